@@ -1,0 +1,40 @@
+# Top-level commands.  make run and make test install what is missing first.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+FILE       ?= $(CURDIR)/data/sample/sample.txt
+
+.PHONY: all deps build drive run test asan bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+drive: build
+	sh data/make-drive.sh $(CURDIR)/$(BUILD)
+
+run: drive
+	cd $(BUILD)/drive && DOSROOT=$(CURDIR)/$(BUILD)/drive $(CURDIR)/$(BUILD)/bin/kobri $(FILE)
+
+test: drive
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# AddressSanitizer + UndefinedBehaviorSanitizer build running every test.
+asan: drive
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKANJI_SANITIZE=ON \
+	      -DKANJI_DRIVE_DIR=$(CURDIR)/$(BUILD)/drive >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: drive
+	cmake --build $(BUILD) --target benches -j $(JOBS)
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

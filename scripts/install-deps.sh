@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages that the build, the data, the tests and the
+# benchmarks need, when any of them is missing.  Safe to run again.
+set -e
+PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
+ghostscript nkf iconv-is-in-libc-bin groff mandoc manpages-ja"
+missing=""
+for p in $PKGS; do
+    [ "$p" = iconv-is-in-libc-bin ] && continue
+    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq </dev/null || true
+$SUDO apt-get install -y -qq --no-install-recommends $missing </dev/null
