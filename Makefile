@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 
-.PHONY: all deps build drive run test asan bench clean
+.PHONY: all deps build drive run peldo test asan bench clean
 
 all: build
 
@@ -20,6 +20,10 @@ drive: build
 
 run: drive
 	cd $(BUILD)/drive && DOSROOT=$(CURDIR)/$(BUILD)/drive $(CURDIR)/$(BUILD)/bin/kobri $(FILE)
+
+# The dictionary viewer on the default viewer data.
+peldo: drive
+	cd $(BUILD)/viewer && $(CURDIR)/$(BUILD)/bin/peldo
 
 test: drive
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
