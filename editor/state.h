@@ -34,7 +34,7 @@ extern int16_t modified;
 extern char yank_buf[kLineBuf];
 
 // Settings (startup.cpp).
-enum FileCode { EUC = 0, JIS = 1 };
+enum FileCode { JIS = 0, EUC = 1 };   // file_code: 1 EUC, 0 JIS
 extern int dict_kind;                   // 1 Wnn files, 2 SKK files
 extern char dict_path[kPathMax + 1];
 extern char dict_index_path[kPathMax + 1];
@@ -45,6 +45,7 @@ extern const char* line_end;            // "\n" or "\r\n"
 extern char file_name[kPathMax + 1];
 extern int have_token_index;
 extern int fonthalfsize;                // width of a one-byte character, 0 = default
+extern int unix_filetype;               // "filetype": 1 Unix (LF), 0 MS-DOS (CR LF), -1 not given
 
 // Modes (mainloop.cpp).
 extern int insert_mode;

@@ -1,0 +1,40 @@
+// The editor's screen: layout, graphics start and end, text rows, scrolling,
+// the status line and the "Enter:" label.
+#pragma once
+#include "state.h"
+
+constexpr int kScreenWidth = 640;   // width cleared by clearband and used for max_cols
+constexpr int kCaretWidth = 720;    // width of the cleared caret band (the widest display)
+
+// Restores the default (Hercules) layout and forgets the scroll buffer (test support).
+void display_reset();
+// Applies a "graphicstype" letter: c, e, v or h; any other is ignored.
+void set_layout(char letter);
+
+// Opens graphics (BGI directory from the environment); fatal on failure.
+void initscreen();
+// Closes graphics and ends the program with status 0.
+[[noreturn]] void leaveeditor();
+// Closes graphics and ends the program with the given status (fatal errors
+// after graphics started).
+[[noreturn]] void leaveeditor_status(int status);
+
+void clearband(int y);
+// y is the top of a caret band: row * row_pitch + glyph_size.
+void clearcaret(int y);
+void redrawscreen();
+void redrawline();
+void scrollup();
+void scrolldown();
+void statusline();
+void enterlabel();
+// Draws "^" at (x, the caret band of row).
+void drawcaret(int x, int row);
+// The y of the caret band of a row.
+inline int caret_y(int row) { return row * row_pitch + glyph_size; }
+
+// The program's name in katakana and the help banner, as EUC.
+extern char title_euc[16];
+extern char banner_euc[64];
+// Turns the JIS title strings into EUC (start-up step 1).
+void convert_titles();

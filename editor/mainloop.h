@@ -1,0 +1,52 @@
+// The main loop step, cursor mode and its command table.
+#pragma once
+#include "state.h"
+
+// A row of the command table.  A handler takes no argument, or the key code
+// when pass_key is set (then handler_key is used).
+struct Command {
+    const char* name;
+    int key;
+    void (*handler)();
+    void (*handler_key)(int key);
+    int home;
+    int redraw;
+    int pass_key;
+};
+extern const Command command_table[];
+
+// Key codes: 256 + scan code for extended keys.
+constexpr int kExt = 256;
+
+// Resets modes and requests (test support).
+void mainloop_reset();
+// One pass of the main loop.
+void main_loop_step();
+// Reads and runs cursor-mode commands until insert_mode is set.
+void cursor_mode();
+// Puts cursor_col on a character boundary of cur_line after a vertical move
+// (last is its last character index) and sets caret_x.
+void fix_column(int last);
+void go_last_page();
+// Runs one cursor-mode key (the dispatcher's own keys, then the table).
+void run_command_key(int key);
+
+// Requests acted on after a cursor-mode command, and the insert-mode redraw.
+extern int home_request;
+extern int redraw_request;
+extern int redraw_pending;
+
+// After a search: found moves the view (fix_column, mark dropped, cmd_row 0,
+// redraw); not found shows "Word not found".
+void search_done(int found);
+
+// Handlers of the table rows this module owns.
+void start_insert(int key);
+void toggle_file_code();
+void help_command();
+void ask_and_leave();
+void write_and_leave();
+void write_file_command();
+void write_file_ask_command();
+void memory_usage();
+void mark_word();

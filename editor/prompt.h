@@ -1,0 +1,21 @@
+// Prompt-line input: the one routine that reads every typed line, and the key reader.
+#pragma once
+#include "state.h"
+
+// Forgets the recall text and the end-key state (test support).
+void prompt_reset();
+// One key without echo: a plain key gives its byte, an extended key gives 0
+// and its scan code on the next call.
+int getkey();
+// Reads a line of at most maxlen (<= kPromptMax) characters into out, which
+// holds maxlen+1 bytes, from half_width right of the current position.  A
+// cancelled input gives the one-character text "\x1b".  The answers "z" and
+// "q" leave the editor.
+void promptline(int maxlen, char* out);
+// The last text promptline returned; F4 recalls it.
+extern char recall_text[kPromptMax + 1];
+
+// Scan codes of the keys promptline handles.
+constexpr int kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63;
+constexpr int kScanF11 = 133, kScanF12 = 134;
+constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;

@@ -1,0 +1,20 @@
+// Start-up of the editor: settings, configuration file, command line.
+#pragma once
+#include "state.h"
+
+constexpr int kRcWordMax = 19;     // characters of a kobri.rc key or value
+
+// Restores every setting to its built-in default (test support).
+void startup_reset();
+// Reads "\kanji\kobri.rc" when it exists.
+void read_config();
+// Applies the options and takes the file name; prints the usage text and ends
+// with status 255 on an unknown option.  Returns the opened file or nullptr.
+void apply_options(int argc, char** argv);
+// The whole program: start-up, then the main loop for ever.
+int kobri_main(int argc, char** argv);
+
+// Ends the program with a status (through the exit hook when one is set).
+[[noreturn]] void kobri_exit(int status);
+// Test support: called instead of exit; it must not return (it may throw).
+void set_exit_hook(void (*hook)(int status));
