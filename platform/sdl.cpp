@@ -1,0 +1,222 @@
+// The SDL2 window that shows the framebuffer.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bgi_internal.h"
+
+namespace {
+
+// The window is the screen scaled by a whole number, as large as fits in
+// this box (a usual desktop) but at least 1.
+constexpr int kMaxWindowW = 1600;
+constexpr int kMaxWindowH = 1000;
+
+struct SdlState {
+    int probed = 0;  // 0 not yet, 1 a display is there, -1 none
+    bool video = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int pending_text[64];
+    int npending = 0;
+};
+SdlState sd;
+
+// Scan codes of extended keys by SDL key code.
+struct ExtKey {
+    SDL_Keycode sym;
+    int scan;
+};
+constexpr ExtKey kExtKeys[] = {
+    {SDLK_F1, 59},       {SDLK_F2, 60},      {SDLK_F3, 61},       {SDLK_F4, 62},
+    {SDLK_F5, 63},       {SDLK_F6, 64},      {SDLK_F7, 65},       {SDLK_F8, 66},
+    {SDLK_F9, 67},       {SDLK_F10, 68},     {SDLK_F11, 133},     {SDLK_F12, 134},
+    {SDLK_HOME, 71},     {SDLK_UP, 72},      {SDLK_PAGEUP, 73},   {SDLK_LEFT, 75},
+    {SDLK_RIGHT, 77},    {SDLK_END, 79},     {SDLK_DOWN, 80},     {SDLK_PAGEDOWN, 81},
+    {SDLK_INSERT, 82},   {SDLK_DELETE, 83},
+};
+
+// Control keys that give a plain byte.
+struct CtlKey {
+    SDL_Keycode sym;
+    int byte;
+};
+constexpr CtlKey kCtlKeys[] = {
+    {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
+};
+
+// PC scan codes of the letter keys a..z, used for Alt+letter.
+constexpr int kLetterScan[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+};
+
+bool video_init()
+{
+    if (sd.video)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    sd.video = true;
+    return true;
+}
+
+// Key of a key press that SDL_TEXTINPUT does not deliver, or -1.
+int key_of(const SDL_KeyboardEvent& k)
+{
+    SDL_Keycode sym = k.keysym.sym;
+    Uint16 mod = k.keysym.mod;
+    for (const CtlKey& c : kCtlKeys)
+        if (c.sym == sym)
+            return c.byte;
+    for (const ExtKey& e : kExtKeys)
+        if (e.sym == sym)
+            return 256 + e.scan;
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        if (mod & KMOD_ALT)
+            return 256 + kLetterScan[sym - SDLK_a];
+        if (mod & KMOD_CTRL)
+            return int(sym - SDLK_a) + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool sdl_display_available()
+{
+    if (sd.probed == 0) {
+        sd.probed = -1;
+        if (video_init()) {
+            const char* drv = SDL_GetCurrentVideoDriver();
+            const char* asked = std::getenv("SDL_VIDEODRIVER");
+            bool fallback = drv == nullptr || std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0;
+            if (!fallback || (asked != nullptr && *asked != '\0'))
+                sd.probed = 1;
+        }
+    }
+    return sd.probed > 0;
+}
+
+bool sdl_open(int width, int height, const char* title)
+{
+    if (!video_init())
+        return false;
+    int scale = 1;
+    while ((scale + 1) * width <= kMaxWindowW && (scale + 1) * height <= kMaxWindowH && scale < 2)
+        ++scale;
+    sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                                 height * scale, 0);
+    if (sd.window == nullptr)
+        return false;
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
+    if (sd.renderer == nullptr)
+        sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
+    if (sd.renderer != nullptr)
+        sd.texture = SDL_CreateTexture(sd.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (sd.texture == nullptr) {
+        sdl_close();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(sd.renderer, width, height);
+    SDL_StartTextInput();
+    sd.npending = 0;
+    return true;
+}
+
+void sdl_present()
+{
+    if (sd.texture == nullptr)
+        return;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(sd.texture, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int y = 0; y < g_screen.height; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<char*>(pixels) + size_t(y) * pitch);
+        const uint8_t* src = &g_screen.pixels[size_t(y) * g_screen.width];
+        for (int x = 0; x < g_screen.width; ++x) {
+            const Rgb& c = kPalette[src[x] & 0x0F];
+            row[x] = (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b;
+        }
+    }
+    SDL_UnlockTexture(sd.texture);
+    SDL_RenderClear(sd.renderer);
+    SDL_RenderCopy(sd.renderer, sd.texture, nullptr, nullptr);
+    SDL_RenderPresent(sd.renderer);
+}
+
+int sdl_wait_key(void (*close_handler)())
+{
+    for (;;) {
+        if (sd.npending > 0) {
+            int c = sd.pending_text[0];
+            std::memmove(sd.pending_text, sd.pending_text + 1, sizeof(int) * size_t(--sd.npending));
+            return c;
+        }
+        SDL_Event ev;
+        if (SDL_WaitEvent(&ev) == 0)
+            continue;
+        switch (ev.type) {
+        case SDL_QUIT:
+            if (close_handler != nullptr)
+                close_handler();
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (close_handler != nullptr)
+                    close_handler();
+            } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                sdl_present();
+            }
+            break;
+        case SDL_TEXTINPUT: {
+            // Printable text through the keyboard layout; only single bytes
+            // are keys of the programs.  Alt and Ctrl chords came as key
+            // presses already.
+            SDL_Keymod mod = SDL_GetModState();
+            if ((mod & KMOD_LALT) || ((mod & KMOD_CTRL) && !(mod & KMOD_RALT)))
+                break;
+            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ev.text.text); *p; ++p)
+                if (*p >= 0x20 && *p < 0x7F && sd.npending < int(sizeof sd.pending_text / sizeof(int)))
+                    sd.pending_text[sd.npending++] = *p;
+            break;
+        }
+        case SDL_KEYDOWN: {
+            int k = key_of(ev.key);
+            if (k >= 0)
+                return k;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void sdl_close()
+{
+    if (sd.texture != nullptr)
+        SDL_DestroyTexture(sd.texture);
+    if (sd.renderer != nullptr)
+        SDL_DestroyRenderer(sd.renderer);
+    if (sd.window != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(sd.window);
+    }
+    sd.texture = nullptr;
+    sd.renderer = nullptr;
+    sd.window = nullptr;
+    sd.npending = 0;
+}
+
+void sdl_reset()
+{
+    sdl_close();
+    if (sd.video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sd = SdlState();
+}
