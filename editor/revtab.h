@@ -1,0 +1,28 @@
+// The reverse kanji table "\kanji\revtab": 7000 records of 8 little-endian
+// 32-bit offsets of main-dictionary lines in which a kanji stands alone as a
+// candidate.  Record n belongs to the kanji whose jis2index is n.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int kRevRecords = 7000;       // records in the table
+constexpr int kRevSlots = 8;            // offsets in one record
+constexpr int kRevRecordBytes = kRevSlots * 4;
+constexpr long kRevTableBytes = long(kRevRecords) * kRevRecordBytes;  // 224000
+static_assert(kRevTableBytes == 224000);
+
+// The table, open for the whole run, and the record last read by getrecord.
+extern FILE* revtab_fp;
+extern uint32_t rev_record[kRevSlots];
+
+// Closes the table and clears the record (test support).
+void revtab_reset();
+// Opens "\kanji\revtab"; 0 when it cannot be opened.
+int open_revtab();
+// Reads record n into rev_record; 0 when it cannot be read.
+int read_revrecord(long n);
+// Reads record n; when it cannot be read prints "didn't read nothing \n" and
+// ends the editor with status 1.
+void getrecord(long n);
+// Record number of an EUC-JP two-byte character: jis2index of its JIS code.
+int revtab_record_of(unsigned char b0, unsigned char b1);

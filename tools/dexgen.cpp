@@ -1,0 +1,122 @@
+// First-byte index builder, compiled twice: lemdex (main rule: the key's
+// first byte below 0x80, else its second byte; with progress lines) and pardex
+// (token rule: the key's first byte; silent).  DEX_MAIN_RULE selects the tool.
+//
+// Usage: lemdex DICTIONARY   writes the 1020-byte index "lemdex"
+//        pardex DICTIONARY   writes the 1020-byte index "pardex"
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "outfile.h"
+
+#ifndef DEX_MAIN_RULE
+#error "DEX_MAIN_RULE must be 1 (lemdex) or 0 (pardex)"
+#endif
+
+namespace {
+
+#if DEX_MAIN_RULE
+constexpr const char* kTool = "lemdex";
+#else
+constexpr const char* kTool = "pardex";
+#endif
+
+constexpr int kSlots = 255;           // index bytes 0..254; 255 has no slot
+constexpr int kLineMax = 511;         // bytes of one line, LF included
+constexpr int kKeyMax = 39;           // bytes of the key kept from a line
+constexpr int kExitFail = 255;        // input or output cannot be opened
+
+uint32_t slots[kSlots];
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads one line of at most kLineMax bytes into buf; the rest of a longer line
+// is skipped.  Returns the byte count, 0 at end of file.
+int read_line(FILE* fp, char* buf) {
+    int n = 0, c = 0;
+    while (n < kLineMax && (c = getc(fp)) != EOF) {
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    if (n == kLineMax && buf[n - 1] != '\n')
+        while ((c = getc(fp)) != EOF && c != '\n') {
+        }
+    return n;
+}
+
+// The first whitespace-delimited word of the line, cut at kKeyMax bytes.
+void first_word(const char* buf, int n, char* key) {
+    int i = 0;
+    while (i < n && is_space(static_cast<unsigned char>(buf[i]))) ++i;
+    int k = 0;
+    while (i < n && !is_space(static_cast<unsigned char>(buf[i]))) {
+        if (k < kKeyMax) key[k++] = buf[i];
+        ++i;
+    }
+    key[k] = '\0';
+}
+
+int index_byte(const char* key) {
+    unsigned char b0 = static_cast<unsigned char>(key[0]);
+#if DEX_MAIN_RULE
+    if (b0 >= 0x80) return static_cast<unsigned char>(key[1]);
+#endif
+    return b0;
+}
+
+int fail_open(const char* name) {
+    std::printf("%s: couldn't open %s \n", kTool, name);
+    return kExitFail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* in_name = argc > 1 ? argv[1] : "";
+    FILE* in = argc > 1 ? std::fopen(in_name, "r+b") : nullptr;
+    if (in == nullptr) return fail_open(in_name);
+
+    std::memset(slots, 0, sizeof slots);
+    char line[kLineMax + 1];
+    char key[kKeyMax + 1];
+    for (;;) {
+        long off = std::ftell(in);
+        int n = read_line(in, line);
+        if (n == 0) break;
+        first_word(line, n, key);
+        int ib = index_byte(key);
+        if (ib >= kSlots || slots[ib] != 0) continue;
+#if DEX_MAIN_RULE
+        if (ib == 0x2F) std::printf("40: %s \n", key);
+        std::printf("j is %d \n", ib);
+#endif
+        slots[ib] = static_cast<uint32_t>(off);
+    }
+    bool read_error = std::ferror(in) != 0;
+    std::fclose(in);
+    if (read_error) {
+        std::printf("%s: error reading %s \n", kTool, in_name);
+        return kExitFail;
+    }
+#if DEX_MAIN_RULE
+    std::printf("count %d count2 = %d\n", 0, 0);
+#endif
+
+    OutFile out;
+    if (!out_create(&out, kTool)) return fail_open(kTool);
+    unsigned char raw[kSlots * 4];
+    for (int k = 0; k < kSlots; ++k) {
+        raw[4 * k] = static_cast<unsigned char>(slots[k]);
+        raw[4 * k + 1] = static_cast<unsigned char>(slots[k] >> 8);
+        raw[4 * k + 2] = static_cast<unsigned char>(slots[k] >> 16);
+        raw[4 * k + 3] = static_cast<unsigned char>(slots[k] >> 24);
+    }
+    if (std::fwrite(raw, 1, sizeof raw, out.fp) != sizeof raw) out.failed = true;
+    if (!out_commit(&out)) {
+        std::printf("%s: couldn't write %s \n", kTool, kTool);
+        return kExitFail;
+    }
+    return 0;
+}

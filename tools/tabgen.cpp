@@ -1,0 +1,156 @@
+// Reverse kanji table builder.
+//
+// Usage: tabgen DICTIONARY
+// Writes "revtab" (7000 records of 8 little-endian 32-bit offsets): for each
+// two-byte character that stands alone as a candidate in a line of the
+// dictionary, up to eight offsets of such lines, in the record jis2index
+// gives the character.  Overflowing characters are listed in "revdbg".
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kanjicode.h"
+#include "outfile.h"
+
+namespace {
+
+constexpr int kRecords = 7000;        // records of the table
+constexpr int kRecordSlots = 8;       // offsets in one record
+constexpr int kRecordBytes = kRecordSlots * 4;
+constexpr int kLineMax = 511;         // bytes of one line, LF included
+constexpr int kExitInput = 255;       // the input cannot be opened
+constexpr int kExitFail = 1;          // any other failure
+
+OutFile table;                        // "revtab" while it is being built
+OutFile debug;                        // "revdbg"
+unsigned char record[kRecordBytes];   // the record buffer
+long record_offset = 0;               // where getrecord last read it
+long count = 0;                       // one-character candidates seen
+
+[[noreturn]] void fail(const char* message, int status) {
+    std::fputs(message, stdout);
+    out_abandon(&table);
+    out_abandon(&debug);
+    std::exit(status);
+}
+
+void getrecord(int n) {
+    record_offset = static_cast<long>(static_cast<uint32_t>(n) * kRecordBytes);
+    if (std::fseek(table.fp, record_offset, SEEK_SET) != 0 ||
+        std::fread(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+        fail("didn't read nothing \n", kExitFail);
+}
+
+void putrecord() {
+    if (std::fseek(table.fp, record_offset, SEEK_SET) != 0 ||
+        std::fwrite(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+        fail("putrecord: didn't write nothing \n", kExitFail);
+}
+
+uint32_t slot(int k) {
+    const unsigned char* p = record + 4 * k;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void set_slot(int k, uint32_t v) {
+    unsigned char* p = record + 4 * k;
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Records offset off under the two-byte character c.
+void store(const unsigned char* c, uint32_t off) {
+    int row = c[0] & 0x7F, cell = c[1] & 0x7F;
+    int n = jis2index(static_cast<unsigned>(row * 256 + cell));
+    std::printf("index is %d %d %d\n", n, row, cell);
+    getrecord(n);
+    for (int k = 0; k < kRecordSlots; ++k) {
+        if (slot(k) == 0) {
+            set_slot(k, off);
+            putrecord();
+            return;
+        }
+    }
+    char s[3] = {static_cast<char>(c[0]), static_cast<char>(c[1]), '\0'};
+    if (std::fprintf(debug.fp, "No room in table for %s\n", s) < 0) debug.failed = true;
+}
+
+// Reads one line of at most kLineMax bytes; the rest of a longer line is
+// skipped.  Returns the byte count, 0 at end of file.
+int read_line(FILE* fp, unsigned char* buf) {
+    int n = 0, c = 0;
+    while (n < kLineMax && (c = getc(fp)) != EOF) {
+        buf[n++] = static_cast<unsigned char>(c);
+        if (c == '\n') break;
+    }
+    if (n == kLineMax && buf[n - 1] != '\n')
+        while ((c = getc(fp)) != EOF && c != '\n') {
+        }
+    return n;
+}
+
+// Walks the candidates of one line (after the first "/" that follows the
+// key's blank, up to the line end) and stores each one-character candidate.
+void scan_line(const unsigned char* buf, int n, uint32_t off) {
+    int end = n;
+    if (end > 0 && buf[end - 1] == '\n') --end;
+    if (end > 0 && buf[end - 1] == '\r') --end;
+    int i = 0;
+    while (i < end && buf[i] != ' ') ++i;
+    while (i < end && buf[i] != '/') ++i;
+    if (i >= end) return;
+    ++i;
+    while (i < end) {
+        int start = i;
+        while (i < end && buf[i] != '/') ++i;
+        if (i - start == 2 && buf[start] >= 0x80 && buf[start + 1] >= 0x80) {
+            ++count;
+            store(buf + start, off);
+            std::printf("%ld/", count);
+        }
+        ++i;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The empty table.
+    if (!out_create(&table, "revtab")) fail("error opening hashtab\n", kExitFail);
+    std::memset(record, 0, sizeof record);
+    for (int r = 0; r < kRecords; ++r)
+        if (std::fwrite(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+            fail("error opening hashtab\n", kExitFail);
+    if (std::fflush(table.fp) != 0) fail("error opening hashtab\n", kExitFail);
+
+    const char* in_name = argc > 1 ? argv[1] : "";
+    FILE* in = argc > 1 ? std::fopen(in_name, "r+b") : nullptr;
+    if (in == nullptr) {
+        std::printf("tabgen: couldn't open %s \n", in_name);
+        out_abandon(&table);
+        return kExitInput;
+    }
+    if (!out_create(&debug, "revdbg")) {
+        std::fclose(in);
+        fail("Error: can't open file debug\n", kExitFail);
+    }
+
+    unsigned char line[kLineMax];
+    for (;;) {
+        long off = std::ftell(in);
+        int n = read_line(in, line);
+        if (n == 0) break;
+        scan_line(line, n, static_cast<uint32_t>(off));
+    }
+    bool read_error = std::ferror(in) != 0;
+    std::fclose(in);
+    if (read_error) fail("tabgen: error reading the dictionary\n", kExitFail);
+
+    std::printf("reverse lookup kanji number is %ld\n", count);
+    if (!out_commit(&debug)) fail("Error: can't write file debug\n", kExitFail);
+    if (!out_commit(&table)) fail("Error: can't write file revtab\n", kExitFail);
+    return 0;
+}
