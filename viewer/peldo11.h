@@ -1,0 +1,186 @@
+// The dictionary viewer peldo: the glosa text held whole in memory, its sorted
+// word index (kept between runs in "glosa.lex"), romaji search keys, the
+// search loop with its page-by-page listing, and the kanji font cache.
+//
+// Every file is opened by its bare name in the current directory.  The logic
+// (loading, index build, key order, key conversion, bisection, shown-lines
+// table) draws nothing; the drawing functions go through the BGI emulation of
+// platform/graphics.h.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kanjicode.h"
+
+namespace peldo {
+
+// ---- Sizes -------------------------------------------------------------
+
+// The text block holds a line feed, the file, a line feed and zero bytes, so
+// that key comparisons running past the last word stop at a zero byte.
+constexpr long kTextPad = 100;
+// While the index is built the table has this many slots; slot 0 is the stamp,
+// so at most 15999 entries (the index file is then at most 64000 bytes).
+constexpr int kIndexSlots = 16000;
+constexpr int kMaxEntries = kIndexSlots - 1;
+// Only the first 20 bytes of two strings count in the key order.
+constexpr int kKeyBytes = 20;
+// The length and stop-word tests need no more than the first 39 bytes of a word.
+constexpr int kWordKeep = 39;
+// Stop-word list capacity and the built-in list.
+constexpr int kMaxStopWords = 100;
+constexpr const char* kStopWordText =
+    "the it an and to conj int pron pref suf syn ant from vi vt adv adj by of hon";
+// A word of at most this many bytes is never indexed.
+constexpr int kShortWord = 2;
+
+// The search key: 29 typed characters, an apostrophe after a final n, or up to
+// 58 bytes of kana and its zero byte.
+constexpr int kMaxTyped = 29;
+constexpr int kKeyField = 60;
+// One syllable copied out of the key, and the kana made from the key.
+constexpr int kTargField = 30;
+constexpr int kKanaField = 60;
+// The romaji table: 154 syllables for each of the two kana modes, each pair
+// two 5-byte fields (romaji, kana), each a zero-terminated string of <= 4 bytes.
+constexpr int kSyllables = 154;
+constexpr int kKanaPairs = 2 * kSyllables;
+constexpr int kKanaFieldLen = 5;
+// Lines shown in one search; slot 0 holds the all-ones marker.
+constexpr int kHitSlots = 1000;
+
+// Font cache: glyphs 0..1999 and 2000..3489 of the level-1 file in memory,
+// 256 level-2 glyphs cached in a ring.
+constexpr int kFont1Block = 2000;
+constexpr int kFont2Block = kFont1Glyphs - kFont1Block;  // 1490
+constexpr int kCacheSlots = 256;
+constexpr int KanjiColor = 7;
+constexpr int kGlyphAdvance = 18;  // 16 pixels and a gap of 2
+
+// Screen layout of the search dialogue.
+constexpr int kCharAdvance = 9;   // one typed or listed character
+constexpr int kRowAdvance = 17;   // one listed row
+constexpr int kLeftMargin = 10;
+constexpr int kListTop = 20;
+constexpr int kPromptY = 7;       // y of the search line
+constexpr int kKeyX = 220;        // x of the first typed character
+constexpr int kKanaKeyY = 4;      // y of the converted key's glyphs
+constexpr int kKanaKeyGap = 16;   // gap between the typed key and its kana
+constexpr int kGlossIndent = 27;  // from the last glyph to the first gloss
+
+// Program names and streams.
+constexpr const char* kGlosaName = "glosa";
+constexpr const char* kIndexName = "glosa.lex";
+constexpr const char* kFont1Name = "k16jis1.fnt";
+constexpr const char* kFont2Name = "k16jis2.fnt";
+
+// DicLoad, Read_kjfont and the graphics start answer this when the program
+// goes on; any other value is the exit status the program ends with.
+constexpr int kGoOn = -1;
+
+// ---- State (global, as the program's own) ------------------------------
+
+extern std::vector<unsigned char> db;  // L + 100 bytes, see load_text
+extern uint32_t diclen;                // L + 1 once the text is loaded
+extern std::vector<uint32_t> jindex;   // slot 0: stamp; 1..indptr: positions
+extern int16_t indptr;                 // number of index entries N
+
+extern char sch[kKeyField];            // the search key
+extern int16_t Smode;                  // 0 alphabetic, 1 hiragana, 2 katakana
+extern char targ[kTargField];
+extern char ktarg[kKanaField];
+// Field 2k is the romaji of pair k, field 2k + 1 its kana; pairs 0..153 serve
+// the hiragana mode, pairs 154..307 the katakana mode.
+struct KanaTable {
+    char field[2 * kKanaPairs][kKanaFieldLen];
+};
+static_assert(sizeof(KanaTable) == 616 * 5);
+extern const KanaTable kanatab;
+extern const char Stype[3][4];
+
+extern uint32_t hittab[kHitSlots];
+extern int16_t hitind;
+extern int16_t it, lo, hi, res;
+
+extern int16_t pcol, prow, klast, khi;
+extern char resp;
+extern int maxx, maxy;
+extern int16_t Level2Font;
+extern int16_t Ncache, NNcache;
+extern int16_t cache_list[kCacheSlots];
+
+// ---- Start-up and index -------------------------------------------------
+
+// Forgets every state, frees the text, the index, the fonts and the cache
+// and closes the level-2 font file, as at program start.
+void peldo_reset();
+
+void ExSet();
+// Loads "glosa" and the index (asking on standard output whether to build a
+// missing or stale one, the answer read with getch); kGoOn or an exit status.
+int DicLoad();
+
+// Pieces of DicLoad, for tests and the benchmark.
+// Makes the text block from the file's bytes.
+bool load_text(const std::string& bytes);
+enum class IndexState { valid, stale, missing };
+// Reads "glosa.lex" into jindex and tells whether it fits the loaded text.
+IndexState read_index(const char* path);
+// Builds the index over the loaded text; kGoOn or an exit status.
+int build_index();
+// Writes slots 0..N to path through a temporary file; false on any failure.
+bool write_index(const char* path);
+
+int16_t alphaoreuc(unsigned char c);
+// True when the word of len bytes at w is one of the stop words.
+bool is_stop_word(const unsigned char* w, int len);
+// Key order of the texts at two positions of db.
+int16_t Kstrcmp(uint32_t p1, uint32_t p2);
+// Key order of two byte strings (at least 20 bytes readable or zero-ended).
+int16_t key_compare(const unsigned char* a, const unsigned char* b);
+void Swap(int16_t i, int16_t j);
+void jqsort(int16_t lhs, int16_t rhs);
+
+// ---- Search --------------------------------------------------------------
+
+// Key order of sch against the text of entry it.
+int16_t Kstrcmp2();
+// The first entry whose text begins with sch, by bisection and a walk back;
+// sets it and res.  True when res is 0.
+bool find_first();
+// True when entry e lies within 1..N and its text begins with sch.
+bool entry_matches(int16_t e);
+// Position of the first byte of the line that holds position p.
+uint32_t line_start(uint32_t p);
+void clear_hits();
+int16_t addhit(uint32_t start);
+// The line starts a search for sch would list, in order (for tests).
+std::vector<uint32_t> listing_lines();
+
+// One syllable of sch converted; appends its kana to ktarg.
+int16_t kanaconv(int16_t rpos, int16_t rlen);
+// Converts sch to kana in the current mode; typed is the count of characters
+// typed in this search.  True when the kana replaced the key.
+bool convert_key(int typed);
+
+// ---- Fonts and drawing ---------------------------------------------------
+
+// Loads the level-1 font, opens the level-2 file and sets up the cache;
+// kGoOn or an exit status (1 to 4).
+int Read_kjfont();
+int16_t jis2index(int16_t row, int16_t cell);
+int16_t Check_Cache(int16_t i);
+// The glyph that OutKanji would draw for index i (loads level-2 glyphs).
+const Glyph& glyph_for(int16_t i);
+void OutKanji(int16_t i);
+
+// Detects and opens the graphics screen; kGoOn or an exit status.
+int open_graphics();
+// Draws one dictionary line starting at position start.
+void draw_line(uint32_t start);
+// Runs one search from the key prompt to its end; true when the user quits.
+bool one_search();
+
+}  // namespace peldo
