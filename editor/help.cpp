@@ -1,0 +1,255 @@
+// Help screens.
+#include "help.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display.h"
+#include "files.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "hostpath.h"
+#include "linestore.h"
+#include "prompt.h"
+#include "state.h"
+
+namespace {
+
+constexpr const char* kMasterFile = "\\kanji\\help.hlp";
+constexpr const char* kKanjiDir = "\\kanji\\";
+constexpr int kExtended = 256;         // key code of an extended key: 256 + scan code
+constexpr int kEsc = 27;
+constexpr int kCgaLastRow = 10;        // layouts up to this last row cut the summary
+constexpr int kSummaryCutY = 150;      // first summary line left out in such a layout
+constexpr int kMenuPitch = 12;         // y step of the menu rows
+constexpr int kTopicPitch = row_pitch; // y step of the lines of a topic page
+constexpr int kMenuAnswerX = 200;
+constexpr int kMasterLineBuf = 256;    // a read of help.hlp; longer lines are cut to kHelpMasterLineMax
+
+struct SummaryLine {
+    int y;
+    const char* text;
+};
+
+constexpr SummaryLine kCursorSummary[] = {
+    {100, "Cursor                Editing                     File I/O"},
+    {110, ""},
+    {120, "Home - BOF            F4/i   - start insert       ALT-r  - read file"},
+    {130, "End  - EOF            a      - start append       ALT-w  - write file"},
+    {140, "PgUp - Page Up        x      - delete char        ALT-z  - write and quit"},
+    {150, "PgDn - Page Down      d      - delete line"},
+    {160, "                      p      - put line"},
+    {170, "arrow keys            j      - join lines         Searching"},
+    {180, "                      y      - yank line"},
+    {190, "b    - bol            o      - open line           /      - forward search"},
+    {200, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
+    {210, "g    - goto line                                   n      - next forward"},
+    {220, "                                                   N      - next reverse"},
+};
+
+constexpr SummaryLine kInsertSummary[] = {
+    {100, "Insert Mode (Escape to exit)  - Enter japanese in romaji"},
+    {110, ""},
+    {120, "F3       - enter hiragana/katakana/ascii/japanese ascii"},
+    {130, "F5       - start new line"},
+    {140, "~english~      for english   (or use F3)"},
+    {150, "|katakana|     for katakana  (or use F3)"},
+    {160, ""},
+    {170, "F2       - lookup word in kana -> kanji dictionary"},
+    {180, "ALT-o    - same as F2 but use alternate dictionary"},
+    {190, "ALT-g    - guess kanji compound"},
+    {200, "ALT-e    - english -> kanji lookup"},
+    {220, "Choose kanji with arrow keys. Use or enter key to select kanji."},
+};
+
+// The title line and the five lines beside the program's name.
+constexpr const char* kTitle = "kobri - Japanese text editor, version 1.1";
+constexpr const char* kAbout[] = {
+    "Romaji in, kana and kanji out.",
+    "Text files in EUC-JP or JIS, LF or CR LF.",
+    "Dictionaries and fonts in the kanji directory.",
+    "Help topics are listed in \\kanji\\help.hlp.",
+    "Press h for the topics.",
+};
+
+// One key; an extended key is read whole and given as 256 + scan code, so
+// its scan code is never left behind for the editor to take as a key.
+int read_key() {
+    int k = getkey();
+    if (k == 0) k = kExtended + getkey();
+    return k;
+}
+
+void prompt_notice(const char* text) {
+    clearband(prompt_y);
+    outtextxy(0, prompt_y, text);
+    read_key();
+    clearband(prompt_y);
+}
+
+void draw_summary(const SummaryLine* lines, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (lines[i].y >= kSummaryCutY && last_row <= kCgaLastRow) break;
+        outtextxy(0, lines[i].y, lines[i].text);
+    }
+}
+
+// Topic file names of the menu, in file order.
+char topic_names[kHelpTopicsMax][kHelpNameMax + 1];
+int topic_count = 0;
+
+// Reads one line of help.hlp into buf (cut to kHelpMasterLineMax characters,
+// the rest of a longer line skipped, the line end dropped); 0 at the end.
+int read_master_line(FILE* fp, char* buf, int size) {
+    if (std::fgets(buf, size, fp) == nullptr) return 0;
+    size_t n = std::strlen(buf);
+    bool ended = n > 0 && buf[n - 1] == '\n';
+    if (!ended) {
+        int c;
+        while ((c = std::fgetc(fp)) != EOF && c != '\n') {
+        }
+    }
+    while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = '\0';
+    if (n > static_cast<size_t>(kHelpMasterLineMax)) buf[kHelpMasterLineMax] = '\0';
+    return 1;
+}
+
+// Splits a line of help.hlp into the topic's name (into name, empty when it
+// is longer than kHelpNameMax) and returns its title.
+const char* split_master_line(char* line, char* name) {
+    size_t n = std::strcspn(line, " \t");
+    if (n <= static_cast<size_t>(kHelpNameMax))
+        copy_bounded_n(name, kHelpNameMax + 1, line, n);
+    else
+        name[0] = '\0';
+    const char* title = line + n;
+    while (*title == ' ' || *title == '\t') ++title;
+    return title;
+}
+
+void draw_menu(FILE* fp) {
+    cleardevice();
+    std::rewind(fp);
+    outtextxy(0, prompt_y, "Select Number from above:");
+    topic_count = 0;
+    char line[kMasterLineBuf];
+    while (topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
+        const char* title = split_master_line(line, topic_names[topic_count]);
+        char row[kMasterLineBuf + 8];
+        std::snprintf(row, sizeof row, "%3d. %s", topic_count + 1, title);
+        drawstring(0, kMenuPitch * topic_count, row);
+        ++topic_count;
+    }
+}
+
+}  // namespace
+
+void help_reset() {
+    topic_count = 0;
+    std::memset(topic_names, 0, sizeof topic_names);
+}
+
+int help_name_ok(const char* name) {
+    size_t n = std::strlen(name);
+    if (n == 0 || n > static_cast<size_t>(kHelpNameMax)) return 0;
+    if (std::strpbrk(name, "/\\:") != nullptr) return 0;
+    if (std::strstr(name, "..") != nullptr) return 0;
+    return 1;
+}
+
+void helpband() {
+    clearband(status_y);
+    drawstring(0, status_y, title_euc);
+    outtextxy(72, status_y, "HELP MODE");
+    outtextxy(200, status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
+}
+
+void helpscreen() {
+    cleardevice();
+    drawstring(40, 10, title_euc);
+    drawstring(0, 30, banner_euc);
+    outtextxy(200, 10, kTitle);
+    for (int i = 0; i < 5; ++i) outtextxy(200, 30 + 10 * i, kAbout[i]);
+    if (insert_mode)
+        draw_summary(kInsertSummary, sizeof kInsertSummary / sizeof kInsertSummary[0]);
+    else
+        draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
+    clearband(status_y);
+    drawstring(0, status_y, title_euc);
+    outtextxy(72, status_y, "HELP MODE");
+    outtextxy(220, status_y + 8, "Type \"h\" for more help, any other key to continue");
+    int k = read_key();
+    if (k == 'h' || k == 'H') helpmenu();
+    cleardevice();
+}
+
+void helpmenu() {
+    FILE* fp = host_fopen(kMasterFile, "r");
+    if (fp == nullptr) {
+        prompt_notice("Master Help file not found. Sorry.");
+        return;
+    }
+    for (;;) {
+        draw_menu(fp);
+        moveto(kMenuAnswerX, prompt_y);
+        char answer[kHelpAnswerMax + 1];
+        promptline(kHelpAnswerMax, answer);
+        if (answer[0] == 'q' || answer[0] == kEsc) break;
+        int n = std::atoi(answer);
+        if (n >= 1 && n <= topic_count) {
+            char name[kHelpNameMax + 1];
+            copy_bounded(name, sizeof name, topic_names[n - 1]);
+            int k = helptopic(name);
+            if (k == kEsc || k == 'q') break;
+        }
+    }
+    std::fclose(fp);
+}
+
+int helptopic(const char* name) {
+    cleardevice();
+    helpband();
+    FILE* fp = nullptr;
+    if (help_name_ok(name)) {
+        char path[sizeof "\\kanji\\" + kHelpNameMax];
+        std::snprintf(path, sizeof path, "%s%s", kKanjiDir, name);
+        fp = host_fopen(path, "rb");
+    }
+    if (fp == nullptr) {
+        clearband(prompt_y);
+        outtextxy(0, prompt_y, "Help file not found. Sorry.");
+        int k = read_key();
+        clearband(prompt_y);
+        return k;
+    }
+    // The readers' end-of-file flag belongs to the text being loaded, not to us.
+    int saved_eof = eof_flag;
+    int last_key = kHelpNone;
+    int r = 0;
+    char line[kEucLineBuf];
+    for (;;) {
+        line[0] = '\0';
+        int more = read_line_euc(fp, line);
+        if (!more && line[0] == '\0') break;
+        drawstring(0, kTopicPitch * r, line);
+        if (r < last_row) {
+            ++r;
+        } else {
+            last_key = read_key();
+            if (last_key == kEsc || last_key == 'q') {
+                std::fclose(fp);
+                eof_flag = saved_eof;
+                return last_key;
+            }
+            cleardevice();
+            helpband();
+            r = 0;
+        }
+        if (!more) break;
+    }
+    if (r > 0) last_key = read_key();
+    std::fclose(fp);
+    eof_flag = saved_eof;
+    return last_key;
+}
