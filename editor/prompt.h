@@ -7,6 +7,10 @@ void prompt_reset();
 // One key without echo: a plain key gives its byte, an extended key gives 0
 // and its scan code on the next call.
 int getkey();
+// One whole key for a one-key answer: an extended key is read with its scan
+// code and given as 256 + scan code, so no scan code is left over to be taken
+// as the next command.
+int getkey_full();
 // Reads a line of at most maxlen (<= kPromptMax) characters into out, which
 // holds maxlen+1 bytes, from half_width right of the current position.  A
 // cancelled input gives the one-character text "\x1b".  The answers "z" and

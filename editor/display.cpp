@@ -1,0 +1,220 @@
+// The editor's screen: layout values, graphics start and end, the text rows,
+// one-row scrolling, the status line and the "Enter:" label.
+#include "display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fonts.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "romaji.h"
+#include "startup.h"
+
+int last_row = 14;
+int status_y = 302;
+int prompt_y = 324;
+int result_y = 324;
+int half_width = 8;
+int full_width = 16;
+int max_cols = 80;
+Line* below_line = nullptr;
+
+char title_euc[16];
+char banner_euc[64];
+
+namespace {
+
+// One screen layout of "graphicstype".
+struct Layout {
+    char letter;
+    int last_row;
+    int status_y;
+    int prompt_y;
+};
+constexpr Layout kLayouts[] = {
+    {'c', 6, 150, 170},    // CGA 640 x 200
+    {'e', 20, 430, 450},   // EGA
+    {'v', 20, 430, 450},   // VGA
+    {'h', 14, 302, 324},   // Hercules 720 x 348, the default
+};
+
+// The program's name, コブリ, and the help banner, コブリ　ヘルプ, in 7-bit JIS.
+constexpr char kTitleJis[] = "\x25\x33\x25\x56\x25\x6A";
+constexpr char kBannerJis[] = "\x25\x33\x25\x56\x25\x6A\x21\x21\x25\x58\x25\x6B\x25\x57";
+static_assert(sizeof kTitleJis <= sizeof title_euc, "title fits its buffer");
+static_assert(sizeof kBannerJis <= sizeof banner_euc, "banner fits its buffer");
+
+// The strip buffer of the scrolls, obtained on the first scroll and kept.
+void* strip_buf = nullptr;
+unsigned strip_size = 0;
+
+void* strip_buffer() {
+    unsigned size = imagesize(0, 0, getmaxx(), glyph_size - 1);
+    if (strip_buf != nullptr && strip_size >= size) return strip_buf;
+    std::free(strip_buf);
+    strip_buf = std::malloc(size);
+    strip_size = strip_buf != nullptr ? size : 0;
+    return strip_buf;
+}
+
+// The "$" marker for a line longer than the screen.
+void long_line_marker(const char* text, int y) {
+    if (std::strlen(text) > static_cast<size_t>(max_cols)) {
+        int x = (max_cols - 1) * half_width;
+        erasecell(x, y);
+        outtextxy(x, y, "$");
+    }
+}
+
+void to_euc(char* dst, size_t size, const char* jis) {
+    size_t n = copy_bounded(dst, size, jis);
+    for (size_t i = 0; i < n; ++i) dst[i] = static_cast<char>(static_cast<unsigned char>(dst[i]) | 0x80);
+}
+
+}  // namespace
+
+void display_reset() {
+    set_layout('h');
+    half_width = 8;
+    full_width = 16;
+    max_cols = 80;
+    below_line = nullptr;
+    std::free(strip_buf);
+    strip_buf = nullptr;
+    strip_size = 0;
+}
+
+void set_layout(char letter) {
+    for (const Layout& l : kLayouts) {
+        if (l.letter == letter) {
+            last_row = l.last_row;
+            status_y = l.status_y;
+            prompt_y = result_y = l.prompt_y;
+            return;
+        }
+    }
+}
+
+void convert_titles() {
+    to_euc(title_euc, sizeof title_euc, kTitleJis);
+    to_euc(banner_euc, sizeof banner_euc, kBannerJis);
+}
+
+void initscreen() {
+    const char* bgi = std::getenv("BGI");
+    int driver = DETECT;
+    int mode = 0;
+    initgraph(&driver, &mode, bgi != nullptr ? bgi : "");
+    int code = graphresult();
+    if (code != grOk) {
+        std::printf(" Graphics System Error: %s\n", grapherrormsg(code));
+        std::fflush(stdout);
+        kobri_exit(1);
+    }
+    cleardevice();
+}
+
+void leaveeditor_status(int status) {
+    closegraph();
+    kobri_exit(status);
+}
+
+void leaveeditor() { leaveeditor_status(0); }
+
+void clearband(int y) {
+    setfillstyle(SOLID_FILL, 0);
+    bar(0, y, kScreenWidth, y + glyph_size);
+}
+
+void clearcaret(int y) {
+    setfillstyle(SOLID_FILL, 0);
+    bar(0, y, kCaretWidth, y + 3);
+}
+
+void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
+
+void redrawscreen() {
+    Line* line = top_line;
+    for (int r = 0; r <= last_row; ++r) {
+        int y = r * row_pitch;
+        if (line == nullptr || line == list_tail || line == list_head) {
+            outtextxy(0, y, "~");
+            if (line == list_head) line = list_tail;
+            continue;
+        }
+        drawstring(0, y, line->text);
+        long_line_marker(line->text, y);
+        line = line->next;
+    }
+    below_line = line;
+    statusline();
+}
+
+void redrawline() {
+    int y = cursor_row * row_pitch;
+    clearband(y);
+    if (cur_line == nullptr) return;
+    drawstring(0, y, cur_line->text);
+    long_line_marker(cur_line->text, y);
+}
+
+void scrolldown() {
+    if (top_line == nullptr || top_line->prev == nullptr || !is_text_line(top_line->prev)) return;
+    void* buf = strip_buffer();
+    top_line = top_line->prev;
+    if (below_line != nullptr && below_line->prev != nullptr) below_line = below_line->prev;
+    if (buf == nullptr) {
+        cleardevice();
+        redrawscreen();
+        return;
+    }
+    for (int r = last_row - 1; r >= 0; --r) {
+        getimage(0, r * row_pitch, getmaxx(), r * row_pitch + glyph_size - 1, buf);
+        putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
+    }
+    clearband(0);
+    drawstring(0, 0, top_line->text);
+}
+
+void scrollup() {
+    if (top_line == nullptr || top_line->next == nullptr) return;
+    void* buf = strip_buffer();
+    top_line = top_line->next;
+    if (buf == nullptr) {
+        cleardevice();
+        redrawscreen();
+        return;
+    }
+    for (int r = 0; r < last_row; ++r) {
+        getimage(0, r * row_pitch + row_pitch, getmaxx(), r * row_pitch + row_pitch + glyph_size - 1, buf);
+        putimage(0, r * row_pitch, buf, COPY_PUT);
+    }
+    int y = last_row * row_pitch;
+    clearband(y);
+    if (below_line == nullptr || below_line == list_tail) {
+        outtextxy(0, y, "~");
+        return;
+    }
+    drawstring(0, y, below_line->text);
+    below_line = below_line->next;
+}
+
+void statusline() {
+    const int s = status_y;
+    clearband(s);
+    drawstring(0, s, title_euc);
+    outtextxy(72, s, insert_mode ? "INSERT MODE" : "CURSOR MODE");
+    outtextxy(170, s, file_code == EUC ? "EUC" : "JIS");
+    outtextxy(72, s + 9, input_mode_label());
+    if (insert_mode)
+        outtextxy(180, s + 8, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode");
+    else
+        outtextxy(220, s + 8, "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save");
+}
+
+void enterlabel() {
+    outtextxy(0, prompt_y, "Enter:");
+    moveto(7 * half_width, prompt_y);
+}

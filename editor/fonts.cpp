@@ -1,0 +1,173 @@
+// Kanji font files, the glyph cache and glyph and string drawing.
+#include "fonts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display.h"
+#include "graphics.h"
+#include "hostpath.h"
+#include "kanjicode.h"
+#include "linestore.h"
+#include "startup.h"
+
+char font_path[kFontPathMax + 1];
+const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
+
+namespace {
+
+constexpr int kGlyphColour = 3;   // ink of a kanji glyph
+constexpr int kCharColour = 2;    // one-byte characters of a mixed string
+constexpr const char* kDefaultFont1 = "\\kanji\\k16jis1.fnt";
+constexpr const char* kRevFontName = "kjfont16.rev";
+static_assert(kBlockGlyphs * kGlyphBytes <= kCacheBlockBytes, "first cache block holds its glyphs");
+static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes, "second cache block holds the rest");
+
+FILE* font1_fp = nullptr;
+FILE* font2_fp = nullptr;
+uint8_t* cache_block[2] = {nullptr, nullptr};
+
+// Opens a font file as the spec'd "r+b", or read-only when it is not writable.
+FILE* open_font(const char* dos_path) {
+    FILE* fp = host_fopen(dos_path, "r+b");
+    if (fp == nullptr) fp = host_fopen(dos_path, "rb");
+    return fp;
+}
+
+}  // namespace
+
+void fonts_reset() {
+    if (font1_fp != nullptr) std::fclose(font1_fp);
+    if (font2_fp != nullptr) std::fclose(font2_fp);
+    font1_fp = font2_fp = nullptr;
+    std::free(cache_block[0]);
+    std::free(cache_block[1]);
+    cache_block[0] = cache_block[1] = nullptr;
+    font_path[0] = '\0';
+}
+
+void setfontname() {
+    const char* dir = std::getenv("KANJI");
+    if (dir != nullptr) {
+        std::snprintf(font_path, sizeof font_path, "%s\\%s", dir, kRevFontName);
+    } else {
+        copy_bounded(font_path, sizeof font_path, kDefaultFont1);
+    }
+}
+
+void set_metrics() {
+    half_width = fonthalfsize > 0 ? fonthalfsize : 8;
+    full_width = 2 * half_width;
+    max_cols = kScreenWidth / half_width;
+}
+
+int open_fonts(char* missing) {
+    if (font_path[0] == '\0') setfontname();
+    font1_fp = open_font(font_path);
+    if (font1_fp == nullptr) {
+        copy_bounded(missing, kFontPathMax + 1, host_path(font_path).c_str());
+        return 0;
+    }
+    font2_fp = open_font(level2_font_path);
+    if (font2_fp == nullptr) {
+        copy_bounded(missing, kFontPathMax + 1, host_path(level2_font_path).c_str());
+        return 0;
+    }
+    return 1;
+}
+
+// Reads the cache from the first font file; 0 when memory runs out.  Short
+// reads leave the missing glyphs empty.
+static int load_cache() {
+    cache_block[0] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
+    cache_block[1] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
+    if (cache_block[0] == nullptr || cache_block[1] == nullptr) return 0;
+    std::fseek(font1_fp, 0, SEEK_SET);
+    size_t got = std::fread(cache_block[0], kGlyphBytes, kBlockGlyphs, font1_fp);
+    if (got == static_cast<size_t>(kBlockGlyphs))
+        (void)std::fread(cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs, font1_fp);
+    return 1;
+}
+
+void Init_SJIS() {
+    set_metrics();
+    setfontname();
+    char missing[kFontPathMax + 1];
+    if (!open_fonts(missing)) {
+        std::printf("Init_SJIS: Font File %s not Found\n", missing);
+        std::fflush(stdout);
+        kobri_exit(255);
+    }
+    initscreen();
+    if (!load_cache()) {
+        outtext("No more memory");
+        getch();
+        leaveeditor_status(1);
+    }
+}
+
+int fetch_glyph(int g, uint8_t out[32]) {
+    std::memset(out, 0, kGlyphBytes);
+    if (g < 0) return 0;
+    if (g < kCacheGlyphs) {
+        if (cache_block[0] == nullptr) return 0;
+        const uint8_t* src = g < kBlockGlyphs ? cache_block[0] + g * kGlyphBytes
+                                              : cache_block[1] + (g - kBlockGlyphs) * kGlyphBytes;
+        std::memcpy(out, src, kGlyphBytes);
+        return 1;
+    }
+    if (font2_fp == nullptr) return 0;
+    if (std::fseek(font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes, SEEK_SET) != 0) return 0;
+    if (std::fread(out, 1, kGlyphBytes, font2_fp) != static_cast<size_t>(kGlyphBytes)) {
+        std::memset(out, 0, kGlyphBytes);
+        return 0;
+    }
+    return 1;
+}
+
+void drawglyph(int x, int y, unsigned code) {
+    uint8_t buf[kGlyphBytes];
+    fetch_glyph(jis2index(code), buf);
+    for (int i = 0; i < kGlyphSize; ++i) {
+        unsigned word = buf[2 * i] | (unsigned(buf[2 * i + 1]) << 8);
+        for (int j = 0; word != 0; ++j, word >>= 1)
+            if (word & 1u) putpixel(x + j, y + i, kGlyphColour);
+    }
+}
+
+void drawchar(int x, int y, const char* s) {
+    moveto(x, y);
+    setcolor(kCharColour);
+    outtext(s);
+}
+
+// A high byte followed by the NUL draws with the NUL as its cell byte (glyph
+// 380) and ends the string; nothing past the NUL is ever read.
+int drawstring(int x, int y, const char* s) {
+    for (int i = 0; s[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (i >= max_cols) {
+            if ((c & 0x80) != 0 && s[i + 1] != '\0') ++i;
+            continue;
+        }
+        if ((c & 0x80) == 0) {
+            char one[2] = {static_cast<char>(c), '\0'};
+            drawchar(x, y, one);
+            x += half_width;
+        } else {
+            unsigned char cell = static_cast<unsigned char>(s[i + 1]);
+            drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
+            x += full_width;
+            if (cell == 0) break;
+            ++i;
+        }
+    }
+    return x;
+}
+
+void erasecell(int x, int y) {
+    for (int i = 0; i < kGlyphSize; ++i)
+        for (int j = 0; j < kGlyphSize; ++j) putpixel(x + j, y + i, 0);
+}

@@ -1,0 +1,376 @@
+// The main loop step, cursor mode with its dispatcher and command table, the
+// cursor movements and the small commands that are not line edits.
+#include "mainloop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "display.h"
+#include "files.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "prompt.h"
+#include "romaji.h"
+#include "search.h"
+#include "edit.h"
+
+int insert_mode = 0;
+int mark_col = 0;
+int16_t cmd_row = 0;
+int home_request = 0;
+int redraw_request = 0;
+int redraw_pending = 0;
+
+namespace {
+
+// Key codes of cursor mode (extended keys are kExt + scan code).
+constexpr int kKeyPgUp = kExt + 73, kKeyCtrlB = 2;
+constexpr int kKeyPgDn = kExt + 81, kKeyCtrlF = 6;
+constexpr int kKeyHome = kExt + 71, kKeyEnd = kExt + 79;
+constexpr int kKeyUp = kExt + 72, kKeyDown = kExt + 80;
+constexpr int kKeyLeft = kExt + 75, kKeyRight = kExt + 77;
+constexpr int kLookupInputLimit = 30;   // lookup inputs this long or longer are dropped
+constexpr int kCaretPairOffset = 8;     // the second caret under a two-byte character
+
+const char* cur_text() { return cur_line != nullptr ? cur_line->text : ""; }
+int cur_last() { return last_char_index(cur_text()); }
+
+void move_right() {
+    int last = cur_last();
+    if (cursor_col < last && cursor_col < max_cols) cursor_col += forward_width(cur_text(), cursor_col);
+}
+
+void move_left() {
+    if (cursor_col < 1)
+        cursor_col = 0;
+    else
+        cursor_col -= backward_width(cur_text(), cursor_col);
+}
+
+void line_begin() { cursor_col = 0; }
+
+void line_end_key() {
+    int last = cur_last();
+    cursor_col = 0;
+    while (cursor_col < last && cursor_col < max_cols) cursor_col += forward_width(cur_text(), cursor_col);
+}
+
+void line_up() {
+    clearcaret(caret_y(cmd_row));
+    mark_col = 0;
+    if (!is_text_line(cur_line) || cur_line == first_line()) return;
+    if (cmd_row > 0)
+        --cmd_row;
+    else
+        scrolldown();
+    cur_line = cur_line->prev;
+    fix_column(cur_last());
+}
+
+void line_down() {
+    clearcaret(caret_y(cmd_row));
+    mark_col = 0;
+    if (!is_text_line(cur_line) || cur_line == last_line()) return;
+    if (cmd_row < last_row)
+        ++cmd_row;
+    else
+        scrollup();
+    cur_line = cur_line->next;
+    fix_column(cur_last());
+}
+
+void page_up() {
+    Line* p = top_line;
+    if (is_text_line(p))
+        for (int i = 0; i < last_row && p != first_line(); ++i) p = p->prev;
+    cur_line = top_line = p;
+    home_request = redraw_request = 1;
+}
+
+void page_down() {
+    cur_line = top_line;
+    if (!is_text_line(top_line) || top_line == last_line()) return;
+    Line* p = top_line;
+    for (int i = 0; i < last_row && p != last_line(); ++i) p = p->next;
+    cur_line = top_line = p;
+    home_request = redraw_request = 1;
+}
+
+void first_page() {
+    cur_line = top_line = first_line();
+    mark_col = 0;
+    cmd_row = cursor_col = caret_x = 0;
+    redraw_request = 1;
+}
+
+void search_key(int key) {
+    int found = 0;
+    switch (key) {
+    case '/': found = searchinput(kSearchForward); break;
+    case '?': found = searchinput(kSearchBackward); break;
+    case 'n': found = findnext(kSearchForward); break;
+    default: found = findnext(kSearchBackward); break;
+    }
+    search_done(found);
+}
+
+// The dispatcher's own keys, looked at before the command table.
+struct OwnKey {
+    int key;
+    void (*run)();
+};
+void search_slash() { search_key('/'); }
+void search_question() { search_key('?'); }
+void search_next() { search_key('n'); }
+void search_prev() { search_key('N'); }
+constexpr OwnKey kOwnKeys[] = {
+    {kKeyPgUp, page_up},     {kKeyCtrlB, page_up},       {kKeyPgDn, page_down},
+    {kKeyCtrlF, page_down},  {kKeyHome, first_page},     {kKeyEnd, go_last_page},
+    {kKeyUp, line_up},       {kKeyDown, line_down},      {kKeyLeft, move_left},
+    {kKeyRight, move_right}, {'b', line_begin},          {'e', line_end_key},
+    {'/', search_slash},     {'?', search_question},     {'n', search_next},
+    {'N', search_prev},
+};
+
+// Draws the cursor-mode caret(s) after a command.
+void draw_cursor_carets() {
+    caret_x = static_cast<int16_t>(cursor_col * half_width);
+    drawcaret(caret_x, cursor_row);
+    const char* t = cur_text();
+    if (cursor_col >= 0 && static_cast<size_t>(cursor_col) < std::strlen(t) &&
+        (static_cast<unsigned char>(t[cursor_col]) & 0x80) != 0)
+        drawcaret(caret_x + kCaretPairOffset, cursor_row);
+}
+
+}  // namespace
+
+// The command table.  Rows of the editing commands (s j o p y d D x), goto
+// (g) and the lookups at the cursor (F7, F8) are added by their modules at the
+// places marked below; the list ends with a row whose key is 0.
+const Command command_table[] = {
+    {"read file", kExt + 19, read_file_command, nullptr, 0, 0, 0},
+    {"write file", kExt + 17, write_file_command, nullptr, 0, 0, 0},
+    {"write file inq", kExt + 68, write_file_ask_command, nullptr, 0, 0, 0},
+    {"write file and quit", kExt + 44, write_and_leave, nullptr, 0, 0, 0},
+    {"mark word", kExt + 50, mark_word, nullptr, 0, 0, 0},
+    // F7 "kanji lookup" (321) and F8 "kanji lookup with english" (322) go here.
+    {"ask if quit", kExt + 67, ask_and_leave, nullptr, 0, 0, 0},
+    {"help", kExt + 59, help_command, nullptr, 0, 0, 0},
+    {"toggle EUC/JIS", kExt + 64, toggle_file_code, nullptr, 0, 0, 0},
+    {"INSERT Mode", kExt + 62, nullptr, start_insert, 0, 0, 1},
+    {"insert", 'i', nullptr, start_insert, 0, 0, 1},
+    {"append", 'a', nullptr, start_insert, 0, 0, 1},
+    {"memory usage", kExt + 31, memory_usage, nullptr, 0, 0, 0},
+    // The editing commands go here: addspace s, joinline j, openline o,
+    // putline p, yankline y, delete line d, clear to eol D, delete char x;
+    // then goto line number g.
+    {"", 0, nullptr, nullptr, 0, 0, 0},
+};
+
+void mainloop_reset() {
+    insert_mode = 0;
+    mark_col = 0;
+    cmd_row = 0;
+    home_request = redraw_request = redraw_pending = 0;
+}
+
+void fix_column(int last) {
+    const char* t = cur_text();
+    int off = 0;
+    while (off < last && off < cursor_col) off += forward_width(t, off);
+    cursor_col = static_cast<int16_t>(off);
+    caret_x = static_cast<int16_t>(off * half_width);
+}
+
+void go_last_page() {
+    if (!text_empty()) {
+        Line* p = last_line();
+        for (int i = 0; i < last_row && p != first_line(); ++i) p = p->prev;
+        cur_line = top_line = p;
+        cursor_row = 0;
+    }
+    mark_col = 0;
+    cmd_row = cursor_col = caret_x = 0;
+    redraw_request = 1;
+}
+
+void search_done(int found) {
+    if (found) {
+        fix_column(cur_last());
+        mark_col = 0;
+        cmd_row = 0;
+        redraw_request = 1;
+        return;
+    }
+    outtextxy(0, prompt_y, "Word not found");
+    getkey_full();
+    clearband(prompt_y);
+}
+
+void run_command_key(int key) {
+    for (const OwnKey& k : kOwnKeys) {
+        if (k.key == key) {
+            k.run();
+            return;
+        }
+    }
+    for (const Command* c = command_table; c->key != 0; ++c) {
+        if (c->key != key) continue;
+        if (c->pass_key && c->handler_key != nullptr)
+            c->handler_key(key);
+        else if (c->handler != nullptr)
+            c->handler();
+        if (c->home) home_request = 1;
+        if (c->redraw) redraw_request = 1;
+        return;
+    }
+}
+
+void cursor_mode() {
+    cmd_row = cursor_row;
+    caret_x = static_cast<int16_t>(cursor_col * half_width);
+    clearcaret(caret_y(cmd_row));
+    drawcaret(caret_x, cmd_row);
+    while (!insert_mode) {
+        int key = getkey();
+        if (key == 0) key = kExt + getkey();
+        run_command_key(key);
+        if (home_request) {
+            home_request = 0;
+            mark_col = 0;
+            cmd_row = 0;
+            cursor_col = 0;
+            caret_x = 0;
+        }
+        cursor_row = cmd_row;
+        if (redraw_request) {
+            cleardevice();
+            redrawscreen();
+            redraw_request = 0;
+        }
+        if (mark_col == 0) clearcaret(caret_y(cursor_row));
+        draw_cursor_carets();
+    }
+}
+
+void main_loop_step() {
+    char input[kPromptMax + 1] = {};
+    char converted[kPromptMax + 1] = {};
+    int two_byte = 0;
+    altd_flag = 0;
+    end_key = 0;
+    if (!insert_mode) {
+        cursor_mode();
+        statusline();
+    }
+    if (redraw_pending) {
+        redraw_pending = 0;
+        cleardevice();
+        redrawscreen();
+    } else {
+        redrawline();
+        clearcaret(caret_y(cursor_row));
+        clearband(prompt_y);
+    }
+    drawcaret(caret_x, cursor_row);
+    enterlabel();
+    promptline(kPromptMax, input);
+    if (input[0] == 27 && input[1] == '\0') {
+        const char* t = cur_text();
+        if (cursor_col != 0 && t[cursor_col] == '\0') cursor_col -= backward_width(t, cursor_col);
+        insert_mode = 0;
+        clearband(prompt_y);
+        statusline();
+        return;
+    }
+    if (lookup_pending) {
+        lookup_pending = 0;
+        if (std::strlen(input) < static_cast<size_t>(kLookupInputLimit)) {
+            // The dictionary lookup of the input (dictionary_lookup with
+            // input and two_byte) is called here.
+        }
+    } else {
+        if (!convert_romaji(input, converted, sizeof converted, &two_byte)) return;
+        statusline();
+        insert_text(converted, two_byte);
+        caret_x = static_cast<int16_t>(cursor_col * half_width);
+    }
+    if (end_key == kScanF5) {
+        end_key = 0;
+        clearcaret(caret_y(cursor_row));
+        if (!open_line()) return;
+        clearcaret(caret_y(cursor_row));
+        caret_x = 0;
+        redraw_pending = 1;
+        if (cursor_row >= last_row && top_line->next != nullptr) {
+            top_line = top_line->next;
+            --cursor_row;
+        }
+        while (cursor_row > last_row && top_line->next != nullptr) {
+            top_line = top_line->next;
+            --cursor_row;
+        }
+    }
+}
+
+void start_insert(int key) {
+    modified = 1;
+    if (text_empty()) {
+        if (!open_line()) return;
+        cur_line = top_line = first_line();
+        cursor_row = cmd_row = 0;
+        redrawline();
+        insert_mode = 1;
+        return;
+    }
+    if (!is_text_line(cur_line)) cur_line = first_line();
+    if (cur_line->text[0] == '\0') {
+        cur_line->text[0] = '\0';
+        cursor_col = 0;
+    } else if (key != 'a') {
+        cursor_col += forward_width(cur_line->text, cursor_col);
+    }
+    insert_mode = 1;
+}
+
+void toggle_file_code() {
+    file_code = file_code == EUC ? JIS : EUC;
+    statusline();
+}
+
+void help_command() {
+    // The help screens (helpscreen) are shown here by the help module.
+    statusline();
+    redrawscreen();
+}
+
+void ask_and_leave() {
+    if (!modified) leaveeditor();
+    outtextxy(0, prompt_y, "File Modified. Leave anyways? ");
+    moveto(240, prompt_y);
+    int k = getkey_full();
+    if (k == 'y' || k == 'Y') leaveeditor();
+    clearband(prompt_y);
+}
+
+void write_and_leave() {
+    if (write_text(0)) leaveeditor();
+}
+
+void write_file_command() { write_text(0); }
+void write_file_ask_command() { write_text(1); }
+
+void memory_usage() {
+    clearband(prompt_y);
+    char msg[64];
+    std::snprintf(msg, sizeof msg, "Memory left is %lu bytes", coreleft());
+    outtextxy(0, prompt_y, msg);
+    getkey_full();
+    clearband(prompt_y);
+}
+
+void mark_word() {
+    if (!have_token_index) return;
+    mark_col = mark_col != 0 ? 0 : cursor_col + 1;
+}

@@ -1,0 +1,171 @@
+// Prompt-line input: reads every typed line of the editor, echoes it, and
+// recognises the insert-mode function keys and the one-letter leave answers.
+#include "prompt.h"
+
+#include <cstring>
+
+#include "display.h"
+#include "files.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "romaji.h"
+
+int end_key = 0;
+int lookup_pending = 0;
+int lookup_key = 0;
+int altd_flag = 0;
+char recall_text[kPromptMax + 1];
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kBackspace = 8;
+constexpr int kSpace = 32;
+constexpr int kHiraganaMode = 0;
+constexpr int kCycleMode = 4;      // set_input_mode: the next mode
+constexpr int kAsciiMode = 1;
+
+// How an input line ended.
+enum class End { Typed, Lookup, Extended, Cancel };
+
+// What an extended key does on the prompt line.
+enum class Act { Help, CycleMode, Hiragana, Ascii, Recall, Lookup, LookupAltD };
+struct ExtKey {
+    int scan;
+    Act act;
+};
+constexpr ExtKey kExtKeys[] = {
+    {kScanF1, Act::Help},        {kScanF3, Act::CycleMode},   {kScanF11, Act::Hiragana},
+    {kScanF12, Act::Ascii},      {kScanF4, Act::Recall},      {kScanF2, Act::Lookup},
+    {kScanAltE, Act::Lookup},    {kScanAltO, Act::Lookup},    {kScanAltG, Act::Lookup},
+    {kScanAltD, Act::LookupAltD},
+};
+
+const ExtKey* find_ext(int scan) {
+    for (const ExtKey& k : kExtKeys)
+        if (k.scan == scan) return &k;
+    return nullptr;
+}
+
+// Leaves the editor after writing the text ("q"); returns only when no file
+// could be opened or the write failed.
+void save_and_leave() {
+    if (text_fp == nullptr && !ask_output_file()) return;
+    if (write_text(0)) leaveeditor();
+}
+
+}  // namespace
+
+void prompt_reset() {
+    recall_text[0] = '\0';
+    end_key = 0;
+    lookup_pending = 0;
+    lookup_key = 0;
+    altd_flag = 0;
+}
+
+int getkey() { return getch(); }
+
+int getkey_full() {
+    int k = getkey();
+    if (k == 0) return 256 + getkey();
+    return k;
+}
+
+void promptline(int maxlen, char* out) {
+    if (maxlen > kPromptMax) maxlen = kPromptMax;
+    if (maxlen < 0) maxlen = 0;
+    char buf[kPromptMax + 1];
+    const int start = getx() + half_width;
+    const int y = gety();
+    moveto(start, y);
+    int n = 0;
+    End how = End::Typed;
+    for (;;) {
+        int key = getkey();
+        if (key == 0) {
+            // An extended key: its scan code follows and is never taken as a
+            // typed character, not even as Enter or a blank.
+            int scan = getkey();
+            if (n >= maxlen) break;   // a full field: the whole key is lost
+            const ExtKey* ext = find_ext(scan);
+            if (ext == nullptr) {
+                end_key = scan;
+                how = End::Extended;
+                break;
+            }
+            if (ext->act == Act::Lookup || ext->act == Act::LookupAltD) {
+                if (ext->act == Act::LookupAltD) altd_flag = 1;
+                lookup_pending = 1;
+                lookup_key = scan;
+                end_key = scan;
+                how = End::Lookup;
+                break;
+            }
+            switch (ext->act) {
+            case Act::Help:
+                // The help screens (helpscreen) are shown here by the help module.
+                redrawscreen();
+                enterlabel();
+                for (int i = 0; i < n; ++i) erasecell(start + i * half_width, y);
+                n = 0;
+                break;
+            case Act::CycleMode:
+                set_input_mode(kCycleMode);
+                statusline();
+                break;
+            case Act::Hiragana:
+                set_input_mode(kHiraganaMode);
+                statusline();
+                break;
+            case Act::Ascii:
+                set_input_mode(kAsciiMode);
+                statusline();
+                break;
+            case Act::Recall:
+                if (recall_text[0] != '\0') {
+                    for (int i = 0; i < n; ++i) erasecell(start + i * half_width, y);
+                    n = static_cast<int>(copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
+                    for (int i = 0; i < n; ++i) {
+                        char one[2] = {buf[i], '\0'};
+                        outtextxy(start + i * half_width, y, one);
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (key == kEnter || n >= maxlen || n >= kPromptMax) break;
+        if (key == kSpace && input_mode == kHiraganaMode) break;
+        if (key == kEsc) {
+            how = End::Cancel;
+            break;
+        }
+        if (key == kBackspace) {
+            if (n > 0) {
+                --n;
+                erasecell(start + n * half_width, y);
+            }
+            continue;
+        }
+        char one[2] = {static_cast<char>(key), '\0'};
+        outtextxy(start + n * half_width, y, one);
+        buf[n++] = static_cast<char>(key);
+    }
+    buf[n] = '\0';
+    if (how == End::Cancel) {
+        recall_text[0] = '\0';
+        copy_bounded(out, static_cast<size_t>(maxlen) + 1, "\x1b");
+        return;
+    }
+    if (how == End::Typed) {
+        if (std::strcmp(buf, "z") == 0) leaveeditor();
+        if (std::strcmp(buf, "q") == 0) save_and_leave();
+    }
+    copy_bounded(recall_text, sizeof recall_text, buf);
+    copy_bounded(out, static_cast<size_t>(maxlen) + 1, buf);
+}

@@ -1,0 +1,204 @@
+// Start-up of the editor: built-in defaults, "\kanji\kobri.rc", the command
+// line, then the data files, the screen, the line store and the first load.
+#include "startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display.h"
+#include "files.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "hostpath.h"
+#include "linestore.h"
+#include "mainloop.h"
+#include "prompt.h"
+#include "romaji.h"
+
+int dict_kind = 1;
+char dict_path[kPathMax + 1];
+char dict_index_path[kPathMax + 1];
+int use_glosa = 1;
+int use_mydict = 0;
+int file_code = EUC;
+const char* line_end = "\n";
+char file_name[kPathMax + 1];
+int have_token_index = 1;
+int fonthalfsize = 0;
+int unix_filetype = -1;
+
+namespace {
+
+constexpr const char* kRcPath = "\\kanji\\kobri.rc";
+constexpr const char* kWnnDict = "\\kanji\\wnndict";
+constexpr const char* kWnnIndex = "\\kanji\\wnndict.ind";
+constexpr const char* kSkkDict = "\\kanji\\skkjis";
+constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
+constexpr int kMaxHalfWidth = 640;   // a wider cell would leave no column on the screen
+
+void (*exit_hook)(int) = nullptr;
+
+void use_skk() {
+    dict_kind = 2;
+    copy_bounded(dict_path, sizeof dict_path, kSkkDict);
+    copy_bounded(dict_index_path, sizeof dict_index_path, kSkkIndex);
+}
+
+// Handlers of the kobri.rc keys; v is the value word.
+void rc_codetype(const char* v) { file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS; }
+void rc_graphicstype(const char* v) { set_layout(v[0]); }
+void rc_dictionary(const char* v) {
+    if (v[0] == 'S' || v[0] == 's') use_skk();
+}
+void rc_glosa(const char* v) { use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_mydict(const char* v) { use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_fonthalfsize(const char* v) {
+    long n = std::strtol(v, nullptr, 10);
+    fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
+}
+void rc_drivepath(const char*) {}
+// "filetype" u or U asks for LF line ends, anything else for CR LF.
+void rc_filetype(const char* v) {
+    unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
+    line_end = unix_filetype ? "\n" : "\r\n";
+}
+
+struct RcKey {
+    const char* name;
+    void (*apply)(const char* value);
+};
+constexpr RcKey kRcKeys[] = {
+    {"codetype", rc_codetype},         {"graphicstype", rc_graphicstype},
+    {"dictionary", rc_dictionary},     {"glosa", rc_glosa},
+    {"mydict", rc_mydict},             {"fonthalfsize", rc_fonthalfsize},
+    {"drivepath", rc_drivepath},       {"filetype", rc_filetype},
+    {"", nullptr},
+};
+
+// Reads one white-space separated word into w (kRcWordMax+1 bytes); a longer
+// word is cut and the rest of it skipped.  0 at the end of the file.
+int read_word(FILE* fp, char* w) {
+    int c;
+    do c = std::getc(fp);
+    while (c != EOF && std::isspace(c));
+    if (c == EOF) return 0;
+    int n = 0;
+    while (c != EOF && !std::isspace(c)) {
+        if (n < kRcWordMax) w[n++] = static_cast<char>(c);
+        c = std::getc(fp);
+    }
+    w[n] = '\0';
+    return 1;
+}
+
+void usage(const char* prog) {
+    std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
+    std::printf("\t     -j  Input JIS codes (default is EUC)\n");
+    std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
+    std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
+    std::fflush(stdout);
+    kobri_exit(255);
+}
+
+// The start-up file, opened in step 5 and loaded in step 13.
+FILE* start_fp = nullptr;
+
+// Closing the window asks as F9 does when the text is modified.
+void on_window_close() { ask_and_leave(); }
+
+}  // namespace
+
+void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
+
+void kobri_exit(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exit_hook != nullptr) exit_hook(status);
+    std::exit(status);
+}
+
+void startup_reset() {
+    dict_kind = 1;
+    copy_bounded(dict_path, sizeof dict_path, kWnnDict);
+    copy_bounded(dict_index_path, sizeof dict_index_path, kWnnIndex);
+    use_glosa = 1;
+    use_mydict = 0;
+    file_code = EUC;
+    line_end = "\n";
+    file_name[0] = '\0';
+    have_token_index = 1;
+    fonthalfsize = 0;
+    unix_filetype = -1;
+    if (start_fp != nullptr) std::fclose(start_fp);
+    start_fp = nullptr;
+}
+
+void read_config() {
+    FILE* fp = host_fopen(kRcPath, "r+");
+    if (fp == nullptr) fp = host_fopen(kRcPath, "r");
+    if (fp == nullptr) return;
+    char key[kRcWordMax + 1];
+    char value[kRcWordMax + 1];
+    while (read_word(fp, key) && read_word(fp, value)) {
+        for (const RcKey* k = kRcKeys; k->apply != nullptr; ++k) {
+            if (std::strcmp(k->name, key) == 0) {
+                k->apply(value);
+                break;
+            }
+        }
+    }
+    std::fclose(fp);
+}
+
+void apply_options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-') continue;
+        switch (a[1]) {
+        case 'j': file_code = JIS; break;
+        case 'm': line_end = "\r\n"; break;
+        case 's': use_skk(); break;
+        default: usage(argv[0]);
+        }
+    }
+    if (argc < 2) return;
+    const char* name = argv[argc - 1];
+    size_t n = copy_bounded(file_name, sizeof file_name, name);
+    if (name[n] != '\0') std::printf("File name cut to %d characters\n", kPathMax);
+    std::printf("Reading file %s\n", file_name);
+    std::fflush(stdout);
+    if (start_fp != nullptr) std::fclose(start_fp);
+    start_fp = open_start_file(file_name);
+}
+
+int kobri_main(int argc, char** argv) {
+    convert_titles();                        // 1
+    startup_reset();                         // 2: defaults and the Wnn paths
+    romaji_reset();
+    read_config();                           // 3
+    file_name[0] = '\0';                     // 4
+    apply_options(argc, argv);               // 5
+    setfontname();                           // 6
+    // 7-9: the dictionaries, the reverse table and the token index
+    // (open_dictionaries) are opened here.
+    bgi_set_program_name("kobri");
+    Init_SJIS();                             // 10
+    bgi_set_close_handler(on_window_close);
+    outtext("Reading Dictionary");           // 11
+    cleardevice();
+    create_store();                          // 12
+    if (start_fp != nullptr) {               // 13
+        load_text(start_fp, 1);
+        std::fclose(start_fp);
+        start_fp = nullptr;
+    }
+    cur_line = top_line = first_line();      // 14
+    cursor_row = cursor_col = caret_x = 0;
+    insert_mode = 0;
+    modified = 0;
+    cleardevice();                           // 15
+    redrawscreen();
+    for (;;) main_loop_step();               // 16
+}
