@@ -1,0 +1,30 @@
+// The filter's driver and its four code-recognition automata.
+//
+// Automaton 0 splits program text into words, blanks, comments and brackets;
+// automaton 1 copies hexadecimal strings; automaton 3 rewrites the body of a
+// string literal, turning EUC-JP pairs and half-width katakana into octal
+// escapes of EUC codes; automaton 2 does the same for 7-bit JIS between
+// ESC $ x and ESC ( x.
+#pragma once
+#include <cstdio>
+
+constexpr int linesize = 1000;   // one read: 999 bytes and a NUL
+constexpr int seqsize = 1024;    // bytes of one token; longer words and comments are written in pieces
+constexpr int strbufsize = 1000; // rewritten text of a string held back until its ")"
+
+using ZZFUNC = int (*)(int c, int n);
+
+// Resets the four automata and makes automaton 0 active.
+void zzinit(int n);
+int zztrans(int c, int n);
+int zztrans0(int c, int n);
+int zztrans1(int c, int n);
+int zztrans2(int c, int n);
+int zztrans3(int c, int n);
+
+// Filters the whole of in to the output stream of sub.h.  Returns the exit
+// status: 0, or 1 after a message on standard error.
+int filter(FILE* in);
+
+// The program: command line, input file, filter.
+int doraku_main(int argc, char** argv);

@@ -1,0 +1,152 @@
+#include "dotfont.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sub.h"
+
+namespace {
+
+const char* const dotfonts[] = {"dot", "jis", nullptr};
+const char hexdigits[] = "0123456789abcdef";
+
+// A document's font name chooses a file only inside the kanji directory.
+bool safename(const char* name)
+{
+    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
+int column(int size) { return (size + 7) / 8; }
+
+// Fills text with the hexadecimal digits of one glyph record; bytes past the
+// end of the file, and every byte of a cell outside the table, are zero.
+void glyphhex(Font* font, int r, int c, char* text)
+{
+    const size_t bytes = static_cast<size_t>(font->size) * column(font->size);
+    unsigned char raw[maxdotsize * (maxdotsize / 8)];
+    size_t got = 0;
+    if (r >= 0x21 && r <= 0x7E && c >= 0x21 && c <= 0x7E) {
+        long cell = static_cast<long>(r - 0x21) * jiscells + (c - 0x21);
+        if (std::fseek(font->fp, cell * static_cast<long>(bytes), SEEK_SET) == 0)
+            got = std::fread(raw, 1, bytes, font->fp);
+    }
+    std::memset(raw + got, 0, bytes - got);
+    for (size_t i = 0; i < bytes; ++i) {
+        text[2 * i] = hexdigits[raw[i] >> 4];
+        text[2 * i + 1] = hexdigits[raw[i] & 15];
+    }
+}
+
+}  // namespace
+
+int dotsize(const char* name)
+{
+    const char* p = name;
+    while (*p && (*p < '0' || *p > '9'))
+        ++p;
+    if (!*p)
+        return 0;
+    long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > maxdotsize)
+            return 0;
+    }
+    return static_cast<int>(n);
+}
+
+Font* opendotfont(const char* name)
+{
+    if (!fontmatch(name, dotfonts))
+        return nullptr;
+    int size = dotsize(name);
+    if (size == 0 || std::strlen(name) > static_cast<size_t>(maxfontname) || !safename(name))
+        return nullptr;
+    std::fprintf(outfile, "$doraku begin \n/%s -%d newdotfont\nend \n", name, size);
+    FILE* fp = openfontfile("\\kanji", name, "");
+    if (!fp)
+        return nullptr;
+    Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
+    size_t n = std::strlen(name);
+    f->name = static_cast<char*>(Malloc(n + 1));
+    std::memcpy(f->name, name, n + 1);
+    f->fp = fp;
+    f->d = "";
+    f->_definefont = definedotfont;
+    f->_closefont = closedotfont;
+    f->size = size;
+    f->hexcache = nullptr;
+    f->cached = nullptr;
+    return f;
+}
+
+FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
+{
+    char dos[pathsize];
+    char host[4096];
+    const char* p = pathlist;
+    while (*p) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        const char* end = std::strchr(p, ':');
+        size_t dirlen = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        int n = std::snprintf(dos, sizeof dos, "%.*s\\%s%s", static_cast<int>(dirlen), p, name, ext);
+        if (n > 0 && static_cast<size_t>(n) < sizeof dos && hostpath(dos, host, sizeof host)) {
+            if (FILE* fp = std::fopen(host, "rb"))
+                return fp;
+        }
+        p += dirlen;
+        if (*p == ':')
+            ++p;
+    }
+    int n = std::snprintf(dos, sizeof dos, "%s/%s%s", "\\kanji", name, ext);
+    if (n > 0 && static_cast<size_t>(n) < sizeof dos && hostpath(dos, host, sizeof host))
+        return std::fopen(host, "rb");
+    return nullptr;
+}
+
+int definedotfont(Font* font, unsigned code)
+{
+    if (!font->fp)
+        return 0;
+    const int size = font->size;
+    const size_t hexlen = 2u * size * column(size);
+    int r = (code >> 8) & 0x7F;
+    int c = code & 0x7F;
+    if (r == 0x21 && c == 0x21) {  // the ideographic space shows the empty cell 0x2244
+        r = 0x22;
+        c = 0x44;
+    }
+    std::fputs(kcode(code, font->name), outfile);
+    std::fputs(" [<", outfile);
+    if (r >= 0x21 && r <= 0x7E && c >= 0x21 && c <= 0x7E) {
+        const size_t cell = static_cast<size_t>(r - 0x21) * jiscells + (c - 0x21);
+        if (!font->hexcache) {
+            font->hexcache = static_cast<char*>(Malloc(hexlen * jiscells * jiscells));
+            font->cached = static_cast<unsigned char*>(Malloc(jiscells * jiscells));
+            std::memset(font->cached, 0, jiscells * jiscells);
+        }
+        char* text = font->hexcache + cell * hexlen;
+        if (!font->cached[cell]) {
+            glyphhex(font, r, c, text);
+            font->cached[cell] = 1;
+        }
+        std::fwrite(text, 1, hexlen, outfile);
+    } else {
+        char text[2 * maxdotsize * (maxdotsize / 8)];
+        glyphhex(font, r, c, text);
+        std::fwrite(text, 1, hexlen, outfile);
+    }
+    std::fprintf(outfile, "> %d %d 0 0 1 ] def\n", size, size);
+    return 1;
+}
+
+void closedotfont(Font* font)
+{
+    if (font->fp)
+        std::fclose(font->fp);
+    std::free(font->hexcache);
+    std::free(font->cached);
+    std::free(font->name);
+    std::free(font);
+}

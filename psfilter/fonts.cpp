@@ -1,0 +1,206 @@
+#include "fonts.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+
+#include "dotfont.h"
+#include "lwfont.h"
+#include "sub.h"
+
+namespace {
+
+using OpenFn = Font* (*)(const char* name);
+const OpenFn fontopenprocs[] = {openlwfont, opendotfont};
+
+Font* fonts[maxfonts];
+int nfonts = 0;
+unsigned registcodes[maxcodes];
+int ncodes = 0;
+char nam[namsize];
+
+// Held definitions: codes registcodes[heldfrom .. ncodes) still need theirs.
+bool holding = false;
+int heldfrom = 0;
+
+bool isblank(char c) { return c == ' ' || c == '\t'; }
+bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+bool known(unsigned code)
+{
+    for (int i = 0; i < ncodes; ++i)
+        if (registcodes[i] == code)
+            return true;
+    return false;
+}
+
+void definecode(unsigned code)
+{
+    std::fputs("$kdata begin\n", outfile);
+    for (int i = 0; i < nfonts; ++i)
+        if (fonts[i]->_definefont)
+            fonts[i]->_definefont(fonts[i], code);
+    std::fputs("end\n", outfile);
+}
+
+// Makes room for one more code.  A full page forgets the codes it has
+// defined, so that they are defined again at their next use; held codes are
+// kept.  False when every remembered code is still held.
+bool makeroom()
+{
+    if (ncodes < maxcodes)
+        return true;
+    if (!holding) {
+        ncodes = 0;
+        return true;
+    }
+    if (heldfrom == 0)
+        return false;
+    int held = ncodes - heldfrom;
+    std::memmove(registcodes, registcodes + heldfrom, held * sizeof registcodes[0]);
+    ncodes = held;
+    heldfrom = 0;
+    return true;
+}
+
+}  // namespace
+
+void fonts_init()
+{
+    for (int i = 0; i < maxfonts; ++i)
+        fonts[i] = nullptr;
+    nfonts = 0;
+    ncodes = 0;
+    holding = false;
+    heldfrom = 0;
+    nam[0] = '\0';
+}
+
+int conform(const char* line)
+{
+    const char* p = line;
+    if (p[0] == '%' && p[1] == '%')
+        p += 2;
+    while (isblank(*p))
+        ++p;
+    static const char docfonts[] = "DocumentFonts:";
+    static const char page[] = "Page:";
+    if (std::strncmp(p, docfonts, sizeof docfonts - 1) == 0) {
+        p += sizeof docfonts - 1;
+        forgetfont();
+        nfonts = 0;
+        while (nfonts < maxfonts) {
+            while (isblank(*p))
+                ++p;
+            if (islineend(*p))
+                break;
+            const char* start = p;
+            while (!islineend(*p) && !isblank(*p))
+                ++p;
+            size_t len = static_cast<size_t>(p - start);
+            char* name = static_cast<char*>(Malloc(len + 1));
+            std::memcpy(name, start, len);
+            name[len] = '\0';
+            if (std::strncmp(name, "(atend)", 7) == 0) {
+                std::free(name);
+                std::fputs("Used fonts must be declared first!\n", stderr);
+                return 0;
+            }
+            Font* f = openfont(name);
+            if (!f) {
+                std::fprintf(stderr, "font %s not found\n", name);
+                std::free(name);
+                return 0;
+            }
+            std::free(name);
+            fonts[nfonts++] = f;
+        }
+        forgetdef();
+    } else if (std::strncmp(p, page, sizeof page - 1) == 0) {
+        forgetdef();
+    }
+    return 1;
+}
+
+void forgetfont()
+{
+    for (int i = 0; i < nfonts; ++i) {
+        Font* f = fonts[i];
+        if (f->_closefont) {
+            f->_closefont(f);
+        } else {
+            std::free(f->name);
+            std::free(f);
+        }
+        fonts[i] = nullptr;
+    }
+    nfonts = 0;
+}
+
+void forgetdef()
+{
+    // Codes whose definitions are still held stay remembered, so that they
+    // are written when the string ends.
+    int held = holding ? ncodes - heldfrom : 0;
+    std::memmove(registcodes, registcodes + ncodes - held, held * sizeof registcodes[0]);
+    ncodes = held;
+    heldfrom = 0;
+}
+
+void regist(unsigned code)
+{
+    if (known(code))
+        return;
+    if (!makeroom())
+        return;
+    if (!holding)
+        definecode(code);
+    registcodes[ncodes++] = code;
+}
+
+void holddefs(bool on)
+{
+    if (on && !holding) {
+        holding = true;
+        heldfrom = ncodes;
+    } else if (!on && holding) {
+        holding = false;
+        for (int i = heldfrom; i < ncodes; ++i)
+            definecode(registcodes[i]);
+        heldfrom = ncodes;
+    }
+}
+
+Font* openfont(const char* name)
+{
+    for (OpenFn open : fontopenprocs)
+        if (Font* f = open(name))
+            return f;
+    return nullptr;
+}
+
+int fontmatch(const char* name, const char* const* prefixes)
+{
+    for (; *prefixes; ++prefixes)
+        if (std::strncmp(name, *prefixes, std::strlen(*prefixes)) == 0)
+            return 1;
+    return 0;
+}
+
+const char* kcode(unsigned code, const char* fontname)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    size_t len = 0;
+    char head[6] = {'/', 'k', digits[(code >> 12) & 15], digits[(code >> 8) & 15],
+                    digits[(code >> 4) & 15], digits[code & 15]};
+    bufappend(nam, sizeof nam - 1, &len, head, sizeof head);
+    bool fits = bufappend(nam, sizeof nam - 1, &len, fontname, std::strlen(fontname));
+    assert(fits && "dot font names are checked against maxfontname when opened");
+    (void)fits;
+    nam[len] = '\0';
+    return nam;
+}
+
+int fonts_count() { return nfonts; }
+Font* fonts_at(int i) { return fonts[i]; }
+int fonts_ncodes() { return ncodes; }

@@ -1,0 +1,57 @@
+// The font registry: the fonts declared by a document's "DocumentFonts:"
+// comment and the codes whose glyphs the current page has defined.
+#pragma once
+#include <cstdio>
+
+struct Font;
+using DefineFn = int (*)(Font* font, unsigned code);
+using CloseFn = void (*)(Font* font);
+
+// One declared font.  The first five fields are common to every kind of font;
+// the rest belong to dot fonts.
+struct Font {
+    char* name;             // the name as written in the comment, owned
+    FILE* fp;               // the dot font file; none for printer fonts
+    const char* d;          // unused by both kinds of font; empty
+    DefineFn _definefont;   // writes one glyph definition; none for printer fonts
+    CloseFn _closefont;     // releases the record; none for printer fonts
+    int size;               // dot fonts: dots per side
+    char* hexcache;         // dot fonts: hexadecimal text of each cell once read
+    unsigned char* cached;  // dot fonts: 1 for each cell whose text is in hexcache
+};
+
+constexpr int maxfonts = 20;      // fonts a comment may declare; later names are ignored
+constexpr int maxcodes = 750;     // codes remembered per page (the printer's $kdata size)
+constexpr int maxfontname = 100;  // longest dot font name; the glyph name holds it
+constexpr int namsize = 2 + 4 + maxfontname + 1;  // "/k", four hex digits, name, NUL
+static_assert(namsize == 107);
+
+// Empties the registry without closing anything; tests call it first.
+void fonts_init();
+
+// Reacts to a "%%" comment line.  Returns 1, or 0 after writing the message of
+// a failure that ends the program ("(atend)" or an unknown font).
+int conform(const char* line);
+
+void forgetfont();
+void forgetdef();
+
+// Defines the glyph of code in every declared font, once per page.
+void regist(unsigned code);
+
+// While glyph definitions are held (a long string has already been partly
+// written), regist remembers new codes and holddefs(false) writes their
+// definitions.
+void holddefs(bool on);
+
+Font* openfont(const char* name);
+int fontmatch(const char* name, const char* const* prefixes);
+
+// Fills the glyph name buffer with "/k", the code in four upper-case hex
+// digits and the font name, and returns it.
+const char* kcode(unsigned code, const char* fontname);
+
+// Inspection for the tests.
+int fonts_count();
+Font* fonts_at(int i);
+int fonts_ncodes();

@@ -1,0 +1,3 @@
+#include "doraku.h"
+
+int main(int argc, char** argv) { return doraku_main(argc, argv); }

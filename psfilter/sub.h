@@ -1,0 +1,32 @@
+// Shared services of the filter: the output stream, allocation, fatal errors,
+// the bounded buffer helper and the mapping of drive paths to host paths.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Everything the filter writes goes to this stream (standard output in the
+// program, a memory stream in the tests).
+extern FILE* outfile;
+
+// Sets the output stream; tests call it first.
+void sub_init(FILE* out);
+
+// Allocation that ends the program on failure.
+void* Malloc(size_t size);
+
+// Writes the message to standard error and ends the program with status 1.
+[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends n bytes to buf (capacity cap, *len bytes used).  Returns false and
+// leaves buf unchanged when they do not fit; every fixed buffer of the filter
+// is filled through this helper.
+bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n);
+
+// Copies a NUL-terminated string into buf of capacity cap; false (and buf
+// empty) when it does not fit with its NUL.
+bool bufcopy(char* buf, size_t cap, const char* s);
+
+// Maps a drive path to a host path: a leading backslash means the drive root
+// ($DOSROOT, or $HOME when unset) and every backslash becomes "/".  Returns
+// false when the result does not fit in out.
+bool hostpath(const char* dospath, char* out, size_t cap);
