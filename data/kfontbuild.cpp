@@ -1,0 +1,427 @@
+// kfontbuild: writes the 16-dot kanji font files of the editor and the viewer,
+// or a dot font of the PostScript filter, from any font FreeType can read
+// (PCF, BDF, TrueType, OpenType).
+//
+//   kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR
+//   kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE
+//
+// A font whose charset is JIS X 0208 (a PCF or BDF font with CHARSET_REGISTRY
+// "JISX0208.1983" or "JISX0208.1990") is indexed by JIS codes directly; any
+// other font is taken as a Unicode font and each JIS code is converted through
+// EUC-JP with iconv.  --map forces one of the two.  --size renders a scalable
+// font at another pixel size than the cell (or picks another bitmap strike).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BDF_H
+
+#include <iconv.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kanjicode.h"
+
+namespace {
+
+constexpr int kCodeMin = 0x21;  // rows and cells of the JIS code table run 0x21..0x7E
+constexpr int kCodeMax = 0x7E;
+constexpr int kCellsPerRow = 94;
+constexpr int kMaxDotSize = 256;  // larger dot fonts make no sense for a printer glyph
+constexpr int kLevel2FirstRow = 0x50;
+
+// Where the non-kanji rows go in the first font file: each range of cells
+// of a row goes, in order, to consecutive glyphs from `first_glyph` on.  Most
+// of them are where jis2index puts them; the rest of row 2 and the line
+// pieces of row 8 fill the glyphs no code maps to.
+struct Placement {
+    int row;
+    int first_cell;
+    int last_cell;
+    int first_glyph;
+};
+constexpr Placement kPlacements[] = {
+    {0x21, 0x21, 0x7E, 0},    // row 1 symbols
+    {0x22, 0x21, 0x2E, 94},   // the first 14 symbols of row 2
+    {0x22, 0x3A, 0x41, 108},  // the other 39 symbols of row 2 ...
+    {0x22, 0x4A, 0x50, 116},
+    {0x22, 0x5C, 0x6A, 123},
+    {0x22, 0x72, 0x79, 138},
+    {0x22, 0x7E, 0x7E, 146},  // ... end at glyph 146
+    {0x23, 0x30, 0x39, 147},  // digits
+    {0x23, 0x41, 0x5A, 157},  // capitals
+    {0x23, 0x61, 0x7A, 183},  // small letters
+    {0x24, 0x21, 0x73, 209},  // hiragana
+    {0x25, 0x21, 0x76, 292},  // katakana
+    {0x26, 0x21, 0x38, 378},  // Greek capitals
+    {0x26, 0x41, 0x58, 402},  // Greek small letters
+    {0x27, 0x21, 0x41, 426},  // Cyrillic capitals
+    {0x27, 0x51, 0x71, 459},  // Cyrillic small letters
+    {0x28, 0x21, 0x40, 492},  // line-drawing pieces, up to glyph 523
+};
+constexpr int kLevel1FirstRow = 0x30;
+constexpr int kLevel1FirstGlyph = 524;
+constexpr int kLevel1LastGlyph = 3488;  // 0x4F53; the glyph after it is the extra one
+
+enum class CodeMap { Auto, Jis, Unicode };
+
+struct Options {
+    CodeMap map = CodeMap::Auto;
+    int render_size = 0;  // 0: the cell size
+    bool kfont = false;
+    int dot_size = 0;
+    std::string src;
+    std::string out;
+};
+
+// The open source font.
+struct Source {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    bool jis = false;        // charmap codes are JIS codes
+    iconv_t conv = (iconv_t)-1;
+    int cell = 16;           // output cell size in pixels
+    int ascender = 0;        // pixels above the baseline in the font's cell
+    int line_height = 0;     // height of the font's cell
+};
+Source src;
+
+// A glyph in an output cell of any size: one byte a pixel.
+struct Bitmap {
+    int size = 0;
+    std::vector<uint8_t> ink;
+    bool at(int x, int y) const { return ink[size_t(y) * size + x] != 0; }
+};
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "kfontbuild: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR\n"
+                 "       kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE\n");
+    std::exit(1);
+}
+
+int parse_int(const char* s, const char* what)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno != 0 || end == s || *end != '\0' || v <= 0 || v > kMaxDotSize)
+        fail(std::string("bad ") + what + " \"" + s + "\" (1.." + std::to_string(kMaxDotSize) + ")");
+    return int(v);
+}
+
+Options parse_args(int argc, char** argv)
+{
+    Options o;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--map" && i + 1 < argc) {
+            std::string m = argv[++i];
+            if (m == "jis")
+                o.map = CodeMap::Jis;
+            else if (m == "unicode")
+                o.map = CodeMap::Unicode;
+            else if (m == "auto")
+                o.map = CodeMap::Auto;
+            else
+                fail("--map takes jis, unicode or auto, not \"" + m + "\"");
+        } else if (a == "--size" && i + 1 < argc) {
+            o.render_size = parse_int(argv[++i], "--size");
+        } else if (a == "--kfont") {
+            o.kfont = true;
+        } else if (a == "--dot" && i + 1 < argc) {
+            o.dot_size = parse_int(argv[++i], "dot font size");
+        } else if (a == "-h" || a == "--help") {
+            usage();
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "kfontbuild: unknown option %s\n", a.c_str());
+            usage();
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (o.kfont == (o.dot_size > 0) || rest.size() != 2)
+        usage();
+    o.src = rest[0];
+    o.out = rest[1];
+    return o;
+}
+
+bool is_jis_registry(const char* registry)
+{
+    return registry != nullptr && strncasecmp(registry, "JISX0208", 8) == 0;
+}
+
+// Opens the source font at the cell size and chooses how codes are looked up.
+void open_source(const Options& o, int cell)
+{
+    src.cell = cell;
+    if (FT_Init_FreeType(&src.lib) != 0)
+        fail("cannot start FreeType");
+    if (FT_New_Face(src.lib, o.src.c_str(), 0, &src.face) != 0)
+        fail("cannot read the font " + o.src + (access(o.src.c_str(), R_OK) != 0 ? std::string(": ") + std::strerror(errno) : std::string(": not a font FreeType can read")));
+    FT_Face f = src.face;
+    int want = o.render_size > 0 ? o.render_size : cell;
+    if (FT_IS_SCALABLE(f)) {
+        if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(want)) != 0)
+            fail("cannot render " + o.src + " at " + std::to_string(want) + " pixels");
+    } else {
+        if (f->num_fixed_sizes <= 0)
+            fail(o.src + " has neither outlines nor bitmaps");
+        int best = 0;
+        for (int i = 1; i < f->num_fixed_sizes; ++i)
+            if (std::abs(f->available_sizes[i].height - want) < std::abs(f->available_sizes[best].height - want))
+                best = i;
+        if (FT_Select_Size(f, best) != 0)
+            fail("cannot select the bitmaps of " + o.src);
+        if (f->available_sizes[best].height != want)
+            std::fprintf(stderr, "kfontbuild: %s has no %d-pixel bitmaps; using %d pixels\n", o.src.c_str(), want,
+                         f->available_sizes[best].height);
+    }
+    src.ascender = int(f->size->metrics.ascender >> 6);
+    src.line_height = int((f->size->metrics.ascender - f->size->metrics.descender) >> 6);
+    if (src.line_height <= 0) {
+        src.line_height = cell;
+        src.ascender = cell;
+    }
+
+    const char* encoding = nullptr;
+    const char* registry = nullptr;
+    bool has_registry = FT_Get_BDF_Charset_ID(f, &encoding, &registry) == 0;
+    CodeMap map = o.map;
+    if (map == CodeMap::Auto) {
+        if (has_registry && is_jis_registry(registry))
+            map = CodeMap::Jis;
+        else if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) == 0)
+            map = CodeMap::Unicode;
+        else
+            fail("cannot tell the character set of " + o.src +
+                 (has_registry ? std::string(" (charset ") + (registry ? registry : "?") + "-" + (encoding ? encoding : "?") + ")" : std::string()) +
+                 "; give --map jis or --map unicode");
+    }
+    if (map == CodeMap::Jis) {
+        src.jis = true;
+        // The font's own charmap carries its native codes.
+        if (f->num_charmaps > 0 && FT_Set_Charmap(f, f->charmaps[0]) != 0)
+            fail("cannot use the charmap of " + o.src);
+    } else {
+        src.jis = false;
+        if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0)
+            fail(o.src + " has no Unicode charmap; try --map jis");
+        src.conv = iconv_open("UTF-32LE", "EUC-JP");
+        if (src.conv == (iconv_t)-1)
+            fail(std::string("iconv cannot convert EUC-JP: ") + std::strerror(errno));
+    }
+}
+
+void close_source()
+{
+    if (src.conv != (iconv_t)-1)
+        iconv_close(src.conv);
+    if (src.face != nullptr)
+        FT_Done_Face(src.face);
+    if (src.lib != nullptr)
+        FT_Done_FreeType(src.lib);
+    src = Source();
+}
+
+// The character code of the font for a JIS code, or 0 when there is none.
+unsigned long font_code(int row, int cell)
+{
+    if (src.jis)
+        return static_cast<unsigned long>(row) << 8 | static_cast<unsigned long>(cell);
+    char in[2] = {char(row | 0x80), char(cell | 0x80)};
+    uint8_t out[8] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(src.conv, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(src.conv, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != 4)
+        return 0;
+    return static_cast<unsigned long>(out[0]) | static_cast<unsigned long>(out[1]) << 8 |
+           static_cast<unsigned long>(out[2]) << 16 | static_cast<unsigned long>(out[3]) << 24;
+}
+
+// Renders the glyph of a JIS code into a cell of src.cell pixels: the font's
+// cell (advance by line height) is centered in it, a larger one is cropped.
+// An empty bitmap when the font lacks the character.
+Bitmap render(int row, int cell)
+{
+    Bitmap b;
+    b.size = src.cell;
+    b.ink.assign(size_t(b.size) * b.size, 0);
+    unsigned long code = font_code(row, cell);
+    if (code == 0)
+        return b;
+    FT_UInt gi = FT_Get_Char_Index(src.face, code);
+    if (gi == 0)
+        return b;
+    if (FT_Load_Glyph(src.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+        return b;
+    FT_GlyphSlot g = src.face->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    int advance = int(g->advance.x >> 6);
+    if (advance <= 0)
+        advance = int(bm.width);
+    int ox = (b.size - advance) / 2 + g->bitmap_left;
+    int oy = (b.size - src.line_height) / 2 + src.ascender - g->bitmap_top;
+    for (unsigned y = 0; y < bm.rows; ++y) {
+        const uint8_t* line = bm.buffer + ptrdiff_t(y) * bm.pitch;
+        for (unsigned x = 0; x < bm.width; ++x) {
+            bool on;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                on = (line[x / 8] >> (7 - x % 8)) & 1;
+            else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                on = line[x] >= 128;
+            else
+                on = false;
+            int px = ox + int(x), py = oy + int(y);
+            if (on && px >= 0 && py >= 0 && px < b.size && py < b.size)
+                b.ink[size_t(py) * b.size + px] = 1;
+        }
+    }
+    return b;
+}
+
+Glyph to_glyph(const Bitmap& b)
+{
+    Glyph g = {};
+    for (int y = 0; y < kGlyphSize; ++y)
+        for (int x = 0; x < kGlyphSize; ++x)
+            if (b.at(x, y))
+                glyph_set(g, x, y, true);
+    return g;
+}
+
+// A dot font cell: size rows of (size + 7) / 8 bytes, most significant bit
+// the leftmost pixel.
+void append_dot_cell(const Bitmap& b, std::vector<uint8_t>* out)
+{
+    int column = (b.size + 7) / 8;
+    for (int y = 0; y < b.size; ++y) {
+        size_t base = out->size();
+        out->resize(base + size_t(column), 0);
+        for (int x = 0; x < b.size; ++x)
+            if (b.at(x, y))
+                (*out)[base + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
+    }
+}
+
+// Writes the bytes to a temporary file beside path and renames it when it is
+// complete; the program ends with a message on any failure.
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr)
+        fail("cannot create " + tmp + ": " + std::strerror(errno));
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    int err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        fail("cannot write " + tmp + ": " + std::strerror(err));
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        std::remove(tmp.c_str());
+        fail("cannot rename " + tmp + " to " + path + ": " + std::strerror(err));
+    }
+}
+
+void put_glyph(std::vector<uint8_t>* file, int index, const Glyph& g)
+{
+    assert(index >= 0 && size_t(index + 1) * kGlyphBytes <= file->size());
+    std::memcpy(file->data() + size_t(index) * kGlyphBytes, g.row, kGlyphBytes);
+}
+
+// The two 16-dot files of the editor and the viewer.  Returns the number of
+// glyphs with ink.
+int build_kfont(const std::string& outdir)
+{
+    std::vector<uint8_t> f1(size_t(kFont1Bytes), 0), f2(size_t(kFont2Bytes), 0);
+    int inked = 0;
+    auto place = [&](std::vector<uint8_t>* file, int index, int row, int cell) {
+        Glyph g = to_glyph(render(row, cell));
+        for (uint8_t byte : g.row)
+            if (byte != 0) {
+                ++inked;
+                break;
+            }
+        put_glyph(file, index, g);
+    };
+    for (const Placement& p : kPlacements)
+        for (int c = p.first_cell; c <= p.last_cell; ++c) {
+            int index = p.first_glyph + (c - p.first_cell);
+            // Every glyph a code reaches is where jis2index looks for it.
+            int mapped = jis2index(unsigned(p.row) << 8 | unsigned(c));
+            assert(mapped == index || (mapped == kEditorFallbackGlyph && index != kEditorFallbackGlyph));
+            (void)mapped;
+            place(&f1, index, p.row, c);
+        }
+    // Level 1 runs in full rows of 94 from 0x3021 to its last kanji 0x4F53.
+    for (int i = kLevel1FirstGlyph; i <= kLevel1LastGlyph; ++i) {
+        int n = i - kLevel1FirstGlyph;
+        place(&f1, i, kLevel1FirstRow + n / kCellsPerRow, kCodeMin + n % kCellsPerRow);
+    }
+    for (int i = 0; i < kFont2Glyphs; ++i)
+        place(&f2, i, kLevel2FirstRow + i / kCellsPerRow, kCodeMin + i % kCellsPerRow);
+    if (inked == 0)
+        return 0;
+    write_file(outdir + "/k16jis1.fnt", f1);
+    write_file(outdir + "/k16jis2.fnt", f2);
+    return inked;
+}
+
+// A dot font of the PostScript filter: all 94 x 94 cells from 0x2121 on.
+int build_dot(const std::string& outfile)
+{
+    std::vector<uint8_t> bytes;
+    int column = (src.cell + 7) / 8;
+    bytes.reserve(size_t(kCellsPerRow) * kCellsPerRow * size_t(src.cell) * size_t(column));
+    int inked = 0;
+    for (int r = kCodeMin; r <= kCodeMax; ++r)
+        for (int c = kCodeMin; c <= kCodeMax; ++c) {
+            Bitmap b = render(r, c);
+            for (uint8_t v : b.ink)
+                if (v) {
+                    ++inked;
+                    break;
+                }
+            append_dot_cell(b, &bytes);
+        }
+    if (inked > 0)
+        write_file(outfile, bytes);
+    return inked;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o = parse_args(argc, argv);
+    open_source(o, o.kfont ? kGlyphSize : o.dot_size);
+    int inked = o.kfont ? build_kfont(o.out) : build_dot(o.out);
+    close_source();
+    if (inked == 0)
+        fail("no glyph of " + o.src + " matched a JIS X 0208 code; nothing written (try --map)");
+    std::printf("kfontbuild: %d glyphs from %s\n", inked, o.src.c_str());
+    return 0;
+}
