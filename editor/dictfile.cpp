@@ -60,6 +60,16 @@ int find_byte(const char* text, int from, int to, unsigned char b) {
 
 }  // namespace
 
+void copy_chars_n(char* dst, int cap, const char* src, int n) {
+    int len = 0;
+    while (len < n && src[len] != '\0') ++len;
+    copy_field(dst, cap, src, 0, len);
+}
+
+void copy_chars(char* dst, int cap, const char* src) {
+    copy_chars_n(dst, cap, src, static_cast<int>(std::strlen(src)));
+}
+
 void dictfile_reset() {
     if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
     main_dict_fp = nullptr;

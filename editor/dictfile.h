@@ -77,6 +77,11 @@ void parse_glosa_line(const char* text, int len, GlosaRecord* rec);
 // The key of a raw line (bytes before the first blank, cut at keymax) into key.
 void line_key(const char* text, int len, char* key, int keymax);
 
+// Copies at most cap bytes of src (at most n bytes for the _n form) into dst
+// of cap + 1 bytes, cut on a character boundary.
+void copy_chars(char* dst, int cap, const char* src);
+void copy_chars_n(char* dst, int cap, const char* src, int n);
+
 // Reads the next line into the record; 1 when a line was read, 0 at end of file.
 int read_candidate_line(FILE* fp, CandidateRecord* rec);
 int read_glosa_line(FILE* fp, GlosaRecord* rec);

@@ -1,0 +1,390 @@
+// English search, entry skeletons, marked-word look-up and additions to the
+// glosa file.
+#include "english.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "dictfile.h"
+#include "display.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "hostpath.h"
+#include "linestore.h"
+#include "lookup.h"
+#include "revtab.h"
+#include "romaji.h"
+#include "state.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kEnter = 13;
+constexpr int kBackspace = 8;
+constexpr int kAnswerPitch = 8;          // pixels between echoed answer characters
+constexpr int kReadingGapPx = 16;        // gap after each reading shown side by side
+constexpr int kReadingBytePx = 9;        // pixels per byte of a reading shown side by side
+
+void fold_lower(char* s) {
+    for (; *s != '\0'; ++s)
+        if (*s >= 'A' && *s <= 'Z') *s = static_cast<char>(*s - 'A' + 'a');
+}
+
+// The meanings of the glosa record in the meaning row of the prompt line.
+void draw_meaning_row() {
+    if (glosa_rec.count <= 0) return;
+    drawstring(kMeaningRowX, result_y, glosa_rec.meaning[0]);
+    int c = static_cast<int>(std::strlen(glosa_rec.meaning[0])) + 1;
+    if (c >= kMeaningRowStop) return;
+    for (int j = 1; j < glosa_rec.count; ++j) {
+        c += static_cast<int>(std::strlen(glosa_rec.meaning[j - 1])) + 4;
+        drawstring(kMeaningRowX + 8 * c, result_y, glosa_rec.meaning[j]);
+        if (c >= kMeaningRowStop) return;
+    }
+}
+
+int is_yes(int k) { return k == 'y' || k == 'Y'; }
+
+int insert_plain(const char* s) {
+    if (!is_text_line(cur_line)) return 0;
+    int before = cursor_col;
+    insert_text(s, 0);
+    int moved = cursor_col - before;
+    if (moved <= 0) return 0;
+    caret_x = static_cast<int16_t>(caret_x + moved * half_width);
+    return 1;
+}
+
+FILE* open_glosa_for_reading() { return host_fopen(glosa_path, "rb"); }
+
+// Reads the main-dictionary line at a reverse-table offset into the candidate record.
+int read_line_at(uint32_t off) {
+    cand_rec.count = 0;
+    cand_rec.key[0] = '\0';
+    if (main_dict_fp == nullptr || std::fseek(main_dict_fp, static_cast<long>(off), SEEK_SET) != 0) return 0;
+    return read_candidate_line(main_dict_fp, &cand_rec);
+}
+
+// The English words of a new entry as "/word/word/", asked one by one; 0
+// when no word was given.
+int ask_english_list(char* list, int listsize) {
+    int len = 0;
+    list[0] = '\0';
+    for (int n = 1;; ++n) {
+        clearband(prompt_y);
+        char label[32];
+        std::snprintf(label, sizeof label, "English (%d): ", n);
+        outtextxy(0, prompt_y, label);
+        moveto(kAnswerX, prompt_y);
+        char ans[kEnglishAnswerMax + 1];
+        short_answer(kEnglishAnswerMax, ans);
+        if (ans[0] == kEsc) break;
+        int alen = static_cast<int>(std::strlen(ans));
+        // The list keeps room for its closing "/"; a word that does not fit
+        // ends the list.
+        if (len + 1 + alen + 1 > listsize - 1) break;
+        list[len++] = '/';
+        std::memcpy(list + len, ans, static_cast<size_t>(alen));
+        len += alen;
+        list[len] = '\0';
+    }
+    if (len == 0) return 0;
+    list[len++] = '/';
+    list[len] = '\0';
+    return 1;
+}
+
+}  // namespace
+
+void english_reset() {}
+
+void short_answer(int maxlen, char* out) {
+    if (maxlen > kAnswerMax) maxlen = kAnswerMax;
+    int x0 = getx(), y = gety();
+    int n = 0;
+    for (;;) {
+        int k = getkey();
+        if (n >= maxlen) break;
+        if (k == kEnter) break;
+        if (k == kEsc) {
+            out[0] = static_cast<char>(kEsc);
+            out[1] = '\0';
+            return;
+        }
+        if (k == kBackspace) {
+            if (n > 0) {
+                --n;
+                erasecell(x0 + kAnswerPitch * (n + 1), y);
+            }
+            continue;
+        }
+        if (k == 0) continue;  // the scan code that follows is taken as it is
+        char s[2] = {static_cast<char>(k), '\0'};
+        outtextxy(x0 + kAnswerPitch * (n + 1), y, s);
+        out[n++] = static_cast<char>(k);
+    }
+    out[n] = '\0';
+}
+
+int english_search(const char* word) {
+    char w[kReadingBuf];
+    copy_bounded(w, sizeof w, word);
+    fold_lower(w);
+    clearband(prompt_y);
+    FILE* fp = open_glosa_for_reading();
+    if (fp == nullptr) return 0;
+    int last = 0;
+    while (last != kEsc && read_glosa_line(fp, &glosa_rec)) {
+        for (int i = 0; i < glosa_rec.count; ++i) {
+            fold_lower(glosa_rec.meaning[i]);
+            if (std::strstr(glosa_rec.meaning[i], w) == nullptr) continue;
+            drawstring(0, result_y, glosa_rec.head);
+            draw_meaning_row();
+            last = wait_key();
+            if (last == kEnter) {
+                copy_chars(cand_rec.cand[0], kCandMax, glosa_rec.head);
+                cand_rec.len[0] = static_cast<int16_t>(std::strlen(cand_rec.cand[0]));
+                cand_rec.count = 1;
+                std::fclose(fp);
+                return 1;
+            }
+            clearband(prompt_y);
+        }
+    }
+    std::fclose(fp);
+    return 0;
+}
+
+int headword_search(FILE* fp, const char* word) {
+    int result = 0;
+    while (read_glosa_line(fp, &glosa_rec)) {
+        if (std::strcmp(glosa_rec.head, word) != 0) continue;
+        drawstring(0, result_y, glosa_rec.reading);
+        draw_meaning_row();
+        int k = wait_key();
+        result = (k == kEsc || k == kEnter) ? 1 : 0;
+        clearband(prompt_y);
+        if (k == 'q' || k == kEsc) break;
+    }
+    std::fclose(fp);
+    return result;
+}
+
+int insert_skeleton(const char* k, const char* r) {
+    if (use_glosa) {
+        FILE* fp = open_glosa_for_reading();
+        if (fp != nullptr) {
+            clearband(prompt_y);
+            if (headword_search(fp, k)) {
+                wait_key();
+                clearband(prompt_y);
+                return 0;
+            }
+        }
+    }
+    insert_euc(k);
+    insert_plain(" [");
+    insert_euc(r);
+    insert_plain("] /");
+    set_input_mode(1);
+    statusline();
+    return 1;
+}
+
+void kanji_lookup_command(int key) {
+    if (is_text_line(cur_line)) {
+        const char* text = cur_line->text;
+        int len = static_cast<int>(std::strlen(text));
+        if (mark_col != 0) {
+            if (!have_token_index) return;  // the mark stays
+            int from = mark_col - 1;
+            int to = cursor_col;
+            if (to < len && (static_cast<unsigned char>(text[to]) & 0x80) && to + 1 < len) ++to;
+            if (to >= len) to = len - 1;
+            if (from >= 0 && from <= to) {
+                char w[kMarkedWordMax + 1];
+                copy_chars_n(w, kMarkedWordMax, text + from, to - from + 1);
+                if (w[0] != '\0' && w[0] != ' ') marked_word_lookup(w, key);
+            }
+        } else if (cursor_col < len && text[cursor_col] != ' ') {
+            show_kanji_readings(cursor_col);
+        }
+    }
+    clearcaret(caret_y(cmd_row));
+    clearband(prompt_y);
+    mark_col = 0;
+}
+
+void marked_word_lookup(const char* w, int key) {
+    int found = 0;
+    int two = std::strlen(w) == 2;
+    if (use_glosa) {
+        FILE* fp = open_glosa_for_reading();
+        if (fp != nullptr) {
+            found = headword_search(fp, w);
+            if (two && !found && key == kKeyF8) {
+                clearband(prompt_y);
+                outtextxy(0, prompt_y, "Word not in Glosa add English (y/n)? ");
+                int k = wait_key();
+                clearband(prompt_y);
+                if (!is_yes(k)) return;
+                found = add_english_kanji(w);
+            }
+        }
+    }
+    if (!found) {
+        FILE* fp = host_fopen(token_dict_path(), "r+b");
+        if (fp != nullptr) {
+            found = token_lookup(fp, w);
+            if (key == kKeyF8) {
+                outtextxy(kAddEnglishX, prompt_y, "Add English? ");
+                int k = wait_key();
+                if (is_yes(k) && add_english(found, w)) found = 1;
+            } else {
+                wait_key();
+                clearband(prompt_y);
+                return;
+            }
+        }
+    }
+    if (found) return;
+    if (two && w[0] != ' ') found = show_kanji_readings(cursor_col);
+    if (!found) {
+        outtextxy(0, prompt_y, "Word not found");
+        wait_key();
+    }
+    clearband(prompt_y);
+}
+
+int token_lookup(FILE* fp, const char* w) {
+    int found = 0;
+    if (find_section(fp, token_slots, w, TOKEN_RULE)) {
+        DictLine line;
+        while (read_dict_line(fp, &line)) {
+            if (!in_section(line.text, w, TOKEN_RULE)) break;
+            parse_glosa_line(line.text, line.len, &glosa_rec);
+            if (std::strcmp(glosa_rec.head, w) == 0) {
+                drawstring(0, result_y, glosa_rec.reading);
+                found = 1;
+                break;
+            }
+        }
+    }
+    std::fclose(fp);
+    return found;
+}
+
+int show_kanji_readings(int p) {
+    if (!is_text_line(cur_line)) return 0;
+    const char* text = cur_line->text;
+    if (p < 0 || p >= static_cast<int>(std::strlen(text))) return 0;
+    unsigned char b0 = static_cast<unsigned char>(text[p]);
+    unsigned char b1 = static_cast<unsigned char>(text[p + 1]);
+    if (!(b0 & 0x80) || b1 == 0) return 0;
+    getrecord(revtab_record_of(b0, b1));
+    if (rev_record[0] == 0) return 0;
+    uint32_t slots[kRevSlots];
+    std::memcpy(slots, rev_record, sizeof slots);
+    clearband(prompt_y);
+    int s = 0;
+    for (int k = 0; k < kRevSlots && slots[k] != 0; ++k) {
+        read_line_at(slots[k]);
+        drawstring(s, result_y, cand_rec.key);
+        s += kReadingBytePx * static_cast<int>(std::strlen(cand_rec.key)) + kReadingGapPx;
+    }
+    wait_key();
+    clearband(prompt_y);
+    return 1;
+}
+
+int reading_choice(const char* w) {
+    unsigned char b0 = static_cast<unsigned char>(w[0]);
+    if (!(b0 & 0x80) || w[1] == '\0') return 0;
+    getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])));
+    uint32_t slots[kRevSlots];
+    std::memcpy(slots, rev_record, sizeof slots);
+    for (int k = 0; k < kRevSlots && slots[k] != 0; ++k) {
+        read_line_at(slots[k]);
+        drawstring(0, result_y, w);
+        drawstring(kReadingX, result_y, cand_rec.key);
+        int key = wait_key();
+        clearband(prompt_y);
+        if (key == kEnter) return 1;
+        if (key == kEsc) return 0;
+    }
+    outtextxy(0, prompt_y, "Word not found");
+    wait_key();
+    clearband(prompt_y);
+    return 0;
+}
+
+int build_glosa_line(const char* head, const char* reading, const char* list, char* out, int outsize) {
+    int n = std::snprintf(out, static_cast<size_t>(outsize), "%s [%s] %s\n", head, reading, list);
+    return n > 0 && n < outsize && n <= kDictLineMax;
+}
+
+int append_glosa_line(const char* line) {
+    FILE* fp = host_fopen(glosa_path, "ab");
+    if (fp == nullptr) {
+        show_message("Could not open GLOSA file");
+        return 0;
+    }
+    size_t n = std::strlen(line);
+    int ok = std::fseek(fp, 0, SEEK_END) == 0;
+    long old = ok ? std::ftell(fp) : -1;
+    ok = ok && old >= 0;
+    ok = ok && std::fwrite(line, 1, n, fp) == n;
+    ok = ok && std::fflush(fp) == 0;
+    ok = ok && fsync(fileno(fp)) == 0;
+    int err = errno;
+    if (!ok && old >= 0) {
+        // Cut back whatever part of the line reached the file.
+        if (ftruncate(fileno(fp), old) != 0) {
+        }
+    }
+    if (std::fclose(fp) != 0 && ok) {
+        ok = 0;
+        err = errno;
+    }
+    if (!ok) {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", std::strerror(err));
+        show_message(msg);
+        return 0;
+    }
+    return 1;
+}
+
+int add_english(int found, const char* w) {
+    char head[kHeadMax + 1], reading[kReadingMax + 1];
+    if (found) {
+        copy_chars(head, kHeadMax, glosa_rec.head);
+        copy_chars(reading, kReadingMax, glosa_rec.reading);
+    } else {
+        copy_chars(head, kHeadMax, w);
+        copy_chars(reading, kReadingMax, w);
+    }
+    char list[kEnglishListMax + 1];
+    if (!ask_english_list(list, sizeof list)) return 0;
+    char line[kDictLineBuf];
+    if (!build_glosa_line(head, reading, list, line, sizeof line)) return 0;
+    if (!append_glosa_line(line)) return 0;
+    clearband(prompt_y);
+    return 1;
+}
+
+int add_english_kanji(const char* w) {
+    if (!reading_choice(w)) return 0;
+    char head[kHeadMax + 1], reading[kReadingMax + 1];
+    copy_chars(head, kHeadMax, w);
+    copy_chars(reading, kReadingMax, cand_rec.key);
+    char list[kEnglishListMax + 1];
+    if (!ask_english_list(list, sizeof list)) return 0;
+    char line[kDictLineBuf];
+    if (!build_glosa_line(head, reading, list, line, sizeof line)) return 0;
+    if (!append_glosa_line(line)) return 0;
+    clearband(prompt_y);
+    return 1;
+}

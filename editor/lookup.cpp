@@ -1,0 +1,207 @@
+// Kana-to-kanji look-up and the candidate chooser.
+#include "lookup.h"
+
+#include <cstring>
+
+#include "display.h"
+#include "english.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "mydict.h"
+#include "prompt.h"
+#include "romaji.h"
+#include "state.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kLineFeed = 10;
+
+// 1 when the raw line's key (the bytes before its first blank) is exactly key.
+int raw_key_equals(const DictLine& line, const char* key) {
+    size_t n = std::strlen(key);
+    return static_cast<size_t>(line.len) > n && std::memcmp(line.text, key, n) == 0 && line.text[n] == ' ';
+}
+
+}  // namespace
+
+void lookup_reset() {}
+
+int wait_key() {
+    int k = getkey();
+    if (k == 0) k = 256 + getkey();
+    return k;
+}
+
+int main_dict_lookup(const char* reading) {
+    if (main_dict_fp == nullptr || reading[0] == '\0') return 0;
+    if (!find_section(main_dict_fp, main_slots, reading, MAIN_RULE)) return 0;
+    DictLine line;
+    while (read_dict_line(main_dict_fp, &line)) {
+        if (!in_section(line.text, reading, MAIN_RULE)) return 0;
+        if (raw_key_equals(line, reading)) {
+            parse_candidate_line(line.text, line.len, &cand_rec);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int lookup_by_key(int key, const char* reading) {
+    if (key == kScanAltO) return mydict_lookup(reading);
+    if (key == kScanAltE) return english_search(reading);
+    if (main_dict_lookup(reading)) return 1;
+    return use_mydict ? mydict_lookup(reading) : 0;
+}
+
+namespace {
+
+int page_start = 0;   // index of the first candidate of the shown page
+int page_count = 0;   // candidates on the shown page
+int page_x[kChooserPage];
+
+void chooser_caret(int sel) {
+    clearcaret(prompt_y + glyph_size);
+    outtextxy(sel < 0 ? kChooserQuestionX : page_x[sel], prompt_y + glyph_size, "^");
+}
+
+void chooser_page() {
+    clearband(prompt_y);
+    drawstring(0, prompt_y, cand_rec.key);
+    outtextxy(kChooserQuestionX, prompt_y, "?");
+    page_count = cand_rec.count - page_start;
+    if (page_count > kChooserPage) page_count = kChooserPage;
+    int c = kChooserFirstColumn;
+    for (int i = 0; i < page_count; ++i) {
+        int n = page_start + i;
+        page_x[i] = kChooserBaseX + kChooserColumnPx * c;
+        drawstring(page_x[i], prompt_y, cand_rec.cand[n]);
+        c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
+    }
+    chooser_caret(-1);
+}
+
+}  // namespace
+
+int choose_candidate() {
+    if (cand_rec.count <= 0) return 0;
+    page_start = 0;
+    int sel = -1;   // -1: the "?"
+    chooser_page();
+    int result = 0;
+    for (;;) {
+        int k = getkey();
+        if (k == 0) {
+            int scan = getkey();
+            if (scan == kScanRight && sel < page_count - 1) {
+                chooser_caret(++sel);
+            } else if (scan == kScanLeft && sel >= 0) {
+                chooser_caret(--sel);
+            } else if (scan == kScanDown && page_start + kChooserPage < cand_rec.count) {
+                page_start += kChooserPage;
+                sel = -1;
+                chooser_page();
+            } else if (scan == kScanUp && page_start > 0) {
+                page_start -= kChooserPage;
+                sel = -1;
+                chooser_page();
+            }
+            continue;
+        }
+        if (k == kEnter || k == kLineFeed || k == ' ') {
+            result = sel < 0 ? 0 : page_start + sel + 1;
+            break;
+        }
+        if (k == 'q') break;
+    }
+    clearcaret(prompt_y + glyph_size);
+    return result;
+}
+
+int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int* okuri) {
+    char text[kPromptMax + 1];
+    copy_bounded(text, sizeof text, input);
+    *okuri = 0;
+    size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] >= 'A' && text[n - 1] <= 'Z') {
+        *okuri = text[n - 1] - 'A' + 'a';
+        text[n - 1] = '\0';
+    }
+    int ok = convert_romaji(text, out, outsize, is_jis);
+    if (*is_jis || !ok)
+        for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(static_cast<unsigned char>(*p) | 0x80);
+    if (!ok) return 0;
+    n = std::strlen(out);
+    if (*okuri != 0 && n + 1 < static_cast<size_t>(outsize)) {
+        out[n] = static_cast<char>(*okuri);
+        out[n + 1] = '\0';
+    }
+    return 1;
+}
+
+int insert_euc(const char* s) {
+    if (!is_text_line(cur_line)) return 0;
+    int before = cursor_col;
+    insert_text(s, 1);
+    int moved = cursor_col - before;
+    if (moved <= 0) return 0;
+    caret_x = static_cast<int16_t>(caret_x + moved * half_width);
+    return 1;
+}
+
+int dictionary_lookup(const char* input, int* is_jis) {
+    char reading[kReadingBuf];
+    int okuri = 0;
+    if (!prepare_reading(input, reading, sizeof reading, is_jis, &okuri)) return 0;
+    statusline();
+    int key = lookup_key;
+    if (!lookup_by_key(key, reading)) {
+        clearband(prompt_y);
+        outtextxy(0, prompt_y, "Word not found ");
+        if (wait_key() == 'q') leaveeditor();
+        return 0;
+    }
+    // The reading without its okurigana letter, for the entry skeleton.
+    char bare[kReadingBuf];
+    copy_bounded(bare, sizeof bare, reading);
+    if (okuri != 0) bare[std::strlen(bare) - 1] = '\0';
+
+    int inserted = 0;
+    if (cand_rec.count >= 2) {
+        int r = choose_candidate();
+        if (r > 0) {
+            char pick[kCandMax + 1];
+            copy_bounded(pick, sizeof pick, cand_rec.cand[r - 1]);
+            if (key == kScanAltD) {
+                inserted = insert_skeleton(pick, bare);
+            } else if (key == kScanAltG) {
+                if (compound_guess(pick)) inserted = insert_euc(glosa_rec.head);
+            } else {
+                inserted = insert_euc(pick);
+            }
+        }
+    } else if (cand_rec.count == 1) {
+        char pick[kCandMax + 1];
+        copy_bounded(pick, sizeof pick, cand_rec.cand[0]);
+        inserted = key == kScanAltD ? insert_skeleton(pick, bare) : insert_euc(pick);
+    }
+    altd_flag = 0;
+    return inserted;
+}
+
+int lookup_for_search(const char* input, char* out, int outsize) {
+    int is_jis = 0;
+    int okuri = 0;
+    if (outsize <= 0) return 0;
+    if (!prepare_reading(input, out, outsize, &is_jis, &okuri)) return 0;
+    statusline();
+    int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
+    char reading[kReadingBuf];
+    copy_bounded(reading, sizeof reading, out);
+    if (!lookup_by_key(key, reading)) return 0;
+    int r = cand_rec.count == 1 ? 1 : choose_candidate();
+    if (r <= 0) return 0;
+    copy_bounded(out, static_cast<size_t>(outsize), cand_rec.cand[r - 1]);
+    return 1;
+}

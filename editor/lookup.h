@@ -1,0 +1,54 @@
+// Kana-to-kanji look-up: the main-dictionary look-up, the look-up dispatch by
+// lookup key, the candidate chooser on the prompt line, and the two entries
+// used by insert mode (dictionary_lookup) and the search prompt
+// (lookup_for_search).
+#pragma once
+#include "dictfile.h"
+
+constexpr int kReadingBuf = 512;   // a converted reading with its okurigana letter and NUL
+constexpr int kChooserPage = 16;   // candidates shown on one page of the chooser
+
+// Screen positions of the chooser on the prompt line.
+constexpr int kChooserQuestionX = 144;  // the "?" that stands for no candidate
+constexpr int kChooserBaseX = 120;      // candidate c-th column at 120 + 12 * c
+constexpr int kChooserColumnPx = 12;
+constexpr int kChooserFirstColumn = 4;
+
+// PC scan codes of the arrow keys.
+constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+
+// Forgets nothing but is kept for symmetry with the other modules (test support).
+void lookup_reset();
+
+// Finds reading in the main dictionary through the main index; 1 with the
+// candidate record holding its line.
+int main_dict_lookup(const char* reading);
+// Looks reading up in the dictionaries of a lookup key (scan code): the main
+// dictionary and then, when use_mydict is on, the personal dictionary; the
+// personal dictionary alone for ALT-o; the English search for ALT-e.
+int lookup_by_key(int key, const char* reading);
+
+// The candidate chooser over the candidate record: the chosen number 1..count,
+// or 0 when none was chosen.
+int choose_candidate();
+
+// Turns a typed lookup input into the EUC-JP reading: a final capital letter
+// becomes the okurigana letter (appended in lower case), the rest is
+// converted with convert_romaji.  Returns 0 when the conversion fails (out
+// then holds what was converted, as EUC-JP).  *okuri receives the letter or 0.
+int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int* okuri);
+
+// Insert mode: converts, looks up by lookup_key, lets the user choose and
+// inserts the choice at the cursor.  Returns 1 when something was inserted.
+int dictionary_lookup(const char* input, int* is_jis);
+// Search prompt: as dictionary_lookup, but the chosen candidate goes to out
+// (outsize bytes).  0 when the conversion failed, nothing was found (out holds
+// the reading) or nothing was chosen.
+int lookup_for_search(const char* input, char* out, int outsize);
+
+// Inserts EUC-JP text (bit 7 set on every byte) at the cursor and advances
+// caret_x by its length; 0 when the line could not take it.
+int insert_euc(const char* s);
+// Reads one key; the scan code of an extended key is read too and returned
+// as 256 + scan code.
+int wait_key();

@@ -1,0 +1,74 @@
+// Personal dictionary look-up and compound guess.
+#include "mydict.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dictfile.h"
+#include "display.h"
+#include "english.h"
+#include "fonts.h"
+#include "graphics.h"
+#include "hostpath.h"
+#include "lookup.h"
+#include "state.h"
+
+namespace {
+constexpr int kEsc = 27;
+constexpr int kEnter = 13;
+}  // namespace
+
+void mydict_reset() {}
+
+int mydict_lookup(const char* reading) {
+    FILE* fp = host_fopen(mydict_path, "rb");
+    if (fp == nullptr) return 0;
+    size_t n = std::strlen(reading);
+    DictLine line;
+    while (read_dict_line(fp, &line)) {
+        if (static_cast<size_t>(line.len) > n && std::memcmp(line.text, reading, n) == 0 && line.text[n] == ' ') {
+            parse_candidate_line(line.text, line.len, &cand_rec);
+            std::fclose(fp);
+            return 1;
+        }
+    }
+    std::fclose(fp);
+    return 0;
+}
+
+int compound_guess(const char* k) {
+    clearband(prompt_y);
+    outtextxy(0, prompt_y, "Which kanji in the word (1)st, 2)nd, ...):");
+    moveto(kPositionAnswerX, prompt_y);
+    char ans[kPositionAnswerMax + 1];
+    short_answer(kPositionAnswerMax, ans);
+    int n = ans[0] == kEsc ? 0 : static_cast<int>(std::strtol(ans, nullptr, 10));
+    clearband(prompt_y);
+    if (n < 1 || n > kPositionMax || k[0] == '\0' || k[1] == '\0') return 0;
+
+    FILE* fp = host_fopen(token_dict_path(), "r+b");
+    if (fp == nullptr) return 0;
+    if (n == 1 && !find_section(fp, token_slots, k, TOKEN_RULE)) {
+        std::fclose(fp);
+        return 0;
+    }
+    size_t at = static_cast<size_t>(2 * (n - 1));
+    DictLine line;
+    while (read_dict_line(fp, &line)) {
+        if (n == 1 && line.text[0] != k[0]) break;
+        parse_glosa_line(line.text, line.len, &glosa_rec);
+        if (std::strlen(glosa_rec.head) < at + 2) continue;
+        if (glosa_rec.head[at] != k[0] || glosa_rec.head[at + 1] != k[1]) continue;
+        drawstring(0, result_y, glosa_rec.head);
+        drawstring(kReadingX, result_y, glosa_rec.reading);
+        int key = wait_key();
+        if (key == kEnter) {
+            std::fclose(fp);
+            return 1;
+        }
+        clearband(prompt_y);
+        if (key == kEsc) break;
+    }
+    std::fclose(fp);
+    return 0;
+}
