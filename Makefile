@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 
-.PHONY: all deps build drive run peldo test asan bench clean
+.PHONY: all deps build drive run peldo test asan bench clean install package
 
 all: build
 
@@ -39,6 +39,15 @@ asan: drive
 bench: drive
 	cmake --build $(BUILD) --target benches -j $(JOBS)
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+# Installs into PREFIX (default /usr/local); DESTDIR is honoured.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, written into $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,304 @@
+// The installed suite: an install into a temporary DESTDIR, the installed
+// kanji-setup preparing a temporary drive root (and keeping the user's files
+// when run again), the installed editor typing, converting and saving on that
+// drive, and the manual pages rendering without warnings.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBuildDir = BUILD_DIR;
+const std::string kSourceDir = SOURCE_DIR;
+// The prefix the suite is installed under, inside DESTDIR.
+const std::string kPrefix = "/usr";
+
+struct RunResult {
+    int status;  // exit status, or -1 when the command did not exit normally
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a shell command, collecting its output.
+RunResult run(const std::string& cmd)
+{
+    RunResult r{-1, ""};
+    FILE* p = popen((cmd + " 2>&1 </dev/null").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.output.append(buf, n);
+    int st = pclose(p);
+    if (st != -1 && WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    return r;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+long file_size(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+// One installed tree per test process, removed at the end.
+class Installed : public ::testing::Test {
+protected:
+    static std::string tmp;      // the temporary directory of this process
+    static std::string dest;     // DESTDIR
+    static std::string bin;      // the installed bin directory
+    static RunResult install;
+
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/kanji-packaging-XXXXXX";
+        tmp = mkdtemp(tmpl) ? tmpl : "";
+        dest = tmp + "/dest";
+        bin = dest + kPrefix + "/bin";
+        install = run("DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
+                      " --prefix " + kPrefix);
+    }
+    static void TearDownTestSuite()
+    {
+        if (!tmp.empty())
+            run("rm -rf " + quote(tmp));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(tmp.empty()) << "cannot make a temporary directory";
+        ASSERT_EQ(install.status, 0) << "cmake --install failed:\n" << install.output;
+    }
+
+    // Runs the installed kanji-setup on a drive root.
+    static RunResult setup(const std::string& root, const std::string& env = "")
+    {
+        return run(env + " " + quote(bin + "/kanji-setup") + " --root " + quote(root));
+    }
+};
+std::string Installed::tmp;
+std::string Installed::dest;
+std::string Installed::bin;
+RunResult Installed::install;
+
+TEST_F(Installed, PutsEveryFileInItsPlace)
+{
+    const std::string p = dest + kPrefix;
+    const char* files[] = {
+        "bin/kobri", "bin/peldo", "bin/doraku", "bin/lemdex", "bin/pardex", "bin/tabgen",
+        "bin/kfontbuild", "bin/kanji-setup",
+        "lib/kanjisuite/prepdict",
+        "share/kanjisuite/data/drive.d/10-fonts.sh", "share/kanjisuite/data/drive.d/20-dict.sh",
+        "share/kanjisuite/data/drive.d/30-help.sh", "share/kanjisuite/data/drive.d/40-dotfonts.sh",
+        "share/kanjisuite/data/drive.d/50-viewer.sh", "share/kanjisuite/data/help/help.hlp",
+        "share/man/man1/kobri.1.gz", "share/man/man1/peldo.1.gz", "share/man/man1/doraku.1.gz",
+        "share/man/man1/lemdex.1.gz", "share/man/man1/pardex.1.gz", "share/man/man1/tabgen.1.gz",
+        "share/man/man1/kanji-setup.1.gz", "share/man/man5/kanji-files.5.gz",
+        "share/doc/kanjisuite/README.md",
+    };
+    for (const char* f : files)
+        EXPECT_TRUE(exists(p + "/" + f)) << f << " was not installed (is its target built?)";
+    for (const char* f : {"bin/kobri", "bin/kanji-setup", "lib/kanjisuite/prepdict"})
+        EXPECT_EQ(access((p + "/" + f).c_str(), X_OK), 0) << f << " is not executable";
+    // Sources of the data programs stay out of the data directory.
+    EXPECT_FALSE(exists(p + "/share/kanjisuite/data/dict/prepdict.cpp"));
+    EXPECT_FALSE(exists(p + "/share/kanjisuite/data/CMakeLists.txt"));
+    EXPECT_EQ(run(quote(p + "/bin/kanji-setup") + " --version").output, "kanji-setup 0.1\n");
+}
+
+TEST_F(Installed, SetupPreparesTheKanjiDirectory)
+{
+    const std::string root = tmp + "/drive";
+    RunResult r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string k = root + "/kanji/";
+    // Fixed sizes of the binary files; the others only have to be there.
+    const struct {
+        const char* name;
+        long size;
+    } files[] = {
+        {"k16jis1.fnt", 3490 * 32}, {"k16jis2.fnt", 3388 * 32}, {"revtab", 7000 * 32},
+        {"wnndict.ind", 1020},      {"skkjis.ind", 1020},       {"wsktok.ind", 1020},
+        {"skkktok.ind", 1020},      {"dot16", 94 * 94 * 32},    {"dot24", 94 * 94 * 72},
+        {"jis12", 94 * 94 * 24},    {"mydict", 0},              {"wnndict", -1},
+        {"skkjis", -1},             {"wsktok.dat", -1},         {"skkktok.dat", -1},
+        {"glosa", -1},              {"help.hlp", -1},           {"viewer/glosa", -1},
+        {"viewer/k16jis1.fnt", 3490 * 32},
+    };
+    for (const auto& f : files) {
+        long size = file_size(k + f.name);
+        if (f.size < 0)
+            EXPECT_GT(size, 0) << f.name << " missing or empty";
+        else
+            EXPECT_EQ(size, f.size) << f.name;
+    }
+    // Every topic that the help menu names is there.
+    std::istringstream menu(read_file(k + "help.hlp"));
+    std::string line;
+    int topics = 0;
+    while (std::getline(menu, line)) {
+        std::string name = line.substr(0, line.find_first_of(" \t"));
+        EXPECT_TRUE(exists(k + name)) << "help topic " << name;
+        ++topics;
+    }
+    EXPECT_GT(topics, 0);
+    EXPECT_FALSE(exists(k + "revdbg"));
+}
+
+TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
+{
+    const std::string root = tmp + "/drive";
+    const std::string k = root + "/kanji/";
+    RunResult r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string glosa = read_file(k + "glosa");
+    ASSERT_FALSE(glosa.empty());
+
+    // What the editor appends, a personal dictionary and a configuration of
+    // the user's own.
+    const std::string added = "\xb4\xc1\xbb\xfa [\xa4\xab\xa4\xf3\xa4\xb8] /test entry/\n";
+    ASSERT_TRUE(write_file(k + "glosa", glosa + added));
+    const std::string mydict = "\xa4\xab\xa4\xf3\xa4\xb8 /\xb4\xc1\xbb\xfa/\n";
+    ASSERT_TRUE(write_file(k + "mydict", mydict));
+    ASSERT_TRUE(write_file(k + "kobri.rc", "mydict yes\n"));
+    // A damaged data file is repaired.
+    ASSERT_TRUE(write_file(k + "revtab", "broken"));
+
+    r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(k + "glosa"), glosa + added);
+    EXPECT_EQ(read_file(k + "mydict"), mydict);
+    EXPECT_EQ(read_file(k + "kobri.rc"), "mydict yes\n");
+    EXPECT_EQ(file_size(k + "revtab"), 7000 * 32);
+
+    // A glosa changed in another way than by appending is left alone; the
+    // new one goes beside it.
+    ASSERT_TRUE(write_file(k + "glosa", "mine /only/\n"));
+    r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(k + "glosa"), "mine /only/\n");
+    EXPECT_EQ(read_file(k + "glosa.new"), glosa);
+    // No temporary file is left behind.
+    EXPECT_EQ(run("ls -A " + quote(k) + " | grep -c '^\\.kanji-setup'").output, "0\n");
+}
+
+TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
+{
+    const std::string root = tmp + "/drive";
+    RunResult r = setup(root, "KANJI_SETUP_PACKAGES='edict kanjisuite-no-such-package'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("kanjisuite-no-such-package"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("apt-get install kanjisuite-no-such-package"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("apt-get install edict"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(root));
+}
+
+// The first candidate of a reading in a main dictionary file, or "".
+std::string first_candidate(const std::string& dict, const std::string& reading)
+{
+    std::istringstream in(dict);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, reading.size() + 2, reading + " /") == 0) {
+            size_t start = reading.size() + 2;
+            return line.substr(start, line.find('/', start) - start);
+        }
+    }
+    return "";
+}
+
+TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
+{
+    const std::string root = tmp + "/drive";
+    RunResult r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string kanji_reading = "\xa4\xab\xa4\xf3\xa4\xb8";  // kanji in hiragana
+    const std::string expected = first_candidate(read_file(root + "/kanji/wnndict"), kanji_reading);
+    ASSERT_FALSE(expected.empty()) << "the reading kanji is not in the installed wnndict";
+
+    // Insert mode, the romaji "kanji" looked up with F2, the first candidate
+    // chosen, then "desu" converted to kana with Enter; back to cursor mode,
+    // write, and leave.
+    const std::string text = tmp + "/letter.txt";
+    const std::string keys = tmp + "/keys";
+    ASSERT_TRUE(write_file(keys, "ikanji<F2><Right><Enter>desu<Enter><Esc><Alt-w><F9>"));
+    r = run("cd " + quote(tmp) + " && DOSROOT=" + quote(root) +
+            " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") + " " +
+            quote(text));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+}
+
+// Lint of one manual page source with both formatters.
+TEST(ManualPages, RenderWithoutWarnings)
+{
+    const char* pages[] = {"kobri.1", "peldo.1", "doraku.1", "lemdex.1", "tabgen.1",
+                           "kanji-setup.1", "kanji-files.5"};
+    for (const char* page : pages) {
+        const std::string path = kSourceDir + "/man/" + page;
+        ASSERT_TRUE(exists(path)) << path;
+        RunResult g = run("groff -wall -mandoc -z " + quote(path));
+        EXPECT_EQ(g.status, 0) << page;
+        EXPECT_EQ(g.output, "") << page;
+        RunResult m = run("mandoc -T lint " + quote(path));
+        EXPECT_EQ(m.status, 0) << page;
+        EXPECT_EQ(m.output, "") << page;
+    }
+}
+
+TEST_F(Installed, ManualPagesOpenWithMan)
+{
+    const std::string mandir = dest + kPrefix + "/share/man";
+    // pardex(1) is a link to the page it shares with lemdex(1).
+    RunResult r = run("cd " + quote(mandir) + " && MANWIDTH=80 man -l man1/pardex.1.gz");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("lemdex, pardex"), std::string::npos) << r.output;
+    r = run("cd " + quote(mandir) + " && MANWIDTH=80 man -l man5/kanji-files.5.gz");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("REVERSE KANJI TABLE"), std::string::npos);
+}
+
+}  // namespace
