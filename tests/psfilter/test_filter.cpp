@@ -1,0 +1,103 @@
+// The scanner: string literals, hexadecimal strings, comments and the three
+// codings of Japanese text, with the input limits.
+#include "psfixture.h"
+
+using psfix::count;
+using psfix::Drive;
+using psfix::prologue;
+
+namespace {
+
+const std::string head = "%!PS-Adobe-2.0\n";
+const std::string nodefs = "$kdata begin\nend\n";  // a new character with no dot font declared
+
+class Scanner : public Drive {};
+
+struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+};
+
+TEST_F(Scanner, RewritesStringsAndPassesEverythingElse)
+{
+    const Case cases[] = {
+        {"a word ends at a string", "abc(xyz)\n", "abc(xyz)\n"},
+        {"every delimiter ends a word", "a\tb%c\nd[e]f<41>g\n", "a\tb%c\nd[e]f<41>g\n"},
+        {"escaped parenthesis", "(a\\(b) show\n", "(a\\(b) show\n"},
+        {"octal escape copied", "(\\101) show\n", "(\\101) show\n"},
+        {"the first ) ends a string", "(a(b)c)\n", "(a(b)c<?>\n"},
+        {") and > outside strings", ") >\n", "<?> <?>\n"},
+        {"hex string with high bytes", "<a4b4\xb4\xc1> pop\n", "<a4b4\xb4\xc1> pop\n"},
+        {"comment with high bytes", "% \xb4\xc1 (x\n", "% \xb4\xc1 (x\n"},
+        {"EUC outside strings", "\xb4\xc1 pop\n", "\xb4\xc1 pop\n"},
+        {"EUC pair", "(\xb4\xc1)\n", nodefs + "(\\264\\301)\n"},
+        {"JIS pair", "(\x1b$B4A\x1b(B)\n", nodefs + "(\\264\\301)\n"},
+        {"JIS () is a character", "(\x1b$B()\x1b(B)\n", nodefs + "(\\250\\251)\n"},
+        {"half-width katakana a", "(\x8e\xb1)\n", nodefs + "(\\245\\242)\n"},
+        {"half-width katakana 0xDF", "(\x8e\xdf)\n", nodefs + "(\\241\\254)\n"},
+        {"0x8E before a non-katakana byte", "(\x8e)\n", "(\x8e)\n"},
+        {"ESC without $ keeps the next byte", "(a\x1bxb)\n", "<?>(axb)\n"},
+        {"ESC without ( in JIS text", "(\x1b$B\x1bx4\x1b(B)\n", "<?>" + nodefs + "(\\370\\264)\n"},
+        {"backslash and a digit take three bytes", "(\\1)x) y\n", "(\\1)x) y\n"},
+        {"string across lines", "(a\nb) show\n", "(a\nb) show\n"},
+    };
+    for (const Case& c : cases) {
+        psfix::Result r = run(head + c.in);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, head + prologue() + c.out) << c.what;
+    }
+}
+
+TEST_F(Scanner, CommentLinesAreNeverScanned)
+{
+    // The comment line inside a string goes out at once, ahead of the string
+    // that is still being collected, and its kanji stays as it is.
+    psfix::Result r = run(head + "(abc\n%%Title: \xb4\xc1 (\n\xbb\xfa)\n");
+    EXPECT_EQ(r.out, head + prologue() + "%%Title: \xb4\xc1 (\n" + nodefs + "(abc\n\\273\\372)\n");
+}
+
+TEST_F(Scanner, PrologueFollowsTheFirstLine)
+{
+    EXPECT_EQ(run("%!PS\n").out, "%!PS\n");
+    EXPECT_EQ(run("%!PS\nx\n").out, "%!PS\n" + prologue() + "x\n");
+    EXPECT_EQ(count(prologue(), "\n"), static_cast<size_t>(prologuelines));
+}
+
+TEST_F(Scanner, OpenTokensAtTheEndAreWritten)
+{
+    const Case cases[] = {
+        {"last word without newline", "x\nshowpage", "showpage"},
+        {"last comment without newline", "x\n% end", "% end"},
+        {"unterminated string", "x\n(abc", "(abc"},
+        {"EUC first byte at the end", "x\n(a\xb4", "(a\xb4"},
+        {"backslash at the end", "x\n(a\\", "(a\\"},
+        {"JIS text at the end", "x\n(\x1b$B4A;", nodefs + "(\\264\\301;"},
+        {"escape at the end", "x\n(\x1b$", "(\x1b$"},
+    };
+    for (const Case& c : cases) {
+        psfix::Result r = run(head + c.in);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, head + prologue() + "x\n" + c.out) << c.what;
+    }
+}
+
+TEST_F(Scanner, LongWordsCommentsAndLinesPassWhole)
+{
+    const std::string word(5000, 'w');
+    const std::string comment = "%" + std::string(4000, 'c') + "\xb4\xc1";
+    // A piece of a long line that starts with "%%" is not a comment line.
+    const std::string pieces = "(" + std::string(998, 'x') + "%%\xb4\xc1)\n";
+    psfix::Result r = run(head + word + " " + comment + "\n" + pieces);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" +
+                         "(" + std::string(998, 'x') + "%%\\264\\301)" + nodefs + "\n");
+}
+
+TEST_F(Scanner, ByteCountsArePreservedForNulBytes)
+{
+    std::string in = head + std::string("(a\0b) x\0y\n", 10);
+    EXPECT_EQ(run(in).out, head + prologue() + std::string("(a\0b) x\0y\n", 10));
+}
+
+}  // namespace

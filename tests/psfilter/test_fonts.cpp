@@ -1,0 +1,202 @@
+// The font registry and the dot fonts: declarations, glyph lines, the once
+// per page rule and the limits.
+#include "psfixture.h"
+
+using psfix::count;
+using psfix::Drive;
+using psfix::hexof;
+using psfix::prologue;
+
+namespace {
+
+const std::string head = "%!PS-Adobe-2.0\n";
+
+std::string euc(unsigned code) { return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}; }
+
+std::string octal(unsigned code)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\%03o\\%03o", code >> 8, code & 0xFF);
+    return buf;
+}
+
+// The glyph line a dot font writes for code, from the generated font.
+std::string glyphline(unsigned code, const std::string& font, int size, int r, int c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "/k%04X", code);
+    return name + font + " [<" + hexof(psfix::cell(size, r, c)) + "> " + std::to_string(size) + " " +
+           std::to_string(size) + " 0 0 1 ] def\n";
+}
+
+std::string newdotfont(const std::string& name, int size)
+{
+    return "$doraku begin \n/" + name + " -" + std::to_string(size) + " newdotfont\nend \n";
+}
+
+class Fonts : public Drive {};
+
+TEST_F(Fonts, ExampleLineInEucAndJis)
+{
+    font("dot24", 24);
+    const std::string decl = "%%DocumentFonts: dot24\n";
+    const std::string expected = head + prologue() + decl + newdotfont("dot24", 24) + "100 200 moveto " +
+                                 "$kdata begin\n" + glyphline(0xB4C1, "dot24", 24, 0x34, 0x41) + "end\n" +
+                                 "$kdata begin\n" + glyphline(0xBBFA, "dot24", 24, 0x3B, 0x7A) + "end\n" +
+                                 "(\\264\\301\\273\\372) show\n";
+    EXPECT_EQ(run(head + decl + "100 200 moveto (\xb4\xc1\xbb\xfa) show\n").out, expected);
+    EXPECT_EQ(run(head + decl + "100 200 moveto (\x1b$B4A;z\x1b(B) show\n").out, expected);
+}
+
+TEST_F(Fonts, PrinterFontsDefineNoGlyphs)
+{
+    font("dot24", 24);
+    psfix::Result r = run(head + "%%DocumentFonts: Times-Roman dot24 Helvetica-Bold\n(\xb4\xc1)\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.out, "newdotfont\n"), 1u);
+    EXPECT_EQ(count(r.out, " def\n") - count(prologue(), " def\n"), 1u);
+    EXPECT_NE(r.out.find(glyphline(0xB4C1, "dot24", 24, 0x34, 0x41)), std::string::npos);
+}
+
+TEST_F(Fonts, EachPageDefinesAGlyphOnce)
+{
+    font("dot16", 16);
+    font("jis12", 12);
+    psfix::Result r = run(head + "%%DocumentFonts: dot16 jis12\n%%Page: 1 1\n(\xb4\xc1)(\xb4\xc1\xb4\xc1)\n" +
+                          "%%Page: 2 2\n(\xb4\xc1)\n");
+    EXPECT_EQ(count(r.out, "/kB4C1dot16 "), 2u);
+    EXPECT_EQ(count(r.out, "/kB4C1jis12 "), 2u);
+    // Both fonts in one block, in the order of the comment: 16 rows of 2 bytes
+    // and 12 rows of 2 bytes.
+    const std::string block = "$kdata begin\n" + glyphline(0xB4C1, "dot16", 16, 0x34, 0x41) +
+                              glyphline(0xB4C1, "jis12", 12, 0x34, 0x41) + "end\n";
+    EXPECT_EQ(count(r.out, block + "(\\264\\301)"), 2u);
+    EXPECT_EQ(hexof(psfix::cell(16, 0x34, 0x41)).size(), 64u);
+    EXPECT_EQ(hexof(psfix::cell(12, 0x34, 0x41)).size(), 48u);
+}
+
+TEST_F(Fonts, SecondDeclarationReplacesFontsAndCodes)
+{
+    font("dot16", 16);
+    font("dot24", 24);
+    psfix::Result r = run(head + "%%DocumentFonts: dot16\n(\xb4\xc1)\n%%DocumentFonts: dot24\n(\xb4\xc1)\n");
+    EXPECT_EQ(count(r.out, "/kB4C1dot16 "), 1u);
+    EXPECT_EQ(count(r.out, "/kB4C1dot24 "), 1u);
+    EXPECT_LT(r.out.find("/kB4C1dot16 "), r.out.find("/kB4C1dot24 "));
+}
+
+TEST_F(Fonts, IdeographicSpaceShowsCell2244)
+{
+    font("dot24", 24);
+    psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xa1\xa1)\n");
+    EXPECT_NE(r.out.find(glyphline(0xA1A1, "dot24", 24, 0x22, 0x44)), std::string::npos);
+}
+
+TEST_F(Fonts, MissingBytesAndCellsOutsideTheTableAreBlank)
+{
+    // The file ends 10 bytes into the glyph of 0x2122.
+    font("dot24", 24, 72 + 10);
+    std::vector<unsigned char> part = psfix::cell(24, 0x21, 0x22);
+    std::fill(part.begin() + 10, part.end(), 0);
+    const std::string zeros(144, '0');
+    psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xa1\xa2\xb0\xa1\x1b$B\n!\x1b(B)\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("/kA1A2dot24 [<" + hexof(part) + ">"), std::string::npos);
+    EXPECT_NE(r.out.find("/kB0A1dot24 [<" + zeros + ">"), std::string::npos);
+    // A JIS pair holding a newline is not a cell of the table.
+    EXPECT_NE(r.out.find("/k8AA1dot24 [<" + zeros + ">"), std::string::npos);
+}
+
+TEST_F(Fonts, DeclarationErrorsEndTheRun)
+{
+    font("dot24", 24);
+    const std::string hundred = "dot24" + std::string(95, 'a');
+    font(hundred, 24);
+    struct Case {
+        std::string names;
+        std::string err;
+    } cases[] = {
+        {"Times-Roman Foo", "font Foo not found\n"},
+        {"dot99", "font dot99 not found\n"},
+        {"dot", "font dot not found\n"},
+        {"dot0", "font dot0 not found\n"},
+        {"dot24/../dot24", "font dot24/../dot24 not found\n"},
+        {"jis\\dot24", "font jis\\dot24 not found\n"},
+        {"dot24..x", "font dot24..x not found\n"},
+        {hundred + "b", "font " + hundred + "b not found\n"},
+        {"(atend)", "Used fonts must be declared first!\n"},
+    };
+    for (const Case& c : cases) {
+        psfix::Result r = run(head + "%%DocumentFonts: " + c.names + "\n(\xb4\xc1)\n");
+        EXPECT_EQ(r.status, 1) << c.names;
+        EXPECT_EQ(r.err, c.err) << c.names;
+        EXPECT_EQ(r.out.find("\\264"), std::string::npos) << c.names;
+    }
+    psfix::Result ok = run(head + "%%DocumentFonts: " + hundred + "\r\n(\xb4\xc1)\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("/kB4C1" + hundred + " [<"), std::string::npos);
+}
+
+TEST_F(Fonts, NamesAfterTheTwentiethAreIgnored)
+{
+    std::string names;
+    for (int i = 0; i < 20; ++i)
+        names += " Courier";
+    psfix::Result r = run(head + "%%DocumentFonts:" + names + " Unknown\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Fonts, AFullPageDefinesForgottenGlyphsAgain)
+{
+    font("dot16", 16);
+    std::string in = head + "%%DocumentFonts: dot16\n";
+    std::vector<unsigned> codes;
+    for (unsigned r = 0xB0; codes.size() < 800; ++r)
+        for (unsigned c = 0xA1; c <= 0xFE && codes.size() < 800; ++c)
+            codes.push_back(r << 8 | c);
+    for (unsigned code : codes)
+        in += "(" + euc(code) + ") show\n";
+    in += "(" + euc(codes[0]) + euc(codes[799]) + ") show\n";
+    psfix::Result r = run(in);
+    EXPECT_EQ(r.status, 0);
+    // Every string is preceded by the definition of its glyph since the
+    // registry last forgot its codes.
+    size_t pos = 0;
+    for (unsigned code : codes) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/k%04Xdot16 ", code);
+        size_t def = r.out.find(name, pos);
+        size_t use = r.out.find("(" + octal(code) + ")", pos);
+        ASSERT_NE(def, std::string::npos);
+        ASSERT_LT(def, use);
+        pos = use;
+    }
+    EXPECT_EQ(count(r.out, "/kB0A1dot16 "), 2u);
+    char last[16];
+    std::snprintf(last, sizeof last, "/k%04Xdot16 ", codes[799]);
+    EXPECT_EQ(count(r.out, last), 1u) << "the last code is still remembered";
+}
+
+TEST_F(Fonts, ALongStringDefinesEveryGlyphBeforeItIsShown)
+{
+    font("dot16", 16);
+    std::string text, rewritten;
+    for (unsigned i = 0; i < 150; ++i) {
+        unsigned code = (0xC0 + i / 94) << 8 | (0xA1 + i % 94);
+        text += euc(code);
+        rewritten += octal(code);
+    }
+    psfix::Result r = run(head + "%%DocumentFonts: dot16\n(" + text + ") show\n");
+    EXPECT_EQ(r.status, 0);
+    size_t str = r.out.find("(" + rewritten + ")");
+    size_t show = r.out.find(" show\n", str);
+    ASSERT_NE(str, std::string::npos);
+    for (unsigned i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/k%02X%02Xdot16 ", 0xC0 + i / 94, 0xA1 + i % 94);
+        EXPECT_EQ(count(r.out, name), 1u) << name;
+        EXPECT_LT(r.out.find(name), show) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The program doraku: its command line, its input file and its exit status.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "psfixture.h"
+
+namespace {
+
+class Program : public psfix::Drive {
+protected:
+    // Runs the program through the shell; its exit status.
+    int sh(const std::string& args)
+    {
+        std::string cmd = std::string(BIN_DIR) + "/doraku " + args;
+        int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::string slurp(const std::filesystem::path& p)
+    {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+};
+
+TEST_F(Program, CommandLineErrors)
+{
+    const std::string err = (root / "err").string();
+    EXPECT_EQ(sh("a b 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "doraku [filename]\n");
+    EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
+}
+
+TEST_F(Program, FileAndStandardInputGiveTheSameOutput)
+{
+    font("dot16", 16);
+    const std::string doc = "%!PS\n%%DocumentFonts: dot16\n(\xb4\xc1) show\n";
+    write(root / "in.ps", doc);
+    ASSERT_EQ(sh((root / "in.ps").string() + " >" + (root / "a.ps").string()), 0);
+    ASSERT_EQ(sh("<" + (root / "in.ps").string() + " >" + (root / "b.ps").string()), 0);
+    std::string a = slurp(root / "a.ps");
+    EXPECT_EQ(a, slurp(root / "b.ps"));
+    EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
+}
+
+TEST_F(Program, FailuresEndWithStatusOne)
+{
+    write(root / "in.ps", "%!PS\n%%DocumentFonts: dot16\n");
+    const std::string err = (root / "err").string();
+    EXPECT_EQ(sh((root / "in.ps").string() + " >/dev/null 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "font dot16 not found\n");
+    write(root / "big.ps", "%!PS\n" + std::string(200000, 'x') + "\n");
+    EXPECT_EQ(sh((root / "big.ps").string() + " >/dev/full 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "Can't write the output\n");
+}
+
+}  // namespace
