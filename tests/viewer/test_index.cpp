@@ -1,0 +1,262 @@
+// The index file: its build over a fixture dictionary, byte for byte, its
+// reading and the questions for a missing or stale file; the listing order.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+#include "peldo11.h"
+#include "viewer_fixture.h"
+
+using namespace peldo;
+using vt::euc;
+
+namespace {
+
+std::string fixture_glosa()
+{
+    return euc("猫 [ねこ] /(n) cat/Felis catus/\n"
+               "子猫 [こねこ] /(n) kitten/\n"
+               "キャット /(n) cat (as in a pet)/CAT scan/\n"
+               "catch [キャッチ] /(n) catch; the act of catching/\n"
+               "adj. Adjective /FROM fromage/of/Adj/\n");
+}
+
+std::string le32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int b = 0; b < 4; ++b)
+        s[b] = char((v >> (8 * b)) & 0xFF);
+    return s;
+}
+
+class IndexFile : public vt::ViewerTest {
+protected:
+    // Builds the index of text; its messages are returned.
+    std::string build(const std::string& text)
+    {
+        EXPECT_TRUE(load_text(text));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(build_index(), kGoOn);
+        return testing::internal::GetCapturedStdout();
+    }
+    // DicLoad with the answer key; its result, stdout in *out.
+    int dicload(const std::string& keys, std::string* out)
+    {
+        bgi_set_key_script(keys);
+        testing::internal::CaptureStdout();
+        int r = DicLoad();
+        *out = testing::internal::GetCapturedStdout();
+        return r;
+    }
+};
+
+TEST_F(IndexFile, FixtureIndexByteForByte)
+{
+    std::string text = fixture_glosa();
+    std::string out = build(text);
+    EXPECT_EQ(out, " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
+    // Each entry by the text it starts, in key order: kana (katakana read as
+    // hiragana) and kanji first, then the Latin words without case, blanks
+    // and punctuation after a word deciding between equal words.
+    // A "|" marks where the entry starts inside its context.
+    const char* order[] = {"キャッチ", "キャット", "こねこ", "[|ねこ", "子猫", "act", "Adjective",
+                           "cat (as", "CAT scan", "cat/", "catch [", "catch;", "catching",
+                           "catus", "Felis", "fromage", "kitten", "pet", "scan"};
+    std::string expect = le32(uint32_t(text.size() + 1));
+    for (const char* w : order) {
+        std::string ctx = euc(w);
+        size_t bar = ctx.find('|');
+        size_t skip = bar == std::string::npos ? 0 : bar;
+        if (bar != std::string::npos)
+            ctx.erase(bar, 1);
+        size_t at = text.find(ctx);
+        ASSERT_NE(at, std::string::npos) << w;
+        ASSERT_EQ(text.find(ctx, at + 1), std::string::npos) << "not unique: " << w;
+        expect += le32(uint32_t(at + skip + 1));
+    }
+    EXPECT_EQ(vt::read_file("glosa.lex"), expect);
+    EXPECT_EQ(jindex.size(), 20u);
+    // Nothing but the index file is left in the directory.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator("."))
+        files += e.path().filename() != "glosa.lex";
+    EXPECT_EQ(files, 0);
+}
+
+TEST_F(IndexFile, ListingOrderForKeys)
+{
+    std::string text = fixture_glosa();
+    build(text);
+    auto line_of = [&](const char* start) { return uint32_t(text.find(euc(start)) + 1); };
+    uint32_t neko = line_of("猫 ["), koneko = line_of("子猫"), kyatto = line_of("キャット"),
+             kyatchi = line_of("catch ["), adj = line_of("adj.");
+    struct Row {
+        std::string key;
+        std::vector<uint32_t> lines;
+    } rows[] = {
+        {"cat", {kyatto, neko, kyatchi}},      // each line once, in key order
+        {"CAT", {kyatto, neko, kyatchi}},
+        {"catc", {kyatchi}},
+        {euc("きゃ"), {kyatchi, kyatto}},
+        {euc("ネコ"), {neko}},
+        {euc("こ"), {koneko}},
+        {"", {kyatchi, kyatto, koneko, neko, adj}},  // the whole dictionary
+        {"aaa", {}},                            // before every entry
+        {"zzz", {}},                            // after every entry
+        {"adjx", {}},
+    };
+    for (const Row& r : rows) {
+        std::strcpy(sch, r.key.c_str());
+        EXPECT_EQ(listing_lines(), r.lines) << r.key;
+    }
+}
+
+TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText)
+{
+    std::string text = "cat dog\n";  // L = 8, stamp 9
+    struct Row {
+        const char* what;
+        std::string file;
+        IndexState state;
+        int entries;
+    } rows[] = {
+        {"two entries", le32(9) + le32(5) + le32(1), IndexState::valid, 2},
+        {"trailing bytes ignored", le32(9) + le32(1) + "\x01\x02\x03", IndexState::valid, 1},
+        {"no entries", le32(9), IndexState::valid, 0},
+        {"last byte of the text", le32(9) + le32(8), IndexState::valid, 1},
+        {"shorter than 4 bytes", "\x09\x00\x00", IndexState::stale, 0},
+        {"empty", "", IndexState::stale, 0},
+        {"other length", le32(10) + le32(1), IndexState::stale, 0},
+        {"position beyond the text", le32(9) + le32(1) + le32(9), IndexState::stale, 0},
+        {"far beyond the text", le32(9) + le32(0xFFFFFFF0u), IndexState::stale, 0},
+        {"position 0", le32(9) + le32(0), IndexState::stale, 0},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(load_text(text));
+        vt::write_file("glosa.lex", r.file);
+        EXPECT_EQ(read_index("glosa.lex"), r.state) << r.what;
+        EXPECT_EQ(indptr, r.entries) << r.what;
+    }
+    std::remove("glosa.lex");
+    EXPECT_EQ(read_index("glosa.lex"), IndexState::missing);
+}
+
+TEST_F(IndexFile, MissingIndexAsksAndBuildsOnY)
+{
+    vt::write_file("glosa", fixture_glosa());
+    std::string out;
+    ASSERT_EQ(dicload("Y", &out), kGoOn);
+    std::string size = std::to_string(fixture_glosa().size() + 1);
+    EXPECT_EQ(out,
+              "\n Loading Dictionary and Kanji/Kana font files.  Please wait.....\n\n"
+              " Dictionary size: " + size + " bytes.\n "
+              " There is no glosa.lex file. Create one? (y/n) \n"
+              " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
+    EXPECT_EQ(indptr, 19);
+    std::string built = vt::read_file("glosa.lex");
+    EXPECT_EQ(built.size(), 80u);
+
+    // The next start uses the file as it stands: no question, no build.
+    peldo_reset();
+    ExSet();
+    ASSERT_EQ(dicload("", &out), kGoOn);
+    EXPECT_EQ(out.find("(y/n)"), std::string::npos);
+    EXPECT_EQ(indptr, 19);
+}
+
+TEST_F(IndexFile, QuestionAnsweredNoEndsQuietly)
+{
+    vt::write_file("glosa", fixture_glosa());
+    std::string out;
+    EXPECT_EQ(dicload("n", &out), 0);
+    EXPECT_FALSE(vt::file_exists("glosa.lex"));
+    EXPECT_NE(out.find(" There is no glosa.lex file. Create one? (y/n) \n"), std::string::npos);
+}
+
+TEST_F(IndexFile, StaleIndexIsRebuiltOnY)
+{
+    struct Row {
+        const char* what;
+        std::string lex;
+    } rows[] = {
+        {"other length", le32(3) + le32(1)},
+        {"three bytes", "abc"},
+        {"position beyond the text", le32(uint32_t(fixture_glosa().size() + 1)) + le32(100000)},
+    };
+    for (const Row& r : rows) {
+        peldo_reset();
+        ExSet();
+        vt::write_file("glosa", fixture_glosa());
+        vt::write_file("glosa.lex", r.lex);
+        std::string out;
+        ASSERT_EQ(dicload("y", &out), kGoOn) << r.what;
+        EXPECT_NE(out.find(" The glosa.lex file no longer matches glosa. Recreate? (y/n) \n"),
+                  std::string::npos) << r.what;
+        EXPECT_EQ(vt::read_file("glosa.lex").size(), 80u) << r.what;
+    }
+}
+
+TEST_F(IndexFile, MissingGlosaEndsWithStatusOne)
+{
+    std::string out;
+    EXPECT_EQ(dicload("", &out), 1);
+    EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
+}
+
+TEST_F(IndexFile, UnwritableIndexFileIsAnError)
+{
+    vt::write_file("glosa", fixture_glosa());
+    std::filesystem::create_directory("glosa.lex");  // cannot be replaced by a file
+    std::string out;
+    EXPECT_EQ(dicload("y", &out), 1);
+    EXPECT_NE(out.find("GLOSA.lex output file"), std::string::npos);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator("."))
+        files += e.path().filename() != "glosa.lex" && e.path().filename() != "glosa";
+    EXPECT_EQ(files, 0) << "temporary file left behind";
+}
+
+// Distinct words of four letters, one a line, n of them.
+std::string many_words(int n)
+{
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        int v = (k * 7919) % n;
+        text += char('a' + v / 17576 % 26);
+        text += char('a' + v / 676 % 26);
+        text += char('a' + v / 26 % 26);
+        text += char('a' + v % 26);
+        text += '\n';
+    }
+    return text;
+}
+
+TEST_F(IndexFile, FullTableAcceptsTheLastEntryThenOverflows)
+{
+    std::string full = many_words(kMaxEntries) + "of an\n";
+    build(full);
+    EXPECT_EQ(indptr, kMaxEntries);
+    EXPECT_EQ(vt::read_file("glosa.lex").size(), 64000u);
+
+    peldo_reset();
+    ExSet();
+    ASSERT_TRUE(load_text(many_words(kMaxEntries) + "zebra\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(build_index(), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Index table overflow. Dictionary too large?\n"),
+              std::string::npos);
+}
+
+TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex)
+{
+    build("ab /x/\n");
+    EXPECT_EQ(indptr, 0);
+    EXPECT_EQ(vt::read_file("glosa.lex"), le32(8));
+    EXPECT_EQ(read_index("glosa.lex"), IndexState::valid);
+    std::strcpy(sch, "");
+    EXPECT_TRUE(listing_lines().empty());
+}
+
+}  // namespace

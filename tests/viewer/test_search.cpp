@@ -1,0 +1,296 @@
+// The search dialogue and the listing, run in-process on the headless screen
+// with key scripts; glyphs are read back off the screen.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+#include "peldo11.h"
+#include "viewer_fixture.h"
+
+using namespace peldo;
+using vt::euc;
+
+namespace {
+
+const std::string kGlosa = euc(
+    "猫 [ねこ] /(n) cat/Felis catus/\n"
+    "子猫 [こねこ] /(n) kitten/\n"
+    "キャット /(n) cat (as in a pet)/CAT scan/\n"
+    "catch [キャッチ] /(n) catch; the act of catching/\n"
+    "adj. Adjective /FROM fromage/of/Adj/\n");
+
+// The glyph numbers of the two-byte characters of an EUC-JP text.
+std::vector<int> glyphs_of(const std::string& e)
+{
+    std::vector<int> g;
+    for (size_t b = 0; b + 1 < e.size(); b += 2)
+        g.push_back(jis2index(int16_t(e[b] & 0x7F), int16_t(e[b + 1] & 0x7F)));
+    return g;
+}
+
+std::vector<int> glyphs_of_utf8(const char* s)
+{
+    return glyphs_of(euc(s));
+}
+
+// Listing row n (0 = first) of a page has its top at this y.
+int row_y(int n)
+{
+    return kListTop + n * kRowAdvance;
+}
+
+// The kanji of listing line k in the page fixtures.
+std::string line_kanji(int k)
+{
+    return std::string{char(0xB0 + k / 94), char(0xA1 + k % 94)};
+}
+
+class Search : public vt::ViewerTest {
+protected:
+    // Prepares the directory with text and the fonts, loads them (building
+    // the index) and opens the screen.
+    void start(const std::string& text)
+    {
+        vt::write_file("glosa", text);
+        vt::write_fonts(".");
+        bgi_set_key_script("y");
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DicLoad(), kGoOn);
+        ASSERT_EQ(Read_kjfont(), kGoOn);
+        ASSERT_EQ(open_graphics(), kGoOn);
+        testing::internal::GetCapturedStdout();
+    }
+    // One search with the keys; true when it ended with quit.
+    bool search(const std::string& keys)
+    {
+        bgi_set_key_script(keys);
+        return one_search();
+    }
+    // Lines of kanji (one a line) that fill pages: n lines, each with one
+    // word beginning "dog", in the order of the lines.
+    static std::string dog_lines(int n)
+    {
+        std::string text;
+        for (int k = 0; k < n; ++k)
+            text += line_kanji(k) + " /dog" + char('a' + k / 26) + char('a' + k % 26) + "/\n";
+        return text;
+    }
+    static bool no_match_shown()
+    {
+        return vt::ink_in(maxx / 2 - 80, maxy / 2, maxx / 2 - 80 + 14 * 8, maxy / 2 + 7) > 0;
+    }
+    static bool end_prompt_shown()
+    {
+        return vt::ink_in(20, maxy - 14, 20 + 28 * 8, maxy - 7) > 0;
+    }
+};
+
+TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder)
+{
+    start(kGlosa);
+    EXPECT_TRUE(search("cat<Enter>q"));
+    EXPECT_EQ(Smode, 0);
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(1)), glyphs_of_utf8("猫ねこ"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャッチ"));
+    EXPECT_TRUE(vt::glyphs_on_row(row_y(3)).empty());
+    EXPECT_FALSE(no_match_shown());
+    EXPECT_TRUE(end_prompt_shown());
+}
+
+TEST_F(Search, HiraganaModeConvertsAndDrawsTheKey)
+{
+    start(kGlosa);
+    EXPECT_TRUE(search("<F3>NEKO<Enter>q"));
+    EXPECT_EQ(Smode, 1);
+    EXPECT_EQ(std::string(sch), euc("ねこ"));
+    // The kana follow the typed key 16 pixels on, at y = 4.
+    EXPECT_EQ(vt::glyph_at(kKeyX + 4 * kCharAdvance + kKanaKeyGap, kKanaKeyY), glyphs_of_utf8("ね")[0]);
+    EXPECT_EQ(vt::glyphs_on_row(kKanaKeyY), glyphs_of_utf8("ねこ"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("猫ねこ"));
+    EXPECT_TRUE(vt::glyphs_on_row(row_y(1)).empty());
+}
+
+TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana)
+{
+    start(kGlosa + euc("きゃく [きゃく] /guest/\n"));
+    EXPECT_TRUE(search("<F3><F3>kya<Enter>q"));
+    EXPECT_EQ(Smode, 2);
+    EXPECT_EQ(vt::glyphs_on_row(kKanaKeyY), glyphs_of_utf8("キャ"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("きゃくきゃく"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(1)), glyphs_of_utf8("キャッチ"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャット"));
+}
+
+TEST_F(Search, ThirdF3ReturnsToAlphabetic)
+{
+    start(kGlosa);
+    EXPECT_TRUE(search("<F3><F3><F3>neko<Enter>q"));
+    EXPECT_EQ(Smode, 0);
+    EXPECT_STREQ(sch, "neko");
+    EXPECT_TRUE(no_match_shown());
+    // The mark shows (A) again: it looks as on a fresh search line.
+    std::vector<int> mark;
+    for (int y = 7; y < 15; ++y)
+        for (int x = 10; x < 39; ++x)
+            mark.push_back(getpixel(x, y));
+    EXPECT_TRUE(search("<F3><F3><F3><Enter>q"));
+    std::vector<int> again;
+    for (int y = 7; y < 15; ++y)
+        for (int x = 10; x < 39; ++x)
+            again.push_back(getpixel(x, y));
+    EXPECT_EQ(mark, again);
+}
+
+TEST_F(Search, NoMatchShowsTheMessageAndTheEndPrompt)
+{
+    start(kGlosa);
+    for (const char* keys : {"zzz<Enter>q", "aaa<Enter>q", "<F3>lemon<Enter>q"}) {
+        EXPECT_TRUE(search(keys)) << keys;
+        EXPECT_TRUE(no_match_shown()) << keys;
+        EXPECT_TRUE(end_prompt_shown()) << keys;
+        EXPECT_TRUE(vt::glyphs_on_row(row_y(0)).empty()) << keys;
+    }
+    EXPECT_STREQ(sch, "lemon'");
+}
+
+TEST_F(Search, EnterAloneRepeatsTheLastKey)
+{
+    start(kGlosa);
+    EXPECT_FALSE(search("cat<Enter>a"));
+    EXPECT_TRUE(search("<Enter>q"));
+    EXPECT_STREQ(sch, "cat");
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャッチ"));
+
+    // A kana key stays kana: in mode (H) Enter finds the same line again.
+    EXPECT_FALSE(search("<F3>koneko<Enter>a"));
+    EXPECT_TRUE(search("<Enter>q"));
+    EXPECT_EQ(std::string(sch), euc("こねこ"));
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("子猫こねこ"));
+
+    // A shorter new key ends at its own last character.
+    EXPECT_TRUE(search("<F3><F3>ki<Enter>q"));
+    EXPECT_STREQ(sch, "ki");
+}
+
+TEST_F(Search, EditingKeysAndIgnoredKeys)
+{
+    start(kGlosa);
+    EXPECT_TRUE(search("<BS>c a<Tab>x<BS><Left><F1><Down>t<Byte:E9><Enter>q"));
+    EXPECT_STREQ(sch, "cat");
+    EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
+}
+
+TEST_F(Search, KeyTakesAtMost29Characters)
+{
+    start(kGlosa);
+    EXPECT_TRUE(search(std::string(35, 'b') + "<Enter>q"));
+    EXPECT_EQ(std::strlen(sch), 29u);
+    // Backspace then works on the 29th character.
+    EXPECT_TRUE(search(std::string(35, 'c') + "<BS>d<Enter>q"));
+    EXPECT_EQ(std::string(sch), std::string(28, 'c') + "d");
+}
+
+TEST_F(Search, PagePromptMoreAnotherQuit)
+{
+    start(dog_lines(60));
+    // 26 lines fill a 480-line page; m goes on with a cleared page.
+    EXPECT_TRUE(search("dog<Enter>mmq"));
+    EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(0)), glyphs_of(line_kanji(52))[0]);
+    EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(7)), glyphs_of(line_kanji(59))[0]);
+    EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(8)), -1);
+    EXPECT_TRUE(end_prompt_shown());
+
+    // q at the page prompt ends the program's loop at once.
+    EXPECT_TRUE(search("dog<Enter>q"));
+    EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(25)), glyphs_of(line_kanji(25))[0]);
+
+    // a at the page prompt starts the next search without the end prompt.
+    EXPECT_FALSE(search("dog<Enter>a"));
+    EXPECT_TRUE(search("zzz<Enter>q"));
+    EXPECT_TRUE(no_match_shown());
+}
+
+TEST_F(Search, ListingEndingOnAFullPage)
+{
+    start(dog_lines(52));
+    EXPECT_TRUE(search("dog<Enter>mmq"));
+    EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(0)), -1);  // the empty third page
+    EXPECT_TRUE(end_prompt_shown());
+}
+
+TEST_F(Search, ShownLinesTableFullGoesOnListing)
+{
+    // Each line holds two words that follow each other in key order.
+    std::string text;
+    for (int k = 0; k < 1100; ++k) {
+        std::string w = std::string("owl") + char('a' + k / 676) + char('a' + k / 26 % 26) + char('a' + k % 26);
+        text += w + " " + w + "z\n";
+    }
+    start(text);
+    std::strcpy(sch, "owl");
+    std::vector<uint32_t> lines = listing_lines();
+    EXPECT_EQ(hitind, kHitSlots - 1);
+    // 999 lines recorded; each later line shows once for each of its words.
+    ASSERT_EQ(lines.size(), 999u + 2 * 101u);
+    EXPECT_EQ(lines[999], lines[1000]);
+    EXPECT_NE(lines[998], lines[999]);
+    // The same on the screen, page after page.
+    EXPECT_TRUE(search("owl<Enter>" + std::string(60, 'm') + "q"));
+    EXPECT_EQ(hitind, kHitSlots - 1);
+}
+
+TEST_F(Search, AddhitRecordsEachLineOnce)
+{
+    clear_hits();
+    EXPECT_EQ(addhit(5), 1);
+    EXPECT_EQ(addhit(9), 1);
+    EXPECT_EQ(addhit(5), 0);
+    EXPECT_EQ(addhit(0xFFFFFFFFu), 0);  // the marker of slot 0
+    EXPECT_EQ(hitind, 2);
+}
+
+TEST_F(Search, DrawingOneLine)
+{
+    start(kGlosa);
+    std::string line = euc("漢字 [かんじ] /Chinese character/kanji/\n");
+    ASSERT_TRUE(load_text(line));
+    pcol = kLeftMargin;
+    prow = 100;
+    khi = 0;
+    draw_line(1);
+    // Glyphs 18 apart; the first gloss starts 27 pixels after the last glyph;
+    // the first "/" is a blank, the next a comma and a blank, the last two
+    // blanks.
+    EXPECT_EQ(vt::glyphs_on_row(100), glyphs_of_utf8("漢字かんじ"));
+    EXPECT_EQ(vt::glyph_at(10, 100), glyphs_of_utf8("漢")[0]);
+    EXPECT_EQ(vt::glyph_at(64, 100), glyphs_of_utf8("か")[0]);
+    EXPECT_EQ(klast, 145);
+    EXPECT_EQ(pcol, 379);
+    EXPECT_EQ(vt::ink_in(136, 100, 144, 107), 0);   // first "/"
+    EXPECT_GT(vt::ink_in(298, 100, 305, 107), 0);   // the comma
+    EXPECT_EQ(vt::ink_in(307, 100, 315, 107), 0);   // its blank
+    EXPECT_EQ(vt::ink_in(361, 100, 378, 107), 0);   // last "/"
+    EXPECT_GT(vt::ink_in(145, 100, 152, 107), 0);   // C of Chinese under klast
+}
+
+TEST_F(Search, LongLineWrapsUnderTheFirstGloss)
+{
+    start(kGlosa);
+    std::string gloss;
+    for (int k = 0; k < 12; ++k)
+        gloss += "word" + std::to_string(k) + "/";
+    ASSERT_TRUE(load_text(euc("猫 /") + gloss + "\r\n"));
+    pcol = kLeftMargin;
+    prow = 100;
+    khi = 0;
+    draw_line(1);
+    EXPECT_EQ(klast, 10 + 18 + 27);
+    EXPECT_EQ(prow, 117);
+    EXPECT_GE(pcol, klast);
+    EXPECT_GT(vt::ink_in(klast, 117, klast + 7, 124), 0);  // the continuation row
+}
+
+}  // namespace

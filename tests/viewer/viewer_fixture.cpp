@@ -1,0 +1,144 @@
+#include "viewer_fixture.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "graphics.h"
+#include "kanjicode.h"
+#include "peldo11.h"
+
+namespace vt {
+
+std::string euc(const std::string& utf8)
+{
+    iconv_t cd = iconv_open("EUC-JP", "UTF-8");
+    if (cd == (iconv_t)-1)
+        throw std::runtime_error("no EUC-JP converter");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inleft = utf8.size();
+    char* op = out.data();
+    size_t outleft = out.size();
+    size_t r = iconv(cd, &in, &inleft, &op, &outleft);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        throw std::runtime_error("text does not convert to EUC-JP: " + utf8);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool file_exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+namespace {
+
+std::string glyph_bytes(int g)
+{
+    std::string b(kGlyphBytes, '\0');
+    b[0] = char(g & 0xFF);
+    b[1] = char((g >> 8) & 0xFF);
+    b[28] = char(0xFF);
+    b[29] = char(0xFF);
+    return b;
+}
+
+}  // namespace
+
+void write_fonts(const std::string& dir, int n1, int n2)
+{
+    std::string f1, f2;
+    for (int g = 0; g < n1; ++g)
+        f1 += glyph_bytes(g);
+    for (int g = 0; g < n2; ++g)
+        f2 += glyph_bytes(kLevel2FirstGlyph + g);
+    write_file(dir + "/k16jis1.fnt", f1);
+    if (n2 > 0)
+        write_file(dir + "/k16jis2.fnt", f2);
+}
+
+int glyph_at(int x, int y)
+{
+    for (int b = 0; b < 16; ++b)
+        if (getpixel(x + b, y + 14) != peldo::KanjiColor)
+            return -1;
+    int g = 0;
+    for (int b = 0; b < 16; ++b)
+        if (getpixel(x + b, y) == peldo::KanjiColor)
+            g |= 1 << b;
+    return g;
+}
+
+std::vector<int> glyphs_on_row(int y)
+{
+    std::vector<int> found;
+    for (int x = 0; x + 15 <= getmaxx();) {
+        int g = glyph_at(x, y);
+        if (g >= 0) {
+            found.push_back(g);
+            x += 16;
+        } else {
+            ++x;
+        }
+    }
+    return found;
+}
+
+int ink_in(int left, int top, int right, int bottom)
+{
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (getpixel(x, y) != 0)
+                ++n;
+    return n;
+}
+
+void ViewerTest::SetUp()
+{
+    char tmpl[] = "/tmp/peldo-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    setenv("BGI_DISPLAY", "headless", 1);
+    unsetenv("JGRAPHIC");
+    unsetenv("BGI_ADAPTER");
+    bgi_reset();
+    peldo::peldo_reset();
+    peldo::ExSet();
+}
+
+void ViewerTest::TearDown()
+{
+    peldo::peldo_reset();
+    bgi_reset();
+    std::filesystem::current_path(old_cwd);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace vt
