@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (read_error) fail("tabgen: error reading the dictionary\n", kExitFail);
 
     std::printf("reverse lookup kanji number is %ld\n", count);
-    if (!out_commit(&debug)) fail("Error: can't write file debug\n", kExitFail);
     if (!out_commit(&table)) fail("Error: can't write file revtab\n", kExitFail);
+    if (!out_commit(&debug)) fail("Error: can't write file debug\n", kExitFail);
     return 0;
 }

@@ -1,0 +1,246 @@
+// lemdex, pardex and tabgen run on small dictionaries in private directories.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kanjicode.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+class ToolTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/kanji-tools-XXXXXX";
+        const char* p = mkdtemp(tmpl);
+        ASSERT_NE(p, nullptr);
+        dir = p;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "rm";
+    }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    // Runs tool with arguments in the private directory.
+    ToolRun run(const std::string& tool, const std::string& args) const {
+        std::string cmd = "cd '" + dir + "' && '" + tool + "' " + args;
+        FILE* p = popen(cmd.c_str(), "r");
+        ToolRun r{-1, ""};
+        if (p == nullptr) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    // The files of the directory other than the given ones (temporary leftovers).
+    std::vector<std::string> others(const std::vector<std::string>& known) const {
+        std::vector<std::string> v;
+        ToolRun r = run("/bin/ls", "-A");
+        std::istringstream s(r.out);
+        std::string name;
+        while (std::getline(s, name)) {
+            bool k = false;
+            for (const std::string& n : known) k = k || n == name;
+            if (!k) v.push_back(name);
+        }
+        return v;
+    }
+};
+
+// EUC-JP bytes of the hiragana used below.
+const std::string A = "\xA4\xA2", I = "\xA4\xA4", U = "\xA4\xA6", KA = "\xA4\xAB";
+const std::string KAN = "\xB4\xC1", JI = "\xBB\xFA";  // 漢 字
+
+TEST_F(ToolTest, IndexBytesByRule) {
+    // A first line, then あ, い, う lines: the main rule takes the second
+    // byte, the token rule the first (0xA4 for all three).
+    std::string l0 = "zz /x/\n", la = A + " /a/\n", li = I + " /i/\n", lu = U + " /u/\n";
+    write_file(file("dict"), l0 + la + li + lu);
+    uint32_t off_a = l0.size(), off_i = off_a + la.size(), off_u = off_i + li.size();
+
+    struct Case {
+        const char* tool;
+        std::vector<std::pair<int, uint32_t>> slots;
+    } cases[] = {
+        {LEMDEX, {{'z', 0}, {0xA2, off_a}, {0xA4, off_i}, {0xA6, off_u}}},
+        {PARDEX, {{'z', 0}, {0xA4, off_a}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ToolRun r = run(c.tool, "dict");
+        EXPECT_EQ(r.status, 0);
+        std::string name = std::string(c.tool).substr(std::string(c.tool).rfind('/') + 1);
+        std::string out = read_file(file(name));
+        ASSERT_EQ(out.size(), 1020u);
+        for (int k = 0; k < 255; ++k) {
+            uint32_t want = 0;
+            for (auto& s : c.slots)
+                if (s.first == k) want = s.second;
+            EXPECT_EQ(le32(out, 4 * k), want) << "slot " << k;
+        }
+        EXPECT_TRUE(others({"dict", "lemdex", "pardex"}).empty());
+    }
+}
+
+TEST_F(ToolTest, LemdexProgressLines) {
+    // The line at offset 0 fills its slot with 0, so the next line with the
+    // same index byte takes the slot again and is reported a second time.
+    // Leading blanks do not change the key; a key beginning "/" is named.
+    std::string l0 = A + " /a/\n", l1 = "  " + A + "i /b/\n", l2 = "/x /c/\n", l3 = KA + " /d/\n";
+    write_file(file("dict"), l0 + l1 + l2 + l3);
+    ToolRun r = run(LEMDEX, "dict");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "j is 162 \nj is 162 \n40: /x \nj is 47 \nj is 171 \ncount 0 count2 = 0\n");
+    std::string out = read_file(file("lemdex"));
+    ASSERT_EQ(out.size(), 1020u);
+    EXPECT_EQ(le32(out, 4 * 0xA2), l0.size());
+    EXPECT_EQ(le32(out, 4 * '/'), l0.size() + l1.size());
+    ToolRun p = run(PARDEX, "dict");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out, "");
+}
+
+TEST_F(ToolTest, EmptyAndOverlongInput) {
+    write_file(file("empty"), "");
+    ToolRun r = run(LEMDEX, "empty");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(file("lemdex")), std::string(1020, '\0'));
+
+    // A line longer than 511 bytes counts as one line: the next line gets
+    // its own offset, not one inside the long line.
+    std::string lng = A + " /" + std::string(700, 'x') + "/\n";
+    std::string next = I + " /i/\n";
+    write_file(file("long"), "q /q/\n" + lng + next);
+    r = run(LEMDEX, "long");
+    std::string out = read_file(file("lemdex"));
+    EXPECT_EQ(le32(out, 4 * 0xA4), 6 + lng.size());
+    EXPECT_EQ(le32(out, 4 * 'x'), 0u);
+}
+
+TEST_F(ToolTest, FailuresLeaveNoOutput) {
+    struct Case {
+        const char* tool;
+        const char* name;
+    } cases[] = {{LEMDEX, "lemdex"}, {PARDEX, "pardex"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Missing input, and no argument at all.
+        ToolRun r = run(c.tool, "missing");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, std::string(c.name) + ": couldn't open missing \n");
+        EXPECT_EQ(run(c.tool, "").status, 255);
+        EXPECT_FALSE(exists(file(c.name)));
+        // An output that cannot be replaced (a directory of that name) keeps
+        // its old contents and no temporary file is left.
+        write_file(file("dict"), A + " /a/\n");
+        ASSERT_EQ(mkdir(file(c.name).c_str(), 0755), 0);
+        r = run(c.tool, "dict");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.out.find(std::string(c.name) + ": couldn't"), std::string::npos);
+        EXPECT_TRUE(others({"dict", c.name}).empty());
+        rmdir(file(c.name).c_str());
+    }
+}
+
+int record_of(const std::string& c) { return jis2index(unsigned(uint8_t(c[0]) & 0x7F) << 8 | (uint8_t(c[1]) & 0x7F)); }
+
+TEST_F(ToolTest, TabgenEmptyInput) {
+    write_file(file("dict"), "");
+    ToolRun r = run(TABGEN, "dict");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "reverse lookup kanji number is 0\n");
+    EXPECT_EQ(read_file(file("revtab")), std::string(224000, '\0'));
+    EXPECT_EQ(read_file(file("revdbg")), "");
+    EXPECT_TRUE(others({"dict", "revtab", "revdbg"}).empty());
+}
+
+TEST_F(ToolTest, TabgenRecordsAndOverflow) {
+    // 漢 alone in eleven lines, the first at offset 0; 漢字 (four bytes) and
+    // "ab" (two ASCII bytes) are not stored as characters; a CR LF line end
+    // is not part of the last candidate.
+    std::string text;
+    std::vector<uint32_t> offs;
+    for (int i = 0; i < 11; ++i) {
+        offs.push_back(text.size());
+        text += KA + std::string(1, char('a' + i)) + " /" + KAN + "/" + KAN + JI + "/ab/\n";
+    }
+    uint32_t ji_off = text.size();
+    text += "\xA4\xB8 /" + JI + "/\r\n";
+    write_file(file("dict"), text);
+    ToolRun r = run(TABGEN, "dict");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("reverse lookup kanji number is 12\n"), std::string::npos);
+    int n = record_of(KAN);
+    char idx[64];
+    std::snprintf(idx, sizeof idx, "index is %d %d %d\n", n, 0xB4 & 0x7F, 0xC1 & 0x7F);
+    EXPECT_NE(r.out.find(idx), std::string::npos);
+    EXPECT_NE(r.out.find("1/"), std::string::npos);
+
+    std::string tab = read_file(file("revtab"));
+    ASSERT_EQ(tab.size(), 224000u);
+    // Offset 0 leaves the first slot empty-looking, so the second line takes
+    // it again: slots hold the lines 1..8 and lines 9 and 10 overflow.
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(le32(tab, n * 32 + 4 * k), offs[k + 1]) << k;
+    EXPECT_EQ(read_file(file("revdbg")), "No room in table for " + KAN + "\nNo room in table for " + KAN + "\n");
+    EXPECT_EQ(le32(tab, record_of(JI) * 32), ji_off);
+    EXPECT_EQ(le32(tab, record_of(JI) * 32 + 4), 0u);
+    EXPECT_EQ(le32(tab, record_of("ab") * 32), 0u);
+}
+
+TEST_F(ToolTest, TabgenFailures) {
+    // A missing input keeps an existing table and leaves no temporary file.
+    write_file(file("revtab"), "old");
+    ToolRun r = run(TABGEN, "missing");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "tabgen: couldn't open missing \n");
+    EXPECT_EQ(read_file(file("revtab")), "old");
+    EXPECT_TRUE(others({"revtab"}).empty());
+    // An output that cannot be replaced is a failure, not a success.
+    unlink(file("revtab").c_str());
+    ASSERT_EQ(mkdir(file("revtab").c_str(), 0755), 0);
+    write_file(file("dict"), A + " /" + KAN + "/\n");
+    r = run(TABGEN, "dict");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(others({"dict", "revtab"}).empty());
+}
+
+}  // namespace
