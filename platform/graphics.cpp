@@ -220,6 +220,8 @@ int next_key()
             if (!bgi_save_png(item.shot.c_str()))
                 std::fprintf(stderr, "key script: cannot save the screen to %s\n", item.shot.c_str());
         }
+        // The program ends here, so this is where graphics closes.
+        closegraph();
         std::fflush(stdout);
         std::fprintf(stderr, "key script exhausted\n");
         std::exit(kScriptExhaustedStatus);

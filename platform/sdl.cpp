@@ -111,7 +111,13 @@ bool sdl_open(int width, int height, const char* title)
                                  height * scale, 0);
     if (sd.window == nullptr)
         return false;
-    sd.renderer = SDL_CreateRenderer(sd.window, -1, 0);
+    // A window nobody sees (the offscreen driver, asked for by tests) needs
+    // no graphics card.
+    const char* drv = SDL_GetCurrentVideoDriver();
+    bool invisible = drv != nullptr && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0);
+    if (invisible)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sd.renderer = invisible ? nullptr : SDL_CreateRenderer(sd.window, -1, 0);
     if (sd.renderer == nullptr)
         sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
     if (sd.renderer != nullptr)

@@ -160,6 +160,25 @@ TEST_F(Graphics, ShotAtCloseGraph)
     EXPECT_FALSE(bgi_save_png(shot.c_str()));  // nothing open any more
 }
 
+TEST_F(Graphics, ShotWhenTheKeyScriptRunsOut)
+{
+    TempDir dir;
+    std::string shot = dir.file("end.png");
+    EXPECT_EXIT(
+        {
+            setenv("BGI_SHOT", shot.c_str(), 1);
+            open_vga();
+            putpixel(3, 4, RED);
+            bgi_set_key_script("x");
+            getch();
+            getch();
+        },
+        ::testing::ExitedWithCode(120), "key script exhausted");
+    RgbImage img;
+    ASSERT_TRUE(read_png(shot, &img));
+    EXPECT_EQ(img.pixel(3, 4), 0xAA0000u);
+}
+
 TEST_F(Graphics, PixelsOutsideTheScreenAreClipped)
 {
     open_vga();
