@@ -357,6 +357,7 @@ int ask_input_file() {
     }
     FILE* fp = open_start_file(answer);
     if (fp == nullptr) {
+        clearband(prompt_y);
         outtextxy(0, prompt_y, "                  Can't open file ");
         getkey_full();
         clearband(prompt_y);
@@ -397,6 +398,7 @@ int ask_output_file() {
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
+            clearband(prompt_y);
             outtextxy(0, prompt_y, "                  Can't open output file ");
             getkey_full();
         }

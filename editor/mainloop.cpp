@@ -14,6 +14,7 @@
 #include "romaji.h"
 #include "search.h"
 #include "edit.h"
+#include "help.h"
 
 int insert_mode = 0;
 int mark_col = 0;
@@ -162,9 +163,15 @@ const Command command_table[] = {
     {"insert", 'i', nullptr, start_insert, 0, 0, 1},
     {"append", 'a', nullptr, start_insert, 0, 0, 1},
     {"memory usage", kExt + 31, memory_usage, nullptr, 0, 0, 0},
-    // The editing commands go here: addspace s, joinline j, openline o,
-    // putline p, yankline y, delete line d, clear to eol D, delete char x;
-    // then goto line number g.
+    {"addspace", 's', add_space, nullptr, 0, 0, 0},
+    {"joinline", 'j', join_lines, nullptr, 0, 1, 0},
+    {"openline", 'o', open_line_command, nullptr, 0, 0, 0},
+    {"putline", 'p', put_line_command, nullptr, 0, 0, 0},
+    {"yankline", 'y', yank_line, nullptr, 0, 0, 0},
+    {"delete line", 'd', delete_line_command, nullptr, 0, 1, 0},
+    {"clear to eol", 'D', clear_to_eol, nullptr, 0, 0, 0},
+    {"delete char", 'x', delete_char, nullptr, 0, 0, 0},
+    {"goto line number", 'g', gotoline, nullptr, 1, 1, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0},
 };
 
@@ -236,22 +243,26 @@ void cursor_mode() {
         int key = getkey();
         if (key == 0) key = kExt + getkey();
         run_command_key(key);
-        if (home_request) {
-            home_request = 0;
-            mark_col = 0;
-            cmd_row = 0;
-            cursor_col = 0;
-            caret_x = 0;
-        }
-        cursor_row = cmd_row;
-        if (redraw_request) {
-            cleardevice();
-            redrawscreen();
-            redraw_request = 0;
-        }
-        if (mark_col == 0) clearcaret(caret_y(cursor_row));
-        draw_cursor_carets();
+        after_command();
     }
+}
+
+void after_command() {
+    if (home_request) {
+        home_request = 0;
+        mark_col = 0;
+        cmd_row = 0;
+        cursor_col = 0;
+        caret_x = 0;
+    }
+    cursor_row = cmd_row;
+    if (redraw_request) {
+        cleardevice();
+        redrawscreen();
+        redraw_request = 0;
+    }
+    if (mark_col == 0) clearcaret(caret_y(cursor_row));
+    draw_cursor_carets();
 }
 
 void main_loop_step() {
@@ -340,7 +351,7 @@ void toggle_file_code() {
 }
 
 void help_command() {
-    // The help screens (helpscreen) are shown here by the help module.
+    helpscreen();
     statusline();
     redrawscreen();
 }

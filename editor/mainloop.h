@@ -30,6 +30,9 @@ void fix_column(int last);
 void go_last_page();
 // Runs one cursor-mode key (the dispatcher's own keys, then the table).
 void run_command_key(int key);
+// What follows every cursor-mode key: the home and redraw requests, the row,
+// the carets.
+void after_command();
 
 // Requests acted on after a cursor-mode command, and the insert-mode redraw.
 extern int home_request;

@@ -8,6 +8,7 @@
 #include "files.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "help.h"
 #include "linestore.h"
 #include "romaji.h"
 
@@ -106,7 +107,7 @@ void promptline(int maxlen, char* out) {
             }
             switch (ext->act) {
             case Act::Help:
-                // The help screens (helpscreen) are shown here by the help module.
+                helpscreen();
                 redrawscreen();
                 enterlabel();
                 for (int i = 0; i < n; ++i) erasecell(start + i * half_width, y);

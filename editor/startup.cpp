@@ -173,7 +173,7 @@ void apply_options(int argc, char** argv) {
     start_fp = open_start_file(file_name);
 }
 
-int kobri_main(int argc, char** argv) {
+void kobri_start(int argc, char** argv) {
     convert_titles();                        // 1
     startup_reset();                         // 2: defaults and the Wnn paths
     romaji_reset();
@@ -200,5 +200,9 @@ int kobri_main(int argc, char** argv) {
     modified = 0;
     cleardevice();                           // 15
     redrawscreen();
+}
+
+int kobri_main(int argc, char** argv) {
+    kobri_start(argc, argv);
     for (;;) main_loop_step();               // 16
 }

@@ -8,9 +8,11 @@ constexpr int kRcWordMax = 19;     // characters of a kobri.rc key or value
 void startup_reset();
 // Reads "\kanji\kobri.rc" when it exists.
 void read_config();
-// Applies the options and takes the file name; prints the usage text and ends
-// with status 255 on an unknown option.  Returns the opened file or nullptr.
+// Applies the options and takes the file name, opening it for the start-up load;
+// prints the usage text and ends with status 255 on an unknown option.
 void apply_options(int argc, char** argv);
+// Start-up steps 1 to 15: everything before the main loop.
+void kobri_start(int argc, char** argv);
 // The whole program: start-up, then the main loop for ever.
 int kobri_main(int argc, char** argv);
 

@@ -1,0 +1,313 @@
+// Loading and saving: the EUC and JIS readers and writers, byte-exact round
+// trips, and saves that never damage the old file.
+#include <sys/mount.h>
+
+#include "editor_fixture.h"
+
+namespace {
+
+class FilesTest : public EditorTest {
+protected:
+    // Loads bytes as a file in the given code into an empty text.
+    std::vector<std::string> load(const std::string& bytes, int code) {
+        write_file(dir.file("in.txt"), bytes);
+        FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
+        EXPECT_NE(fp, nullptr);
+        file_code = code;
+        load_text(fp, 1);
+        std::fclose(fp);
+        return lines();
+    }
+
+    // Replaces the text with these lines.
+    void set_lines(const std::vector<std::string>& text) {
+        while (!text_empty()) {
+            Line* p = first_line();
+            unlink_line(p);
+            free_line_record(p);
+        }
+        Line* at = list_head;
+        for (const std::string& t : text) {
+            Line* rec = new_line_record(static_cast<int>(t.size()));
+            std::memcpy(rec->text, t.c_str(), t.size() + 1);
+            link_after(at, rec);
+            at = rec;
+        }
+        line_count = static_cast<int16_t>(text.size());
+        cur_line = top_line = first_line();
+    }
+
+    // Writes the text to a file through write_text and returns its bytes.
+    std::string save(int code, const char* end, const std::string& name = "out.txt") {
+        file_code = code;
+        line_end = end;
+        copy_bounded(file_name, sizeof file_name, name.c_str());
+        EXPECT_EQ(write_text(0), 1);
+        return read_file(dir.file(name));
+    }
+};
+
+TEST_F(FilesTest, WritesEucAndJis) {
+    start();
+    struct Case {
+        std::vector<std::string> text;
+        int code;
+        const char* end;
+        std::string bytes;
+    } cases[] = {
+        {{"a", ""}, EUC, "\n", "a\n\n"},
+        {{"a", ""}, EUC, "\r\n", "a\r\n\r\n"},
+        {{}, EUC, "\n", ""},
+        {{"a\xA4\xA2" "b"}, JIS, "\n", std::string("a\x1b$B\x24\x22\x1b(Jb\n")},
+        {{"\xB0\xA1\xA4\xA2"}, JIS, "\r\n", std::string("\x1b$B\x30\x21\x24\x22\x1b(J\r\n")},
+        {{"x", "\xA4\xA2"}, JIS, "\n", std::string("x\n\x1b$B\x24\x22\x1b(J\n")},
+    };
+    for (const Case& c : cases) {
+        set_lines(c.text);
+        modified = 1;
+        EXPECT_EQ(save(c.code, c.end), c.bytes);
+        EXPECT_EQ(modified, 0);
+    }
+}
+
+TEST_F(FilesTest, ReadsJis) {
+    start();
+    const std::string a120(120, 'a');
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"\x1b$@\x30\x21\x1b(B\n", {"\xB0\xA1"}},
+        {"\x1b$B\x24\x22\x1b(Hz\n", {"\xA4\xA2z"}},
+        {"\x1b$B\x24\x22\x1b(Jz\r\n", {"\xA4\xA2z"}},
+        // An LF inside kanji mode joins the lines.
+        {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2\xA4\xA4"}},
+        // Other escape pairs are dropped.
+        {"a\x1b(Ib\n", {"ab"}},
+        {"abc\tX\n", {"abc     X"}},
+        {"abcdefgh\tX\n", {"abcdefgh        X"}},
+        {"\tX\n", {"        X"}},
+        // The load ends at a line of the single byte 0xFF.
+        {"one\n\xFF\ntwo\n", {"one"}},
+        {"last", {"last"}},
+        // After 120 bytes the line ends at the next one-byte character.
+        {a120 + "bc\n", {a120, "bc"}},
+        {a120 + "\n", {a120}},
+        // An escape outside kanji mode is such a character ...
+        {a120 + "\x1b$B\x24\x22\x1b(Bxy\n", {a120, "\xA4\xA2xy"}},
+        // ... while bytes inside kanji mode go on being stored.
+        {a120.substr(2) + "\x1b$B\x24\x22\x24\x24\x1b(Bxy\n", {a120.substr(2) + "\xA4\xA2\xA4\xA4", "xy"}},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        start();
+        EXPECT_EQ(load(c.bytes, JIS), c.lines) << c.bytes;
+        closegraph();
+    }
+}
+
+TEST_F(FilesTest, JisLinesStopAt200BytesWithoutBreakingCharacters) {
+    start();
+    // A kanji run of 150 characters after one letter: the line is cut before
+    // byte 200 at a character boundary and the rest goes on in kanji mode.
+    std::string jis = "a\x1b$B";
+    std::string euc = "a";
+    for (int i = 0; i < 150; ++i) {
+        jis += "\x30\x21";
+        euc += "\xB0\xA1";
+    }
+    jis += "\x1b(B\n";
+    std::vector<std::string> got = load(jis, JIS);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), 199u);
+    EXPECT_EQ(got[0] + got[1], euc);
+}
+
+TEST_F(FilesTest, ReadsEuc) {
+    start();
+    const std::string k = "\xB0\xA1";
+    std::string kanji150;
+    for (int i = 0; i < 150; ++i) kanji150 += k;
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"t\tab\n", {"t\tab"}},
+        {"x\n\xFF\ny\n", {"x"}},
+        {std::string(300, 'a') + "\n", {std::string(199, 'a'), std::string(101, 'a')}},
+        // Exactly 199 bytes and a line end give one line, not an empty one more.
+        {std::string(199, 'b') + "\n" + "c\n", {std::string(199, 'b'), "c"}},
+        {std::string(199, 'b') + "\r\n" + "c\n", {std::string(199, 'b'), "c"}},
+        // The cut never splits a two-byte character.
+        {kanji150 + "\n", {kanji150.substr(0, 198), kanji150.substr(198)}},
+        {"a" + kanji150 + "\n", {"a" + kanji150.substr(0, 198), kanji150.substr(198)}},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        start();
+        EXPECT_EQ(load(c.bytes, EUC), c.lines) << c.bytes.substr(0, 20);
+        closegraph();
+    }
+}
+
+// A text of kana, level-1 and level-2 kanji, ASCII, a blank line and a tab.
+const std::string kSample =
+    "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF world\n"
+    "\n"
+    "\xB4\xC1\xBB\xFA and \xA5\xAB\xA5\xBF\xA5\xAB\xA5\xCA\t(tab)\n"
+    "\xE8\xA2\xE8\xA3 level two\n";
+
+TEST_F(FilesTest, EucRoundTripsAreByteExact) {
+    start();
+    load(kSample, EUC);
+    EXPECT_EQ(save(EUC, "\n"), kSample);
+    std::string crlf;
+    for (char c : kSample) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    EXPECT_EQ(save(EUC, "\r\n"), crlf);
+    // The CR LF file reads back to the same text.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start();
+    load(crlf, EUC);
+    EXPECT_EQ(save(EUC, "\n"), kSample);
+}
+
+TEST_F(FilesTest, JisWriteMatchesIconvAndReadsBack) {
+    start();
+    // The JIS reader expands tabs, so this text has none.
+    std::string sample = kSample;
+    sample.replace(sample.find('\t'), 1, " ");
+    load(sample, EUC);
+    std::string jis = save(JIS, "\n", "out.jis");
+    EXPECT_EQ(jis.find('\x80'), std::string::npos);
+    for (unsigned char c : jis) ASSERT_LT(c, 0x80);
+    RunResult r = run_shell(dir.path, "iconv -f ISO-2022-JP -t EUC-JP out.jis");
+    ASSERT_EQ(r.status, 0) << "iconv rejected the JIS file";
+    EXPECT_EQ(r.out, sample);
+
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start();
+    load(jis, JIS);
+    EXPECT_EQ(save(EUC, "\n", "back.txt"), sample);
+}
+
+TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
+    start();
+    write_file(dir.file("keep.txt"), "old\n");
+    chmod(dir.file("keep.txt").c_str(), 0640);
+    set_lines({"new"});
+    EXPECT_EQ(save(EUC, "\n", "keep.txt"), "new\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("keep.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    RunResult r = run_shell(dir.path, "ls -a | grep -c keep");
+    EXPECT_EQ(r.out, "1\n");
+}
+
+TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
+    start();
+    set_lines({"x"});
+    modified = 1;
+    keys("<Shot:noname.png>kk");
+    EXPECT_EQ(write_text(0), 0);
+    EXPECT_EQ(modified, 1);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("noname.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't open "));
+}
+
+TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
+    std::string mnt = dir.file("small");
+    mkdir(mnt.c_str(), 0755);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "); the full-disk save is not tested";
+    struct Unmount {
+        std::string p;
+        ~Unmount() { umount(p.c_str()); }
+    } unmount{mnt};
+
+    start();
+    std::string old = "the old text\n";
+    write_file(mnt + "/doc.txt", old);
+    // Fill the rest of the disk.
+    {
+        std::string fill(4096, 'f');
+        FILE* fp = std::fopen((mnt + "/fill").c_str(), "wb");
+        while (std::fwrite(fill.data(), 1, fill.size(), fp) == fill.size() && std::fflush(fp) == 0) {}
+        std::fclose(fp);
+    }
+    std::vector<std::string> big(400, std::string(200, 'z'));
+    set_lines(big);
+    modified = 1;
+    file_code = EUC;
+    copy_bounded(file_name, sizeof file_name, (mnt + "/doc.txt").c_str());
+    keys("<Shot:full.png>k");
+    EXPECT_EQ(write_text(0), 0);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
+    RunResult r = run_shell(mnt, "ls -a | grep -c doc");
+    EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("full.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
+}
+
+TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
+    write_file(dir.file("doc.txt"), "one\ntwo\n");
+    write_file(dir.file("more.txt"), "A\nB\n");
+    start({"doc.txt"});
+    // ALT-r asks "Filename: "; the lines go after the current line.
+    keys("more.txt<Enter>");
+    read_file_command();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "A", "B", "two"}));
+    EXPECT_EQ(modified, 1);
+    EXPECT_STREQ(file_name, "doc.txt");
+
+    keys("nothere<Enter><Shot:cant.png>k");
+    read_file_command();
+    EXPECT_EQ(lines().size(), 4u);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("cant.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open file "));
+}
+
+TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
+    write_file(dir.file("more.txt"), "A\nB\n");
+    start();
+    keys("more.txt<Enter>");
+    read_file_command();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(cur_line, first_line());
+    EXPECT_EQ(top_line, first_line());
+    EXPECT_STREQ(file_name, "more.txt");
+}
+
+TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
+    write_file(dir.file("doc.txt"), "one\n");
+    start({"doc.txt"});
+    keys("copy.txt<Enter>");
+    EXPECT_EQ(write_text(1), 1);
+    EXPECT_EQ(read_file(dir.file("copy.txt")), "one\n");
+    EXPECT_STREQ(file_name, "doc.txt");
+
+    // An answer that cannot be opened writes nothing.
+    modified = 1;
+    keys("nodir/x.txt<Enter><Shot:out.png>k");
+    EXPECT_EQ(write_text(1), 0);
+    EXPECT_EQ(modified, 1);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("out.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The main loop and cursor mode: movements, insert mode, the commands of the
+// table that the main loop owns, what they show and what they write.
+#include "editor_fixture.h"
+
+namespace {
+
+class MainLoopTest : public EditorTest {
+protected:
+    void doc(const std::string& bytes) { write_file(dir.file("doc.txt"), bytes); }
+
+    int line_index(const Line* l) const {
+        int i = 0;
+        for (Line* p = list_head->next; p != list_tail; p = p->next, ++i)
+            if (p == l) return i;
+        return -1;
+    }
+};
+
+TEST_F(MainLoopTest, CursorMovements) {
+    const std::string k3 = "\xB0\xA1\xB0\xA2\xB0\xA3";
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "l" + std::to_string(i) + "\n";
+    struct Case {
+        std::string text;
+        std::string keys;
+        int line, col, row, top;
+    } cases[] = {
+        {"abc\n", "<Right><Right><Right><Right>#", 0, 2, 0, 0},   // Right stops on the last character
+        {"abc\n", "<Left>#", 0, 0, 0, 0},
+        {"abc\nd\n", "<Up>#", 0, 0, 0, 0},                     // Up on the first line
+        {"abcdef\nxy\n", "e<Down>#", 1, 1, 1, 0},              // onto the shorter line's last character
+        {"abcd\n" + k3 + "\n", "<Right><Right><Right><Down>#", 1, 4, 1, 0},
+        {"\xA4\xA2\xA4\xA4x\n", "e<Left>#", 0, 2, 0, 0},
+        {std::string(100, 'z') + "\n", "e#", 0, 80, 0, 0},
+        {"abc\n", "e b#", 0, 0, 0, 0},
+        {"a\nb\nc\n", "<PgDn>#", 2, 0, 0, 2},                    // short text: the last line on top
+        {"a\n", "<PgDn>#", 0, 0, 0, 0},
+        {hundred, "<End>#", 85, 0, 0, 85},
+        {hundred, "<End><PgUp>#", 71, 0, 0, 71},
+        {hundred, "<PgDn><Ctrl-f>#", 28, 0, 0, 28},
+        {hundred, "<PgDn><Ctrl-b>#", 0, 0, 0, 0},
+        {hundred, "<PgDn><Down><Down><Home>#", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        doc(c.text);
+        start({"doc.txt"});
+        press(c.keys);
+        EXPECT_EQ(line_index(cur_line), c.line) << c.keys;
+        EXPECT_EQ(cursor_col, c.col) << c.keys;
+        EXPECT_EQ(cursor_row, c.row) << c.keys;
+        EXPECT_EQ(line_index(top_line), c.top) << c.keys;
+        EXPECT_EQ(caret_x, cursor_col * half_width) << c.keys;
+        closegraph();
+    }
+}
+
+TEST_F(MainLoopTest, MovesInAnEmptyTextKeepTheEnd) {
+    start();
+    press("<Up><Down><PgUp><PgDn><End>#");
+    EXPECT_EQ(cur_line, list_tail);
+    EXPECT_EQ(top_line, list_tail);
+    press("<Home>#");
+    EXPECT_EQ(cur_line, list_tail);
+}
+
+TEST_F(MainLoopTest, CaretsAndMarkTrail) {
+    doc("a\xB0\xA1" "bc\nxyz\n");
+    start({"doc.txt"});
+    press("<Right>#");
+    // Under a two-byte character: two carets, 8 pixels apart.
+    EXPECT_TRUE(caret_at(8, 0));
+    EXPECT_TRUE(caret_at(16, 0));
+    EXPECT_TRUE(blank(0, 16, 7, 19));
+    // With a word marked the carets of the positions passed stay.
+    press("<Alt-m><Right><Right>#");
+    EXPECT_EQ(mark_col, 2);
+    EXPECT_TRUE(caret_at(8, 0));
+    EXPECT_TRUE(caret_at(24, 0));
+    EXPECT_TRUE(caret_at(32, 0));
+    press("<Down>#");
+    EXPECT_EQ(mark_col, 0);
+    EXPECT_TRUE(blank(0, 16, 639, 19));
+    // Without a token index ALT-m does nothing.
+    have_token_index = 0;
+    press("<Alt-m>#");
+    EXPECT_EQ(mark_col, 0);
+}
+
+TEST_F(MainLoopTest, InsertAndAppend) {
+    struct Case {
+        const char* keys;
+        const char* line;
+    } cases[] = {
+        {"i<F12>Q<Enter><Esc><F9>y", "xQyz"},
+        {"a<F12>Q<Enter><Esc><F9>y", "Qxyz"},
+        {"<F4><F12>Q<Enter><Esc><F9>y", "xQyz"},
+        {"aka<Enter><Esc><F9>y", "\xA4\xAB" "xyz"},
+        {"i<F12>12<F5>34<Enter><Esc><F9>y", "x12"},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        doc("xyz\n");
+        start({"doc.txt"});
+        keys(c.keys);
+        EXPECT_EQ(run_until_leave(), 0) << c.keys;
+        EXPECT_STREQ(first_line()->text, c.line) << c.keys;
+        closegraph();
+    }
+    // F5 moved the rest of the line to a new one.
+    EXPECT_EQ(lines(), (std::vector<std::string>{"x12", "34yz"}));
+}
+
+TEST_F(MainLoopTest, InsertModeScreen) {
+    doc("xyz\n");
+    start({"doc.txt"});
+    keys("a<Shot:ins.png><F12>ab<Shot:typed.png><Enter><Esc><Shot:back.png><F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("ins.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Enter:"));
+    EXPECT_TRUE(s.text_at(72, 302, "INSERT MODE"));
+    EXPECT_TRUE(s.text_at(180, 310, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"));
+    EXPECT_TRUE(s.ink(3, 16) || s.ink(4, 16) || s.ink(3, 17));
+    ASSERT_TRUE(s.load(dir.file("typed.png")));
+    EXPECT_TRUE(s.text_at(64, 324, "ab"));
+    EXPECT_TRUE(s.text_at(72, 311, "ascii"));
+    ASSERT_TRUE(s.load(dir.file("back.png")));
+    EXPECT_TRUE(s.text_at(72, 302, "CURSOR MODE"));
+    EXPECT_TRUE(s.text_at(0, 0, "abxyz"));
+}
+
+TEST_F(MainLoopTest, EscAfterTheLastTwoByteCharacterStepsBack) {
+    doc("\xA4\xA2\n");
+    start({"doc.txt"});
+    keys("i<Esc><F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(cursor_col, 0);
+}
+
+TEST_F(MainLoopTest, InsertIntoAnEmptyTextOpensTheFirstLine) {
+    start({"new.txt"});
+    keys("i<F12>hello<Enter><Esc><Alt-z>");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("new.txt")), "hello\n");
+}
+
+TEST_F(MainLoopTest, LongLookupInputIsDropped) {
+    doc("xyz\n");
+    start({"doc.txt"});
+    keys("a<F12>" + std::string(30, 'k') + "<F2><Esc><F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"xyz"});
+}
+
+TEST_F(MainLoopTest, LeaveAsksWhenModified) {
+    doc("xyz\n");
+    start({"doc.txt"});
+    // Entering and leaving insert mode without typing sets modified.
+    keys("i<Esc><F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
+    EXPECT_EQ(run_until_leave(), 0);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("ask.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "File Modified. Leave anyways? "));
+    ASSERT_TRUE(s.load(dir.file("ask2.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "File Modified. Leave anyways? "));
+    EXPECT_EQ(read_file(dir.file("doc.txt")), "xyz\n");
+}
+
+TEST_F(MainLoopTest, AnExtendedKeyAtTheQuestionIsOneAnswer) {
+    doc("xyz\n");
+    start({"doc.txt"});
+    // F10 (scan code 68, the code of D) answers no and clears nothing.
+    keys("i<Esc><F9><F10><F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"xyz"});
+}
+
+TEST_F(MainLoopTest, UnmodifiedLeavesAtOnce) {
+    doc("xyz\n");
+    start({"doc.txt"});
+    keys("<F9>");
+    EXPECT_EQ(run_until_leave(), 0);
+}
+
+TEST_F(MainLoopTest, WriteAndLeaveOnlyWhenTheWriteSucceeded) {
+    start();   // no file name: the write cannot open anything
+    keys("i<F12>text<Enter><Esc><Alt-z><Shot:fail.png>kk<F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("fail.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Can't open "));
+    EXPECT_EQ(lines(), std::vector<std::string>{"text"});
+}
+
+TEST_F(MainLoopTest, WriteCommands) {
+    doc("abc\n");
+    start({"doc.txt"});
+    press("<F6>#");
+    EXPECT_EQ(file_code, JIS);
+    EXPECT_TRUE(text_at(170, 302, "JIS"));
+    press("<F6>#");
+    EXPECT_TRUE(text_at(170, 302, "EUC"));
+    modified = 1;
+    press("<Alt-w>#");
+    EXPECT_EQ(modified, 0);
+    press("<F10>copy.txt<Enter>#");
+    EXPECT_EQ(read_file(dir.file("copy.txt")), "abc\n");
+    press("<Alt-r>doc.txt<Enter>#");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "abc"}));
+    EXPECT_EQ(modified, 1);
+}
+
+TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
+    doc("abc\n");
+    start({"doc.txt"});
+    copy_bounded(search_text, sizeof search_text, "nomatch");
+    press("<Alt-s><Shot:mem.png>kn<Shot:nf.png>k#");
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("mem.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Memory left is "));
+    ASSERT_TRUE(s.load(dir.file("nf.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Word not found"));
+    EXPECT_TRUE(blank(0, 324, 639, 340));
+}
+
+TEST_F(MainLoopTest, LeaveAnswersAtThePrompt) {
+    doc("abc\n");
+    start({"doc.txt"});
+    // z leaves without saving.
+    keys("i<F12>X<Enter>z<Enter>");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), "abc\n");
+
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start({"doc.txt"});
+    // q asks for a file, writes the text there and leaves.
+    keys("i<F12>X<Enter>q<Enter><Shot:q.png>saved.txt<Enter>");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("saved.txt")), "aXbc\n");
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("q.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Write to file: "));
+}
+
+}  // namespace
