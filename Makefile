@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 
-.PHONY: all deps build drive run peldo test asan bench clean install package
+.PHONY: all deps build drive run peldo test asan bench clean install package shots
 
 all: build
 
@@ -48,6 +48,10 @@ install: build
 # The Debian package, written into $(BUILD).
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Screens of the editor and the viewer for docs/guide.md, into docs/img.
+shots: drive
+	sh packaging/shots.sh $(CURDIR)/$(BUILD) $(CURDIR)/docs/img
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
