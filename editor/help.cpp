@@ -128,7 +128,9 @@ const char* split_master_line(char* line, char* name) {
     return title;
 }
 
-void draw_menu(FILE* fp) {
+}  // namespace
+
+int helpmenu_draw(FILE* fp) {
     cleardevice();
     std::rewind(fp);
     outtextxy(0, prompt_y, "Select Number from above:");
@@ -141,9 +143,13 @@ void draw_menu(FILE* fp) {
         drawstring(0, kMenuPitch * topic_count, row);
         ++topic_count;
     }
+    return topic_count;
 }
 
-}  // namespace
+const char* help_topic_name(int i) {
+    if (i < 0 || i >= topic_count) return "";
+    return topic_names[i];
+}
 
 void help_reset() {
     topic_count = 0;
@@ -165,7 +171,7 @@ void helpband() {
     outtextxy(200, status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
 }
 
-void helpscreen() {
+void helpscreen_draw() {
     cleardevice();
     drawstring(40, 10, title_euc);
     drawstring(0, 30, banner_euc);
@@ -179,6 +185,10 @@ void helpscreen() {
     drawstring(0, status_y, title_euc);
     outtextxy(72, status_y, "HELP MODE");
     outtextxy(220, status_y + 8, "Type \"h\" for more help, any other key to continue");
+}
+
+void helpscreen() {
+    helpscreen_draw();
     int k = read_key();
     if (k == 'h' || k == 'H') helpmenu();
     cleardevice();
@@ -191,7 +201,7 @@ void helpmenu() {
         return;
     }
     for (;;) {
-        draw_menu(fp);
+        helpmenu_draw(fp);
         moveto(kMenuAnswerX, prompt_y);
         char answer[kHelpAnswerMax + 1];
         promptline(kHelpAnswerMax, answer);

@@ -1,6 +1,7 @@
 // Help screens: the key summary of the current mode, the menu of help topics
 // read from "\kanji\help.hlp" and the paged display of one topic file.
 #pragma once
+#include <cstdio>
 
 constexpr int kHelpTopicsMax = 20;     // topics of the menu
 constexpr int kHelpNameMax = 13;       // characters of a topic file name
@@ -25,3 +26,12 @@ void helpband();
 
 // 1 when name may name a file in the kanji directory.
 int help_name_ok(const char* name);
+
+// Drawing without reading keys, for helpscreen and the menu.
+// The help screen of the current mode with its status band.
+void helpscreen_draw();
+// Clears the screen and draws the menu from fp (help.hlp, read from its
+// start); returns the number of topics.
+int helpmenu_draw(FILE* fp);
+// The file name of topic i (0-based) of the menu last drawn.
+const char* help_topic_name(int i);

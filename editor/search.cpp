@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "linestore.h"
+#include "lookup.h"
 #include "prompt.h"
 #include "romaji.h"
 
@@ -102,10 +103,9 @@ int searchinput(int direction) {
         if (lookup_pending) {
             lookup_pending = 0;
             if (std::strlen(answer) > static_cast<size_t>(kLookupInputMax)) continue;
-            // LOOKUP: the dictionary choice of the search prompt belongs here
-            // (lookup_for_search, whose output counts as Japanese).  Until it
-            // is wired in, the answer is converted like any other.
-            if (!convert_romaji(answer, piece, sizeof piece, &japanese)) continue;
+            // The word chosen from the dictionary, or the reading converted so
+            // far; either is EUC-JP already (an okurigana letter stays ASCII).
+            lookup_for_search(answer, piece, sizeof piece);
         } else if (!convert_romaji(answer, piece, sizeof piece, &japanese)) {
             continue;
         }
