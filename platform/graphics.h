@@ -10,6 +10,16 @@
 //   BGI_DISPLAY  sdl (default) | headless
 //   BGI_KEYS     file of keys to read instead of the keyboard (key script)
 //   BGI_SHOT     PNG file written with the screen when graphics is closed
+//                (also when the key script runs out while graphics is open)
+//   SDL_VIDEODRIVER  when set, whatever SDL driver it names counts as a
+//                display, even the invisible "offscreen" one (for tests)
+//
+// Key script syntax: every byte stands for itself except line ends, which
+// are ignored, and the tokens <Enter> <Esc> <BS> <Tab> <LF> <lt> <F1>..<F12>
+// <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>
+// <Alt-a>..<Alt-z> <Ctrl-a>..<Ctrl-z> <Byte:HH> and <Shot:FILE> (saves the
+// screen as a PNG file when the reader reaches it).  A script that runs out
+// ends the program with status 120, an unknown token with status 2.
 #pragma once
 #include <cstddef>
 #include <string>
