@@ -163,8 +163,10 @@ int sdl_wait_key(void (*close_handler)())
             return c;
         }
         SDL_Event ev;
-        if (SDL_WaitEvent(&ev) == 0)
+        if (SDL_WaitEvent(&ev) == 0) {
+            SDL_Delay(10);  // an error of the event queue: do not spin
             continue;
+        }
         switch (ev.type) {
         case SDL_QUIT:
             if (close_handler != nullptr)
