@@ -330,6 +330,8 @@ void jqsort(int16_t lhs, int16_t rhs)
 
 bool load_text(const std::string& bytes)
 {
+    if (bytes.size() > kMaxText)
+        return false;
     try {
         db.assign(bytes.size() + kTextPad, 0);
     } catch (const std::bad_alloc&) {
@@ -475,6 +477,11 @@ int DicLoad()
     indptr = 1;
     std::fputs("\n Loading Dictionary and Kanji/Kana font files.  Please wait.....\n\n", stdout);
     FILE* f = std::fopen(kGlosaName, "rb");
+    struct stat st;
+    if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(f);  // a directory or a device is no dictionary
+        f = nullptr;
+    }
     if (f == nullptr) {
         std::fputs("\nCannot open GLOSA file\n", stdout);
         return 1;
@@ -484,6 +491,8 @@ int DicLoad()
     bool read_ok = size >= 0;
     if (read_ok) {
         try {
+            if (uint64_t(size) > kMaxText)
+                throw std::bad_alloc();
             bytes.resize(size_t(size));
         } catch (const std::bad_alloc&) {
             std::fclose(f);

@@ -21,6 +21,8 @@ namespace peldo {
 // The text block holds a line feed, the file, a line feed and zero bytes, so
 // that key comparisons running past the last word stop at a zero byte.
 constexpr long kTextPad = 100;
+// Positions are 32-bit, so the block must stay below 4 GB.
+constexpr uint64_t kMaxText = 0xFFFFFFFFu - kTextPad;
 // While the index is built the table has this many slots; slot 0 is the stamp,
 // so at most 15999 entries (the index file is then at most 64000 bytes).
 constexpr int kIndexSlots = 16000;

@@ -203,6 +203,10 @@ TEST_F(IndexFile, MissingGlosaEndsWithStatusOne)
     std::string out;
     EXPECT_EQ(dicload("", &out), 1);
     EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
+    // A directory of that name is no dictionary either.
+    std::filesystem::create_directory("glosa");
+    EXPECT_EQ(dicload("", &out), 1);
+    EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
 }
 
 TEST_F(IndexFile, UnwritableIndexFileIsAnError)
