@@ -31,7 +31,7 @@ struct RunResult {
 RunResult run(const std::string& cmd)
 {
     RunResult r{-1, ""};
-    FILE* p = popen((cmd + " 2>&1 </dev/null").c_str(), "r");
+    FILE* p = popen(("{ " + cmd + "\n} 2>&1 </dev/null").c_str(), "r");
     if (!p)
         return r;
     char buf[4096];
@@ -112,6 +112,12 @@ protected:
         ASSERT_EQ(install.status, 0) << "cmake --install failed:\n" << install.output;
     }
 
+    // A drive root of the current test's own.
+    static std::string drive_root()
+    {
+        return tmp + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
     // Runs the installed kanji-setup on a drive root.
     static RunResult setup(const std::string& root, const std::string& env = "")
     {
@@ -150,7 +156,7 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
 
 TEST_F(Installed, SetupPreparesTheKanjiDirectory)
 {
-    const std::string root = tmp + "/drive";
+    const std::string root = drive_root();
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string k = root + "/kanji/";
@@ -189,7 +195,7 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory)
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
 {
-    const std::string root = tmp + "/drive";
+    const std::string root = drive_root();
     const std::string k = root + "/kanji/";
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -226,7 +232,7 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
 
 TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
 {
-    const std::string root = tmp + "/drive";
+    const std::string root = drive_root();
     RunResult r = setup(root, "KANJI_SETUP_PACKAGES='edict kanjisuite-no-such-package'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("kanjisuite-no-such-package"), std::string::npos) << r.output;
@@ -252,7 +258,7 @@ std::string first_candidate(const std::string& dict, const std::string& reading)
 
 TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
 {
-    const std::string root = tmp + "/drive";
+    const std::string root = drive_root();
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string kanji_reading = "\xa4\xab\xa4\xf3\xa4\xb8";  // kanji in hiragana
@@ -262,14 +268,39 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
     // Insert mode, the romaji "kanji" looked up with F2, the first candidate
     // chosen, then "desu" converted to kana with Enter; back to cursor mode,
     // write, and leave.
-    const std::string text = tmp + "/letter.txt";
-    const std::string keys = tmp + "/keys";
+    const std::string text = root + "/letter.txt";
+    const std::string keys = root + "/keys";
     ASSERT_TRUE(write_file(keys, "ikanji<F2><Right><Enter>desu<Enter><Esc><Alt-w><F9>"));
     r = run("cd " + quote(tmp) + " && DOSROOT=" + quote(root) +
             " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") + " " +
             quote(text));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+}
+
+// The Debian package of the installed tree, made with the build's CPack
+// configuration (make package builds the same package from the build).
+TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData)
+{
+    const std::string out = tmp + "/deb";
+    RunResult r = run("cpack -G DEB --config " + quote(kBuildDir + "/CPackConfig.cmake") + " -B " +
+                      quote(out) + " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
+                      quote("CPACK_INSTALLED_DIRECTORIES=" + dest + kPrefix + ";" + kPrefix) +
+                      " -D CPACK_PACKAGING_INSTALL_PREFIX=/");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string deb = out + "/kanjisuite_0.1_" +
+                            run("dpkg --print-architecture | tr -d '\\n'").output + ".deb";
+    ASSERT_TRUE(exists(deb)) << deb << " missing\n" << r.output;
+    std::string depends = run("dpkg-deb -f " + quote(deb) + " Depends").output;
+    for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
+        EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
+    EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").output,
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+    std::string files = run("dpkg-deb -c " + quote(deb)).output;
+    for (const char* f : {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
+                          "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
+                          "./usr/share/man/man5/kanji-files.5.gz"})
+        EXPECT_NE(files.find(std::string(f) + "\n"), std::string::npos) << f;
 }
 
 // Lint of one manual page source with both formatters.
