@@ -14,6 +14,7 @@
 #include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
+#include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "state.h"

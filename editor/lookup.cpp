@@ -143,7 +143,10 @@ int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int*
 int insert_euc(const char* s) {
     if (!is_text_line(cur_line)) return 0;
     int before = cursor_col;
-    insert_text(s, 1);
+    // Dictionary text is EUC-JP already; its bytes go in as they are, so a
+    // one-byte (ASCII) part of a candidate stays ASCII instead of becoming a
+    // broken two-byte lead.
+    insert_text(s, 0);
     int moved = cursor_col - before;
     if (moved <= 0) return 0;
     caret_x = static_cast<int16_t>(caret_x + moved * half_width);
