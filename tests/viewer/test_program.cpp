@@ -104,17 +104,101 @@ TEST_F(Program, EditedDictionaryAsksToRecreate)
     EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 20);
 }
 
-TEST_F(Program, SearchesInEveryModeAndThePrompts)
+// The glyph numbers of the two-byte characters of a UTF-8 text.
+std::vector<int> glyphs_of(const char* utf8)
+{
+    std::string e = euc(utf8);
+    std::vector<int> g;
+    for (size_t b = 0; b + 1 < e.size(); b += 2)
+        g.push_back(jis2index_viewer(e[b] & 0x7F, e[b + 1] & 0x7F, 1));
+    return g;
+}
+
+int row_y(int n)
+{
+    return peldo::kListTop + n * peldo::kRowAdvance;
+}
+
+bool no_match_shown(const vt::Shot& s)
+{
+    int x = (s.width - 1) / 2 - 80, y = (s.height - 1) / 2;
+    return vt::ink_in(s, x, y, x + 14 * 8, y + 7) > 0;
+}
+
+bool end_prompt_shown(const vt::Shot& s)
+{
+    return vt::ink_in(s, 20, s.height - 15, 20 + 28 * 8, s.height - 8) > 0;
+}
+
+TEST_F(Program, SearchesInEveryMode)
 {
     // Each prompt takes exactly the keys given: a script that ran out would
     // end the program with status 120.
     Outcome r = run("y"
-                "cat<Enter>a"             // end prompt: another search
-                "<F3>neko<Enter>a"        // hiragana
-                "<F3>kyatto<Enter>a"      // katakana
-                "<F3>zzz<Enter>a"         // No Match Found
-                "<Enter>q");              // the last key again, then quit
+                    "cat<Enter><Shot:a.png>a"     // end prompt: another search
+                    "<F3>neko<Enter><Shot:h.png>a"
+                    "<F3>kya<Enter><Shot:k.png>a"
+                    "<F3>zzz<Enter><Shot:none.png>a"
+                    "<Enter><Shot:again.png>q");  // the last key again, then quit
     EXPECT_EQ(r.status, 0) << r.err;
+    vt::Shot a = vt::read_shot("a.png"), h = vt::read_shot("h.png"), k = vt::read_shot("k.png"),
+             none = vt::read_shot("none.png"), again = vt::read_shot("again.png");
+    ASSERT_TRUE(a.ok() && h.ok() && k.ok() && none.ok() && again.ok());
+
+    EXPECT_EQ(vt::glyphs_on_row(a, row_y(0)), glyphs_of("キャット"));
+    EXPECT_EQ(vt::glyphs_on_row(a, row_y(1)), glyphs_of("猫ねこ"));
+    EXPECT_EQ(vt::glyphs_on_row(a, row_y(2)), glyphs_of("キャッチ"));
+    EXPECT_TRUE(end_prompt_shown(a));
+
+    EXPECT_EQ(vt::glyphs_on_row(h, peldo::kKanaKeyY), glyphs_of("ねこ"));
+    EXPECT_EQ(vt::glyphs_on_row(h, row_y(0)), glyphs_of("猫ねこ"));
+    EXPECT_TRUE(vt::glyphs_on_row(h, row_y(1)).empty());
+
+    EXPECT_EQ(vt::glyphs_on_row(k, peldo::kKanaKeyY), glyphs_of("キャ"));
+    EXPECT_EQ(vt::glyphs_on_row(k, row_y(0)), glyphs_of("キャッチ"));
+    EXPECT_EQ(vt::glyphs_on_row(k, row_y(1)), glyphs_of("キャット"));
+
+    EXPECT_TRUE(no_match_shown(none));
+    EXPECT_TRUE(end_prompt_shown(none));
+    EXPECT_TRUE(vt::glyphs_on_row(none, row_y(0)).empty());
+    EXPECT_FALSE(no_match_shown(a));
+
+    // Enter alone searched zzz again, in mode (A).
+    EXPECT_TRUE(no_match_shown(again));
+}
+
+TEST_F(Program, PagePromptMoreAnotherQuit)
+{
+    // 30 lines of one kanji and a word beginning with dog each: 26 fill the
+    // 480-line page.
+    std::string text;
+    for (int k = 0; k < 30; ++k)
+        text += std::string{char(0xB0), char(0xA1 + k)} + " /dog" + char('a' + k) + "/\n";
+    vt::write_file("glosa", text);
+    auto kanji = [](int k) { return jis2index_viewer(0x30, 0x21 + k, 1); };
+    Outcome r = run("y"
+                    "dog<Enter><Shot:p1.png>m<Shot:p2.png>a"
+                    "<Enter><Shot:rep.png>a"
+                    "zzz<Enter>a"
+                    "dog<Enter>q");
+    EXPECT_EQ(r.status, 0) << r.err;
+    vt::Shot p1 = vt::read_shot("p1.png"), p2 = vt::read_shot("p2.png"), rep = vt::read_shot("rep.png");
+    ASSERT_TRUE(p1.ok() && p2.ok() && rep.ok());
+    EXPECT_EQ(vt::glyph_at(p1, 10, row_y(0)), kanji(0));
+    EXPECT_EQ(vt::glyph_at(p1, 10, row_y(25)), kanji(25));
+    EXPECT_EQ(vt::glyph_at(p1, 10, row_y(26)), -1);
+    // The page prompt is the long one; the end prompt stops before x = 260.
+    auto long_prompt = [](const vt::Shot& s) { return vt::ink_in(s, 260, s.height - 15, 440, s.height - 8) > 0; };
+    EXPECT_TRUE(long_prompt(p1));
+    EXPECT_FALSE(long_prompt(p2));
+    // More: a cleared page with the rest, then the end prompt.
+    EXPECT_EQ(vt::glyph_at(p2, 10, row_y(0)), kanji(26));
+    EXPECT_EQ(vt::glyph_at(p2, 10, row_y(3)), kanji(29));
+    EXPECT_EQ(vt::glyph_at(p2, 10, row_y(4)), -1);
+    EXPECT_TRUE(end_prompt_shown(p2));
+    // Enter alone after "another search" lists dog again from its start.
+    EXPECT_EQ(vt::glyph_at(rep, 10, row_y(0)), kanji(0));
+    EXPECT_EQ(vt::glyph_at(rep, 10, row_y(25)), kanji(25));
 }
 
 TEST_F(Program, StartupFailures)

@@ -1,6 +1,7 @@
 #include "viewer_fixture.h"
 
 #include <iconv.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bgi_internal.h"
 #include "graphics.h"
 #include "kanjicode.h"
 #include "peldo11.h"
@@ -80,23 +82,87 @@ void write_fonts(const std::string& dir, int n1, int n2)
         write_file(dir + "/k16jis2.fnt", f2);
 }
 
-int glyph_at(int x, int y)
+namespace {
+
+template <typename Pixel>
+int glyph_at_with(Pixel pixel, int x, int y)
 {
     for (int b = 0; b < 16; ++b)
-        if (getpixel(x + b, y + 14) != peldo::KanjiColor)
+        if (pixel(x + b, y + 14) != peldo::KanjiColor)
             return -1;
     int g = 0;
     for (int b = 0; b < 16; ++b)
-        if (getpixel(x + b, y) == peldo::KanjiColor)
+        if (pixel(x + b, y) == peldo::KanjiColor)
             g |= 1 << b;
     return g;
 }
 
-std::vector<int> glyphs_on_row(int y)
+template <typename Pixel>
+int ink_with(Pixel pixel, int left, int top, int right, int bottom)
+{
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (pixel(x, y) != 0)
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+int glyph_at(int x, int y)
+{
+    return glyph_at_with(getpixel, x, y);
+}
+
+int Shot::colour(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return -1;
+    const uint8_t* p = &rgb[3 * (size_t(y) * width + x)];
+    for (int c = 0; c < kPaletteSize; ++c)
+        if (kPalette[c].r == p[0] && kPalette[c].g == p[1] && kPalette[c].b == p[2])
+            return c;
+    return -1;
+}
+
+Shot read_shot(const std::string& path)
+{
+    Shot s;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return s;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return s;
+    }
+    s.width = int(img.width);
+    s.height = int(img.height);
+    s.rgb = std::move(buf);
+    return s;
+}
+
+int glyph_at(const Shot& s, int x, int y)
+{
+    return glyph_at_with([&](int px, int py) { return s.colour(px, py); }, x, y);
+}
+
+int ink_in(const Shot& s, int left, int top, int right, int bottom)
+{
+    return ink_with([&](int px, int py) { return s.colour(px, py); }, left, top, right, bottom);
+}
+
+namespace {
+
+template <typename Glyph>
+std::vector<int> glyphs_on_row_with(Glyph glyph, int width, int y)
 {
     std::vector<int> found;
-    for (int x = 0; x + 15 <= getmaxx();) {
-        int g = glyph_at(x, y);
+    for (int x = 0; x + 15 < width;) {
+        int g = glyph(x, y);
         if (g >= 0) {
             found.push_back(g);
             x += 16;
@@ -107,14 +173,21 @@ std::vector<int> glyphs_on_row(int y)
     return found;
 }
 
+}  // namespace
+
+std::vector<int> glyphs_on_row(int y)
+{
+    return glyphs_on_row_with([](int x, int gy) { return glyph_at(x, gy); }, getmaxx() + 1, y);
+}
+
+std::vector<int> glyphs_on_row(const Shot& s, int y)
+{
+    return glyphs_on_row_with([&](int x, int gy) { return glyph_at(s, x, gy); }, s.width, y);
+}
+
 int ink_in(int left, int top, int right, int bottom)
 {
-    int n = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (getpixel(x, y) != 0)
-                ++n;
-    return n;
+    return ink_with(getpixel, left, top, right, bottom);
 }
 
 void ViewerTest::SetUp()

@@ -29,6 +29,20 @@ int glyph_at(int x, int y);
 // Number of pixels not of colour 0 in the rectangle.
 int ink_in(int left, int top, int right, int bottom);
 
+// A screen shot read back from its PNG file, with the same readings as the
+// live screen.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool ok() const { return width > 0; }
+    // Palette colour number of the pixel, or -1 if none matches.
+    int colour(int x, int y) const;
+};
+Shot read_shot(const std::string& path);
+int glyph_at(const Shot& s, int x, int y);
+std::vector<int> glyphs_on_row(const Shot& s, int y);
+int ink_in(const Shot& s, int left, int top, int right, int bottom);
+
 // A fresh directory that the test works in; the old working directory is
 // restored and the directory removed at the end.
 class ViewerTest : public ::testing::Test {
