@@ -1,5 +1,6 @@
 #include "doraku.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -133,8 +134,8 @@ bool spilled = false;  // part of the current string is already written
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
-void put(const void* p, size_t n) { fwrite_unlocked(p, 1, n, outfile); }
-void puts_(const char* s) { put(s, std::strlen(s)); }
+void put(const void* p, size_t n) { outbytes(p, n); }
+void puts_(const char* s) { outtext(s); }
 
 void strbufreset()
 {
@@ -145,10 +146,13 @@ void strbufreset()
 // Appends rewritten text to strbuf.  A string whose rewritten form outgrows
 // strbuf is written as far as it goes and collected on; the definitions of
 // glyphs it meets from then on are held until it ends.
-void strappend(const void* s, size_t n)
+inline void strappend(const void* s, size_t n)
 {
-    if (bufappend(strbuf, sizeof strbuf, &strbuflen, static_cast<const char*>(s), n))
+    if (n <= sizeof strbuf - strbuflen) {
+        std::memcpy(strbuf + strbuflen, s, n);
+        strbuflen += n;
         return;
+    }
     put(strbuf, strbuflen);
     strbuflen = 0;
     if (!spilled) {
@@ -168,14 +172,22 @@ void strwrite()
     strbufreset();
 }
 
+// The octal escape of every byte: a backslash and three octal digits.
+constexpr std::array<std::array<char, 4>, 256> octalesc = [] {
+    std::array<std::array<char, 4>, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                static_cast<char>('0' + (b & 7))};
+    return t;
+}();
+
 // Appends the two octal escapes of an EUC code and registers it.
 void appendcode(unsigned code)
 {
-    static const char digits[] = "01234567";
     regist(code);
-    unsigned b1 = (code >> 8) & 0xFF, b2 = code & 0xFF;
-    char esc[8] = {'\\', digits[b1 >> 6], digits[(b1 >> 3) & 7], digits[b1 & 7],
-                   '\\', digits[b2 >> 6], digits[(b2 >> 3) & 7], digits[b2 & 7]};
+    char esc[8];
+    std::memcpy(esc, octalesc[(code >> 8) & 0xFF].data(), 4);
+    std::memcpy(esc + 4, octalesc[code & 0xFF].data(), 4);
     strappend(esc, sizeof esc);
 }
 
@@ -289,7 +301,8 @@ void zzaction3(int zzact, int)
 
 // One transition step of an automaton over its tables; 1 when a token was
 // completed.
-inline int zzstep(const ZZtables& t, ZZstm& m, int c, void (*action)(int, int), int n)
+template <void (*action)(int, int)>
+inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n)
 {
     const int s = m.zzstate;
     int next = t.zzdeftrans[s];
@@ -346,18 +359,33 @@ void zzflush()
     zzinit(0);
 }
 
+// The input is read in blocks; readpiece cuts lines from them.
+constexpr size_t inblocksize = 1 << 16;
+unsigned char inblock[inblocksize];
+size_t inpos = 0, inend = 0;
+
 // Reads up to linesize - 1 bytes, through the next newline; the count.
 int readpiece(FILE* in)
 {
-    int n = 0;
-    int c;
-    while (n < linesize - 1 && (c = getc_unlocked(in)) != EOF) {
-        linebuf[n++] = static_cast<unsigned char>(c);
-        if (c == '\n')
+    size_t n = 0;
+    while (n < linesize - 1) {
+        if (inpos == inend) {
+            inpos = 0;
+            inend = std::fread(inblock, 1, sizeof inblock, in);
+            if (inend == 0)
+                break;
+        }
+        size_t avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1) - n);
+        const void* nl = std::memchr(inblock + inpos, '\n', avail);
+        size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - (inblock + inpos)) + 1 : avail;
+        std::memcpy(linebuf + n, inblock + inpos, take);
+        n += take;
+        inpos += take;
+        if (nl)
             break;
     }
     linebuf[n] = '\0';
-    return n;
+    return static_cast<int>(n);
 }
 
 }  // namespace
@@ -372,16 +400,95 @@ void zzinit(int)
 }
 
 int zztrans(int c, int n) { return zzfuncs[zzsubstate](c, n); }
-int zztrans0(int c, int n) { return zzstep(zztab0, zzstm0, c, zzaction0, n); }
-int zztrans1(int c, int n) { return zzstep(zztab1, zzstm1, c, zzaction1, n); }
-int zztrans2(int c, int n) { return zzstep(zztab2, zzstm2, c, zzaction2, n); }
-int zztrans3(int c, int n) { return zzstep(zztab3, zzstm3, c, zzaction3, n); }
+int zztrans0(int c, int n) { return zzstep<zzaction0>(zztab0, zzstm0, c, n); }
+int zztrans1(int c, int n) { return zzstep<zzaction1>(zztab1, zzstm1, c, n); }
+int zztrans2(int c, int n) { return zzstep<zzaction2>(zztab2, zzstm2, c, n); }
+int zztrans3(int c, int n) { return zzstep<zzaction3>(zztab3, zzstm3, c, n); }
+
+namespace {
+
+// Bytes of program text that automaton 0 writes as they stand, from its start
+// state or within a word: word bytes, blanks, newlines, "[" and "]".
+constexpr bool plain0(unsigned char k) { return k == 0 || k == 1 || k == 2 || k == 7 || k == 8; }
+
+// Scans linebuf[zs ..] up to the end of the piece.  Runs of bytes that only
+// extend the current token are taken at once: their effect is the same as
+// stepping the automaton byte by byte, because a word, a comment or a
+// hexadecimal string is written exactly as it stands and plain bytes of a
+// string are appended as they stand.
+void scanpiece()
+{
+    for (zs = 0; zs < linelen; ++zs) {
+        int c = linebuf[zs];
+        switch (zzsubstate) {
+        case 0: {
+            int s = zzstm0.zzstate;
+            unsigned char k = ctype0[c];
+            if ((s == 0 || s == 1) && plain0(k)) {
+                int end = zs + 1;
+                while (end < linelen && plain0(ctype0[linebuf[end]]))
+                    ++end;
+                put(zzstm0.zzseq, zzstm0.zznth);
+                put(linebuf + zs, end - zs);
+                zzstm0.zznth = 0;
+                zzstm0.zzstate = ctype0[linebuf[end - 1]] == 0 ? 1 : 0;  // a word may go on
+                zs = end - 1;
+            } else if (s == 2 && k != 2) {  // a comment runs to its newline
+                int end = zs + 1;
+                while (end < linelen && linebuf[end] != '\n')
+                    ++end;
+                put(zzstm0.zzseq, zzstm0.zznth);
+                put(linebuf + zs, end - zs);
+                zzstm0.zznth = 0;
+                zs = end - 1;
+            } else {
+                zztrans0(c, 0);
+            }
+            break;
+        }
+        case 1:
+            if (ctype1[c] != 2) {  // hexadecimal string bytes are written one for one
+                int end = zs + 1;
+                while (end < linelen && ctype1[linebuf[end]] != 2)
+                    ++end;
+                put(linebuf + zs, end - zs);
+                zs = end - 1;
+            } else {
+                zztrans1(c, 0);
+            }
+            break;
+        case 2:
+            zztrans2(c, 0);
+            break;
+        default: {
+            unsigned char k = ctype3[c];
+            if (zzstm3.zzstate == 0 && k == 7 && zs + 1 < linelen) {
+                // An EUC pair within the piece: the two steps of states 0 and 3.
+                appendcode(static_cast<unsigned>(c) << 8 | linebuf[++zs]);
+            } else if (zzstm3.zzstate == 0 && (k == 0 || k == 2 || k == 4)) {  // plain string bytes
+                int end = zs + 1;
+                while (end < linelen && (ctype3[linebuf[end]] == 0 || ctype3[linebuf[end]] == 2 ||
+                                         ctype3[linebuf[end]] == 4))
+                    ++end;
+                strappend(linebuf + zs, end - zs);
+                zs = end - 1;
+            } else {
+                zztrans3(c, 0);
+            }
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
 
 int filter(FILE* in)
 {
     zzinit(0);
     strbufreset();
     linelen = 0;
+    inpos = inend = 0;
     int lineindex = 0;
     bool linestart = true;
     bool commentline = false;
@@ -393,17 +500,19 @@ int filter(FILE* in)
         }
         if (commentline) {
             put(linebuf, linelen);
-            if (linestart && !conform(reinterpret_cast<const char*>(linebuf)))
+            if (linestart && !conform(reinterpret_cast<const char*>(linebuf))) {
+                outflush();
                 return 1;
+            }
         } else {
-            for (zs = 0; zs < linelen; ++zs)
-                zztrans(linebuf[zs], 0);
+            scanpiece();
         }
         linestart = linebuf[linelen - 1] == '\n';
         if (linestart)
             ++lineindex;
     }
     zzflush();
+    outflush();
     if (std::ferror(in)) {
         std::fputs("Can't read the input\n", stderr);
         return 1;
@@ -433,7 +542,7 @@ int doraku_main(int argc, char** argv)
     forgetfont();
     if (in != stdin)
         std::fclose(in);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);
         status = 1;
     }

@@ -17,6 +17,9 @@ Font* fonts[maxfonts];
 int nfonts = 0;
 unsigned registcodes[maxcodes];
 int ncodes = 0;
+// Whether each 16-bit code is among registcodes[0 .. ncodes).
+constexpr int codespace = 1 << 16;
+unsigned char registered[codespace];
 char nam[namsize];
 
 // Held definitions: codes registcodes[heldfrom .. ncodes) still need theirs.
@@ -26,21 +29,25 @@ int heldfrom = 0;
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-bool known(unsigned code)
+bool known(unsigned code) { return registered[code & (codespace - 1)] != 0; }
+
+// Keeps the codes registcodes[from .. ncodes), moved to the front.
+void keepcodes(int from)
 {
-    for (int i = 0; i < ncodes; ++i)
-        if (registcodes[i] == code)
-            return true;
-    return false;
+    for (int i = 0; i < from; ++i)
+        registered[registcodes[i]] = 0;
+    int kept = ncodes - from;
+    std::memmove(registcodes, registcodes + from, kept * sizeof registcodes[0]);
+    ncodes = kept;
 }
 
 void definecode(unsigned code)
 {
-    std::fputs("$kdata begin\n", outfile);
+    outbytes("$kdata begin\n", 13);
     for (int i = 0; i < nfonts; ++i)
         if (fonts[i]->_definefont)
             fonts[i]->_definefont(fonts[i], code);
-    std::fputs("end\n", outfile);
+    outbytes("end\n", 4);
 }
 
 // Makes room for one more code.  A full page forgets the codes it has
@@ -51,14 +58,12 @@ bool makeroom()
     if (ncodes < maxcodes)
         return true;
     if (!holding) {
-        ncodes = 0;
+        keepcodes(ncodes);
         return true;
     }
     if (heldfrom == 0)
         return false;
-    int held = ncodes - heldfrom;
-    std::memmove(registcodes, registcodes + heldfrom, held * sizeof registcodes[0]);
-    ncodes = held;
+    keepcodes(heldfrom);
     heldfrom = 0;
     return true;
 }
@@ -71,6 +76,7 @@ void fonts_init()
         fonts[i] = nullptr;
     nfonts = 0;
     ncodes = 0;
+    std::memset(registered, 0, sizeof registered);
     holding = false;
     heldfrom = 0;
     nam[0] = '\0';
@@ -141,14 +147,13 @@ void forgetdef()
 {
     // Codes whose definitions are still held stay remembered, so that they
     // are written when the string ends.
-    int held = holding ? ncodes - heldfrom : 0;
-    std::memmove(registcodes, registcodes + ncodes - held, held * sizeof registcodes[0]);
-    ncodes = held;
+    keepcodes(holding ? heldfrom : ncodes);
     heldfrom = 0;
 }
 
 void regist(unsigned code)
 {
+    assert(code < codespace);
     if (known(code))
         return;
     if (!makeroom())
@@ -156,6 +161,7 @@ void regist(unsigned code)
     if (!holding)
         definecode(code);
     registcodes[ncodes++] = code;
+    registered[code] = 1;
 }
 
 void holddefs(bool on)

@@ -187,5 +187,5 @@ static_assert(sizeof outstr / sizeof outstr[0] == prologuelines + 1);
 void outheader()
 {
     for (int i = 0; outstr[i][0]; ++i)
-        std::fputs(outstr[i], outfile);
+        outtext(outstr[i]);
 }

@@ -23,5 +23,8 @@ Font* openlwfont(const char* name)
     f->size = 0;
     f->hexcache = nullptr;
     f->cached = nullptr;
+    f->tail[0] = '\0';
+    f->namelen = 0;
+    f->taillen = 0;
     return f;
 }

@@ -6,7 +6,43 @@
 
 FILE* outfile = stdout;
 
-void sub_init(FILE* out) { outfile = out; }
+namespace {
+constexpr size_t outbufsize = 1 << 16;  // bytes collected before one write to the stream
+unsigned char outbuf[outbufsize];
+size_t outlen = 0;
+bool outfailed = false;
+}  // namespace
+
+void sub_init(FILE* out)
+{
+    outfile = out;
+    outlen = 0;
+    outfailed = false;
+}
+
+bool outflush()
+{
+    if (outlen && fwrite_unlocked(outbuf, 1, outlen, outfile) != outlen)
+        outfailed = true;
+    outlen = 0;
+    return !outfailed;
+}
+
+void outbytes(const void* p, size_t n)
+{
+    if (n > outbufsize - outlen) {
+        outflush();
+        if (n > outbufsize) {
+            if (fwrite_unlocked(p, 1, n, outfile) != n)
+                outfailed = true;
+            return;
+        }
+    }
+    std::memcpy(outbuf + outlen, p, n);
+    outlen += n;
+}
+
+void outtext(const char* s) { outbytes(s, std::strlen(s)); }
 
 void* Malloc(size_t size)
 {
@@ -22,6 +58,7 @@ void fatal(const char* fmt, ...)
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
+    outflush();
     std::fflush(outfile);
     std::exit(1);
 }

@@ -5,11 +5,17 @@
 #include <cstdio>
 
 // Everything the filter writes goes to this stream (standard output in the
-// program, a memory stream in the tests).
+// program, a memory stream in the tests), through the buffer of outbytes.
 extern FILE* outfile;
 
-// Sets the output stream; tests call it first.
+// Sets the output stream and empties the output buffer; tests call it first.
 void sub_init(FILE* out);
+
+// Writes bytes to the output through a buffer of the filter's own.
+void outbytes(const void* p, size_t n);
+void outtext(const char* s);
+// Hands the buffered bytes to the output stream; false on a write error.
+bool outflush();
 
 // Allocation that ends the program on failure.
 void* Malloc(size_t size);
