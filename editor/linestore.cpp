@@ -18,7 +18,7 @@ Line* top_line = nullptr;
 int16_t cursor_col = 0;
 int16_t cursor_row = 0;
 int16_t caret_x = 0;
-int16_t line_count = 0;
+int32_t line_count = 0;
 int16_t modified = 0;
 char yank_buf[kLineBuf];
 char split_buf[kLineBuf];

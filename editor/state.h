@@ -29,7 +29,7 @@ extern Line* top_line;
 extern int16_t cursor_col;
 extern int16_t cursor_row;
 extern int16_t caret_x;
-extern int16_t line_count;
+extern int32_t line_count;   // 32 bits: a loaded file may hold more than 32767 lines
 extern int16_t modified;
 extern char yank_buf[kLineBuf];
 

@@ -33,7 +33,7 @@ protected:
             link_after(at, rec);
             at = rec;
         }
-        line_count = static_cast<int16_t>(text.size());
+        line_count = static_cast<int32_t>(text.size());
         cur_line = top_line = first_line();
     }
 
