@@ -269,7 +269,9 @@ int prepare_token(const char* edict, const char* skk, const char* out) {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     Lines outl;
-    outl.reserve(lines.size());
+    outl.reserve(lines.size() + 1);
+    // As in the main dictionary, the line at offset 0 is one of our own.
+    outl.push_back("!! [!!] /");
     for (auto& p : lines) outl.push_back(std::move(p.second));
     return write_lines(out, outl) ? 0 : 1;
 }

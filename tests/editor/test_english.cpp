@@ -1,0 +1,249 @@
+// English search (ALT-e), entry skeletons (ALT-d), F7 and F8 on a marked
+// word or the kanji under the cursor, and the lines appended to the glosa file.
+#include <fstream>
+#include <sstream>
+
+#include "fixtures/dict_session.h"
+
+namespace {
+
+const char* kMain =
+    "!! /x/\n"
+    "かんじ /漢字/感じ/\n"
+    "じ /字/\n"
+    "あざ /字/\n"
+    "いぬ /犬/\n";
+
+const char* kGlosa =
+    "犬 [いぬ] /dog/hound/\n"
+    "熱狗 /hot dog/\n"
+    "教義 [きょうぎ] /dogma/\n"
+    "大犬 /dog/big dog/\n"
+    "猫 [ねこ] /cat/\n"
+    "感じ [かんじ] /feeling/\n"
+    "感じ [かんじ] /sense/\n";
+
+const char* kToken =
+    "!! [!!] /\n"
+    "漢字 [かんじ] /\n"
+    "犬小屋 [いぬごや] /kennel/\n";
+
+class English : public DictSession {
+protected:
+    void SetUp() override {
+        DictSession::SetUp();
+        DictFiles f;
+        f.main = kMain;
+        f.glosa = kGlosa;
+        f.token = kToken;
+        open(f);
+        one_line();
+    }
+    std::string glosa() {
+        std::ifstream in(kanji + "/glosa", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(English, Search) {
+    // dog: every meaning that contains it, one offer per matching meaning,
+    // in file order: 犬 dog, 熱狗 hot dog, 教義 dogma, 大犬 dog, 大犬 big dog.
+    struct Case {
+        const char* input;
+        const char* script;
+        std::string want;
+    } cases[] = {
+        {"dog", "<Enter>!", euc("犬")},
+        {"dog", "x<Enter>!", euc("熱狗")},
+        {"dog", "xx<Enter>!", euc("教義")},
+        {"dog", "xxxx<Enter>!", euc("大犬")},
+        {"DOG", "xx<Enter>!", euc("教義")},     // both sides folded to lower case
+        {"dog", "xxxxxy!", ""},                 // all refused: "Word not found ", one key
+        {"dog", "<Esc>y!", ""},                 // Esc ends after that line
+        {"zebra", "y!", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + c.script);
+        set_input_mode(1);  // typed in ascii mode
+        one_line();
+        lookup(c.input, kScanAltE, c.script);
+        EXPECT_EQ(line0(), c.want);
+        EXPECT_EQ(next_key(), '!');
+    }
+}
+
+TEST_F(English, Skeleton) {
+    struct Case {
+        const char* input;
+        const char* script;
+        std::string want;
+    } cases[] = {
+        // 漢字 has no glosa entry: the skeleton at once.
+        {"kanji", "<Right><Enter>!", euc("漢字 [かんじ] /")},
+        // 感じ has two: each is shown; Enter on the last one shown, then a key: nothing.
+        {"kanji", "<Right><Right><Enter>x<Enter>y!", ""},
+        {"kanji", "<Right><Right><Enter><Esc>y!", ""},
+        // Any other key on the last entry shown: the skeleton.
+        {"kanji", "<Right><Right><Enter>xx!", euc("感じ [かんじ] /")},
+        {"ji", "!", euc("字 [じ] /")},   // one candidate: no chooser
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        set_input_mode(0);
+        one_line();
+        caret_x = 0;
+        altd_flag = 1;
+        lookup(c.input, kScanAltD, c.script);
+        EXPECT_EQ(line0(), c.want);
+        EXPECT_EQ(caret_x, static_cast<int>(c.want.size()) * half_width);
+        if (!c.want.empty()) {
+            EXPECT_EQ(input_mode, 1);  // ascii for the meanings
+        }
+        EXPECT_EQ(altd_flag, 0);
+        EXPECT_EQ(next_key(), '!');
+    }
+}
+
+TEST_F(English, KanjiUnderCursor) {
+    // F7 without a mark: the readings of 字 side by side, one key; on an
+    // ASCII character nothing at all.
+    set_lines({"a" + euc("字")});
+    go(0, 0, 1);
+    keys("x!");
+    kanji_lookup_command(kKeyF7);
+    EXPECT_EQ(next_key(), '!');
+    go(0, 0, 0);
+    keys("!");
+    kanji_lookup_command(kKeyF7);
+    EXPECT_EQ(next_key(), '!');
+    // A kanji without readings in the table shows nothing and reads no key.
+    set_lines({euc("猫")});
+    go(0, 0, 0);
+    keys("!");
+    EXPECT_EQ(show_kanji_readings(0), 0);
+    EXPECT_EQ(next_key(), '!');
+}
+
+TEST_F(English, MarkedWord) {
+    std::string text = euc("漢字") + " " + euc("犬小屋") + " " + euc("犬");
+    set_lines({text});
+    // No token index: F7 with a mark does nothing and the mark stays.
+    have_token_index = 0;
+    go(0, 0, 2);
+    mark_col = 1;
+    keys("!");
+    kanji_lookup_command(kKeyF7);
+    EXPECT_EQ(mark_col, 1);
+    EXPECT_EQ(next_key(), '!');
+    have_token_index = 1;
+
+    struct Case {
+        int mark_from, cursor, key;
+        const char* script;
+    } cases[] = {
+        {0, 2, kKeyF7, "x!"},        // 漢字: token dictionary, its reading, one key
+        {5, 9, kKeyF7, "x!"},        // 犬小屋
+        {5, 9, kKeyF8, "n!"},        // F8 asks "Add English? "; n: nothing written
+        {12, 12, kKeyF7, "xx!"},     // 犬: in the glosa file (one entry, a key), not in the token dictionary
+        {12, 12, kKeyF8, "xx!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark_from);
+        go(0, 0, c.cursor);
+        mark_col = c.mark_from + 1;
+        keys(c.script);
+        kanji_lookup_command(c.key);
+        EXPECT_EQ(mark_col, 0);
+        EXPECT_EQ(next_key(), '!');
+    }
+    EXPECT_EQ(glosa(), euc(kGlosa));
+}
+
+TEST_F(English, AddEnglishForKanji) {
+    // F8 on a marked 字, missing from the glosa file: y, the readings offered
+    // in turn (じ, then あざ); Enter on あざ; two answers and Esc.
+    set_lines({euc("字")});
+    have_token_index = 1;
+    go(0, 0, 0);
+    mark_col = 1;
+    keys("yx<Enter>first<Enter>second<Enter><Esc>!");
+    kanji_lookup_command(kKeyF8);
+    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(glosa(), euc(kGlosa) + euc("字 [あざ] /first/second/\n"));
+
+    // Now the new entry is shown first (a key); n at the question: nothing written.
+    mark_col = 1;
+    keys("xn!");
+    kanji_lookup_command(kKeyF8);
+    EXPECT_EQ(next_key(), '!');
+    // Esc at the first answer: nothing written; then the token dictionary's
+    // "Add English? " (n) and the readings of the kanji (a key).
+    mark_col = 1;
+    keys("xy<Enter><Esc>nz!");
+    kanji_lookup_command(kKeyF8);
+    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(glosa(), euc(kGlosa) + euc("字 [あざ] /first/second/\n"));
+}
+
+TEST_F(English, AddEnglishForTokenWord) {
+    // 漢字 is in the token dictionary (empty meaning list): F8, y, one answer.
+    set_lines({euc("漢字")});
+    have_token_index = 1;
+    go(0, 0, 2);
+    mark_col = 1;
+    keys("ychinese character<Enter><Esc>!");
+    kanji_lookup_command(kKeyF8);
+    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(glosa(), euc(kGlosa) + euc("漢字 [かんじ] /chinese character/\n"));
+}
+
+TEST_F(English, AppendFailures) {
+    // The glosa file cannot be opened for appending (a directory), or a
+    // write fails (the device is full): a message, a key, nothing claimed.
+    unlink((kanji + "/glosa").c_str());
+    mkdir((kanji + "/glosa").c_str(), 0755);
+    keys("x!");
+    EXPECT_EQ(append_glosa_line("a [b] /c/\n"), 0);
+    EXPECT_EQ(next_key(), '!');
+    rmdir((kanji + "/glosa").c_str());
+    ASSERT_EQ(symlink("/dev/full", (kanji + "/glosa").c_str()), 0);
+    keys("x!");
+    EXPECT_EQ(append_glosa_line("a [b] /c/\n"), 0);
+    EXPECT_EQ(next_key(), '!');
+}
+
+TEST_F(English, ShortAnswer) {
+    // After 39 characters the 40th key ends the answer and is lost; Backspace
+    // removes one; an extended key's scan code is taken as a character.
+    char out[kEnglishAnswerMax + 1];
+    std::string forty(40, 'a');
+    keys(forty + "!");
+    short_answer(kEnglishAnswerMax, out);
+    EXPECT_EQ(std::string(out), std::string(39, 'a'));
+    EXPECT_EQ(next_key(), '!');
+    keys("ab<BS>c<F2><Enter>!");
+    short_answer(kEnglishAnswerMax, out);
+    EXPECT_EQ(std::string(out), std::string("ac") + char(60));
+    keys("ab<Esc>!");
+    short_answer(kEnglishAnswerMax, out);
+    EXPECT_EQ(std::string(out), "\x1b");
+    EXPECT_EQ(next_key(), '!');
+}
+
+TEST_F(English, GlosaLineShape) {
+    char line[kDictLineBuf];
+    ASSERT_TRUE(build_glosa_line(euc("字").c_str(), euc("じ").c_str(), "/a/b/", line, sizeof line));
+    EXPECT_EQ(std::string(line), euc("字 [じ] /a/b/\n"));
+    // The list holds 119 bytes with its closing "/": two answers of 39
+    // characters fit, a third does not and ends the list.
+    std::string a39(39, 'w');
+    keys(a39 + "<Enter>" + a39 + "<Enter>" + a39 + "<Enter>" + "!");
+    ASSERT_EQ(add_english(0, "dog"), 1);
+    EXPECT_EQ(next_key(), '!');
+    std::string g = glosa();
+    EXPECT_EQ(g.substr(euc(kGlosa).size()), "dog [dog] /" + a39 + "/" + a39 + "/\n");
+}
+
+}  // namespace
