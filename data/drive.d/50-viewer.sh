@@ -27,9 +27,12 @@ if [ ! -f "$INPUT" ]; then
     echo "50-viewer.sh: no dictionary data ($INPUT); run scripts/install-deps.sh" >&2
     exit 1
 fi
-if [ ! -f "$OUT/glosa" ] || [ "$INPUT" -nt "$OUT/glosa" ] || \
-   [ "$SRC/data/viewer/make-glosa.pl" -nt "$OUT/glosa" ]; then
-    perl "$SRC/data/viewer/make-glosa.pl" "$INPUT" "$OUT/glosa"
-    # An index built for an earlier glosa would only lead to the rebuild question.
+# The glosa is replaced only when its content changes, so that an index
+# built by an earlier run stays valid; otherwise the old index goes with it.
+perl "$SRC/data/viewer/make-glosa.pl" "$INPUT" "$OUT/glosa.new"
+if [ -f "$OUT/glosa" ] && cmp -s "$OUT/glosa.new" "$OUT/glosa"; then
+    rm -f "$OUT/glosa.new"
+else
+    mv "$OUT/glosa.new" "$OUT/glosa"
     rm -f "$OUT/glosa.lex"
 fi

@@ -4,12 +4,14 @@
 # "/(P)/", are taken, and of them the largest set whose words fit the
 # viewer's index of 15999 entries: the entries costing the fewest index words
 # are taken first (ties in file order) and written in their file order.
+# Lines longer than a glosa line may be are left out.
 #
 # usage: make-glosa.pl INPUT OUTPUT
 use strict;
 use warnings;
 
 my $MAX_ENTRIES = 15999;
+my $MAX_LINE = 510;  # a glosa line is at most 511 bytes with its line feed
 my %stop = map { $_ => 1 }
     qw(the it an and to conj int pron pref suf syn ant from vi vt adv adj by of hon);
 
@@ -34,6 +36,7 @@ my @lines;
 while (my $l = <$fh>) {
     next unless $l =~ m{/\(P\)/};
     $l =~ s/\r?\n\z//;
+    next if length($l) > $MAX_LINE;
     push @lines, $l;
 }
 close $fh;
