@@ -200,6 +200,21 @@ TEST_F(Ghostscript, ALongStringPrintsWhole)
     EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
 }
 
+TEST_F(Ghostscript, LongFontNamesAndOddBytes)
+{
+    // A name longer than 20 characters, and a string whose odd last byte is
+    // ignored.
+    const std::string name = "dot16-a-rather-long-font-name";
+    font(name, 16);
+    const std::vector<Page> pages = {{{
+        {name, 64, 10, 100, "\xb4\xc1\xbb\xfax", {0xB4C1, 0xBBFA}},
+    }}};
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 200, 200, &log));
+    EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
+    EXPECT_EQ(inkin(1, 138, 0, 200, 200), 0) << "nothing is drawn after the two characters";
+}
+
 TEST_F(Ghostscript, DriveFontsPrint)
 {
     const std::filesystem::path drive = DRIVE_DIR;
