@@ -11,7 +11,7 @@ namespace {
 const std::string head = "%!PS-Adobe-2.0\n";
 const std::string nodefs = "$kdata begin\nend\n";  // a new character with no dot font declared
 
-class Scanner : public Drive {};
+class DorakuScanner : public Drive {};
 
 struct Case {
     const char* what;
@@ -19,7 +19,7 @@ struct Case {
     std::string out;
 };
 
-TEST_F(Scanner, RewritesStringsAndPassesEverythingElse)
+TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse)
 {
     const Case cases[] = {
         {"a word ends at a string", "abc(xyz)\n", "abc(xyz)\n"},
@@ -49,7 +49,7 @@ TEST_F(Scanner, RewritesStringsAndPassesEverythingElse)
     }
 }
 
-TEST_F(Scanner, CommentLinesAreNeverScanned)
+TEST_F(DorakuScanner, CommentLinesAreNeverScanned)
 {
     // The comment line inside a string goes out at once, ahead of the string
     // that is still being collected, and its kanji stays as it is.
@@ -57,14 +57,14 @@ TEST_F(Scanner, CommentLinesAreNeverScanned)
     EXPECT_EQ(r.out, head + prologue() + "%%Title: \xb4\xc1 (\n" + nodefs + "(abc\n\\273\\372)\n");
 }
 
-TEST_F(Scanner, PrologueFollowsTheFirstLine)
+TEST_F(DorakuScanner, PrologueFollowsTheFirstLine)
 {
     EXPECT_EQ(run("%!PS\n").out, "%!PS\n");
     EXPECT_EQ(run("%!PS\nx\n").out, "%!PS\n" + prologue() + "x\n");
     EXPECT_EQ(count(prologue(), "\n"), static_cast<size_t>(prologuelines));
 }
 
-TEST_F(Scanner, OpenTokensAtTheEndAreWritten)
+TEST_F(DorakuScanner, OpenTokensAtTheEndAreWritten)
 {
     const Case cases[] = {
         {"last word without newline", "x\nshowpage", "showpage"},
@@ -82,7 +82,7 @@ TEST_F(Scanner, OpenTokensAtTheEndAreWritten)
     }
 }
 
-TEST_F(Scanner, LongWordsCommentsAndLinesPassWhole)
+TEST_F(DorakuScanner, LongWordsCommentsAndLinesPassWhole)
 {
     const std::string word(5000, 'w');
     const std::string comment = "%" + std::string(4000, 'c') + "\xb4\xc1";
@@ -94,7 +94,7 @@ TEST_F(Scanner, LongWordsCommentsAndLinesPassWhole)
                          "(" + std::string(998, 'x') + "%%\\264\\301)" + nodefs + "\n");
 }
 
-TEST_F(Scanner, ByteCountsArePreservedForNulBytes)
+TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes)
 {
     std::string in = head + std::string("(a\0b) x\0y\n", 10);
     EXPECT_EQ(run(in).out, head + prologue() + std::string("(a\0b) x\0y\n", 10));

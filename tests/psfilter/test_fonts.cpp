@@ -34,9 +34,9 @@ std::string newdotfont(const std::string& name, int size)
     return "$doraku begin \n/" + name + " -" + std::to_string(size) + " newdotfont\nend \n";
 }
 
-class Fonts : public Drive {};
+class DorakuFonts : public Drive {};
 
-TEST_F(Fonts, ExampleLineInEucAndJis)
+TEST_F(DorakuFonts, ExampleLineInEucAndJis)
 {
     font("dot24", 24);
     const std::string decl = "%%DocumentFonts: dot24\n";
@@ -48,7 +48,7 @@ TEST_F(Fonts, ExampleLineInEucAndJis)
     EXPECT_EQ(run(head + decl + "100 200 moveto (\x1b$B4A;z\x1b(B) show\n").out, expected);
 }
 
-TEST_F(Fonts, PrinterFontsDefineNoGlyphs)
+TEST_F(DorakuFonts, PrinterFontsDefineNoGlyphs)
 {
     font("dot24", 24);
     psfix::Result r = run(head + "%%DocumentFonts: Times-Roman dot24 Helvetica-Bold\n(\xb4\xc1)\n");
@@ -58,7 +58,7 @@ TEST_F(Fonts, PrinterFontsDefineNoGlyphs)
     EXPECT_NE(r.out.find(glyphline(0xB4C1, "dot24", 24, 0x34, 0x41)), std::string::npos);
 }
 
-TEST_F(Fonts, EachPageDefinesAGlyphOnce)
+TEST_F(DorakuFonts, EachPageDefinesAGlyphOnce)
 {
     font("dot16", 16);
     font("jis12", 12);
@@ -75,7 +75,7 @@ TEST_F(Fonts, EachPageDefinesAGlyphOnce)
     EXPECT_EQ(hexof(psfix::cell(12, 0x34, 0x41)).size(), 48u);
 }
 
-TEST_F(Fonts, SecondDeclarationReplacesFontsAndCodes)
+TEST_F(DorakuFonts, SecondDeclarationReplacesFontsAndCodes)
 {
     font("dot16", 16);
     font("dot24", 24);
@@ -85,14 +85,14 @@ TEST_F(Fonts, SecondDeclarationReplacesFontsAndCodes)
     EXPECT_LT(r.out.find("/kB4C1dot16 "), r.out.find("/kB4C1dot24 "));
 }
 
-TEST_F(Fonts, IdeographicSpaceShowsCell2244)
+TEST_F(DorakuFonts, IdeographicSpaceShowsCell2244)
 {
     font("dot24", 24);
     psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xa1\xa1)\n");
     EXPECT_NE(r.out.find(glyphline(0xA1A1, "dot24", 24, 0x22, 0x44)), std::string::npos);
 }
 
-TEST_F(Fonts, MissingBytesAndCellsOutsideTheTableAreBlank)
+TEST_F(DorakuFonts, MissingBytesAndCellsOutsideTheTableAreBlank)
 {
     // The file ends 10 bytes into the glyph of 0x2122.
     font("dot24", 24, 72 + 10);
@@ -107,7 +107,7 @@ TEST_F(Fonts, MissingBytesAndCellsOutsideTheTableAreBlank)
     EXPECT_NE(r.out.find("/k8AA1dot24 [<" + zeros + ">"), std::string::npos);
 }
 
-TEST_F(Fonts, DeclarationErrorsEndTheRun)
+TEST_F(DorakuFonts, DeclarationErrorsEndTheRun)
 {
     font("dot24", 24);
     const std::string hundred = "dot24" + std::string(95, 'a');
@@ -137,7 +137,7 @@ TEST_F(Fonts, DeclarationErrorsEndTheRun)
     EXPECT_NE(ok.out.find("/kB4C1" + hundred + " [<"), std::string::npos);
 }
 
-TEST_F(Fonts, NamesAfterTheTwentiethAreIgnored)
+TEST_F(DorakuFonts, NamesAfterTheTwentiethAreIgnored)
 {
     std::string names;
     for (int i = 0; i < 20; ++i)
@@ -146,7 +146,7 @@ TEST_F(Fonts, NamesAfterTheTwentiethAreIgnored)
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(Fonts, AFullPageDefinesForgottenGlyphsAgain)
+TEST_F(DorakuFonts, AFullPageDefinesForgottenGlyphsAgain)
 {
     font("dot16", 16);
     std::string in = head + "%%DocumentFonts: dot16\n";
@@ -177,7 +177,7 @@ TEST_F(Fonts, AFullPageDefinesForgottenGlyphsAgain)
     EXPECT_EQ(count(r.out, last), 1u) << "the last code is still remembered";
 }
 
-TEST_F(Fonts, ALongStringDefinesEveryGlyphBeforeItIsShown)
+TEST_F(DorakuFonts, ALongStringDefinesEveryGlyphBeforeItIsShown)
 {
     font("dot16", 16);
     std::string text, rewritten;

@@ -1,4 +1,4 @@
-// Ghostscript as the printer: filtered sample documents are rendered to PNG
+// DorakuGhostscript as the printer: filtered sample documents are rendered to PNG
 // and every dot of every kanji is compared with its bitmap in the dot font
 // file.  One font dot is several device pixels, so each dot is judged by the
 // pixel at its centre.
@@ -29,7 +29,7 @@ struct Page {
 
 constexpr int res = 72;  // one point is one pixel
 
-class Ghostscript : public psfix::Drive {
+class DorakuGhostscript : public psfix::Drive {
 protected:
     std::string slurp(const std::filesystem::path& p)
     {
@@ -64,7 +64,7 @@ protected:
         return doc + "%%Trailer\n%%EOF\n";
     }
 
-    // Filters doc with the program and renders the result; the Ghostscript
+    // Filters doc with the program and renders the result; the DorakuGhostscript
     // log is kept in log.
     void print(const std::string& doc, int w, int h, std::string* log)
     {
@@ -154,7 +154,7 @@ protected:
     }
 };
 
-TEST_F(Ghostscript, EveryDotOfEveryKanjiIsPrinted)
+TEST_F(DorakuGhostscript, EveryDotOfEveryKanjiIsPrinted)
 {
     font("dot24", 24);
     font("dot16", 16);
@@ -185,7 +185,7 @@ TEST_F(Ghostscript, EveryDotOfEveryKanjiIsPrinted)
     EXPECT_EQ(slurp(root / "out.pdf").rfind("%PDF", 0), 0u);
 }
 
-TEST_F(Ghostscript, ALongStringPrintsWhole)
+TEST_F(DorakuGhostscript, ALongStringPrintsWhole)
 {
     font("dot16", 16);
     Line l{"dot16", 32, 0, 10, "", {}};
@@ -200,7 +200,7 @@ TEST_F(Ghostscript, ALongStringPrintsWhole)
     EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
 }
 
-TEST_F(Ghostscript, LongFontNamesAndOddBytes)
+TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes)
 {
     // A name longer than 20 characters, and a string whose odd last byte is
     // ignored.
@@ -215,7 +215,7 @@ TEST_F(Ghostscript, LongFontNamesAndOddBytes)
     EXPECT_EQ(inkin(1, 138, 0, 200, 200), 0) << "nothing is drawn after the two characters";
 }
 
-TEST_F(Ghostscript, DriveFontsPrint)
+TEST_F(DorakuGhostscript, DriveFontsPrint)
 {
     const std::filesystem::path drive = DRIVE_DIR;
     for (const char* f : {"dot16", "dot24", "jis12", "jis14", "jis16"})

@@ -8,7 +8,7 @@
 
 namespace {
 
-class Program : public psfix::Drive {
+class DorakuProgram : public psfix::Drive {
 protected:
     // Runs the program through the shell; its exit status.
     int sh(const std::string& args)
@@ -27,7 +27,7 @@ protected:
     void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 };
 
-TEST_F(Program, CommandLineErrors)
+TEST_F(DorakuProgram, CommandLineErrors)
 {
     const std::string err = (root / "err").string();
     EXPECT_EQ(sh("a b 2>" + err), 1);
@@ -36,7 +36,7 @@ TEST_F(Program, CommandLineErrors)
     EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
 }
 
-TEST_F(Program, FileAndStandardInputGiveTheSameOutput)
+TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput)
 {
     font("dot16", 16);
     const std::string doc = "%!PS\n%%DocumentFonts: dot16\n(\xb4\xc1) show\n";
@@ -48,7 +48,7 @@ TEST_F(Program, FileAndStandardInputGiveTheSameOutput)
     EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
 }
 
-TEST_F(Program, FailuresEndWithStatusOne)
+TEST_F(DorakuProgram, FailuresEndWithStatusOne)
 {
     write(root / "in.ps", "%!PS\n%%DocumentFonts: dot16\n");
     const std::string err = (root / "err").string();
