@@ -1,6 +1,5 @@
 // Editing commands: their effect on the text, the cursor, the top line and
 // the yank buffer, and (through the kobri binary) on the written file.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -243,39 +242,7 @@ TEST_F(Edit, YankBufferRoundTrips) {
     EXPECT_EQ(text(), (std::vector<std::string>{longest, longest}));
 }
 
-// The kobri binary on a temporary file with a key script: the written file
-// shows the commands' effect.  Needs the default drive (fonts, dictionaries).
-class EditBinary : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::ifstream font(std::string(DRIVE_DIR) + "/kanji/k16jis1.fnt");
-        if (!font) GTEST_SKIP() << "no default drive at " << DRIVE_DIR;
-        char tmpl[] = "/tmp/editbinXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    // Runs kobri on a file with this content and these keys; returns the exit status.
-    int run(const std::string& content, const std::string& script) {
-        file_ = dir_ + "/text.txt";
-        std::ofstream(file_, std::ios::binary) << content;
-        std::ofstream(dir_ + "/keys", std::ios::binary) << script;
-        std::string cmd = "cd '" + dir_ + "' && BGI_DISPLAY=headless BGI_KEYS='" + dir_ + "/keys' DOSROOT='" +
-                          std::string(DRIVE_DIR) + "' '" + std::string(BIN_DIR) + "/kobri' '" + file_ +
-                          "' >'" + dir_ + "/out' 2>&1";
-        int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    std::string written() {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string dir_, file_;
-};
+class EditBinary : public KobriBinary {};
 
 TEST_F(EditBinary, LineCommandsReachTheFile) {
     // a at column 2, F5 splits there; d moves the second half below line2; j joins.

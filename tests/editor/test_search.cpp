@@ -168,3 +168,21 @@ TEST_F(Search, SearchTextLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+class SearchBinary : public KobriBinary {};
+
+// A piece ended by F2 is a word chosen from the dictionary: 山 is the first
+// candidate of やま, and the search finds it on the second line, where x
+// deletes it.
+TEST_F(SearchBinary, PieceFromTheDictionary) {
+    ASSERT_EQ(run("xx\n\xBB\xB3\n", "/yama<F2><Right><Enter><Esc>x<Alt-z>"), 0);
+    EXPECT_EQ(written(), "xx\n\n");
+    // Chosen nothing (q): the piece is the reading, not found here; the
+    // cursor stays and x deletes the first x.
+    ASSERT_EQ(run("xx\n\xBB\xB3\n", "/yama<F2>q<Esc> x<Alt-z>"), 0);
+    EXPECT_EQ(written(), "x\n\xBB\xB3\n");
+}
+
+}  // namespace
