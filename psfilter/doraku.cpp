@@ -131,6 +131,7 @@ ZZstm zzstm0, zzstm1, zzstm2, zzstm3;
 char strbuf[strbufsize];
 size_t strbuflen = 0;
 bool spilled = false;  // part of the current string is already written
+bool stepwise = false; // every byte through zztrans, without the bulk runs
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
@@ -148,20 +149,23 @@ void strbufreset()
 // glyphs it meets from then on are held until it ends.
 inline void strappend(const void* s, size_t n)
 {
-    if (n <= sizeof strbuf - strbuflen) {
-        std::memcpy(strbuf + strbuflen, s, n);
-        strbuflen += n;
-        return;
+    const char* p = static_cast<const char*>(s);
+    while (n > sizeof strbuf - strbuflen) {
+        size_t room = sizeof strbuf - strbuflen;
+        bool fits = bufappend(strbuf, sizeof strbuf, &strbuflen, p, room);
+        assert(fits);
+        (void)fits;
+        p += room;
+        n -= room;
+        put(strbuf, strbuflen);
+        strbuflen = 0;
+        if (!spilled) {
+            spilled = true;
+            holddefs(true);
+        }
     }
-    put(strbuf, strbuflen);
-    strbuflen = 0;
-    if (!spilled) {
-        spilled = true;
-        holddefs(true);
-    }
-    bool fits = bufappend(strbuf, sizeof strbuf, &strbuflen, static_cast<const char*>(s), n);
-    assert(fits);
-    (void)fits;
+    std::memcpy(strbuf + strbuflen, p, n);
+    strbuflen += n;
 }
 
 void strwrite()
@@ -418,6 +422,11 @@ constexpr bool plain0(unsigned char k) { return k == 0 || k == 1 || k == 2 || k 
 // string are appended as they stand.
 void scanpiece()
 {
+    if (stepwise) {
+        for (zs = 0; zs < linelen; ++zs)
+            zztrans(linebuf[zs], 0);
+        return;
+    }
     for (zs = 0; zs < linelen; ++zs) {
         int c = linebuf[zs];
         switch (zzsubstate) {
@@ -482,6 +491,8 @@ void scanpiece()
 }
 
 }  // namespace
+
+void setstepwise(bool on) { stepwise = on; }
 
 int filter(FILE* in)
 {

@@ -26,5 +26,9 @@ int zztrans3(int c, int n);
 // status: 0, or 1 after a message on standard error.
 int filter(FILE* in);
 
+// Makes filter step every byte through the automata instead of taking runs
+// of plain bytes at once; both give the same output, which the tests check.
+void setstepwise(bool on);
+
 // The program: command line, input file, filter.
 int doraku_main(int argc, char** argv);

@@ -1,5 +1,7 @@
 // The scanner: string literals, hexadecimal strings, comments and the three
 // codings of Japanese text, with the input limits.
+#include <algorithm>
+
 #include "psfixture.h"
 
 using psfix::count;
@@ -98,6 +100,41 @@ TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes)
 {
     std::string in = head + std::string("(a\0b) x\0y\n", 10);
     EXPECT_EQ(run(in).out, head + prologue() + std::string("(a\0b) x\0y\n", 10));
+}
+
+}  // namespace
+
+namespace {
+
+// Random documents built from the bytes that matter to the automata: the
+// scanner's runs of plain bytes must give what stepping every byte gives.
+TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps)
+{
+    font("dot16", 16);
+    const std::vector<std::string> atoms = {
+        "(", ")", "<", ">", "[", "]", "%", "%%", "\n", " ", "\t", "\\", "\\1", "\x1b", "$", "$B", "\x1b$B",
+        "\x1b(B", "\x8e", "\x8e\xb1", "\xb4\xc1", "\xb4", "\xa1", "\xff", "abc", "0", "9f", "\r\n",
+        "%%Page: 2 2\n", "%%DocumentFonts: dot16\n", std::string(1100, 'w'), std::string(1200, '\xb0'),
+    };
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int doc = 0; doc < 300; ++doc) {
+        std::string in = "%!PS\n%%DocumentFonts: dot16\n";
+        int n = 1 + static_cast<int>(next() % 400);
+        for (int i = 0; i < n; ++i)
+            in += atoms[next() % atoms.size()];
+        setstepwise(true);
+        psfix::Result stepped = run(in);
+        setstepwise(false);
+        psfix::Result fast = run(in);
+        ASSERT_EQ(fast.status, stepped.status) << "document " << doc;
+        size_t at = std::mismatch(fast.out.begin(), fast.out.end(), stepped.out.begin(), stepped.out.end()).first -
+                    fast.out.begin();
+        ASSERT_EQ(fast.out.size(), stepped.out.size()) << "document " << doc << " differs at " << at;
+        ASSERT_TRUE(fast.out == stepped.out) << "document " << doc << " differs at " << at << ":\n"
+                                             << fast.out.substr(at > 100 ? at - 100 : 0, 200) << "\n---\n"
+                                             << stepped.out.substr(at > 100 ? at - 100 : 0, 200);
+    }
 }
 
 }  // namespace
