@@ -192,7 +192,12 @@ void appendcode(unsigned code)
     char esc[8];
     std::memcpy(esc, octalesc[(code >> 8) & 0xFF].data(), 4);
     std::memcpy(esc + 4, octalesc[code & 0xFF].data(), 4);
-    strappend(esc, sizeof esc);
+    if (sizeof strbuf - strbuflen >= sizeof esc) {
+        std::memcpy(strbuf + strbuflen, esc, sizeof esc);
+        strbuflen += sizeof esc;
+    } else {
+        strappend(esc, sizeof esc);
+    }
 }
 
 void zzaction0(int zzact, int)
@@ -415,6 +420,10 @@ namespace {
 // state or within a word: word bytes, blanks, newlines, "[" and "]".
 constexpr bool plain0(unsigned char k) { return k == 0 || k == 1 || k == 2 || k == 7 || k == 8; }
 
+// Bytes of a string that automaton 3 appends as they stand from its start
+// state.
+constexpr bool plain3(unsigned char k) { return k == 0 || k == 2 || k == 4; }
+
 // Scans linebuf[zs ..] up to the end of the piece.  Runs of bytes that only
 // extend the current token are taken at once: their effect is the same as
 // stepping the automaton byte by byte, because a word, a comment or a
@@ -470,20 +479,33 @@ void scanpiece()
             zztrans2(c, 0);
             break;
         default: {
-            unsigned char k = ctype3[c];
-            if (zzstm3.zzstate == 0 && k == 7 && zs + 1 < linelen) {
-                // An EUC pair within the piece: the two steps of states 0 and 3.
-                appendcode(static_cast<unsigned>(c) << 8 | linebuf[++zs]);
-            } else if (zzstm3.zzstate == 0 && (k == 0 || k == 2 || k == 4)) {  // plain string bytes
-                int end = zs + 1;
-                while (end < linelen && (ctype3[linebuf[end]] == 0 || ctype3[linebuf[end]] == 2 ||
-                                         ctype3[linebuf[end]] == 4))
-                    ++end;
-                strappend(linebuf + zs, end - zs);
-                zs = end - 1;
-            } else {
+            if (zzstm3.zzstate != 0) {
                 zztrans3(c, 0);
+                break;
             }
+            // From the start state of a string: EUC pairs within the piece
+            // (the two steps of states 0 and 3) and plain bytes, up to the
+            // first byte that needs the automaton.
+            int i = zs;
+            while (i < linelen) {
+                unsigned char k = ctype3[linebuf[i]];
+                if (k == 7 && i + 1 < linelen) {
+                    appendcode(static_cast<unsigned>(linebuf[i]) << 8 | linebuf[i + 1]);
+                    i += 2;
+                } else if (plain3(k)) {
+                    int end = i + 1;
+                    while (end < linelen && plain3(ctype3[linebuf[end]]))
+                        ++end;
+                    strappend(linebuf + i, end - i);
+                    i = end;
+                } else {
+                    break;
+                }
+            }
+            if (i == zs)
+                zztrans3(c, 0);
+            else
+                zs = i - 1;
             break;
         }
         }
