@@ -14,6 +14,8 @@
 #include "romaji.h"
 #include "search.h"
 #include "edit.h"
+#include "english.h"
+#include "lookup.h"
 #include "help.h"
 
 int insert_mode = 0;
@@ -155,7 +157,8 @@ const Command command_table[] = {
     {"write file inq", kExt + 68, write_file_ask_command, nullptr, 0, 0, 0},
     {"write file and quit", kExt + 44, write_and_leave, nullptr, 0, 0, 0},
     {"mark word", kExt + 50, mark_word, nullptr, 0, 0, 0},
-    // F7 "kanji lookup" (321) and F8 "kanji lookup with english" (322) go here.
+    {"kanji lookup", kExt + 65, nullptr, kanji_lookup_command, 0, 0, 1},
+    {"kanji lookup with english", kExt + 66, nullptr, kanji_lookup_command, 0, 0, 1},
     {"ask if quit", kExt + 67, ask_and_leave, nullptr, 0, 0, 0},
     {"help", kExt + 59, help_command, nullptr, 0, 0, 0},
     {"toggle EUC/JIS", kExt + 64, toggle_file_code, nullptr, 0, 0, 0},
@@ -298,8 +301,7 @@ void main_loop_step() {
     if (lookup_pending) {
         lookup_pending = 0;
         if (std::strlen(input) < static_cast<size_t>(kLookupInputLimit)) {
-            // The dictionary lookup of the input (dictionary_lookup with
-            // input and two_byte) is called here.
+            dictionary_lookup(input, &two_byte);
         }
     } else {
         if (!convert_romaji(input, converted, sizeof converted, &two_byte)) return;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dictfile.h"
 #include "display.h"
 #include "files.h"
 #include "fonts.h"
@@ -181,8 +182,7 @@ void kobri_start(int argc, char** argv) {
     file_name[0] = '\0';                     // 4
     apply_options(argc, argv);               // 5
     setfontname();                           // 6
-    // 7-9: the dictionaries, the reverse table and the token index
-    // (open_dictionaries) are opened here.
+    open_dictionaries();                     // 7-9: dictionaries, reverse table, token index
     bgi_set_program_name("kobri");
     Init_SJIS();                             // 10
     bgi_set_close_handler(on_window_close);

@@ -225,6 +225,7 @@ TEST_F(DictFileTest, StartupFailures) {
     }
     // A missing token index is not fatal.
     write_dict_files(kanji, f);
+    unlink((kanji + "/wsktok.ind").c_str());
     have_token_index = 1;
     ASSERT_EQ(open_dictionaries_checked(), 1);
     EXPECT_EQ(have_token_index, 0);
