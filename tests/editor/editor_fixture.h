@@ -76,6 +76,15 @@ inline void write_fixture_fonts(const std::string& kanji_dir, const char* first_
     write_file(kanji_dir + "/k16jis2.fnt", b);
 }
 
+// Empty main dictionaries with all-zero index files and an empty reverse
+// table: enough for the start-up to open them; lookups find nothing.  No
+// token index, so have_token_index is 0 after start-up.
+inline void write_fixture_dictionaries(const std::string& kanji_dir) {
+    const std::string zero_index(255 * 4, '\0');
+    for (const char* f : {"wnndict", "skkjis", "revtab"}) write_file(kanji_dir + "/" + f, "");
+    for (const char* f : {"wnndict.ind", "skkjis.ind"}) write_file(kanji_dir + "/" + f, zero_index);
+}
+
 struct TempDir {
     std::string path;
     TempDir() {

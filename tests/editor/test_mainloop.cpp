@@ -74,6 +74,7 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_TRUE(caret_at(16, 0));
     EXPECT_TRUE(blank(0, 16, 7, 19));
     // With a word marked the carets of the positions passed stay.
+    have_token_index = 1;
     press("<Alt-m><Right><Right>#");
     EXPECT_EQ(mark_col, 2);
     EXPECT_TRUE(caret_at(8, 0));
