@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "fixtures/edit_session.h"
 #include "hostpath.h"
@@ -81,6 +82,46 @@ TEST_F(Help, ScreenLeavesOnOneKey) {
         EXPECT_EQ(lit(0, 0, 640, 480), 0);
         EXPECT_EQ(getkey(), '!');
     }
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// F1 in cursor mode (the command table) and F1 while typing on the prompt
+// line show the help screen of their mode: the screen at the key wait equals
+// the one drawn directly.
+TEST_F(Help, F1FromCursorModeAndPromptLine) {
+    std::string from_prompt = root_ + "/prompt.png", from_command = root_ + "/command.png";
+    std::string insert_ref = root_ + "/insert.png", cursor_ref = root_ + "/cursor.png";
+    set_lines({"abc"});
+
+    // Labels come out in the colour last set; start both runs alike.
+    setcolor(2);
+    insert_mode = 1;
+    keys("ka<F1><Shot:" + from_prompt + ">x<Esc>");
+    char answer[kPromptMax + 1];
+    promptline(kPromptMax, answer);
+    EXPECT_STREQ(answer, "\x1b");
+    setcolor(2);
+    helpscreen_draw();
+    ASSERT_TRUE(bgi_save_png(insert_ref.c_str()));
+
+    insert_mode = 0;
+    setcolor(2);
+    keys("<Shot:" + from_command + ">x");
+    run_command_key(kExt + 59);
+    setcolor(2);
+    helpscreen_draw();
+    ASSERT_TRUE(bgi_save_png(cursor_ref.c_str()));
+
+    EXPECT_FALSE(file_bytes(from_prompt).empty());
+    EXPECT_TRUE(file_bytes(from_prompt) == file_bytes(insert_ref));
+    EXPECT_TRUE(file_bytes(from_command) == file_bytes(cursor_ref));
+    EXPECT_TRUE(file_bytes(insert_ref) != file_bytes(cursor_ref));
 }
 
 TEST_F(Help, MenuOfThreeTopics) {
