@@ -33,6 +33,8 @@ struct ZZstm {
     uint16_t zznth;
 };
 
+static_assert(sizeof(ZZstm::zzseq) == seqsize);
+
 using Classes = std::array<unsigned char, 256>;
 
 constexpr Classes ctype0 = [] {
@@ -144,9 +146,10 @@ void strbufreset()
     spilled = false;
 }
 
-// Appends rewritten text to strbuf.  A string whose rewritten form outgrows
-// strbuf is written as far as it goes and collected on; the definitions of
-// glyphs it meets from then on are held until it ends.
+// Appends rewritten text to strbuf; every byte of strbuf is filled here.  A
+// string whose rewritten form outgrows strbuf is written as far as it goes
+// and collected on; the definitions of glyphs it meets from then on are held
+// until it ends.
 inline void strappend(const void* s, size_t n)
 {
     const char* p = static_cast<const char*>(s);
@@ -192,12 +195,7 @@ void appendcode(unsigned code)
     char esc[8];
     std::memcpy(esc, octalesc[(code >> 8) & 0xFF].data(), 4);
     std::memcpy(esc + 4, octalesc[code & 0xFF].data(), 4);
-    if (sizeof strbuf - strbuflen >= sizeof esc) {
-        std::memcpy(strbuf + strbuflen, esc, sizeof esc);
-        strbuflen += sizeof esc;
-    } else {
-        strappend(esc, sizeof esc);
-    }
+    strappend(esc, sizeof esc);
 }
 
 void zzaction0(int zzact, int)
@@ -567,8 +565,6 @@ int doraku_main(int argc, char** argv)
             return 1;
         }
     }
-    static char outbuf[1 << 16];
-    std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     sub_init(stdout);
     fonts_init();
     int status = filter(in);

@@ -128,7 +128,7 @@ int main()
     const double tc = seconds("cat " + in.string() + " >/dev/null");
     const double ti = seconds("iconv -f EUC-JP -t UTF-8 " + in.string() + " >/dev/null");
     std::printf("input %.1f MB (output of doraku %.1f MB), best of %d runs\n", mb, outmb, runs);
-    std::printf("doraku %8.1f MB/s\n", mb / tf);
+    std::printf("doraku %8.1f MB/s   (writing %.1f MB/s of output)\n", mb / tf, outmb / tf);
     std::printf("cat    %8.1f MB/s   doraku/cat   %.3f\n", mb / tc, tc / tf);
     std::printf("iconv  %8.1f MB/s   doraku/iconv %.3f (target: at least 1)\n", mb / ti, ti / tf);
     if (!std::getenv("BENCH_KEEP"))
