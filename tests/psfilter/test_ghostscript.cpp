@@ -215,6 +215,25 @@ TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes)
     EXPECT_EQ(inkin(1, 138, 0, 200, 200), 0) << "nothing is drawn after the two characters";
 }
 
+TEST_F(DorakuGhostscript, OutlineFontsDrawTheirProcedures)
+{
+    // The glyph procedure of 漢 fills the square 100..900 of its 1000 units.
+    const std::string doc =
+        "%!PS-Adobe-2.0\n%%Page: 1 1\n"
+        "$doraku begin /outl newoutlinefont end\n"
+        "$kdata begin /kB4C1outl { 100 100 moveto 900 100 lineto 900 900 lineto 100 900 lineto closepath fill }"
+        " def end\n"
+        "/outl findfont 100 scalefont setfont 0 0 moveto (\xb4\xc1\xb4\xc1) show\n"
+        "currentpoint exch == ==\nshowpage\n";
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(print(doc, 200, 100, &log));
+    EXPECT_NE(log.find("200.0\n0.0\n"), std::string::npos) << log;
+    EXPECT_EQ(inkin(1, 12, 12, 88, 88), 76 * 76);
+    EXPECT_EQ(inkin(1, 112, 12, 188, 88), 76 * 76);
+    EXPECT_EQ(inkin(1, 0, 0, 200, 8), 0);
+    EXPECT_EQ(inkin(1, 92, 0, 108, 100), 0);
+}
+
 TEST_F(DorakuGhostscript, DriveFontsPrint)
 {
     const std::filesystem::path drive = DRIVE_DIR;
