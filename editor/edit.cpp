@@ -118,7 +118,12 @@ void join_lines() {
     cursor_row = row;
 }
 
-void yank_line() { copy_bounded(yank_buf, sizeof yank_buf, cur_line->text); }
+// In an empty text there is no line to yank, and the buffer keeps the line
+// that was deleted last.
+void yank_line() {
+    if (!is_text_line(cur_line)) return;
+    copy_bounded(yank_buf, sizeof yank_buf, cur_line->text);
+}
 
 void put_line() {
     if (yank_buf[0] == '\0') return;

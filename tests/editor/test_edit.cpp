@@ -242,6 +242,24 @@ TEST_F(Edit, YankBufferRoundTrips) {
     EXPECT_EQ(text(), (std::vector<std::string>{longest, longest}));
 }
 
+// d on the only line leaves an empty text; p puts the line back, also after
+// a y in the empty text, which has no line to yank.
+TEST_F(Edit, DeleteOnlyLineAndPutBack) {
+    set_lines({"only"});
+    delete_line_command();
+    EXPECT_TRUE(text_empty());
+    EXPECT_EQ(cur_line, list_head);
+    EXPECT_EQ(top_line, list_head);
+    yank_line();
+    EXPECT_STREQ(yank_buf, "only");
+    put_line_command();
+    EXPECT_EQ(text(), (std::vector<std::string>{"only"}));
+    EXPECT_EQ(cur_line, first_line());
+    EXPECT_EQ(top_line, first_line());
+    EXPECT_EQ(cursor_row, 0);
+    expect_links();
+}
+
 class EditBinary : public KobriBinary {};
 
 TEST_F(EditBinary, LineCommandsReachTheFile) {
