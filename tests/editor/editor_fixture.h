@@ -77,12 +77,16 @@ inline void write_fixture_fonts(const std::string& kanji_dir, const char* first_
 }
 
 // Empty main dictionaries with all-zero index files and an empty reverse
-// table: enough for the start-up to open them; lookups find nothing.  No
-// token index, so have_token_index is 0 after start-up.
+// table, each written only where the test has not put its own: enough for
+// the start-up to open them; lookups find nothing.  No token index is
+// written, so have_token_index is 0 after start-up.
 inline void write_fixture_dictionaries(const std::string& kanji_dir) {
     const std::string zero_index(255 * 4, '\0');
-    for (const char* f : {"wnndict", "skkjis", "revtab"}) write_file(kanji_dir + "/" + f, "");
-    for (const char* f : {"wnndict.ind", "skkjis.ind"}) write_file(kanji_dir + "/" + f, zero_index);
+    auto missing = [&](const char* f) { return access((kanji_dir + "/" + f).c_str(), F_OK) != 0; };
+    for (const char* f : {"wnndict", "skkjis", "revtab"})
+        if (missing(f)) write_file(kanji_dir + "/" + f, "");
+    for (const char* f : {"wnndict.ind", "skkjis.ind"})
+        if (missing(f)) write_file(kanji_dir + "/" + f, zero_index);
 }
 
 struct TempDir {
@@ -202,6 +206,7 @@ protected:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        write_fixture_dictionaries(kanji);
         bgi_set_key_script(script);
         kobri_start(static_cast<int>(args.size()), argv.data());
     }

@@ -21,6 +21,7 @@ protected:
     }
 
     std::string kobri(const std::string& args, const std::string& env = "") {
+        write_fixture_dictionaries(kanji);
         return "env DOSROOT='" + dir.path + "' BGI_DISPLAY=headless " + env + " '" BIN_DIR "/kobri' " + args;
     }
 };
@@ -166,6 +167,7 @@ TEST_F(StartupTest, KanjiVariableNamesTheFirstFontFile) {
 
 TEST_F(StartupTest, NoDisplayEndsWithStatus1) {
     write_file(dir.file("keys"), "<F9>");
+    write_fixture_dictionaries(kanji);
     RunResult r = run_shell(dir.path, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DOSROOT='" + dir.path +
                                           "' BGI_DISPLAY=sdl BGI_KEYS=keys '" BIN_DIR "/kobri'");
     EXPECT_EQ(r.status, 1);
