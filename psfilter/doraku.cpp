@@ -150,9 +150,8 @@ void strbufreset()
 // string whose rewritten form outgrows strbuf is written as far as it goes
 // and collected on; the definitions of glyphs it meets from then on are held
 // until it ends.
-inline void strappend(const void* s, size_t n)
+void strspill(const char* p, size_t n)
 {
-    const char* p = static_cast<const char*>(s);
     while (n > sizeof strbuf - strbuflen) {
         size_t room = sizeof strbuf - strbuflen;
         bool fits = bufappend(strbuf, sizeof strbuf, &strbuflen, p, room);
@@ -169,6 +168,16 @@ inline void strappend(const void* s, size_t n)
     }
     std::memcpy(strbuf + strbuflen, p, n);
     strbuflen += n;
+}
+
+inline __attribute__((always_inline)) void strappend(const void* s, size_t n)
+{
+    if (n <= sizeof strbuf - strbuflen) {
+        std::memcpy(strbuf + strbuflen, s, n);
+        strbuflen += n;
+    } else {
+        strspill(static_cast<const char*>(s), n);
+    }
 }
 
 void strwrite()
