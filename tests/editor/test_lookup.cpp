@@ -190,3 +190,24 @@ TEST_F(Lookup, ForSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the main loop: an insert-mode input ended by F2 is looked up and
+// the pick inserted with the caret after it; an input of 30 characters is
+// dropped without a look-up.
+TEST_F(Lookup, InsertModeHandOff) {
+    insert_mode = 1;
+    keys("kanji<F2><Right><Enter>!");
+    main_loop_step();
+    EXPECT_EQ(line0(), euc("漢字"));
+    EXPECT_EQ(caret_x, 4 * half_width);
+    EXPECT_EQ(lookup_pending, 0);
+    EXPECT_EQ(next_key(), '!');
+    keys(std::string(30, 'a') + "<F2>!");
+    main_loop_step();
+    EXPECT_EQ(line0(), euc("漢字"));
+    EXPECT_EQ(next_key(), '!');
+}
+
+}  // namespace

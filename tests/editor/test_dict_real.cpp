@@ -1,0 +1,119 @@
+// The main-dictionary look-up on the real prepared dictionary of the default
+// drive: for a sample of its keys the look-up through the index returns
+// exactly the candidates of that key's line, as found by a plain scan.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dictfile.h"
+#include "lookup.h"
+#include "startup.h"
+#include "state.h"
+
+namespace {
+
+// The candidates of a candidate line, split at its slashes.
+std::vector<std::string> split_candidates(const std::string& line) {
+    std::vector<std::string> v;
+    size_t i = line.find(" /");
+    if (i == std::string::npos) return v;
+    i += 2;
+    while (i < line.size()) {
+        size_t j = line.find('/', i);
+        if (j == std::string::npos) break;
+        v.push_back(line.substr(i, j - i));
+        i = j + 1;
+    }
+    return v;
+}
+
+TEST(RealDictionary, IndexLookupMatchesPlainScan) {
+    std::string drive = DRIVE_DIR;
+    std::ifstream in(drive + "/kanji/wnndict", std::ios::binary);
+    if (!in) GTEST_SKIP() << "no prepared dictionary at " << drive << "/kanji (make drive)";
+
+    // Plain scan: every key with its first line, in file order.
+    std::vector<std::string> keys;
+    std::map<std::string, std::string> line_of;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first) {  // the line at offset 0 is unreachable through any index
+            first = false;
+            continue;
+        }
+        std::string key = line.substr(0, line.find(' '));
+        if (line_of.emplace(key, line).second) keys.push_back(key);
+    }
+    ASSERT_GT(keys.size(), 100000u);
+
+    setenv("DOSROOT", drive.c_str(), 1);
+    startup_reset();
+    dictfile_reset();
+    ASSERT_EQ(open_dictionaries_checked(), 1);
+
+    // Every 97th key, and the first and last key of every index-byte section.
+    std::vector<std::string> sample;
+    for (size_t i = 0; i < keys.size(); i += 97) sample.push_back(keys[i]);
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        if (index_byte(keys[i].c_str(), MAIN_RULE) != index_byte(keys[i + 1].c_str(), MAIN_RULE)) {
+            sample.push_back(keys[i]);
+            sample.push_back(keys[i + 1]);
+        }
+    sample.push_back(keys.back());
+    ASSERT_GE(sample.size(), 1000u);
+
+    int failures = 0;
+    for (const std::string& key : sample) {
+        std::vector<std::string> want = split_candidates(line_of[key]);
+        int found = main_dict_lookup(key.c_str());
+        std::vector<std::string> got;
+        for (int i = 0; i < cand_rec.count; ++i) got.push_back(cand_rec.cand[i]);
+        if (!found || got != want || key != cand_rec.key) {
+            ADD_FAILURE() << "key of " << key.size() << " bytes at sample position " << (&key - sample.data());
+            if (++failures > 10) break;
+        }
+    }
+    // A key that is not in the file is not found.
+    EXPECT_EQ(main_dict_lookup("\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2"), 0);
+    dictfile_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The kobri program on the default drive: readings typed in insert mode and
+// looked up with F2 (plain and with okurigana) reach the written file.
+TEST(RealDictionary, ProgramInsertsChosenKanji) {
+    std::string drive = DRIVE_DIR;
+    std::ifstream probe(drive + "/kanji/wnndict", std::ios::binary);
+    if (!probe) GTEST_SKIP() << "no prepared dictionary at " << drive << "/kanji (make drive)";
+    char tmpl[] = "/tmp/kobri-realdict-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string text = dir + "/text.txt";
+    std::ofstream(dir + "/keys", std::ios::binary)
+        << "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>";
+    std::string cmd = "cd '" + dir + "' && BGI_DISPLAY=headless BGI_KEYS='" + dir + "/keys' DOSROOT='" + drive +
+                      "' '" + std::string(BIN_DIR) + "/kobri' '" + text + "' >/dev/null 2>&1";
+    int st = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::ifstream in(text, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
+    EXPECT_EQ(got.str(), "\xB4\xC1\xBB\xFA\xC1\xF7" "abc\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
