@@ -57,6 +57,8 @@ TEST_F(DorakuProgram, FailuresEndWithStatusOne)
     write(root / "big.ps", "%!PS\n" + std::string(200000, 'x') + "\n");
     EXPECT_EQ(sh((root / "big.ps").string() + " >/dev/full 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't write the output\n");
+    EXPECT_EQ(sh(root.string() + " >/dev/null 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "Can't read the input\n");
 }
 
 }  // namespace
