@@ -275,6 +275,9 @@ Bitmap render(int row, int cell)
         return b;
     FT_GlyphSlot g = src.face->glyph;
     const FT_Bitmap& bm = g->bitmap;
+    // A BDF glyph with a bounding box but no BITMAP lines has no pixel buffer.
+    if (bm.buffer == nullptr)
+        return b;
     int advance = int(g->advance.x >> 6);
     if (advance <= 0)
         advance = int(bm.width);

@@ -1,0 +1,106 @@
+// The "kobri.rc" reader, the command line and the font path from "KANJI".
+// Input: the rc file, then the arguments one per line, then the value of
+// KANJI, separated by the part line.  Every setting must stay within its
+// buffer and its range.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "fonts.h"
+#include "fuzz_common.h"
+#include "romaji.h"
+#include "startup.h"
+#include "state.h"
+
+namespace {
+
+struct Left {
+    int status;
+};
+void throw_on_exit(int status) { throw Left{status}; }
+
+bool terminated_within(const char* s, size_t size) { return std::memchr(s, '\0', size) != nullptr; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_stdout();
+    const std::string& dir = fuzz::scratch_dir();
+    std::string kanji = dir + "/kanji";
+    mkdir(kanji.c_str(), 0755);
+    setenv("DOSROOT", dir.c_str(), 1);
+    setenv("BGI_DISPLAY", "headless", 1);
+    if (chdir(dir.c_str()) != 0) std::abort();
+    set_exit_hook(throw_on_exit);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Parts p = fuzz::split_parts(data, size, 3);
+    const std::string rc_path = fuzz::scratch_dir() + "/kanji/kobri.rc";
+    fuzz::put_file(rc_path, p.part[0]);
+
+    // Arguments: one per line.  No argument may name a path outside the
+    // scratch directory, so a "/" becomes "_" and NUL bytes end an argument.
+    std::vector<std::string> args = {"kobri"};
+    if (p.present[1]) {
+        std::string a;
+        for (char c : p.part[1]) {
+            if (c == '\n') {
+                args.push_back(a);
+                a.clear();
+            } else {
+                a.push_back(c == '/' ? '_' : c);
+            }
+        }
+        args.push_back(a);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        a = a.c_str();
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    if (p.present[2])
+        setenv("KANJI", p.part[2].c_str(), 1);
+    else
+        unsetenv("KANJI");
+
+    startup_reset();
+    display_reset();
+    romaji_reset();
+    read_config();
+    file_name[0] = '\0';
+    int status = -1;
+    try {
+        apply_options(static_cast<int>(args.size()), argv.data());
+    } catch (const Left& l) {
+        status = l.status;
+    }
+    FUZZ_CHECK(status == -1 || status == 255);
+    setfontname();
+    set_metrics();
+
+    FUZZ_CHECK(dict_kind == 1 || dict_kind == 2);
+    FUZZ_CHECK(file_code == EUC || file_code == JIS);
+    FUZZ_CHECK(std::strcmp(line_end, "\n") == 0 || std::strcmp(line_end, "\r\n") == 0);
+    FUZZ_CHECK(use_glosa == 0 || use_glosa == 1);
+    FUZZ_CHECK(use_mydict == 0 || use_mydict == 1);
+    FUZZ_CHECK(terminated_within(dict_path, sizeof dict_path));
+    FUZZ_CHECK(terminated_within(dict_index_path, sizeof dict_index_path));
+    FUZZ_CHECK(terminated_within(file_name, sizeof file_name));
+    FUZZ_CHECK(terminated_within(font_path, sizeof font_path));
+    FUZZ_CHECK(fonthalfsize >= 0);
+    FUZZ_CHECK(half_width > 0 && max_cols > 0 && full_width == 2 * half_width);
+    FUZZ_CHECK(last_row >= 0 && status_y > last_row && prompt_y > status_y && result_y == prompt_y);
+    if (status == -1 && args.size() > 1) {
+        // The last argument is the file name, cut to the buffer.
+        FUZZ_CHECK(std::strncmp(file_name, args.back().c_str(), kPathMax) == 0);
+    }
+    startup_reset();
+    return 0;
+}

@@ -1,0 +1,112 @@
+// The editor's EUC and JIS line readers and load_text on arbitrary bytes,
+// then write_text in both codes.  A text whose lines are short, hold no CR
+// and no TAB (and, for JIS, only printable ASCII and EUC-JP bytes) must read
+// back to the same lines from what was written.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "fuzz_common.h"
+#include "linestore.h"
+#include "startup.h"
+#include "state.h"
+
+namespace {
+
+std::string path_in, path_out;
+
+std::vector<std::string> text_lines() {
+    std::vector<std::string> v;
+    for (Line* p = first_line(); p != list_tail; p = p->next) {
+        FUZZ_CHECK(p != nullptr);
+        FUZZ_CHECK(p->next->prev == p);
+        size_t n = std::strlen(p->text);
+        FUZZ_CHECK(n <= static_cast<size_t>(kLineMax));
+        FUZZ_CHECK(n < static_cast<size_t>(p->capacity));
+        v.emplace_back(p->text, n);
+    }
+    FUZZ_CHECK(static_cast<size_t>(line_count) == v.size());
+    return v;
+}
+
+std::vector<std::string> load(const std::string& path, int code) {
+    linestore_reset();
+    create_store();
+    files_reset();
+    file_code = code;
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    FUZZ_CHECK(fp != nullptr);
+    load_text(fp, 1);
+    std::fclose(fp);
+    std::vector<std::string> v = text_lines();
+    const size_t cap = code == EUC ? kEucReadMax : kJisLineMax;
+    for (const std::string& l : v) FUZZ_CHECK(l.size() <= cap);
+    return v;
+}
+
+bool plain_euc(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
+        if (l.find('\r') != std::string::npos) return false;
+        if (l.size() == 1 && static_cast<unsigned char>(l[0]) == 0xFF) return false;
+    }
+    return true;
+}
+
+bool plain_jis(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        if (l.size() > static_cast<size_t>(kJisBreak)) return false;
+        for (unsigned char c : l)
+            if (!((c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c <= 0xFE))) return false;
+    }
+    return true;
+}
+
+void write_and_check(const std::vector<std::string>& lines, int code, const char* end) {
+    file_code = code;
+    line_end = end;
+    copy_bounded(file_name, sizeof file_name, path_out.c_str());
+    modified = 1;
+    FUZZ_CHECK(write_text(0) == 1);
+    FUZZ_CHECK(modified == 0);
+    bool ok = false;
+    std::string bytes = fuzz::get_file(path_out, &ok);
+    FUZZ_CHECK(ok);
+    if (code == EUC) {
+        // The EUC form is the bytes of the lines, each with its line end.
+        std::string want;
+        for (const std::string& l : lines) want += l + end;
+        FUZZ_CHECK(bytes == want);
+    }
+    bool check = code == EUC ? plain_euc(lines) : plain_jis(lines);
+    if (!check) return;
+    std::vector<std::string> back = load(path_out, code);
+    FUZZ_CHECK(back == lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_stdout();
+    setenv("BGI_DISPLAY", "headless", 1);
+    path_in = fuzz::scratch_dir() + "/in.txt";
+    path_out = fuzz::scratch_dir() + "/out.txt";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    startup_reset();
+    fuzz::put_file(path_in, std::string(reinterpret_cast<const char*>(data), size));
+    for (int code : {EUC, JIS}) {
+        std::vector<std::string> lines = load(path_in, code);
+        for (int out : {EUC, JIS}) {
+            // A read-back replaces the text by the same lines.
+            write_and_check(lines, out, "\n");
+        }
+        write_and_check(lines, EUC, "\r\n");
+    }
+    linestore_reset();
+    files_reset();
+    return 0;
+}

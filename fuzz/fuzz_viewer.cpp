@@ -1,0 +1,79 @@
+// The viewer's DicLoad on an arbitrary "glosa" and "glosa.lex" (a missing
+// or stale index is rebuilt), then a search for an arbitrary key in one of
+// the three search modes, listing and drawing every matching line.
+// Input: glosa, glosa.lex, then the mode digit and the key; without the
+// second part there is no index file.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "fuzz_common.h"
+#include "graphics.h"
+#include "peldo11.h"
+
+using namespace peldo;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_stdout();
+    setenv("BGI_DISPLAY", "headless", 1);
+    unsetenv("JGRAPHIC");
+    const std::string& dir = fuzz::scratch_dir();
+    if (chdir(dir.c_str()) != 0) std::abort();
+    fuzz::put_file(kFont1Name, std::string(size_t(kFont1Bytes), '\x5a'));
+    fuzz::put_file(kFont2Name, std::string(size_t(kFont2Bytes), '\xa5'));
+    peldo_reset();
+    ExSet();
+    if (Read_kjfont() != kGoOn || open_graphics() != kGoOn) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Parts p = fuzz::split_parts(data, size, 3);
+    fuzz::put_file(kGlosaName, p.part[0]);
+    if (p.present[1])
+        fuzz::put_file(kIndexName, p.part[1]);
+    else
+        unlink(kIndexName);
+
+    bgi_set_key_script("y");
+    int r = DicLoad();
+    if (r != kGoOn) {
+        // Only a text of more than 15999 words of three bytes may stop the build.
+        FUZZ_CHECK(p.part[0].size() >= 4 * size_t(kMaxEntries));
+        return 0;
+    }
+    FUZZ_CHECK(diclen == p.part[0].size() + 1);
+    FUZZ_CHECK(indptr >= 0 && size_t(indptr) + 1 <= jindex.size());
+    FUZZ_CHECK(jindex[0] == diclen);
+    for (int16_t e = 1; e <= indptr; ++e) FUZZ_CHECK(jindex[e] >= 1 && jindex[e] < diclen);
+    if (!p.present[1]) {
+        // A fresh index is in key order.
+        for (int16_t e = 2; e <= indptr; ++e) FUZZ_CHECK(Kstrcmp(jindex[e - 1], jindex[e]) <= 0);
+        bool ok = false;
+        std::string lex = fuzz::get_file(kIndexName, &ok);
+        FUZZ_CHECK(ok && lex.size() == 4 * (size_t(indptr) + 1));
+    }
+
+    // The search: the first byte chooses the mode, the rest is the typed key.
+    const std::string& q = p.part[2];
+    Smode = q.empty() ? 0 : int16_t((unsigned char)q[0] % 3);
+    std::string typed = q.empty() ? std::string() : q.substr(1, kMaxTyped);
+    typed = typed.c_str();
+    std::memset(sch, 0, sizeof sch);
+    std::memcpy(sch, typed.data(), typed.size());
+    if (Smode != 0) convert_key(int(typed.size()));
+    FUZZ_CHECK(std::memchr(sch, 0, sizeof sch) != nullptr);
+    std::vector<uint32_t> lines = listing_lines();
+    khi = 0;
+    pcol = kLeftMargin;
+    prow = kListTop;
+    for (uint32_t s : lines) {
+        FUZZ_CHECK(s >= 1 && s <= diclen);
+        FUZZ_CHECK(db[s - 1] == '\n');
+        draw_line(s);
+        pcol = kLeftMargin;
+        prow = kListTop;
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+# The fuzz targets: for each, its sources and the libraries it links.  Used
+# by fuzz/CMakeLists.txt (libFuzzer builds) and by tests/fault (the replay of
+# the seed corpora and regression inputs in every build).
+set(KANJI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+set(KANJI_FUZZ_TARGETS textfile config dictfile viewer doraku tools kfontbuild)
+
+# Adds target NAME built from the sources of fuzz target T; EXTRA are more sources.
+function(kanji_fuzz_executable name t)
+  set(src ${KANJI_FUZZ_DIR}/fuzz_${t}.cpp ${KANJI_FUZZ_DIR}/fuzz_common.cpp ${ARGN})
+  set(libs)
+  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile")
+    set(libs kobri_core)
+  elseif(t STREQUAL "viewer")
+    set(libs peldo_core)
+  elseif(t STREQUAL "doraku")
+    set(libs doraku_core)
+  elseif(t STREQUAL "tools")
+    list(APPEND src ${KANJI_FUZZ_DIR}/tool_lemdex.cpp ${KANJI_FUZZ_DIR}/tool_pardex.cpp
+         ${KANJI_FUZZ_DIR}/tool_tabgen.cpp)
+    set(libs tool_outfile kanjicode)
+  elseif(t STREQUAL "kfontbuild")
+    set(libs kanjicode Freetype::Freetype)
+  endif()
+  add_executable(${name} ${src})
+  target_include_directories(${name} PRIVATE ${KANJI_FUZZ_DIR})
+  target_link_libraries(${name} PRIVATE ${libs})
+  # exit() of the code under test returns to the target (fuzz_common.cpp).
+  target_link_options(${name} PRIVATE -Wl,--wrap=exit)
+endfunction()
+
+# True when every library the fuzz target T needs exists in this build.
+function(kanji_fuzz_available t out)
+  set(ok TRUE)
+  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile")
+    if(NOT TARGET kobri_core)
+      set(ok FALSE)
+    endif()
+  elseif(t STREQUAL "viewer" AND NOT TARGET peldo_core)
+    set(ok FALSE)
+  elseif(t STREQUAL "doraku" AND NOT TARGET doraku_core)
+    set(ok FALSE)
+  elseif(t STREQUAL "tools" AND NOT TARGET tool_outfile)
+    set(ok FALSE)
+  elseif(t STREQUAL "kfontbuild" AND NOT EXISTS ${CMAKE_SOURCE_DIR}/data/kfontbuild.cpp)
+    set(ok FALSE)
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
