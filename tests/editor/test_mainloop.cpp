@@ -248,3 +248,17 @@ TEST_F(MainLoopTest, LeaveAnswersAtThePrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainLoopTest, JisFileConvertedToEucWithF6) {
+    doc("a\x1b$B\x24\x22\x1b(Jb\n");
+    start({"-j", "doc.txt"});
+    EXPECT_TRUE(text_at(170, 302, "JIS"));
+    EXPECT_TRUE(cell_is_glyph(8, 0, 0x2422));
+    keys("<F6><Alt-w><F9>");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), "a\xA4\xA2" "b\n");
+}
+
+}  // namespace
