@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -276,6 +277,31 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
             quote(text));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+}
+
+TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory)
+{
+    const std::string root = drive_root();
+    RunResult r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string viewer = root + "/kanji/viewer";
+    const std::string keys = root + "/keys";
+    // y builds the missing index, then a search for cat, then quit.
+    ASSERT_TRUE(write_file(keys, "ycat<Enter>q"));
+    r = run("cd " + quote(viewer) + " && BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " +
+            quote(bin + "/peldo"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The index is stamped with the dictionary's length plus one.
+    const std::string lex = read_file(viewer + "/glosa.lex");
+    ASSERT_GE(lex.size(), 8u) << r.output;
+    uint32_t stamp = uint32_t(uint8_t(lex[0])) | uint32_t(uint8_t(lex[1])) << 8 |
+                     uint32_t(uint8_t(lex[2])) << 16 | uint32_t(uint8_t(lex[3])) << 24;
+    EXPECT_EQ(long(stamp), file_size(viewer + "/glosa") + 1);
+
+    // Running the setup again keeps the index the viewer wrote.
+    r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(viewer + "/glosa.lex"), lex);
 }
 
 // The Debian package of the installed tree, made with the build's CPack
