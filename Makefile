@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 
-.PHONY: all deps build drive run peldo test asan bench clean install package shots
+.PHONY: all deps build drive run peldo test asan bench fuzz clean install package shots
 
 all: build
 
@@ -35,6 +35,16 @@ asan: drive
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang, AddressSanitizer + UBSan), each run FUZZ_SECONDS on
+# its seed corpus; fails when a target finds a fault.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DKANJI_FUZZ=ON -DKANJI_SANITIZE=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: drive
 	cmake --build $(BUILD) --target benches -j $(JOBS)
