@@ -1,5 +1,7 @@
 #include "dotfont.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,23 @@ bool safename(const char* name)
 }
 
 int column(int size) { return (size + 7) / 8; }
+
+constexpr size_t hostpathsize = 4096;  // a host path: the drive root and the drive path
+
+// Opens a drive path for reading if it names a regular file.
+FILE* openregular(const char* dos)
+{
+    char host[hostpathsize];
+    if (!hostpath(dos, host, sizeof host))
+        return nullptr;
+    FILE* fp = std::fopen(host, "rb");
+    struct stat st;
+    if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(fp);
+        fp = nullptr;
+    }
+    return fp;
+}
 
 // Fills text with the hexadecimal digits of one glyph record; bytes past the
 // end of the file, and every byte of a cell outside the table, are zero.
@@ -88,7 +107,6 @@ Font* opendotfont(const char* name)
 FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
 {
     char dos[pathsize];
-    char host[4096];
     const char* p = pathlist;
     while (*p) {
         while (*p == ' ' || *p == '\t')
@@ -96,8 +114,8 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
         const char* end = std::strchr(p, ':');
         size_t dirlen = end ? static_cast<size_t>(end - p) : std::strlen(p);
         int n = std::snprintf(dos, sizeof dos, "%.*s\\%s%s", static_cast<int>(dirlen), p, name, ext);
-        if (n > 0 && static_cast<size_t>(n) < sizeof dos && hostpath(dos, host, sizeof host)) {
-            if (FILE* fp = std::fopen(host, "rb"))
+        if (n > 0 && static_cast<size_t>(n) < sizeof dos) {
+            if (FILE* fp = openregular(dos))
                 return fp;
         }
         p += dirlen;
@@ -105,8 +123,8 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
             ++p;
     }
     int n = std::snprintf(dos, sizeof dos, "%s/%s%s", "\\kanji", name, ext);
-    if (n > 0 && static_cast<size_t>(n) < sizeof dos && hostpath(dos, host, sizeof host))
-        return std::fopen(host, "rb");
+    if (n > 0 && static_cast<size_t>(n) < sizeof dos)
+        return openregular(dos);
     return nullptr;
 }
 

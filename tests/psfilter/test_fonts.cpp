@@ -112,12 +112,14 @@ TEST_F(DorakuFonts, DeclarationErrorsEndTheRun)
     font("dot24", 24);
     const std::string hundred = "dot24" + std::string(95, 'a');
     font(hundred, 24);
+    std::filesystem::create_directory(kanji / "jis16");
     struct Case {
         std::string names;
         std::string err;
     } cases[] = {
         {"Times-Roman Foo", "font Foo not found\n"},
         {"dot99", "font dot99 not found\n"},
+        {"jis16", "font jis16 not found\n"},
         {"dot", "font dot not found\n"},
         {"dot0", "font dot0 not found\n"},
         {"dot24/../dot24", "font dot24/../dot24 not found\n"},
