@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,7 @@ const OpenFn fontopenprocs[] = {openlwfont, opendotfont};
 
 Font* fonts[maxfonts];
 int nfonts = 0;
-unsigned registcodes[maxcodes];
+uint16_t registcodes[maxcodes];
 int ncodes = 0;
 // Whether each 16-bit code is among registcodes[0 .. ncodes).
 constexpr int codespace = 1 << 16;
@@ -160,7 +161,7 @@ void regist(unsigned code)
         return;
     if (!holding)
         definecode(code);
-    registcodes[ncodes++] = code;
+    registcodes[ncodes++] = static_cast<uint16_t>(code);
     registered[code] = 1;
 }
 
