@@ -83,7 +83,7 @@ void dictfile_reset() {
 int read_dict_line(FILE* fp, DictLine* line) {
     int n = 0;
     int c = 0;
-    while (n < kDictLineMax && (c = getc(fp)) != EOF) {
+    while (n < kDictLineMax && (c = getc_unlocked(fp)) != EOF) {
         line->text[n++] = static_cast<char>(c);
         if (c == kLF) break;
     }
@@ -92,7 +92,7 @@ int read_dict_line(FILE* fp, DictLine* line) {
     if (n == 0) return 0;
     if (n == kDictLineMax && byte_at(line->text, n - 1) != kLF) {
         // Over-long line: drop its rest so the next read starts at a line.
-        while ((c = getc(fp)) != EOF && c != kLF) {
+        while ((c = getc_unlocked(fp)) != EOF && c != kLF) {
         }
     }
     return 1;
