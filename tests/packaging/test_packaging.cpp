@@ -272,9 +272,9 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
     const std::string text = root + "/letter.txt";
     const std::string keys = root + "/keys";
     ASSERT_TRUE(write_file(keys, "ikanji<F2><Right><Enter>desu<Enter><Esc><Alt-w><F9>"));
-    r = run("cd " + quote(tmp) + " && DOSROOT=" + quote(root) +
-            " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") + " " +
-            quote(text));
+    r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) +
+            " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") +
+            " letter.txt");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
 }
