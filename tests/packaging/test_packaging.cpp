@@ -98,8 +98,10 @@ protected:
         tmp = mkdtemp(tmpl) ? tmpl : "";
         dest = tmp + "/dest";
         bin = dest + kPrefix + "/bin";
+        // One component, so that the build's install_manifest.txt of a real
+        // installation is not replaced by the list of this temporary one.
         install = run("DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
-                      " --prefix " + kPrefix);
+                      " --prefix " + kPrefix + " --component Unspecified");
     }
     static void TearDownTestSuite()
     {
