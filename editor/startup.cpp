@@ -25,7 +25,7 @@ int use_glosa = 1;
 int use_mydict = 0;
 int file_code = EUC;
 const char* line_end = "\n";
-char file_name[kPathMax + 1];
+char file_name[kFileNameMax + 1];
 int have_token_index = 1;
 int fonthalfsize = 0;
 int unix_filetype = -1;
@@ -166,8 +166,12 @@ void apply_options(int argc, char** argv) {
     }
     if (argc < 2) return;
     const char* name = argv[argc - 1];
-    size_t n = copy_bounded(file_name, sizeof file_name, name);
-    if (name[n] != '\0') std::printf("File name cut to %d characters\n", kPathMax);
+    if (std::strlen(name) > static_cast<size_t>(kFileNameMax)) {
+        // A cut name would name another file, so a longer one is refused.
+        std::printf("File name longer than %d characters\n", kFileNameMax);
+        kobri_exit(1);
+    }
+    copy_bounded(file_name, sizeof file_name, name);
     std::printf("Reading file %s\n", file_name);
     std::fflush(stdout);
     if (start_fp != nullptr) std::fclose(start_fp);

@@ -10,7 +10,8 @@
 constexpr int kLineMax = 511;          // bytes of text in one line, NUL not counted
 constexpr int kLineBuf = kLineMax + 1; // a line buffer with its NUL
 constexpr int kMaxNewLines = 9999;     // lines the editor itself may open
-constexpr int kPathMax = 79;           // file names and dictionary paths, NUL not counted
+constexpr int kPathMax = 79;           // dictionary paths, NUL not counted
+constexpr int kFileNameMax = 1023;     // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;        // characters of one prompt-line input
 
 // One line of the text, in the doubly linked list between list_head and list_tail.
@@ -42,7 +43,7 @@ extern int use_glosa;
 extern int use_mydict;
 extern int file_code;                   // EUC or JIS
 extern const char* line_end;            // "\n" or "\r\n"
-extern char file_name[kPathMax + 1];
+extern char file_name[kFileNameMax + 1];
 extern int have_token_index;
 extern int fonthalfsize;                // width of a one-byte character, 0 = default
 extern int unix_filetype;               // "filetype": 1 Unix (LF), 0 MS-DOS (CR LF), -1 not given

@@ -57,10 +57,13 @@ TEST_F(StartupTest, Options) {
     EXPECT_STREQ(dict_index_path, "\\kanji\\wnndict.ind");
 }
 
-TEST_F(StartupTest, LongFileNameIsCut) {
-    std::string name(100, 'n');
+TEST_F(StartupTest, LongFileNames) {
+    // Host paths are longer than 79 characters; they are kept whole.
+    std::string name(1023, 'n');
     settings({name});
-    EXPECT_EQ(std::string(file_name), name.substr(0, 79));
+    EXPECT_EQ(std::string(file_name), name);
+    // A longer one is refused rather than cut, since a cut name is another file.
+    EXPECT_THROW(settings({name + "n"}), Left);
 }
 
 TEST_F(StartupTest, ConfigurationFile) {
