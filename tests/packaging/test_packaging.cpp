@@ -154,7 +154,8 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
     // Sources of the data programs stay out of the data directory.
     EXPECT_FALSE(exists(p + "/share/kanjisuite/data/dict/prepdict.cpp"));
     EXPECT_FALSE(exists(p + "/share/kanjisuite/data/CMakeLists.txt"));
-    EXPECT_EQ(run(quote(p + "/bin/kanji-setup") + " --version").output, "kanji-setup 0.1\n");
+    EXPECT_EQ(run(quote(p + "/bin/kanji-setup") + " --version").output,
+              std::string("kanji-setup ") + PROJECT_VERSION + "\n");
 }
 
 TEST_F(Installed, SetupPreparesTheKanjiDirectory)
@@ -316,7 +317,7 @@ TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData)
                       quote("CPACK_INSTALLED_DIRECTORIES=" + dest + kPrefix + ";" + kPrefix) +
                       " -D CPACK_PACKAGING_INSTALL_PREFIX=/");
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string deb = out + "/kanjisuite_0.1_" +
+    const std::string deb = out + "/kanjisuite_" + PROJECT_VERSION + "_" +
                             run("dpkg --print-architecture | tr -d '\\n'").output + ".deb";
     ASSERT_TRUE(exists(deb)) << deb << " missing\n" << r.output;
     std::string depends = run("dpkg-deb -f " + quote(deb) + " Depends").output;
