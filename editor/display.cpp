@@ -164,7 +164,9 @@ void scrolldown() {
     if (top_line == nullptr || top_line->prev == nullptr || !is_text_line(top_line->prev)) return;
     void* buf = strip_buffer();
     top_line = top_line->prev;
-    if (below_line != nullptr && below_line->prev != nullptr) below_line = below_line->prev;
+    below_line = top_line;
+    for (int r = 0; r <= last_row && below_line != list_tail && below_line->next != nullptr; ++r)
+        below_line = below_line->next;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();

@@ -75,10 +75,13 @@ void line_down() {
     clearcaret(caret_y(cmd_row));
     mark_col = 0;
     if (!is_text_line(cur_line) || cur_line == last_line()) return;
-    if (cmd_row < last_row)
+    if (cmd_row < last_row) {
         ++cmd_row;
-    else
+    } else {
+        // The line after the bottom row is the one scrolled in.
+        below_line = cur_line->next;
         scrollup();
+    }
     cur_line = cur_line->next;
     fix_column(cur_last());
 }

@@ -147,6 +147,16 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     cleardevice();
     redrawscreen();
     EXPECT_EQ(scrolled, text_area());
+
+    // After the scroll down the line scrolled in at the bottom is still right.
+    std::string downs;
+    for (int i = 0; i < 16; ++i) downs += "<Down>";
+    press(downs + "#");
+    EXPECT_STREQ(top_line->text, "line 3 \xB0\xA1\xA4\xA2");
+    scrolled = text_area();
+    cleardevice();
+    redrawscreen();
+    EXPECT_EQ(scrolled, text_area());
 }
 
 TEST_F(DisplayTest, BrokenHighBytesNeverDrawPastTheLine) {
