@@ -1,7 +1,9 @@
 // The filter doraku on an arbitrary document, with three small dot fonts in
 // the kanji directory: dot16 (complete), jis12 (cut short) and dot7 (empty).
 // A document of plain ASCII with no ")", ">" or ESC has nothing to rewrite
-// and nothing to refuse: each of its bytes must reach the output, in order.
+// and nothing to refuse: each of its bytes must reach the output, in order,
+// when no comment line follows the first "(" (a comment line inside a
+// string is written at once, before the string that holds it).
 #include <sys/stat.h>
 
 #include <cstring>
@@ -20,7 +22,9 @@ bool plain_document(const uint8_t* data, size_t size) {
         if (c == ')' || c == '>') return false;
         if (c != '\n' && c != '\t' && (c < 0x20 || c >= 0x7F)) return false;
     }
-    return true;
+    std::string doc(reinterpret_cast<const char*>(data), size);
+    size_t open = doc.find('(');
+    return open == std::string::npos || doc.find("\n%%", open) == std::string::npos;
 }
 
 bool is_subsequence(const uint8_t* data, size_t size, const std::string& out) {
