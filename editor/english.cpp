@@ -86,14 +86,11 @@ int ask_english_list(char* list, int listsize) {
         // The list keeps room for its closing "/"; a word that does not fit
         // ends the list.
         if (len + 1 + alen + 1 > listsize - 1) break;
-        list[len++] = '/';
-        std::memcpy(list + len, ans, static_cast<size_t>(alen));
-        len += alen;
-        list[len] = '\0';
+        len += static_cast<int>(copy_bounded(list + len, static_cast<size_t>(listsize - len), "/"));
+        len += static_cast<int>(copy_bounded(list + len, static_cast<size_t>(listsize - len), ans));
     }
     if (len == 0) return 0;
-    list[len++] = '/';
-    list[len] = '\0';
+    copy_bounded(list + len, static_cast<size_t>(listsize - len), "/");
     return 1;
 }
 

@@ -30,6 +30,12 @@ const char* kToken =
 
 class English : public DictSession {
 protected:
+    static std::string read_file_bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     void SetUp() override {
         DictSession::SetUp();
         DictFiles f;
@@ -123,6 +129,23 @@ TEST_F(English, KanjiUnderCursor) {
     go(0, 0, 0);
     keys("!");
     EXPECT_EQ(show_kanji_readings(0), 0);
+    EXPECT_EQ(next_key(), '!');
+}
+
+TEST_F(English, ReverseSlotsEndAtFirstZero) {
+    // A record holding a line, then 0, then another line: only the first is
+    // offered before "Word not found".
+    std::string tab = read_file_bytes(kanji + "/revtab");
+    std::string ji = euc("字");
+    int n = revtab_record_of(static_cast<unsigned char>(ji[0]), static_cast<unsigned char>(ji[1]));
+    uint32_t first = get_le32(tab, n * 32);
+    ASSERT_NE(first, 0u);
+    put_le32(tab, n * 32 + 4, 0);
+    put_le32(tab, n * 32 + 8, first);
+    put_file(kanji + "/revtab", tab);
+    ASSERT_TRUE(open_revtab());
+    keys("xx!");
+    EXPECT_EQ(reading_choice(ji.c_str()), 0);
     EXPECT_EQ(next_key(), '!');
 }
 
