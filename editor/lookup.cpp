@@ -26,7 +26,6 @@ int raw_key_equals(const DictLine& line, const char* key) {
 
 }  // namespace
 
-void lookup_reset() {}
 
 int wait_key() {
     int k = getkey();
@@ -84,39 +83,75 @@ void chooser_page() {
 
 }  // namespace
 
+namespace {
+
+int chooser_sel = -1;  // selected candidate of the page, -1 for the "?"
+
+enum ChooserAction { CH_RIGHT, CH_LEFT, CH_NEXT_PAGE, CH_PREV_PAGE, CH_TAKE, CH_NONE };
+
+// Keys of the chooser: key codes as wait_key returns them (256 + scan code
+// for an extended key).  Every other key is ignored.
+struct ChooserKey {
+    int key;
+    ChooserAction action;
+};
+constexpr ChooserKey kChooserKeys[] = {
+    {256 + kScanRight, CH_RIGHT}, {256 + kScanLeft, CH_LEFT},
+    {256 + kScanDown, CH_NEXT_PAGE}, {256 + kScanUp, CH_PREV_PAGE},
+    {kEnter, CH_TAKE}, {kLineFeed, CH_TAKE}, {' ', CH_TAKE},
+    {'q', CH_NONE},
+};
+
+}  // namespace
+
 int choose_candidate() {
     if (cand_rec.count <= 0) return 0;
     page_start = 0;
-    int sel = -1;   // -1: the "?"
+    chooser_sel = -1;
     chooser_page();
-    int result = 0;
-    for (;;) {
-        int k = getkey();
-        if (k == 0) {
-            int scan = getkey();
-            if (scan == kScanRight && sel < page_count - 1) {
-                chooser_caret(++sel);
-            } else if (scan == kScanLeft && sel >= 0) {
-                chooser_caret(--sel);
-            } else if (scan == kScanDown && page_start + kChooserPage < cand_rec.count) {
-                page_start += kChooserPage;
-                sel = -1;
-                chooser_page();
-            } else if (scan == kScanUp && page_start > 0) {
-                page_start -= kChooserPage;
-                sel = -1;
-                chooser_page();
+    int result = -1;
+    while (result < 0) {
+        int k = wait_key();
+        for (const ChooserKey& row : kChooserKeys) {
+            if (row.key != k) continue;
+            switch (row.action) {
+            case CH_RIGHT:
+                if (chooser_sel < page_count - 1) chooser_caret(++chooser_sel);
+                break;
+            case CH_LEFT:
+                if (chooser_sel >= 0) chooser_caret(--chooser_sel);
+                break;
+            case CH_NEXT_PAGE:
+                if (page_start + kChooserPage < cand_rec.count) {
+                    page_start += kChooserPage;
+                    chooser_sel = -1;
+                    chooser_page();
+                }
+                break;
+            case CH_PREV_PAGE:
+                if (page_start > 0) {
+                    page_start -= kChooserPage;
+                    chooser_sel = -1;
+                    chooser_page();
+                }
+                break;
+            case CH_TAKE:
+                result = chooser_sel < 0 ? 0 : page_start + chooser_sel + 1;
+                break;
+            case CH_NONE:
+                result = 0;
+                break;
             }
-            continue;
-        }
-        if (k == kEnter || k == kLineFeed || k == ' ') {
-            result = sel < 0 ? 0 : page_start + sel + 1;
             break;
         }
-        if (k == 'q') break;
     }
     clearcaret(prompt_y + glyph_size);
     return result;
+}
+
+void lookup_reset() {
+    page_start = page_count = 0;
+    chooser_sel = -1;
 }
 
 int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int* okuri) {

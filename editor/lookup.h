@@ -17,7 +17,7 @@ constexpr int kChooserFirstColumn = 4;
 // PC scan codes of the arrow keys.
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 
-// Forgets nothing but is kept for symmetry with the other modules (test support).
+// Forgets the chooser's page and selection (test support).
 void lookup_reset();
 
 // Finds reading in the main dictionary through the main index; 1 with the
