@@ -246,6 +246,25 @@ TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
     EXPECT_FALSE(exists(root));
 }
 
+TEST_F(Installed, SetupChangesNothingWhenADataScriptFails)
+{
+    const std::string root = drive_root();
+    const std::string data = root + "/data";
+    ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d") + " " + quote(root + "/kanji")).status, 0);
+    // The first script makes its files, the second fails.
+    ASSERT_TRUE(write_file(data + "/data/drive.d/10-make.sh",
+                           "echo new > \"$3/kanji/glosa\"; echo new > \"$3/kanji/revtab\"\n"));
+    ASSERT_TRUE(write_file(data + "/data/drive.d/20-fail.sh", "echo broken >&2; exit 3\n"));
+    ASSERT_TRUE(write_file(root + "/kanji/glosa", "old /glosa/\n"));
+
+    RunResult r = run(quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("20-fail.sh failed"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(root + "/kanji/glosa"), "old /glosa/\n");
+    EXPECT_FALSE(exists(root + "/kanji/revtab"));
+    EXPECT_FALSE(exists(root + "/kanji/mydict"));
+}
+
 // The first candidate of a reading in a main dictionary file, or "".
 std::string first_candidate(const std::string& dict, const std::string& reading)
 {
