@@ -50,9 +50,12 @@ bench: drive
 	cmake --build $(BUILD) --target benches -j $(JOBS)
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
-# Installs into PREFIX (default /usr/local); DESTDIR is honoured.
+# Installs the finished build into PREFIX (default /usr/local); DESTDIR is
+# honoured.  It builds nothing, so that sudo make install writes no file of
+# the build as root: run make first.
 PREFIX ?= /usr/local
-install: build
+install:
+	@test -f $(BUILD)/CMakeCache.txt || { echo "no build in $(BUILD): run make first"; exit 1; }
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, written into $(BUILD).
