@@ -223,6 +223,15 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
     EXPECT_EQ(read_file(k + "kobri.rc"), "mydict yes\n");
     EXPECT_EQ(file_size(k + "revtab"), 7000 * 32);
 
+    // Without the record of the installed glosa (a kanji directory copied
+    // from elsewhere) a glosa that begins with the new one is kept as well.
+    ASSERT_EQ(unlink((k + ".glosa.installed").c_str()), 0);
+    r = setup(root);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(k + "glosa"), glosa + added);
+    EXPECT_FALSE(exists(k + "glosa.new"));
+    EXPECT_TRUE(exists(k + ".glosa.installed"));
+
     // A glosa changed in another way than by appending is left alone; the
     // new one goes beside it.
     ASSERT_TRUE(write_file(k + "glosa", "mine /only/\n"));
