@@ -2,13 +2,13 @@
 # by fuzz/CMakeLists.txt (libFuzzer builds) and by tests/fault (the replay of
 # the seed corpora and regression inputs in every build).
 set(KANJI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
-set(KANJI_FUZZ_TARGETS textfile config dictfile viewer doraku tools kfontbuild)
+set(KANJI_FUZZ_TARGETS textfile config dictfile kanjidir viewer doraku tools kfontbuild)
 
 # Adds target NAME built from the sources of fuzz target T; EXTRA are more sources.
 function(kanji_fuzz_executable name t)
   set(src ${KANJI_FUZZ_DIR}/fuzz_${t}.cpp ${KANJI_FUZZ_DIR}/fuzz_common.cpp ${ARGN})
   set(libs)
-  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile")
+  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile" OR t STREQUAL "kanjidir")
     set(libs kobri_core)
   elseif(t STREQUAL "viewer")
     set(libs peldo_core)
@@ -31,7 +31,7 @@ endfunction()
 # True when every library the fuzz target T needs exists in this build.
 function(kanji_fuzz_available t out)
   set(ok TRUE)
-  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile")
+  if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile" OR t STREQUAL "kanjidir")
     if(NOT TARGET kobri_core)
       set(ok FALSE)
     endif()
