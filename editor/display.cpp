@@ -139,9 +139,14 @@ void redrawscreen() {
     Line* line = top_line;
     for (int r = 0; r <= last_row; ++r) {
         int y = r * row_pitch;
-        if (line == nullptr || line == list_tail || line == list_head) {
+        if (line == list_head) {
+            // After the last line was deleted the head stands on row 0: its
+            // empty text leaves the row blank and the end marker follows.
+            line = list_tail;
+            continue;
+        }
+        if (line == nullptr || line == list_tail) {
             outtextxy(0, y, "~");
-            if (line == list_head) line = list_tail;
             continue;
         }
         drawstring(0, y, line->text);

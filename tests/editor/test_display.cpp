@@ -50,6 +50,18 @@ TEST_F(DisplayTest, EmptyTextShowsTildeOnEveryRow) {
     for (int r = 0; r <= 14; ++r) EXPECT_TRUE(text_at(0, r * 20, "~")) << r;
 }
 
+TEST_F(DisplayTest, DeletingTheOnlyLineLeavesRowZeroBlankAboveTheEndMarker) {
+    doc("only line\n");
+    start({"doc.txt"});
+    press("d#");
+    cleardevice();
+    redrawscreen();
+    EXPECT_EQ(top_line, list_head);
+    for (int x = 0; x < 640; ++x)
+        for (int y = 0; y < glyph_size; ++y) ASSERT_EQ(getpixel(x, y), 0) << x << "," << y;
+    for (int r = 1; r <= 14; ++r) EXPECT_TRUE(text_at(0, r * 20, "~")) << r;
+}
+
 TEST_F(DisplayTest, Layouts) {
     struct Case {
         const char* rc;
