@@ -5,7 +5,8 @@ set -e
 PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
-ghostscript nkf iconv-is-in-libc-bin groff mandoc manpages-ja man-db dpkg-dev file"
+ghostscript nkf iconv-is-in-libc-bin groff mandoc manpages-ja man-db dpkg-dev file
+clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
     [ "$p" = iconv-is-in-libc-bin ] && continue
