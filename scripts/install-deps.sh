@@ -5,11 +5,11 @@ set -e
 PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
-ghostscript nkf iconv-is-in-libc-bin groff mandoc manpages-ja man-db dpkg-dev file
+ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
-    [ "$p" = iconv-is-in-libc-bin ] && continue
+    [ "$p" = ] && continue
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
