@@ -9,7 +9,6 @@ ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
-    [ "$p" = ] && continue
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
