@@ -162,14 +162,12 @@ int load_lines(const std::string& path, int code) {
     return n;
 }
 
-TEST(RandomKeys, EditorSurvivesAndSavesReadableFiles) {
+// One run of keys random keys from seed with the options opts.
+void random_run(const std::string& opts, int want, unsigned seed) {
+    SCOPED_TRACE("options \"" + opts + "\", seed " + std::to_string(seed));
     TempDir dir;
     if (!private_drive(dir.path))
         GTEST_SKIP() << "no prepared drive at " << DRIVE_DIR << " (make drive builds it)";
-    const char* env_keys = std::getenv("KOBRI_FAULT_KEYS");
-    const char* env_seed = std::getenv("KOBRI_FAULT_SEED");
-    const int want = env_keys != nullptr ? std::atoi(env_keys) : 100000;
-    const unsigned seed = env_seed != nullptr ? static_cast<unsigned>(std::strtoul(env_seed, nullptr, 10)) : 8u;
     int made = 0;
     write_file(dir.file("keys"), make_script(seed, want, &made));
     std::string sample = read_file(SAMPLE_TEXT);
@@ -178,16 +176,15 @@ TEST(RandomKeys, EditorSurvivesAndSavesReadableFiles) {
     write_file(dir.file("other.txt"), sample);
 
     std::string cmd = "DOSROOT='" + dir.path + "' BGI_DISPLAY=headless BGI_KEYS='" + dir.file("keys") +
-                      "' '" KOBRI_BIN "' doc.txt >/dev/null 2>'" + dir.file("stderr") + "'";
+                      "' '" KOBRI_BIN "' " + opts + " doc.txt >/dev/null 2>'" + dir.file("stderr") + "'";
     std::string full = "cd '" + dir.path + "' && " + cmd;
     int st = std::system(full.c_str());
     std::string err = read_file(dir.file("stderr"));
-    ASSERT_TRUE(WIFEXITED(st)) << "seed " << seed << ": the editor died: " << err.substr(0, 4000);
+    ASSERT_TRUE(WIFEXITED(st)) << "the editor died: " << err.substr(0, 4000);
     // A script that runs out ends the program with status 120.
-    EXPECT_EQ(WEXITSTATUS(st), 120) << "seed " << seed << ": the editor ended before its " << made
-                                    << " keys: " << err.substr(0, 4000);
+    EXPECT_EQ(WEXITSTATUS(st), 120) << "the editor ended before its " << made << " keys: " << err.substr(0, 4000);
     for (const char* bad : {"AddressSanitizer", "LeakSanitizer", "runtime error", "UndefinedBehavior"})
-        EXPECT_EQ(err.find(bad), std::string::npos) << "seed " << seed << ": " << err.substr(0, 4000);
+        EXPECT_EQ(err.find(bad), std::string::npos) << err.substr(0, 4000);
 
     int saved = 0;
     std::string sizes;
@@ -208,7 +205,20 @@ TEST(RandomKeys, EditorSurvivesAndSavesReadableFiles) {
     EXPECT_EQ(r.out, "0\n") << "temporary files left";
     linestore_reset();
     files_reset();
-    std::printf("seed %u: %d keys, %d saved files checked:%s\n", seed, made, saved, sizes.c_str());
+    std::printf("options \"%s\", seed %u: %d keys, %d saved files checked:%s\n", opts.c_str(), seed, made, saved,
+                sizes.c_str());
+}
+
+// The default settings with the full key count, then the SKK dictionaries,
+// JIS files and CR LF line ends with a fifth of it.
+TEST(RandomKeys, EditorSurvivesAndSavesReadableFiles) {
+    const char* env_keys = std::getenv("KOBRI_FAULT_KEYS");
+    const char* env_seed = std::getenv("KOBRI_FAULT_SEED");
+    const int want = env_keys != nullptr ? std::atoi(env_keys) : 100000;
+    const unsigned seed = env_seed != nullptr ? static_cast<unsigned>(std::strtoul(env_seed, nullptr, 10)) : 8u;
+    random_run("", want, seed);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    random_run("-s -j -m", want / 5, seed + 1);
 }
 
 }  // namespace
