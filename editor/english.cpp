@@ -239,7 +239,10 @@ void marked_word_lookup(const char* w, int key) {
             if (key == kKeyF8) {
                 outtextxy(kAddEnglishX, prompt_y, "Add English? ");
                 int k = wait_key();
-                if (is_yes(k) && add_english(found, w)) found = 1;
+                // The new entry does not make the word found: a word absent
+                // from the token dictionary still goes on to the readings or
+                // "Word not found" below.
+                if (is_yes(k)) add_english(found, w);
             } else {
                 wait_key();
                 clearband(prompt_y);

@@ -220,6 +220,17 @@ TEST_F(English, AddEnglishForTokenWord) {
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
     EXPECT_EQ(glosa(), euc(kGlosa) + euc("漢字 [かんじ] /chinese character/\n"));
+
+    // 猫犬 is in neither file: "Add English? " y writes the word as its own
+    // reading, and the word still counts as not found, so "Word not found"
+    // waits for one more key.
+    set_lines({euc("猫犬")});
+    go(0, 0, 2);
+    mark_col = 1;
+    keys("ycat dog<Enter><Esc>x!");
+    kanji_lookup_command(kKeyF8);
+    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(glosa(), euc(kGlosa) + euc("漢字 [かんじ] /chinese character/\n") + euc("猫犬 [猫犬] /cat dog/\n"));
 }
 
 TEST_F(English, AppendFailures) {
