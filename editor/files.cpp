@@ -174,6 +174,8 @@ void files_reset() {
     npushed = 0;
 }
 
+void drop_pushed_bytes() { npushed = 0; }
+
 void discard_output() {
     if (text_fp != nullptr) {
         std::fclose(text_fp);

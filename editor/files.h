@@ -26,6 +26,9 @@ int read_line_euc(FILE* fp, char* buf);
 int read_line_jis(FILE* fp, char* buf);
 // The end-of-file flag of the readers.
 extern int eof_flag;
+// Forgets the bytes a reader kept back for its next line: a caller that
+// closes its file before the end calls this, so they never reach another file.
+void drop_pushed_bytes();
 
 // The "Filename: " question; 1 with input_fp open for reading, else 0.
 int ask_input_file();

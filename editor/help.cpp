@@ -233,8 +233,10 @@ int helptopic(const char* name) {
         clearband(prompt_y);
         return k;
     }
-    // The readers' end-of-file flag belongs to the text being loaded, not to us.
+    // The readers' end-of-file flag belongs to the text being loaded, not to
+    // us; the bytes they keep back belong to this file alone.
     int saved_eof = eof_flag;
+    drop_pushed_bytes();
     int last_key = kHelpNone;
     int r = 0;
     char line[kEucLineBuf];
@@ -248,6 +250,7 @@ int helptopic(const char* name) {
         } else {
             last_key = read_key();
             if (last_key == kEsc || last_key == 'q') {
+                drop_pushed_bytes();
                 std::fclose(fp);
                 eof_flag = saved_eof;
                 return last_key;

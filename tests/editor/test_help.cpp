@@ -196,6 +196,26 @@ TEST_F(Help, TopicPaging) {
     }
 }
 
+// A page that ends inside a line cut at 199 bytes, left with ESC: the byte
+// the reader kept back for that line stays with the topic and does not turn
+// up at the start of the next file read.
+TEST_F(Help, LeavingAPageLeavesNothingForTheNextRead) {
+    std::string content;
+    for (int i = 0; i < last_row; ++i) content += "line\n";
+    content += std::string(198, 'a') + "\xA4\xA2\n";
+    put("kanji/topic.txt", content);
+    keys("<Esc>#");
+    EXPECT_EQ(helptopic("topic.txt"), 27);
+    EXPECT_EQ(getkey(), '#');
+    put("next.txt", "abc\n");
+    FILE* fp = std::fopen((root_ + "/next.txt").c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    char buf[kEucLineBuf];
+    read_line_euc(fp, buf);
+    std::fclose(fp);
+    EXPECT_STREQ(buf, "abc");
+}
+
 TEST_F(Help, CgaPagesHoldSevenLines) {
     set_layout('c');
     put("kanji/topic.txt", numbered_lines(10));
