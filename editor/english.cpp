@@ -198,6 +198,8 @@ void kanji_lookup_command(int key) {
         if (mark_col != 0) {
             if (!have_token_index) return;  // the mark stays
             int from = mark_col - 1;
+            // The word ends with the character under the cursor: both bytes
+            // of a two-byte character, one byte of an ASCII one.
             int to = cursor_col;
             if (to < len && (static_cast<unsigned char>(text[to]) & 0x80) && to + 1 < len) ++to;
             if (to >= len) to = len - 1;
