@@ -97,7 +97,8 @@ void* store_alloc(size_t n) {
 void show_message(const char* text) {
     clearband(prompt_y);
     drawstring(0, prompt_y, text);
-    getkey();
+    // The whole key: a scan code left over would run as the next command.
+    getkey_full();
     clearband(prompt_y);
 }
 

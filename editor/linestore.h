@@ -51,7 +51,8 @@ void* store_alloc(size_t n);
 // one fail (n < 0: never fail).
 void store_fail_after(long n);
 
-// Shows a message on the prompt line, waits for one key and clears the line.
+// Shows a message on the prompt line, waits for one key (an extended key is
+// read whole) and clears the line.
 void show_message(const char* text);
 
 // Copies src into dst of size dstsize (NUL included), cutting it when it is

@@ -87,6 +87,15 @@ TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
     EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));   // cleared after the key
 }
 
+TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
+    // "Line too long" dismissed with F10: its scan code 68 is the code of D
+    // (clear to end of line) and must not run as the next command.
+    const std::string full(511, 'x');
+    one_line(full, 0);
+    press("s<F10>#");
+    EXPECT_EQ(std::string(cur_line->text), full);
+}
+
 TEST_F(LineStoreTest, BufferGrowsByTenBytes) {
     one_line("abc", 3);
     ASSERT_EQ(cur_line->capacity, 4);
