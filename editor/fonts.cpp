@@ -29,7 +29,7 @@ FILE* font1_fp = nullptr;
 FILE* font2_fp = nullptr;
 uint8_t* cache_block[2] = {nullptr, nullptr};
 
-// Opens a font file as the spec'd "r+b", or read-only when it is not writable.
+// Opens a font file for reading and writing, or read-only when it is not writable.
 FILE* open_font(const char* dos_path) {
     FILE* fp = host_fopen(dos_path, "r+b");
     if (fp == nullptr) fp = host_fopen(dos_path, "rb");
