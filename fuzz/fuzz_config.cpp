@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Left& l) {
         status = l.status;
     }
-    FUZZ_CHECK(status == -1 || status == 255);
+    // A file name longer than its buffer is refused with status 1.
+    const bool long_name = args.size() > 1 && args.back().size() > static_cast<size_t>(kFileNameMax);
+    FUZZ_CHECK(status == -1 || status == 255 || (status == 1 && long_name));
     setfontname();
     set_metrics();
 
@@ -98,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(half_width > 0 && max_cols > 0 && full_width == 2 * half_width);
     FUZZ_CHECK(last_row >= 0 && status_y > last_row && prompt_y > status_y && result_y == prompt_y);
     if (status == -1 && args.size() > 1) {
-        // The last argument is the file name, cut to the buffer.
-        FUZZ_CHECK(std::strncmp(file_name, args.back().c_str(), kPathMax) == 0);
+        // The last argument is the file name.
+        FUZZ_CHECK(!long_name && args.back() == file_name);
     }
     startup_reset();
     return 0;
