@@ -207,6 +207,25 @@ void appendcode(unsigned code)
     strappend(esc, sizeof esc);
 }
 
+// appendcode of each of the n EUC pairs at p.  When their escapes fit in
+// strbuf the codes are registered first, all at once: nothing is written
+// between them then, so the output is the same.
+void appendpairs(const unsigned char* p, size_t n)
+{
+    if (8 * n > sizeof strbuf - strbuflen) {
+        for (size_t i = 0; i < n; ++i, p += 2)
+            appendcode(static_cast<unsigned>(p[0]) << 8 | p[1]);
+        return;
+    }
+    registpairs(p, n);
+    char* out = strbuf + strbuflen;
+    for (size_t i = 0; i < n; ++i, p += 2, out += 8) {
+        std::memcpy(out, octalesc[p[0]].data(), 4);
+        std::memcpy(out + 4, octalesc[p[1]].data(), 4);
+    }
+    strbuflen += 8 * n;
+}
+
 void zzaction0(int zzact, int)
 {
     const ZZstm& m = zzstm0;
@@ -497,8 +516,11 @@ void scanpiece()
             while (i < linelen) {
                 unsigned char k = ctype3[linebuf[i]];
                 if (k == 7 && i + 1 < linelen) {
-                    appendcode(static_cast<unsigned>(linebuf[i]) << 8 | linebuf[i + 1]);
-                    i += 2;
+                    int end = i + 2;
+                    while (end + 1 < linelen && ctype3[linebuf[end]] == 7)
+                        end += 2;
+                    appendpairs(linebuf + i, static_cast<size_t>(end - i) / 2);
+                    i = end;
                 } else if (plain3(k)) {
                     int end = i + 1;
                     while (end < linelen && plain3(ctype3[linebuf[end]]))

@@ -27,6 +27,24 @@ char nam[namsize];
 bool holding = false;
 int heldfrom = 0;
 
+// The definition block of a code, the whole text definecode writes for it,
+// depends only on the code and the declared fonts, and every page defines
+// the same codes again: each block is made once and kept, in chunks, until
+// the fonts change.  Codes beyond the budget are written afresh each time.
+constexpr size_t chunksize = 1u << 20;  // holds the largest block: 20 fonts of 256 dots
+constexpr int maxchunks = 64;           // the budget: 64 MB of kept blocks
+static_assert(chunksize > 17 + maxfonts * (namsize + 3 + 2 * 256 * 32 + 32));
+struct Block {
+    const char* text;  // none until made
+    uint32_t len;
+};
+Block* blocks = nullptr;            // codespace entries, made on first need
+uint16_t* blockcodes = nullptr;     // the codes whose blocks are made
+int nblockcodes = 0;
+char* chunks[maxchunks];
+int nchunks = 0;
+size_t chunkused = chunksize;       // bytes used in chunks[nchunks - 1]
+
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
@@ -42,13 +60,68 @@ void keepcodes(int from)
     ncodes = kept;
 }
 
-void definecode(unsigned code)
+void writedefs(unsigned code)
 {
     outbytes("$kdata begin\n", 13);
     for (int i = 0; i < nfonts; ++i)
         if (fonts[i]->_definefont)
             fonts[i]->_definefont(fonts[i], code);
     outbytes("end\n", 4);
+}
+
+// Forgets the kept blocks; the output may still refer to them, so it is
+// flushed first.
+void forgetblocks()
+{
+    if (nchunks)
+        outflush();
+    for (int i = 0; i < nblockcodes; ++i)
+        blocks[blockcodes[i]] = {nullptr, 0};
+    nblockcodes = 0;
+    for (int i = 0; i < nchunks; ++i)
+        std::free(chunks[i]);
+    nchunks = 0;
+    chunkused = chunksize;
+}
+
+// A place for len bytes of a kept block, or none when the budget is spent.
+char* blockroom(size_t len)
+{
+    if (len > chunksize - chunkused) {
+        if (nchunks == maxchunks || len > chunksize)
+            return nullptr;
+        chunks[nchunks++] = static_cast<char*>(Malloc(chunksize));
+        chunkused = 0;
+    }
+    char* p = chunks[nchunks - 1] + chunkused;
+    chunkused += len;
+    return p;
+}
+
+void definecode(unsigned code)
+{
+    if (!blocks) {
+        blocks = static_cast<Block*>(Malloc(codespace * sizeof(Block)));
+        blockcodes = static_cast<uint16_t*>(Malloc(codespace * sizeof(uint16_t)));
+        for (int i = 0; i < codespace; ++i)
+            blocks[i] = {nullptr, 0};
+    }
+    Block& b = blocks[code];
+    if (!b.text) {
+        outcapture();
+        writedefs(code);
+        size_t len;
+        const char* text = outcaptured(&len);
+        char* kept = blockroom(len);
+        if (!kept) {
+            outbytes(text, len);
+            return;
+        }
+        std::memcpy(kept, text, len);
+        b = {kept, static_cast<uint32_t>(len)};
+        blockcodes[nblockcodes++] = static_cast<uint16_t>(code);
+    }
+    outref(b.text, b.len);
 }
 
 // Makes room for one more code.  A full page forgets the codes it has
@@ -81,6 +154,7 @@ void fonts_init()
     holding = false;
     heldfrom = 0;
     nam[0] = '\0';
+    forgetblocks();
 }
 
 int conform(const char* line)
@@ -131,6 +205,7 @@ int conform(const char* line)
 
 void forgetfont()
 {
+    forgetblocks();
     for (int i = 0; i < nfonts; ++i) {
         Font* f = fonts[i];
         if (f->_closefont) {
@@ -150,6 +225,15 @@ void forgetdef()
     // are written when the string ends.
     keepcodes(holding ? heldfrom : ncodes);
     heldfrom = 0;
+}
+
+void registpairs(const unsigned char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i, p += 2) {
+        unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
+        if (!known(code))
+            regist(code);
+    }
 }
 
 void regist(unsigned code)

@@ -41,6 +41,8 @@ void forgetdef();
 
 // Defines the glyph of code in every declared font, once per page.
 void regist(unsigned code);
+// regist of each of the n two-byte codes at p, first byte high.
+void registpairs(const unsigned char* p, size_t n);
 
 // While glyph definitions are held (a long string has already been partly
 // written), regist remembers new codes and holddefs(false) writes their
