@@ -5,6 +5,9 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "fonts.h"
 #include "header.h"
@@ -450,6 +453,35 @@ constexpr bool plain0(unsigned char k) { return k == 0 || k == 1 || k == 2 || k 
 // state.
 constexpr bool plain3(unsigned char k) { return k == 0 || k == 2 || k == 4; }
 
+constexpr std::array<bool, 256> plaintext = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = plain0(ctype0[c]);
+    return t;
+}();
+static_assert(!plaintext['%'] && !plaintext['('] && !plaintext[')'] && !plaintext['<'] && !plaintext['>']);
+
+// The end of the run of plain program text that begins at linebuf[i]: the
+// first "%", "(", ")", "<" or ">" after it, or the end of the piece.
+int textrun(int i)
+{
+#ifdef __SSE2__
+    const __m128i percent = _mm_set1_epi8('%'), open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'),
+                  less = _mm_set1_epi8('<'), greater = _mm_set1_epi8('>');
+    for (; i + 16 <= linelen; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(linebuf + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, open)),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, less)),
+                                                _mm_cmpeq_epi8(v, greater)));
+        if (int bits = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+#endif
+    while (i < linelen && plaintext[linebuf[i]])
+        ++i;
+    return i;
+}
+
 // Scans linebuf[zs ..] up to the end of the piece.  Runs of bytes that only
 // extend the current token are taken at once: their effect is the same as
 // stepping the automaton byte by byte, because a word, a comment or a
@@ -469,9 +501,7 @@ void scanpiece()
             int s = zzstm0.zzstate;
             unsigned char k = ctype0[c];
             if ((s == 0 || s == 1) && plain0(k)) {
-                int end = zs + 1;
-                while (end < linelen && plain0(ctype0[linebuf[end]]))
-                    ++end;
+                int end = textrun(zs + 1);
                 put(zzstm0.zzseq, zzstm0.zznth);
                 put(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;

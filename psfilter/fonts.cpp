@@ -229,11 +229,30 @@ void forgetdef()
 
 void registpairs(const unsigned char* p, size_t n)
 {
+    if (n > static_cast<size_t>(maxcodes - ncodes)) {
+        for (size_t i = 0; i < n; ++i, p += 2) {
+            unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
+            if (!known(code))
+                regist(code);
+        }
+        return;
+    }
+    // The page has room for all of them, so each regist would only append a
+    // new code and define it: the new codes are collected first, in order,
+    // without a branch on whether each is new, and defined after.
+    const int from = ncodes;
+    uint16_t* newcodes = registcodes + from;
+    size_t m = 0;
     for (size_t i = 0; i < n; ++i, p += 2) {
         unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
-        if (!known(code))
-            regist(code);
+        newcodes[m] = static_cast<uint16_t>(code);
+        m += registered[code] ^ 1;
+        registered[code] = 1;
     }
+    ncodes += static_cast<int>(m);
+    if (!holding)
+        for (int i = from; i < ncodes; ++i)
+            definecode(registcodes[i]);
 }
 
 void regist(unsigned code)
