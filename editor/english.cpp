@@ -48,16 +48,6 @@ void draw_meaning_row() {
 
 int is_yes(int k) { return k == 'y' || k == 'Y'; }
 
-int insert_plain(const char* s) {
-    if (!is_text_line(cur_line)) return 0;
-    int before = cursor_col;
-    insert_text(s, 0);
-    int moved = cursor_col - before;
-    if (moved <= 0) return 0;
-    caret_x = static_cast<int16_t>(caret_x + moved * half_width);
-    return 1;
-}
-
 FILE* open_glosa_for_reading() { return host_fopen(glosa_path, "rb"); }
 
 // Reads the main-dictionary line at a reverse-table offset into the candidate record.
@@ -183,9 +173,9 @@ int insert_skeleton(const char* k, const char* r) {
         }
     }
     insert_euc(k);
-    insert_plain(" [");
+    insert_euc(" [");
     insert_euc(r);
-    insert_plain("] /");
+    insert_euc("] /");
     set_input_mode(1);
     statusline();
     return 1;
@@ -360,15 +350,9 @@ int append_glosa_line(const char* line) {
     return 1;
 }
 
-int add_english(int found, const char* w) {
-    char head[kHeadMax + 1], reading[kReadingMax + 1];
-    if (found) {
-        copy_chars(head, kHeadMax, glosa_rec.head);
-        copy_chars(reading, kReadingMax, glosa_rec.reading);
-    } else {
-        copy_chars(head, kHeadMax, w);
-        copy_chars(reading, kReadingMax, w);
-    }
+// Asks for the English meanings of a word and appends its glosa line; 1 when
+// the line was written.
+static int ask_and_append(const char* head, const char* reading) {
     char list[kEnglishListMax + 1];
     if (!ask_english_list(list, sizeof list)) return 0;
     char line[kDictLineBuf];
@@ -378,16 +362,22 @@ int add_english(int found, const char* w) {
     return 1;
 }
 
+int add_english(int found, const char* w) {
+    char head[kHeadMax + 1], reading[kReadingMax + 1];
+    if (found) {
+        copy_chars(head, kHeadMax, glosa_rec.head);
+        copy_chars(reading, kReadingMax, glosa_rec.reading);
+    } else {
+        copy_chars(head, kHeadMax, w);
+        copy_chars(reading, kReadingMax, w);
+    }
+    return ask_and_append(head, reading);
+}
+
 int add_english_kanji(const char* w) {
     if (!reading_choice(w)) return 0;
     char head[kHeadMax + 1], reading[kReadingMax + 1];
     copy_chars(head, kHeadMax, w);
     copy_chars(reading, kReadingMax, cand_rec.key);
-    char list[kEnglishListMax + 1];
-    if (!ask_english_list(list, sizeof list)) return 0;
-    char line[kDictLineBuf];
-    if (!build_glosa_line(head, reading, list, line, sizeof line)) return 0;
-    if (!append_glosa_line(line)) return 0;
-    clearband(prompt_y);
-    return 1;
+    return ask_and_append(head, reading);
 }
