@@ -210,25 +210,6 @@ void appendcode(unsigned code)
     strappend(esc, sizeof esc);
 }
 
-// appendcode of each of the n EUC pairs at p.  When their escapes fit in
-// strbuf the codes are registered first, all at once: nothing is written
-// between them then, so the output is the same.
-void appendpairs(const unsigned char* p, size_t n)
-{
-    if (8 * n > sizeof strbuf - strbuflen) {
-        for (size_t i = 0; i < n; ++i, p += 2)
-            appendcode(static_cast<unsigned>(p[0]) << 8 | p[1]);
-        return;
-    }
-    registpairs(p, n);
-    char* out = strbuf + strbuflen;
-    for (size_t i = 0; i < n; ++i, p += 2, out += 8) {
-        std::memcpy(out, octalesc[p[0]].data(), 4);
-        std::memcpy(out + 4, octalesc[p[1]].data(), 4);
-    }
-    strbuflen += 8 * n;
-}
-
 void zzaction0(int zzact, int)
 {
     const ZZstm& m = zzstm0;
@@ -482,6 +463,29 @@ int textrun(int i)
     return i;
 }
 
+// appendcode of each EUC pair of the run that begins at linebuf[i], up to
+// the end of the piece; returns the end of the run.  The escapes of as many
+// pairs as fit in strbuf are appended and then their codes registered all at
+// once: nothing is written in between, so the output is the same.  A pair
+// that does not fit goes through appendcode, which writes the string so far.
+int eucrun(int i)
+{
+    const int start = i;
+    size_t room = (sizeof strbuf - strbuflen) / 8;
+    char* out = strbuf + strbuflen;
+    for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7; i += 2, out += 8, --room) {
+        std::memcpy(out, octalesc[linebuf[i]].data(), 4);
+        std::memcpy(out + 4, octalesc[linebuf[i + 1]].data(), 4);
+    }
+    if (i == start) {
+        appendcode(static_cast<unsigned>(linebuf[i]) << 8 | linebuf[i + 1]);
+        return i + 2;
+    }
+    strbuflen = static_cast<size_t>(out - strbuf);
+    registpairs(linebuf + start, static_cast<size_t>(i - start) / 2);
+    return i;
+}
+
 // Scans linebuf[zs ..] up to the end of the piece.  Runs of bytes that only
 // extend the current token are taken at once: their effect is the same as
 // stepping the automaton byte by byte, because a word, a comment or a
@@ -502,7 +506,8 @@ void scanpiece()
             unsigned char k = ctype0[c];
             if ((s == 0 || s == 1) && plain0(k)) {
                 int end = textrun(zs + 1);
-                put(zzstm0.zzseq, zzstm0.zznth);
+                if (zzstm0.zznth)
+                    put(zzstm0.zzseq, zzstm0.zznth);
                 put(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;
                 zzstm0.zzstate = ctype0[linebuf[end - 1]] == 0 ? 1 : 0;  // a word may go on
@@ -546,11 +551,7 @@ void scanpiece()
             while (i < linelen) {
                 unsigned char k = ctype3[linebuf[i]];
                 if (k == 7 && i + 1 < linelen) {
-                    int end = i + 2;
-                    while (end + 1 < linelen && ctype3[linebuf[end]] == 7)
-                        end += 2;
-                    appendpairs(linebuf + i, static_cast<size_t>(end - i) / 2);
-                    i = end;
+                    i = eucrun(i);
                 } else if (plain3(k)) {
                     int end = i + 1;
                     while (end < linelen && plain3(ctype3[linebuf[end]]))

@@ -98,7 +98,8 @@ char* blockroom(size_t len)
     return p;
 }
 
-void definecode(unsigned code)
+// Makes the block of a code and writes it.
+__attribute__((noinline)) void makeblock(unsigned code)
 {
     if (!blocks) {
         blocks = static_cast<Block*>(Malloc(codespace * sizeof(Block)));
@@ -122,6 +123,14 @@ void definecode(unsigned code)
         blockcodes[nblockcodes++] = static_cast<uint16_t>(code);
     }
     outref(b.text, b.len);
+}
+
+inline void definecode(unsigned code)
+{
+    if (blocks && blocks[code].text)
+        outref(blocks[code].text, blocks[code].len);
+    else
+        makeblock(code);
 }
 
 // Makes room for one more code.  A full page forgets the codes it has
