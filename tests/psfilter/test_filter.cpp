@@ -111,11 +111,19 @@ namespace {
 TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps)
 {
     font("dot16", 16);
-    const std::vector<std::string> atoms = {
+    std::vector<std::string> atoms = {
         "(", ")", "<", ">", "[", "]", "%", "%%", "\n", " ", "\t", "\\", "\\1", "\x1b", "$", "$B", "\x1b$B",
         "\x1b(B", "\x8e", "\x8e\xb1", "\xb4\xc1", "\xb4", "\xa1", "\xff", "abc", "0", "9f", "\r\n",
         "%%Page: 2 2\n", "%%DocumentFonts: dot16\n", std::string(1100, 'w'), std::string(1200, '\xb0'),
     };
+    // Runs of 200 different characters each: a page fills up in the middle
+    // of one, and a string outgrows its buffer in the middle of one.
+    for (int k = 0; k < 4; ++k) {
+        std::string run;
+        for (int i = 0; i < 200; ++i)
+            run += {static_cast<char>(0xC0 + 2 * k + i / 94), static_cast<char>(0xA1 + i % 94)};
+        atoms.push_back(run);
+    }
     unsigned seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (int doc = 0; doc < 300; ++doc) {

@@ -48,6 +48,37 @@ TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput)
     EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
 }
 
+// Many pages of many glyphs of two fonts, and a second declaration whose
+// fonts replace the first ones while their glyph lines are still queued: the
+// output is the same in memory, in a file and through a pipe.
+TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes)
+{
+    font("dot16", 16);
+    font("jis12", 12);
+    font("dot24", 24);
+    std::string doc = "%!PS\n%%DocumentFonts: dot16 jis12\n";
+    for (int page = 1; page <= 40; ++page) {
+        if (page == 21)
+            doc += "%%DocumentFonts: dot24 Times-Roman\n";
+        doc += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n";
+        for (int line = 0; line < 30; ++line) {
+            doc += "72 " + std::to_string(700 - line * 20) + " moveto (";
+            for (int i = 0; i < 20; ++i) {
+                int n = (page * 7 + line * 131 + i * 17) % 2000;
+                doc += {static_cast<char>(0xB0 + n / 94), static_cast<char>(0xA1 + n % 94)};
+            }
+            doc += ") show\n";
+        }
+    }
+    write(root / "in.ps", doc);
+    const std::string expected = run(doc).out;
+    ASSERT_GT(expected.size(), 2000000u);
+    ASSERT_EQ(sh((root / "in.ps").string() + " >" + (root / "file.ps").string()), 0);
+    ASSERT_EQ(sh((root / "in.ps").string() + " | cat >" + (root / "pipe.ps").string()), 0);
+    EXPECT_TRUE(slurp(root / "file.ps") == expected);
+    EXPECT_TRUE(slurp(root / "pipe.ps") == expected);
+}
+
 TEST_F(DorakuProgram, FailuresEndWithStatusOne)
 {
     write(root / "in.ps", "%!PS\n%%DocumentFonts: dot16\n");
