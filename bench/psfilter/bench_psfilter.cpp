@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr size_t docbytes = 50u << 20;  // size of the generated document
-constexpr int runs = 3;                 // best of this many runs of each command
+constexpr int runs = 5;                 // best of this many rounds of the three commands
 
 void writefont(const std::filesystem::path& path, int size, std::mt19937& rng)
 {
@@ -79,20 +80,17 @@ std::string document(std::mt19937& rng)
     return doc + "%%Trailer\n";
 }
 
+// The time of one run of a shell command.
 double seconds(const std::string& cmd)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        int st = std::system(cmd.c_str());
-        auto t1 = std::chrono::steady_clock::now();
-        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-            std::fprintf(stderr, "bench_psfilter: \"%s\" failed\n", cmd.c_str());
-            std::exit(1);
-        }
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    auto t0 = std::chrono::steady_clock::now();
+    int st = std::system(cmd.c_str());
+    auto t1 = std::chrono::steady_clock::now();
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+        std::fprintf(stderr, "bench_psfilter: \"%s\" failed\n", cmd.c_str());
+        std::exit(1);
     }
-    return best;
+    return std::chrono::duration<double>(t1 - t0).count();
 }
 
 }  // namespace
@@ -124,10 +122,15 @@ int main()
     const double outmb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);
 
-    const double tf = seconds("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >/dev/null");
-    const double tc = seconds("cat " + in.string() + " >/dev/null");
-    const double ti = seconds("iconv -f EUC-JP -t UTF-8 " + in.string() + " >/dev/null");
-    std::printf("input %.1f MB (output of doraku %.1f MB), best of %d runs\n", mb, outmb, runs);
+    // The three commands take turns, so that a change in the load of the
+    // machine falls on all of them alike.
+    double tf = 1e30, tc = 1e30, ti = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        tf = std::min(tf, seconds("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >/dev/null"));
+        tc = std::min(tc, seconds("cat " + in.string() + " >/dev/null"));
+        ti = std::min(ti, seconds("iconv -f EUC-JP -t UTF-8 " + in.string() + " >/dev/null"));
+    }
+    std::printf("input %.1f MB (output of doraku %.1f MB), best of %d rounds\n", mb, outmb, runs);
     std::printf("doraku %8.1f MB/s   (writing %.1f MB/s of output)\n", mb / tf, outmb / tf);
     std::printf("cat    %8.1f MB/s   doraku/cat   %.3f\n", mb / tc, tc / tf);
     std::printf("iconv  %8.1f MB/s   doraku/iconv %.3f (target: at least 1)\n", mb / ti, ti / tf);
