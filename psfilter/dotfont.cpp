@@ -171,17 +171,16 @@ int definedotfont(Font* font, unsigned code)
         font->cached[cell] = 1;
     }
     if (code == own) {
-        outref(line, linelen);
+        outbytes(line, linelen);
     } else {
         outbytes(kcode(code, font->name), namelen);
-        outref(line + namelen, linelen - namelen);
+        outbytes(line + namelen, linelen - namelen);
     }
     return 1;
 }
 
 void closedotfont(Font* font)
 {
-    outflush();  // the output may still refer to the cached lines
     if (font->fp)
         std::fclose(font->fp);
     std::free(font->hexcache);

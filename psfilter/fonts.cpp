@@ -69,12 +69,8 @@ void writedefs(unsigned code)
     outbytes("end\n", 4);
 }
 
-// Forgets the kept blocks; the output may still refer to them, so it is
-// flushed first.
 void forgetblocks()
 {
-    if (nchunks)
-        outflush();
     for (int i = 0; i < nblockcodes; ++i)
         blocks[blockcodes[i]] = {nullptr, 0};
     nblockcodes = 0;
@@ -122,13 +118,13 @@ __attribute__((noinline)) void makeblock(unsigned code)
         b = {kept, static_cast<uint32_t>(len)};
         blockcodes[nblockcodes++] = static_cast<uint16_t>(code);
     }
-    outref(b.text, b.len);
+    outbytes(b.text, b.len);
 }
 
 inline void definecode(unsigned code)
 {
     if (blocks && blocks[code].text)
-        outref(blocks[code].text, blocks[code].len);
+        outbytes(blocks[code].text, blocks[code].len);
     else
         makeblock(code);
 }

@@ -1,7 +1,6 @@
 #include "sub.h"
 
 #include <poll.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -13,19 +12,12 @@
 FILE* outfile = stdout;
 
 namespace {
-// The output is a queue of pieces handed to the stream in one writev: runs of
-// bytes copied into outbuf, and places of bytes that outref's caller keeps
-// unchanged until the flush (the cached glyph lines, most of the output).
-constexpr size_t outbufsize = 1 << 16;  // bytes copied before one write to the stream
-constexpr int maxpieces = 1024;         // pieces of one writev (the system's IOV_MAX)
-constexpr size_t minref = 64;           // a shorter referenced piece is cheaper copied
+// The output is collected in outbuf and written in whole buffers.
+constexpr size_t outbufsize = 1 << 16;  // bytes of one write: a pipe's capacity, a multiple of a page
 unsigned char outbuf[outbufsize];
-size_t outlen = 0;    // bytes used in outbuf
-size_t runstart = 0;  // outbuf[runstart .. outlen) is copied but not yet a piece
-iovec pieces[maxpieces];
-int npieces = 0;
+size_t outlen = 0;
 bool outfailed = false;
-int outfd = -1;
+int outfd = -1;  // the stream's descriptor; -1 for a stream without one (a memory stream)
 
 bool capturing = false;
 char* capbuf = nullptr;  // grows as needed and is kept for the next capture
@@ -46,28 +38,15 @@ void capappend(const void* p, size_t n)
     }
     std::memcpy(capbuf + caplen, p, n);
     caplen += n;
-}  // the stream's descriptor; -1 for a stream without one (a memory stream)
-
-void closerun()
-{
-    if (outlen > runstart) {
-        assert(npieces < maxpieces);
-        pieces[npieces++] = {outbuf + runstart, outlen - runstart};
-        runstart = outlen;
-    }
 }
 
-// Writes the pieces iov[0 .. n) whole; false on a write error.
-bool writepieces(iovec* iov, int n)
+// Writes n bytes whole; false on a write error.
+bool writeall(const unsigned char* p, size_t n)
 {
-    if (outfd < 0) {
-        for (int i = 0; i < n; ++i)
-            if (fwrite_unlocked(iov[i].iov_base, 1, iov[i].iov_len, outfile) != iov[i].iov_len)
-                return false;
-        return true;
-    }
+    if (outfd < 0)
+        return fwrite_unlocked(p, 1, n, outfile) == n;
     while (n > 0) {
-        ssize_t w = writev(outfd, iov, n);
+        ssize_t w = write(outfd, p, n);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -80,16 +59,8 @@ bool writepieces(iovec* iov, int n)
         }
         if (w == 0)
             return false;
-        size_t left = static_cast<size_t>(w);
-        while (n > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --n;
-        }
-        if (n > 0) {
-            iov->iov_base = static_cast<char*>(iov->iov_base) + left;
-            iov->iov_len -= left;
-        }
+        p += w;
+        n -= static_cast<size_t>(w);
     }
     return true;
 }
@@ -99,8 +70,6 @@ void sub_init(FILE* out)
 {
     outfile = out;
     outlen = 0;
-    runstart = 0;
-    npieces = 0;
     outfailed = false;
     capturing = false;
     caplen = 0;
@@ -110,11 +79,9 @@ void sub_init(FILE* out)
 
 bool outflush()
 {
-    closerun();
-    if (npieces && !writepieces(pieces, npieces))
+    if (outlen && !writeall(outbuf, outlen))
         outfailed = true;
-    npieces = 0;
-    outlen = runstart = 0;
+    outlen = 0;
     return !outfailed;
 }
 
@@ -124,29 +91,17 @@ void outbytes(const void* p, size_t n)
         capappend(p, n);
         return;
     }
-    if (n > outbufsize - outlen) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    while (n > outbufsize - outlen) {  // the buffer is filled and written whole
+        size_t room = outbufsize - outlen;
+        std::memcpy(outbuf + outlen, b, room);
+        outlen = outbufsize;
         outflush();
-        if (n > outbufsize) {
-            iovec one{const_cast<void*>(p), n};
-            if (!writepieces(&one, 1))
-                outfailed = true;
-            return;
-        }
+        b += room;
+        n -= room;
     }
-    std::memcpy(outbuf + outlen, p, n);
+    std::memcpy(outbuf + outlen, b, n);
     outlen += n;
-}
-
-void outref(const void* p, size_t n)
-{
-    if (n < minref || capturing) {
-        outbytes(p, n);
-        return;
-    }
-    if (npieces + 3 > maxpieces)  // a run before the piece, the piece, a run after it
-        outflush();
-    closerun();
-    pieces[npieces++] = {const_cast<void*>(p), n};
 }
 
 void outcapture()

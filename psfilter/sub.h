@@ -14,14 +14,11 @@ void sub_init(FILE* out);
 // Writes bytes to the output through a buffer of the filter's own.
 void outbytes(const void* p, size_t n);
 void outtext(const char* s);
-// Writes bytes that stay unchanged until the next outflush: only their place
-// is queued, and the stream receives them from there.
-void outref(const void* p, size_t n);
-// Hands the queued bytes to the output stream; false on a write error.
+// Hands the buffered bytes to the output stream; false on a write error.
 bool outflush();
 
-// Between outcapture and outcaptured, what outbytes and outref are given is
-// collected instead of written.  outcaptured ends the capture and returns the
+// Between outcapture and outcaptured, what outbytes is given is collected
+// instead of written.  outcaptured ends the capture and returns the
 // collected bytes, valid until the next outcapture.
 void outcapture();
 const char* outcaptured(size_t* len);
