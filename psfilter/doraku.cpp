@@ -128,7 +128,10 @@ constexpr uint16_t jiscode[64] = {
     0xA5EA, 0xA5EB, 0xA5EC, 0xA5ED, 0xA5EF, 0xA5F3, 0xA1AB, 0xA1AC,
 };
 
-unsigned char linebuf[linesize];
+// The current piece of input: in the input block where it lies there whole,
+// else put together in lineroom.
+const unsigned char* linebuf = nullptr;
+unsigned char lineroom[linesize];
 int linelen = 0;
 int zs = 0;  // index of the byte being scanned; an action moves it back to scan a byte again
 int zzsubstate = 0;
@@ -386,6 +389,20 @@ size_t inpos = 0, inend = 0;
 // Reads up to linesize - 1 bytes, through the next newline; the count.
 int readpiece(FILE* in)
 {
+    if (inpos == inend) {
+        inpos = 0;
+        inend = std::fread(inblock, 1, sizeof inblock, in);
+        if (inend == 0)
+            return 0;
+    }
+    size_t avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1));
+    if (const void* nl = std::memchr(inblock + inpos, '\n', avail); nl || avail == linesize - 1) {
+        size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - (inblock + inpos)) + 1 : avail;
+        linebuf = inblock + inpos;
+        inpos += take;
+        return static_cast<int>(take);
+    }
+    // The piece goes on in the next block.
     size_t n = 0;
     while (n < linesize - 1) {
         if (inpos == inend) {
@@ -394,16 +411,16 @@ int readpiece(FILE* in)
             if (inend == 0)
                 break;
         }
-        size_t avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1) - n);
+        avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1) - n);
         const void* nl = std::memchr(inblock + inpos, '\n', avail);
         size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - (inblock + inpos)) + 1 : avail;
-        std::memcpy(linebuf + n, inblock + inpos, take);
+        std::memcpy(lineroom + n, inblock + inpos, take);
         n += take;
         inpos += take;
         if (nl)
             break;
     }
-    linebuf[n] = '\0';
+    linebuf = lineroom;
     return static_cast<int>(n);
 }
 
@@ -520,6 +537,10 @@ void scanpiece()
                 put(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;
                 zs = end - 1;
+            } else if (s == 0 && c == '(') {  // the step of action 6, with nothing collected
+                strbufreset();
+                strappend("(", 1);
+                zzsubstate = 3;
             } else {
                 zztrans0(c, 0);
             }
@@ -562,10 +583,16 @@ void scanpiece()
                     break;
                 }
             }
-            if (i == zs)
+            if (i < linelen && linebuf[i] == ')') {  // the step of action 1
+                strappend(")", 1);
+                strwrite();
+                zzsubstate = 0;
+                zs = i;
+            } else if (i == zs) {
                 zztrans3(c, 0);
-            else
+            } else {
                 zs = i - 1;
+            }
             break;
         }
         }
@@ -593,7 +620,11 @@ int filter(FILE* in)
         }
         if (commentline) {
             put(linebuf, linelen);
-            if (linestart && !conform(reinterpret_cast<const char*>(linebuf))) {
+            if (linestart) {
+                std::memmove(lineroom, linebuf, linelen);  // conform reads the line up to a NUL
+                lineroom[linelen] = '\0';
+            }
+            if (linestart && !conform(reinterpret_cast<const char*>(lineroom))) {
                 outflush();
                 return 1;
             }
