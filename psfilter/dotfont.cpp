@@ -87,19 +87,13 @@ Font* opendotfont(const char* name)
     FILE* fp = openfontfile("\\kanji", name, "");
     if (!fp)
         return nullptr;
-    Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
-    size_t n = std::strlen(name);
-    f->name = static_cast<char*>(Malloc(n + 1));
-    std::memcpy(f->name, name, n + 1);
+    Font* f = newfont(name);
     f->fp = fp;
-    f->d = "";
     f->_definefont = definedotfont;
     f->_closefont = closedotfont;
     f->size = size;
-    f->hexcache = nullptr;
-    f->cached = nullptr;
     std::snprintf(f->tail, sizeof f->tail, "> %d %d 0 0 1 ] def\n", size, size);
-    f->namelen = 6 + n;
+    f->namelen = 6 + std::strlen(name);
     f->taillen = std::strlen(f->tail);
     return f;
 }

@@ -319,3 +319,22 @@ const char* kcode(unsigned code, const char* fontname)
 int fonts_count() { return nfonts; }
 Font* fonts_at(int i) { return fonts[i]; }
 int fonts_ncodes() { return ncodes; }
+
+Font* newfont(const char* name)
+{
+    Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
+    size_t n = std::strlen(name);
+    f->name = static_cast<char*>(Malloc(n + 1));
+    std::memcpy(f->name, name, n + 1);
+    f->fp = nullptr;
+    f->d = "";
+    f->_definefont = nullptr;
+    f->_closefont = nullptr;
+    f->size = 0;
+    f->hexcache = nullptr;
+    f->cached = nullptr;
+    f->tail[0] = '\0';
+    f->namelen = 0;
+    f->taillen = 0;
+    return f;
+}

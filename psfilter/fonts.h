@@ -50,6 +50,8 @@ void registpairs(const unsigned char* p, size_t n);
 void holddefs(bool on);
 
 Font* openfont(const char* name);
+// A new font record holding a copy of the name, every other field empty.
+Font* newfont(const char* name);
 int fontmatch(const char* name, const char* const* prefixes);
 
 // Fills the glyph name buffer with "/k", the code in four upper-case hex
