@@ -1,9 +1,5 @@
 #include "lwfont.h"
 
-#include <cstring>
-
-#include "sub.h"
-
 namespace {
 const char* const lwfonts[] = {"Times", "Helvetica", "Courier", "Symbol", nullptr};
 }
