@@ -9,14 +9,21 @@
 
 #include "dictfile.h"
 #include "display.h"
+#include "edit.h"
+#include "english.h"
 #include "files.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "help.h"
 #include "hostpath.h"
 #include "linestore.h"
+#include "lookup.h"
 #include "mainloop.h"
+#include "mydict.h"
 #include "prompt.h"
+#include "revtab.h"
 #include "romaji.h"
+#include "search.h"
 
 int dict_kind = 1;
 char dict_path[kPathMax + 1];
@@ -209,4 +216,23 @@ void kobri_start(int argc, char** argv) {
 int kobri_main(int argc, char** argv) {
     kobri_start(argc, argv);
     for (;;) main_loop_step();               // 16
+}
+
+void kobri_reset() {
+    linestore_reset();
+    files_reset();
+    fonts_reset();
+    display_reset();
+    prompt_reset();
+    mainloop_reset();
+    startup_reset();
+    romaji_reset();
+    edit_reset();
+    search_reset();
+    dictfile_reset();
+    lookup_reset();
+    english_reset();
+    help_reset();
+    mydict_reset();
+    revtab_reset();
 }

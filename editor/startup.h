@@ -6,6 +6,8 @@ constexpr int kRcWordMax = 19;     // characters of a kobri.rc key or value
 
 // Restores every setting to its built-in default (test support).
 void startup_reset();
+// Resets the state of every editor module, as at program start (test support).
+void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.
 void read_config();
 // Applies the options and takes the file name, opening it for the start-up load;

@@ -91,22 +91,7 @@ std::string safe_script(const std::string& in) {
 
 void reset_all() {
     bgi_reset();
-    linestore_reset();
-    files_reset();
-    fonts_reset();
-    display_reset();
-    prompt_reset();
-    mainloop_reset();
-    startup_reset();
-    romaji_reset();
-    edit_reset();
-    search_reset();
-    dictfile_reset();
-    lookup_reset();
-    english_reset();
-    help_reset();
-    mydict_reset();
-    revtab_reset();
+    kobri_reset();
 }
 
 }  // namespace

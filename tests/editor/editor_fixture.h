@@ -188,16 +188,7 @@ protected:
 
     void reset_all() {
         bgi_reset();
-        linestore_reset();
-        files_reset();
-        fonts_reset();
-        display_reset();
-        prompt_reset();
-        mainloop_reset();
-        startup_reset();
-        romaji_reset();
-        edit_reset();
-        search_reset();
+        kobri_reset();
     }
 
     // Starts the editor with arguments (the program name is added) and a key script.
