@@ -1,7 +1,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "kanjicode.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -72,54 +72,18 @@ std::string bdf_text(const char* registry, const std::vector<FixtureGlyph>& glyp
     return s.str();
 }
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kanji-fontbuild-XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-    }
-    ~TempDir()
-    {
-        std::string cmd = "rm -rf '" + path + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", path.c_str());
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-void write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
 std::vector<unsigned char> read_bytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-bool exists(const std::string& path)
-{
-    struct stat sb;
-    return stat(path.c_str(), &sb) == 0;
-}
-
 // Runs kfontbuild with the arguments; returns the exit status and the output.
 int run_tool(const std::string& args, std::string* output)
 {
-    std::string cmd = std::string(KFONTBUILD) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return -1;
-    char buf[512];
-    output->clear();
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        output->append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunResult r = run_shell(".", std::string(KFONTBUILD) + " " + args, true);
+    *output = r.out;
+    return r.status;
 }
 
 Glyph glyph_at(const std::vector<unsigned char>& file, int index)
@@ -151,7 +115,7 @@ std::vector<unsigned> jis_encodings(const std::vector<FixtureGlyph>& glyphs)
 TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
 {
     TempDir dir;
-    write_text(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
+    write_file(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
     std::string out;
     ASSERT_EQ(run_tool("--kfont " + dir.file("f.bdf") + " " + dir.path, &out), 0) << out;
     std::vector<unsigned char> f1 = read_bytes(dir.file("k16jis1.fnt"));
@@ -192,13 +156,13 @@ TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
     EXPECT_EQ(f1[210 * 32 + 1], 0x00);
     EXPECT_EQ(f1[210 * 32 + 30], 0x00);
     EXPECT_EQ(f1[210 * 32 + 31], 0x80);
-    EXPECT_FALSE(exists(dir.file("k16jis1.fnt.tmp")));
+    EXPECT_FALSE(file_exists(dir.file("k16jis1.fnt.tmp")));
 }
 
 TEST(Kfontbuild, DotFontCellsInCodeOrder)
 {
     TempDir dir;
-    write_text(dir.file("f.bdf"), bdf_text("JISX0208.1990", kJisGlyphs, jis_encodings(kJisGlyphs)));
+    write_file(dir.file("f.bdf"), bdf_text("JISX0208.1990", kJisGlyphs, jis_encodings(kJisGlyphs)));
     struct Case {
         int size;
         int column;
@@ -245,7 +209,7 @@ TEST(Kfontbuild, UnicodeFontsAreMappedThroughEucJp)
     // The same glyphs under their Unicode code points.
     std::vector<FixtureGlyph> glyphs = {kJisGlyphs[0], kJisGlyphs[1], kJisGlyphs[2]};
     std::vector<unsigned> unicode = {0x3042, 0x4E9C, 0x5F0C};
-    write_text(dir.file("u.bdf"), bdf_text("ISO10646", glyphs, unicode));
+    write_file(dir.file("u.bdf"), bdf_text("ISO10646", glyphs, unicode));
     std::string out;
     ASSERT_EQ(run_tool("--kfont " + dir.file("u.bdf") + " " + dir.path, &out), 0) << out;
     std::vector<unsigned char> f1 = read_bytes(dir.file("k16jis1.fnt"));
@@ -259,9 +223,9 @@ TEST(Kfontbuild, UnicodeFontsAreMappedThroughEucJp)
 TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing)
 {
     TempDir dir;
-    write_text(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
-    write_text(dir.file("odd.bdf"), bdf_text("FOO", kJisGlyphs, jis_encodings(kJisGlyphs)));
-    write_text(dir.file("junk"), "not a font\n");
+    write_file(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
+    write_file(dir.file("odd.bdf"), bdf_text("FOO", kJisGlyphs, jis_encodings(kJisGlyphs)));
+    write_file(dir.file("junk"), "not a font\n");
     struct Case {
         std::string args;
         const char* message;  // part of the message
@@ -282,7 +246,7 @@ TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing)
         std::string out;
         EXPECT_EQ(run_tool(c.args, &out), 1);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
-        EXPECT_FALSE(exists(c.absent));
+        EXPECT_FALSE(file_exists(c.absent));
     }
     // A charset it cannot tell is fine once the mapping is forced.
     std::string out;

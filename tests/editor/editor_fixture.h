@@ -32,24 +32,13 @@
 #include "search.h"
 #include "startup.h"
 #include "state.h"
+#include "testfiles.h"
 
 // Thrown by the exit hook instead of ending the test program.
 struct Left {
     int status;
 };
 inline void throw_on_exit(int status) { throw Left{status}; }
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Glyph g of the fixture fonts: a pattern that differs for every glyph number.
 inline void fixture_glyph(int g, uint8_t out[32]) {
@@ -87,41 +76,6 @@ inline void write_fixture_dictionaries(const std::string& kanji_dir) {
         if (missing(f)) write_file(kanji_dir + "/" + f, "");
     for (const char* f : {"wnndict.ind", "skkjis.ind"})
         if (missing(f)) write_file(kanji_dir + "/" + f, zero_index);
-}
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kobri-test-XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        path = p != nullptr ? p : "/tmp";
-    }
-    ~TempDir() {
-        std::string cmd = "rm -rf '" + path + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path.c_str());
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-// Result of running the kobri binary.
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line in dir with the given environment prefix and
-// returns its exit status and standard output.
-inline RunResult run_shell(const std::string& dir, const std::string& cmd) {
-    std::string full = "cd '" + dir + "' && " + cmd + " 2>/dev/null";
-    FILE* p = popen(full.c_str(), "r");
-    RunResult r{-1, ""};
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 // A screen saved by <Shot:FILE>, read back: a pixel is ink when it is not black.

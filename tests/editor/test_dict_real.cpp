@@ -18,6 +18,7 @@
 #include "lookup.h"
 #include "startup.h"
 #include "state.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ TEST(RealDictionary, ProgramInsertsChosenKanji) {
     std::string drive = DRIVE_DIR;
     std::ifstream probe(drive + "/kanji/wnndict", std::ios::binary);
     if (!probe) GTEST_SKIP() << "no prepared dictionary at " << drive << "/kanji (make drive)";
-    char tmpl[] = "/tmp/kobri-realdict-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    TempDir tmp("kobri-realdict");
+    const std::string& dir = tmp.path;
     std::string text = dir + "/text.txt";
     std::ofstream(dir + "/keys", std::ios::binary)
         << "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>";
@@ -113,7 +113,6 @@ TEST(RealDictionary, ProgramInsertsChosenKanji) {
     got << in.rdbuf();
     // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
     EXPECT_EQ(got.str(), "\xB4\xC1\xBB\xFA\xC1\xF7" "abc\n");
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -16,14 +16,11 @@ class Help : public EditSession {
 protected:
     void SetUp() override {
         EditSession::SetUp();
-        char tmpl[] = "/tmp/helpdriveXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = tmp_.path;
         ASSERT_EQ(mkdir((root_ + "/kanji").c_str(), 0755), 0);
         setenv("DOSROOT", root_.c_str(), 1);
     }
     void TearDown() override {
-        std::system(("rm -rf '" + root_ + "'").c_str());
         unsetenv("DOSROOT");
         EditSession::TearDown();
     }
@@ -32,6 +29,7 @@ protected:
     }
     // Lit pixels of the 8-pixel text line at y.
     int text_line_lit(int y, int x0 = 0, int x1 = 640) { return lit(x0, y, x1, y + 8); }
+    TempDir tmp_{"kobri-help"};
     std::string root_;
 };
 

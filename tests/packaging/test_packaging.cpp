@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testfiles.h"
 
 namespace {
 
@@ -23,26 +23,10 @@ const std::string kSourceDir = SOURCE_DIR;
 // The prefix the suite is installed under, inside DESTDIR.
 const std::string kPrefix = "/usr";
 
-struct RunResult {
-    int status;  // exit status, or -1 when the command did not exit normally
-    std::string output;  // standard output and standard error together
-};
-
-// Runs a shell command, collecting its output.
+// Runs a shell command, collecting its output and its error messages.
 RunResult run(const std::string& cmd)
 {
-    RunResult r{-1, ""};
-    FILE* p = popen(("{ " + cmd + "\n} 2>&1 </dev/null").c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int st = pclose(p);
-    if (st != -1 && WIFEXITED(st))
-        r.status = WEXITSTATUS(st);
-    return r;
+    return run_shell(".", cmd, true);
 }
 
 std::string quote(const std::string& s)
@@ -57,31 +41,10 @@ std::string quote(const std::string& s)
     return q + "'";
 }
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 long file_size(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return bool(out);
 }
 
 // One installed tree per test process, removed at the end.
@@ -112,7 +75,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(tmp.empty()) << "cannot make a temporary directory";
-        ASSERT_EQ(install.status, 0) << "cmake --install failed:\n" << install.output;
+        ASSERT_EQ(install.status, 0) << "cmake --install failed:\n" << install.out;
     }
 
     // A drive root of the current test's own.
@@ -148,13 +111,13 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
         "share/doc/kanjisuite/README.md",
     };
     for (const char* f : files)
-        EXPECT_TRUE(exists(p + "/" + f)) << f << " was not installed (is its target built?)";
+        EXPECT_TRUE(file_exists(p + "/" + f)) << f << " was not installed (is its target built?)";
     for (const char* f : {"bin/kobri", "bin/kanji-setup", "lib/kanjisuite/prepdict"})
         EXPECT_EQ(access((p + "/" + f).c_str(), X_OK), 0) << f << " is not executable";
     // Sources of the data programs stay out of the data directory.
-    EXPECT_FALSE(exists(p + "/share/kanjisuite/data/dict/prepdict.cpp"));
-    EXPECT_FALSE(exists(p + "/share/kanjisuite/data/CMakeLists.txt"));
-    EXPECT_EQ(run(quote(p + "/bin/kanji-setup") + " --version").output,
+    EXPECT_FALSE(file_exists(p + "/share/kanjisuite/data/dict/prepdict.cpp"));
+    EXPECT_FALSE(file_exists(p + "/share/kanjisuite/data/CMakeLists.txt"));
+    EXPECT_EQ(run(quote(p + "/bin/kanji-setup") + " --version").out,
               std::string("kanji-setup ") + PROJECT_VERSION + "\n");
 }
 
@@ -162,7 +125,7 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory)
 {
     const std::string root = drive_root();
     RunResult r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     const std::string k = root + "/kanji/";
     // Fixed sizes of the binary files; the others only have to be there.
     const struct {
@@ -190,11 +153,11 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory)
     int topics = 0;
     while (std::getline(menu, line)) {
         std::string name = line.substr(0, line.find_first_of(" \t"));
-        EXPECT_TRUE(exists(k + name)) << "help topic " << name;
+        EXPECT_TRUE(file_exists(k + name)) << "help topic " << name;
         ++topics;
     }
     EXPECT_GT(topics, 0);
-    EXPECT_FALSE(exists(k + "revdbg"));
+    EXPECT_FALSE(file_exists(k + "revdbg"));
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
@@ -202,7 +165,7 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
     const std::string root = drive_root();
     const std::string k = root + "/kanji/";
     RunResult r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     const std::string glosa = read_file(k + "glosa");
     ASSERT_FALSE(glosa.empty());
 
@@ -217,7 +180,7 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
     ASSERT_TRUE(write_file(k + "revtab", "broken"));
 
     r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(k + "glosa"), glosa + added);
     EXPECT_EQ(read_file(k + "mydict"), mydict);
     EXPECT_EQ(read_file(k + "kobri.rc"), "mydict yes\n");
@@ -227,20 +190,20 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
     // from elsewhere) a glosa that begins with the new one is kept as well.
     ASSERT_EQ(unlink((k + ".glosa.installed").c_str()), 0);
     r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(k + "glosa"), glosa + added);
-    EXPECT_FALSE(exists(k + "glosa.new"));
-    EXPECT_TRUE(exists(k + ".glosa.installed"));
+    EXPECT_FALSE(file_exists(k + "glosa.new"));
+    EXPECT_TRUE(file_exists(k + ".glosa.installed"));
 
     // A glosa changed in another way than by appending is left alone; the
     // new one goes beside it.
     ASSERT_TRUE(write_file(k + "glosa", "mine /only/\n"));
     r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(k + "glosa"), "mine /only/\n");
     EXPECT_EQ(read_file(k + "glosa.new"), glosa);
     // No temporary file is left behind.
-    EXPECT_EQ(run("ls -A " + quote(k) + " | grep -c '^\\.kanji-setup'").output, "0\n");
+    EXPECT_EQ(run("ls -A " + quote(k) + " | grep -c '^\\.kanji-setup'").out, "0\n");
 }
 
 TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
@@ -248,11 +211,11 @@ TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
     const std::string root = drive_root();
     RunResult r = setup(root, "KANJI_SETUP_PACKAGES='edict kanjisuite-no-such-package'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("kanjisuite-no-such-package"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("apt-get install kanjisuite-no-such-package"), std::string::npos)
-        << r.output;
-    EXPECT_EQ(r.output.find("apt-get install edict"), std::string::npos) << r.output;
-    EXPECT_FALSE(exists(root));
+    EXPECT_NE(r.out.find("kanjisuite-no-such-package"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("apt-get install kanjisuite-no-such-package"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("apt-get install edict"), std::string::npos) << r.out;
+    EXPECT_FALSE(file_exists(root));
 }
 
 TEST_F(Installed, SetupChangesNothingWhenADataScriptFails)
@@ -268,10 +231,10 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails)
 
     RunResult r = run(quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("20-fail.sh failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("20-fail.sh failed"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(root + "/kanji/glosa"), "old /glosa/\n");
-    EXPECT_FALSE(exists(root + "/kanji/revtab"));
-    EXPECT_FALSE(exists(root + "/kanji/mydict"));
+    EXPECT_FALSE(file_exists(root + "/kanji/revtab"));
+    EXPECT_FALSE(file_exists(root + "/kanji/mydict"));
 }
 
 // The first candidate of a reading in a main dictionary file, or "".
@@ -292,7 +255,7 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
 {
     const std::string root = drive_root();
     RunResult r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     const std::string kanji_reading = "\xa4\xab\xa4\xf3\xa4\xb8";  // kanji in hiragana
     const std::string expected = first_candidate(read_file(root + "/kanji/wnndict"), kanji_reading);
     ASSERT_FALSE(expected.empty()) << "the reading kanji is not in the installed wnndict";
@@ -306,7 +269,7 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
     r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) +
             " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") +
             " letter.txt");
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
 }
 
@@ -314,24 +277,24 @@ TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory)
 {
     const std::string root = drive_root();
     RunResult r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     const std::string viewer = root + "/kanji/viewer";
     const std::string keys = root + "/keys";
     // y builds the missing index, then a search for cat, then quit.
     ASSERT_TRUE(write_file(keys, "ycat<Enter>q"));
     r = run("cd " + quote(viewer) + " && BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " +
             quote(bin + "/peldo"));
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 0) << r.out;
     // The index is stamped with the dictionary's length plus one.
     const std::string lex = read_file(viewer + "/glosa.lex");
-    ASSERT_GE(lex.size(), 8u) << r.output;
+    ASSERT_GE(lex.size(), 8u) << r.out;
     uint32_t stamp = uint32_t(uint8_t(lex[0])) | uint32_t(uint8_t(lex[1])) << 8 |
                      uint32_t(uint8_t(lex[2])) << 16 | uint32_t(uint8_t(lex[3])) << 24;
     EXPECT_EQ(long(stamp), file_size(viewer + "/glosa") + 1);
 
     // Running the setup again keeps the index the viewer wrote.
     r = setup(root);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(viewer + "/glosa.lex"), lex);
 }
 
@@ -344,16 +307,16 @@ TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData)
                       quote(out) + " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
                       quote("CPACK_INSTALLED_DIRECTORIES=" + dest + kPrefix + ";" + kPrefix) +
                       " -D CPACK_PACKAGING_INSTALL_PREFIX=/");
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     const std::string deb = out + "/kanjisuite_" + PROJECT_VERSION + "_" +
-                            run("dpkg --print-architecture | tr -d '\\n'").output + ".deb";
-    ASSERT_TRUE(exists(deb)) << deb << " missing\n" << r.output;
-    std::string depends = run("dpkg-deb -f " + quote(deb) + " Depends").output;
+                            run("dpkg --print-architecture | tr -d '\\n'").out + ".deb";
+    ASSERT_TRUE(file_exists(deb)) << deb << " missing\n" << r.out;
+    std::string depends = run("dpkg-deb -f " + quote(deb) + " Depends").out;
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
-    EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").output,
+    EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
-    std::string files = run("dpkg-deb -c " + quote(deb)).output;
+    std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f : {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
                           "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
                           "./usr/share/man/man5/kanji-files.5.gz"})
@@ -367,13 +330,13 @@ TEST(ManualPages, RenderWithoutWarnings)
                            "kanji-setup.1", "kanji-files.5"};
     for (const char* page : pages) {
         const std::string path = kSourceDir + "/man/" + page;
-        ASSERT_TRUE(exists(path)) << path;
+        ASSERT_TRUE(file_exists(path)) << path;
         RunResult g = run("groff -wall -mandoc -z " + quote(path));
         EXPECT_EQ(g.status, 0) << page;
-        EXPECT_EQ(g.output, "") << page;
+        EXPECT_EQ(g.out, "") << page;
         RunResult m = run("mandoc -T lint " + quote(path));
         EXPECT_EQ(m.status, 0) << page;
-        EXPECT_EQ(m.output, "") << page;
+        EXPECT_EQ(m.out, "") << page;
     }
 }
 
@@ -382,11 +345,11 @@ TEST_F(Installed, ManualPagesOpenWithMan)
     const std::string mandir = dest + kPrefix + "/share/man";
     // pardex(1) is a link to the page it shares with lemdex(1).
     RunResult r = run("cd " + quote(mandir) + " && MANWIDTH=80 man -l man1/pardex.1.gz");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("lemdex, pardex"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("lemdex, pardex"), std::string::npos) << r.out;
     r = run("cd " + quote(mandir) + " && MANWIDTH=80 man -l man5/kanji-files.5.gz");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("REVERSE KANJI TABLE"), std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("REVERSE KANJI TABLE"), std::string::npos);
 }
 
 }  // namespace

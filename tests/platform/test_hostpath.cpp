@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hostpath.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -42,10 +43,9 @@ TEST(HostPath, DriveRootFromDosrootOrHome)
 
 TEST(HostPath, FopenOpensTheHostFile)
 {
-    char dir[] = "/tmp/kanji-hostpath-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("DOSROOT", dir, 1);
-    std::string sub = std::string(dir) + "/kanji";
+    TempDir dir("kanji-hostpath");
+    setenv("DOSROOT", dir.path.c_str(), 1);
+    std::string sub = dir.file("kanji");
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     FILE* f = std::fopen((sub + "/probe").c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -58,9 +58,6 @@ TEST(HostPath, FopenOpensTheHostFile)
     std::fclose(g);
     EXPECT_STREQ(buf, "ok");
     EXPECT_EQ(host_fopen("\\kanji\\missing", "r"), nullptr);
-    std::remove((sub + "/probe").c_str());
-    rmdir(sub.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

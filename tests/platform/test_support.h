@@ -1,4 +1,4 @@
-// Helpers of the platform tests: a private temporary directory and a PNG reader.
+// Helpers of the platform tests: a PNG reader (and the shared file helpers).
 #pragma once
 #include <png.h>
 #include <unistd.h>
@@ -10,25 +10,7 @@
 
 #include <gtest/gtest.h>
 
-// A fresh directory, removed with its files at the end of the test.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kanji-platform-XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        if (p == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        path = p != nullptr ? p : "/tmp";
-    }
-    ~TempDir()
-    {
-        std::string cmd = "rm -rf '" + path + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", path.c_str());
-    }
-    std::string file(const char* name) const { return path + "/" + name; }
-};
+#include "testfiles.h"
 
 // A PNG file read back as RGB triples.
 struct RgbImage {

@@ -1,12 +1,10 @@
 // lemdex, pardex and tabgen run on small dictionaries in private directories.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,67 +12,27 @@
 #include <gtest/gtest.h>
 
 #include "kanjicode.h"
+#include "testfiles.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 uint32_t le32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
 class ToolTest : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/kanji-tools-XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        ASSERT_NE(p, nullptr);
-        dir = p;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "rm";
-    }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
+    TempDir tmp{"kanji-tools"};
+    std::string file(const std::string& name) const { return tmp.file(name); }
     // Runs tool with arguments in the private directory.
-    ToolRun run(const std::string& tool, const std::string& args) const {
-        std::string cmd = "cd '" + dir + "' && '" + tool + "' " + args;
-        FILE* p = popen(cmd.c_str(), "r");
-        ToolRun r{-1, ""};
-        if (p == nullptr) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
+    RunResult run(const std::string& tool, const std::string& args) const {
+        return run_shell(tmp.path, "'" + tool + "' " + args);
     }
     // The files of the directory other than the given ones (temporary leftovers).
     std::vector<std::string> others(const std::vector<std::string>& known) const {
         std::vector<std::string> v;
-        ToolRun r = run("/bin/ls", "-A");
+        RunResult r = run("/bin/ls", "-A");
         std::istringstream s(r.out);
         std::string name;
         while (std::getline(s, name)) {
@@ -106,7 +64,7 @@ TEST_F(ToolTest, IndexBytesByRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
-        ToolRun r = run(c.tool, "dict");
+        RunResult r = run(c.tool, "dict");
         EXPECT_EQ(r.status, 0);
         std::string name = std::string(c.tool).substr(std::string(c.tool).rfind('/') + 1);
         std::string out = read_file(file(name));
@@ -127,21 +85,21 @@ TEST_F(ToolTest, LemdexProgressLines) {
     // Leading blanks do not change the key; a key beginning "/" is named.
     std::string l0 = A + " /a/\n", l1 = "  " + A + "i /b/\n", l2 = "/x /c/\n", l3 = KA + " /d/\n";
     write_file(file("dict"), l0 + l1 + l2 + l3);
-    ToolRun r = run(LEMDEX, "dict");
+    RunResult r = run(LEMDEX, "dict");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "j is 162 \nj is 162 \n40: /x \nj is 47 \nj is 171 \ncount 0 count2 = 0\n");
     std::string out = read_file(file("lemdex"));
     ASSERT_EQ(out.size(), 1020u);
     EXPECT_EQ(le32(out, 4 * 0xA2), l0.size());
     EXPECT_EQ(le32(out, 4 * '/'), l0.size() + l1.size());
-    ToolRun p = run(PARDEX, "dict");
+    RunResult p = run(PARDEX, "dict");
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.out, "");
 }
 
 TEST_F(ToolTest, EmptyAndOverlongInput) {
     write_file(file("empty"), "");
-    ToolRun r = run(LEMDEX, "empty");
+    RunResult r = run(LEMDEX, "empty");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(file("lemdex")), std::string(1020, '\0'));
 
@@ -164,11 +122,11 @@ TEST_F(ToolTest, FailuresLeaveNoOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Missing input, and no argument at all.
-        ToolRun r = run(c.tool, "missing");
+        RunResult r = run(c.tool, "missing");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, std::string(c.name) + ": couldn't open missing \n");
         EXPECT_EQ(run(c.tool, "").status, 255);
-        EXPECT_FALSE(exists(file(c.name)));
+        EXPECT_FALSE(file_exists(file(c.name)));
         // An output that cannot be replaced (a directory of that name) keeps
         // its old contents and no temporary file is left.
         write_file(file("dict"), A + " /a/\n");
@@ -185,7 +143,7 @@ int record_of(const std::string& c) { return jis2index(unsigned(uint8_t(c[0]) & 
 
 TEST_F(ToolTest, TabgenEmptyInput) {
     write_file(file("dict"), "");
-    ToolRun r = run(TABGEN, "dict");
+    RunResult r = run(TABGEN, "dict");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "reverse lookup kanji number is 0\n");
     EXPECT_EQ(read_file(file("revtab")), std::string(224000, '\0'));
@@ -206,7 +164,7 @@ TEST_F(ToolTest, TabgenRecordsAndOverflow) {
     uint32_t ji_off = text.size();
     text += "\xA4\xB8 /" + JI + "/\r\n";
     write_file(file("dict"), text);
-    ToolRun r = run(TABGEN, "dict");
+    RunResult r = run(TABGEN, "dict");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("reverse lookup kanji number is 12\n"), std::string::npos);
     int n = record_of(KAN);
@@ -229,7 +187,7 @@ TEST_F(ToolTest, TabgenRecordsAndOverflow) {
 TEST_F(ToolTest, TabgenFailures) {
     // A missing input keeps an existing table and leaves no temporary file.
     write_file(file("revtab"), "old");
-    ToolRun r = run(TABGEN, "missing");
+    RunResult r = run(TABGEN, "missing");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "tabgen: couldn't open missing \n");
     EXPECT_EQ(read_file(file("revtab")), "old");

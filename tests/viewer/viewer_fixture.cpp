@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bgi_internal.h"
 #include "graphics.h"
@@ -34,26 +32,6 @@ std::string euc(const std::string& utf8)
         throw std::runtime_error("text does not convert to EUC-JP: " + utf8);
     out.resize(out.size() - outleft);
     return out;
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    ASSERT_TRUE(f.good()) << path;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool file_exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
 }
 
 namespace {

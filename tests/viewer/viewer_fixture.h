@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testfiles.h"
+
 namespace vt {
 
 // The EUC-JP bytes of a UTF-8 text.
 std::string euc(const std::string& utf8);
 
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
+using ::file_exists;
+using ::read_file;
+using ::write_file;
 
 // Font files whose glyph g carries g in its top row (bit 0 leftmost) and a
 // full row 14 as a mark: the level-1 file with glyphs 0..n1-1, the level-2
