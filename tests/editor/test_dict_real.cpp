@@ -1,7 +1,6 @@
 // The main-dictionary look-up on the real prepared dictionary of the default
 // drive: for a sample of its keys the look-up through the index returns
 // exactly the candidates of that key's line, as found by a plain scan.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "lookup.h"
 #include "startup.h"
 #include "state.h"
+#include "fixtures/kobri_program.h"
 #include "testfiles.h"
 
 namespace {
@@ -102,17 +102,10 @@ TEST(RealDictionary, ProgramInsertsChosenKanji) {
     TempDir tmp("kobri-realdict");
     const std::string& dir = tmp.path;
     std::string text = dir + "/text.txt";
-    std::ofstream(dir + "/keys", std::ios::binary)
-        << "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>";
-    std::string cmd = "cd '" + dir + "' && BGI_DISPLAY=headless BGI_KEYS='" + dir + "/keys' DOSROOT='" + drive +
-                      "' '" + std::string(BIN_DIR) + "/kobri' '" + text + "' >/dev/null 2>&1";
-    int st = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    std::ifstream in(text, std::ios::binary);
-    std::stringstream got;
-    got << in.rdbuf();
+    write_file(dir + "/keys", "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>");
+    EXPECT_EQ(run_kobri(dir, drive, "'" + text + "'"), 0);
     // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
-    EXPECT_EQ(got.str(), "\xB4\xC1\xBB\xFA\xC1\xF7" "abc\n");
+    EXPECT_EQ(read_file(text), "\xB4\xC1\xBB\xFA\xC1\xF7" "abc\n");
 }
 
 }  // namespace

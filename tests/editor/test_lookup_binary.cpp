@@ -1,24 +1,19 @@
 // The kobri program run headless with key scripts on a private drive of
 // small fixture dictionaries: look-ups typed in insert mode reach the saved
 // file, and F8 appends its line to the glosa file.
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <string>
 
 #include "editor_fixture.h"
 #include "fixtures/dict_fixture.h"
+#include "fixtures/kobri_program.h"
 
 namespace {
 
-class LookupProgram : public ::testing::Test {
+class LookupProgram : public EditorTest {
 protected:
-    TempDir dir;
-    std::string kanji;
     void SetUp() override {
-        kanji = dir.file("kanji");
-        mkdir(kanji.c_str(), 0755);
-        write_fixture_fonts(kanji);
+        EditorTest::SetUp();
         DictFiles f;
         f.main = "!! /x/\nかんじ /漢字/感じ/\nさ /";
         for (int i = 0; i < 17; ++i) f.main += std::string(1, char('a' + i)) + "/";
@@ -30,10 +25,7 @@ protected:
     int run(const std::string& content, const std::string& script) {
         write_file(dir.file("text.txt"), content);
         write_file(dir.file("keys"), script);
-        std::string cmd = "cd '" + dir.path + "' && BGI_DISPLAY=headless BGI_KEYS='" + dir.file("keys") +
-                          "' DOSROOT='" + dir.path + "' '" + std::string(BIN_DIR) + "/kobri' text.txt >/dev/null 2>&1";
-        int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return run_kobri(dir.path, dir.path, "text.txt");
     }
     std::string text() { return read_file(dir.file("text.txt")); }
 };

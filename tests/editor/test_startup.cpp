@@ -1,6 +1,7 @@
 // Start-up: options, usage text, kobri.rc and the exit statuses of the
 // fatal start-up failures (the kobri binary run as a subprocess).
 #include "editor_fixture.h"
+#include "fixtures/kobri_program.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
 
     std::string kobri(const std::string& args, const std::string& env = "") {
         write_fixture_dictionaries(kanji);
-        return "env DOSROOT='" + dir.path + "' BGI_DISPLAY=headless " + env + " '" BIN_DIR "/kobri' " + args;
+        return kobri_command(dir.path, env, args);
     }
 };
 
