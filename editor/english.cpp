@@ -130,7 +130,7 @@ int english_search(const char* word) {
             if (std::strstr(glosa_rec.meaning[i], w) == nullptr) continue;
             drawstring(0, result_y, glosa_rec.head);
             draw_meaning_row();
-            last = wait_key();
+            last = getkey_full();
             if (last == kEnter) {
                 copy_chars(cand_rec.cand[0], kCandMax, glosa_rec.head);
                 cand_rec.len[0] = static_cast<int16_t>(std::strlen(cand_rec.cand[0]));
@@ -151,7 +151,7 @@ int headword_search(FILE* fp, const char* word) {
         if (std::strcmp(glosa_rec.head, word) != 0) continue;
         drawstring(0, result_y, glosa_rec.reading);
         draw_meaning_row();
-        int k = wait_key();
+        int k = getkey_full();
         result = (k == kEsc || k == kEnter) ? 1 : 0;
         clearband(prompt_y);
         if (k == 'q' || k == kEsc) break;
@@ -166,7 +166,7 @@ int insert_skeleton(const char* k, const char* r) {
         if (fp != nullptr) {
             clearband(prompt_y);
             if (headword_search(fp, k)) {
-                wait_key();
+                getkey_full();
                 clearband(prompt_y);
                 return 0;
             }
@@ -217,7 +217,7 @@ void marked_word_lookup(const char* w, int key) {
             if (two && !found && key == kKeyF8) {
                 clearband(prompt_y);
                 outtextxy(0, prompt_y, "Word not in Glosa add English (y/n)? ");
-                int k = wait_key();
+                int k = getkey_full();
                 clearband(prompt_y);
                 if (!is_yes(k)) return;
                 found = add_english_kanji(w);
@@ -230,13 +230,13 @@ void marked_word_lookup(const char* w, int key) {
             found = token_lookup(fp, w);
             if (key == kKeyF8) {
                 outtextxy(kAddEnglishX, prompt_y, "Add English? ");
-                int k = wait_key();
+                int k = getkey_full();
                 // The new entry does not make the word found: a word absent
                 // from the token dictionary still goes on to the readings or
                 // "Word not found" below.
                 if (is_yes(k)) add_english(found, w);
             } else {
-                wait_key();
+                getkey_full();
                 clearband(prompt_y);
                 return;
             }
@@ -246,7 +246,7 @@ void marked_word_lookup(const char* w, int key) {
     if (two && w[0] != ' ') found = show_kanji_readings(cursor_col);
     if (!found) {
         outtextxy(0, prompt_y, "Word not found");
-        wait_key();
+        getkey_full();
     }
     clearband(prompt_y);
 }
@@ -287,7 +287,7 @@ int show_kanji_readings(int p) {
         drawstring(s, result_y, cand_rec.key);
         s += kReadingBytePx * static_cast<int>(std::strlen(cand_rec.key)) + kReadingGapPx;
     }
-    wait_key();
+    getkey_full();
     clearband(prompt_y);
     return 1;
 }
@@ -302,13 +302,13 @@ int reading_choice(const char* w) {
         read_line_at(slots[k]);
         drawstring(0, result_y, w);
         drawstring(kReadingX, result_y, cand_rec.key);
-        int key = wait_key();
+        int key = getkey_full();
         clearband(prompt_y);
         if (key == kEnter) return 1;
         if (key == kEsc) return 0;
     }
     outtextxy(0, prompt_y, "Word not found");
-    wait_key();
+    getkey_full();
     clearband(prompt_y);
     return 0;
 }

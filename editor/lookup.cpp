@@ -26,13 +26,6 @@ int raw_key_equals(const DictLine& line, const char* key) {
 
 }  // namespace
 
-
-int wait_key() {
-    int k = getkey();
-    if (k == 0) k = 256 + getkey();
-    return k;
-}
-
 int main_dict_lookup(const char* reading) {
     if (main_dict_fp == nullptr || reading[0] == '\0') return 0;
     if (!find_section(main_dict_fp, main_slots, reading, MAIN_RULE)) return 0;
@@ -89,7 +82,7 @@ int chooser_sel = -1;  // selected candidate of the page, -1 for the "?"
 
 enum ChooserAction { CH_RIGHT, CH_LEFT, CH_NEXT_PAGE, CH_PREV_PAGE, CH_TAKE, CH_NONE };
 
-// Keys of the chooser: key codes as wait_key returns them (256 + scan code
+// Keys of the chooser: key codes as getkey_full returns them (256 + scan code
 // for an extended key).  Every other key is ignored.
 struct ChooserKey {
     int key;
@@ -111,7 +104,7 @@ int choose_candidate() {
     chooser_page();
     int result = -1;
     while (result < 0) {
-        int k = wait_key();
+        int k = getkey_full();
         for (const ChooserKey& row : kChooserKeys) {
             if (row.key != k) continue;
             switch (row.action) {
@@ -197,7 +190,7 @@ int dictionary_lookup(const char* input, int* is_jis) {
     if (!lookup_by_key(key, reading)) {
         clearband(prompt_y);
         outtextxy(0, prompt_y, "Word not found ");
-        if (wait_key() == 'q') leaveeditor();
+        if (getkey_full() == 'q') leaveeditor();
         return 0;
     }
     // The reading without its okurigana letter, for the entry skeleton.

@@ -49,6 +49,3 @@ int lookup_for_search(const char* input, char* out, int outsize);
 // Inserts dictionary text (EUC-JP, possibly with ASCII parts) at the cursor
 // as it is and advances caret_x by its length; 0 when the line could not take it.
 int insert_euc(const char* s);
-// Reads one key; the scan code of an extended key is read too and returned
-// as 256 + scan code.
-int wait_key();

@@ -11,6 +11,7 @@
 #include "graphics.h"
 #include "hostpath.h"
 #include "lookup.h"
+#include "prompt.h"
 #include "state.h"
 
 namespace {
@@ -61,7 +62,7 @@ int compound_guess(const char* k) {
         if (glosa_rec.head[at] != k[0] || glosa_rec.head[at + 1] != k[1]) continue;
         drawstring(0, result_y, glosa_rec.head);
         drawstring(kReadingX, result_y, glosa_rec.reading);
-        int key = wait_key();
+        int key = getkey_full();
         if (key == kEnter) {
             std::fclose(fp);
             return 1;
