@@ -93,8 +93,6 @@ Font* opendotfont(const char* name)
     f->_closefont = closedotfont;
     f->size = size;
     std::snprintf(f->tail, sizeof f->tail, "> %d %d 0 0 1 ] def\n", size, size);
-    f->namelen = 6 + std::strlen(name);
-    f->taillen = std::strlen(f->tail);
     return f;
 }
 
@@ -122,54 +120,22 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
     return nullptr;
 }
 
-// Each cell's glyph line is made once, with the name of the cell's own EUC
-// code, and kept in the font's cache; a code with a clear high bit in its
-// second byte reaches the same cell under another name.
 int definedotfont(Font* font, unsigned code)
 {
     if (!font->fp)
         return 0;
-    const int size = font->size;
-    const size_t hexlen = 2u * size * column(size);
-    const int r0 = (code >> 8) & 0x7F, c0 = code & 0x7F;
-    int r = r0, c = c0;
+    const size_t hexlen = 2u * font->size * column(font->size);
+    int r = (code >> 8) & 0x7F, c = code & 0x7F;
     if (r == 0x21 && c == 0x21) {  // the ideographic space shows the empty cell 0x2244
         r = 0x22;
         c = 0x44;
     }
-    if (r0 < 0x21 || r0 > 0x7E || c0 < 0x21 || c0 > 0x7E) {
-        char text[2 * maxdotsize * (maxdotsize / 8)];
-        glyphhex(font, r, c, text);
-        outtext(kcode(code, font->name));
-        outbytes(" [<", 3);
-        outbytes(text, hexlen);
-        outtext(font->tail);
-        return 1;
-    }
-    const size_t namelen = font->namelen;
-    const size_t taillen = font->taillen;
-    const size_t linelen = namelen + 3 + hexlen + taillen;
-    const size_t cell = static_cast<size_t>(r0 - 0x21) * jiscells + (c0 - 0x21);
-    if (!font->hexcache) {
-        font->hexcache = static_cast<char*>(Malloc(linelen * jiscells * jiscells));
-        font->cached = static_cast<unsigned char*>(Malloc(jiscells * jiscells));
-        std::memset(font->cached, 0, jiscells * jiscells);
-    }
-    char* line = font->hexcache + cell * linelen;
-    const unsigned own = (static_cast<unsigned>(r0) | 0x80) << 8 | (c0 | 0x80);
-    if (!font->cached[cell]) {
-        std::memcpy(line, kcode(own, font->name), namelen);
-        std::memcpy(line + namelen, " [<", 3);
-        glyphhex(font, r, c, line + namelen + 3);
-        std::memcpy(line + namelen + 3 + hexlen, font->tail, taillen);
-        font->cached[cell] = 1;
-    }
-    if (code == own) {
-        outbytes(line, linelen);
-    } else {
-        outbytes(kcode(code, font->name), namelen);
-        outbytes(line + namelen, linelen - namelen);
-    }
+    char text[2 * maxdotsize * (maxdotsize / 8)];
+    glyphhex(font, r, c, text);
+    outtext(kcode(code, font->name));
+    outbytes(" [<", 3);
+    outbytes(text, hexlen);
+    outtext(font->tail);
     return 1;
 }
 
@@ -177,8 +143,6 @@ void closedotfont(Font* font)
 {
     if (font->fp)
         std::fclose(font->fp);
-    std::free(font->hexcache);
-    std::free(font->cached);
     std::free(font->name);
     std::free(font);
 }

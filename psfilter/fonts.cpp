@@ -331,10 +331,6 @@ Font* newfont(const char* name)
     f->_definefont = nullptr;
     f->_closefont = nullptr;
     f->size = 0;
-    f->hexcache = nullptr;
-    f->cached = nullptr;
     f->tail[0] = '\0';
-    f->namelen = 0;
-    f->taillen = 0;
     return f;
 }

@@ -16,11 +16,7 @@ struct Font {
     DefineFn _definefont;   // writes one glyph definition; none for printer fonts
     CloseFn _closefont;     // releases the record; none for printer fonts
     int size;               // dot fonts: dots per side
-    char* hexcache;         // dot fonts: the glyph line of each cell once read
-    unsigned char* cached;  // dot fonts: 1 for each cell whose line is in hexcache
     char tail[32];          // dot fonts: the end of each glyph line, after the bitmap
-    size_t namelen;         // dot fonts: length of a glyph name, "/k", four digits and the name
-    size_t taillen;         // dot fonts: length of tail
 };
 
 constexpr int maxfonts = 20;      // fonts a comment may declare; later names are ignored
