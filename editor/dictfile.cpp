@@ -1,4 +1,4 @@
-// Dictionary line readers, first-byte index look-up and the start-up opening
+// Dictionary line parsers, first-byte index look-up and the start-up opening
 // of the main dictionary, the reverse kanji table and the token index.
 #include "dictfile.h"
 
@@ -24,8 +24,6 @@ namespace {
 
 constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kSlash = '/';
-constexpr unsigned char kLF = '\n';
-constexpr unsigned char kCR = '\r';
 
 unsigned char byte_at(const char* s, int i) { return static_cast<unsigned char>(s[i]); }
 
@@ -42,14 +40,6 @@ void copy_field(char* dst, int cap, const char* text, int from, int to) {
         i += w;
     }
     copy_bounded_n(dst, static_cast<size_t>(cap) + 1, text + from, static_cast<size_t>(n));
-}
-
-// End of the line's content: the LF and a CR before it are not part of it.
-int content_end(const char* text, int len) {
-    int end = len;
-    if (end > 0 && byte_at(text, end - 1) == kLF) --end;
-    if (end > 0 && byte_at(text, end - 1) == kCR) --end;
-    return end;
 }
 
 int find_byte(const char* text, int from, int to, unsigned char b) {
@@ -78,24 +68,6 @@ void dictfile_reset() {
     std::memset(main_slots, 0, sizeof main_slots);
     std::memset(token_slots, 0, sizeof token_slots);
     revtab_reset();
-}
-
-int read_dict_line(FILE* fp, DictLine* line) {
-    int n = 0;
-    int c = 0;
-    while (n < kDictLineMax && (c = getc_unlocked(fp)) != EOF) {
-        line->text[n++] = static_cast<char>(c);
-        if (c == kLF) break;
-    }
-    line->text[n] = '\0';
-    line->len = n;
-    if (n == 0) return 0;
-    if (n == kDictLineMax && byte_at(line->text, n - 1) != kLF) {
-        // Over-long line: drop its rest so the next read starts at a line.
-        while ((c = getc_unlocked(fp)) != EOF && c != kLF) {
-        }
-    }
-    return 1;
 }
 
 void line_key(const char* text, int len, char* key, int keymax) {
@@ -185,24 +157,12 @@ int read_glosa_line(FILE* fp, GlosaRecord* rec) {
     return 1;
 }
 
-int index_byte(const char* key, IndexRule rule) {
-    unsigned char b0 = static_cast<unsigned char>(key[0]);
-    if (rule == TOKEN_RULE || b0 < 0x80) return b0;
-    return static_cast<unsigned char>(key[1]);
-}
-
 int find_section(FILE* fp, const uint32_t* slots, const char* key, IndexRule rule) {
     int ib = index_byte(key, rule);
     if (ib >= kSlots) return 0;
     uint32_t off = slots[ib];
     if (off == 0) return 0;
     return std::fseek(fp, static_cast<long>(off), SEEK_SET) == 0 ? 1 : 0;
-}
-
-int in_section(const char* lkey, const char* sought, IndexRule rule) {
-    unsigned char l0 = static_cast<unsigned char>(lkey[0]);
-    if (rule == MAIN_RULE && l0 >= 0x80) return lkey[1] == sought[1];
-    return lkey[0] == sought[0];
 }
 
 int load_index(const char* path, uint32_t* slots) {

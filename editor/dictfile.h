@@ -4,15 +4,15 @@
 //
 // Candidate line:  key " /" cand "/" cand "/" ... LF
 // Glosa line:      headword [" [" reading "]"] " /" meaning "/" ... LF
-// First-byte index: 255 little-endian 32-bit offsets, slot k = first line
-// whose index byte is k, 0 = no such line.
+// The raw line reader, the index-byte rules and the index layout are in
+// dictformat.h, shared with the index tools.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
+#include "dictformat.h"
+
 // Fixed sizes of the dictionary records and buffers.
-constexpr int kDictLineMax = 511;              // bytes of one dictionary line, LF included
-constexpr int kDictLineBuf = kDictLineMax + 1; // the fixed line buffer with its NUL
 constexpr int kKeyMax = 29;                    // bytes of a candidate-line key
 constexpr int kCandMax = 29;                   // bytes of one candidate
 constexpr int kMaxCands = 120;                 // candidates kept from one line
@@ -20,8 +20,6 @@ constexpr int kHeadMax = 39;                   // bytes of a glosa headword
 constexpr int kReadingMax = 39;                // bytes of a glosa reading
 constexpr int kMeaningMax = 99;                // bytes of one English meaning
 constexpr int kMaxMeanings = 40;               // meanings kept from one line
-constexpr int kSlots = 255;                    // index bytes 0..254; 255 has no slot
-constexpr int kIndexFileBytes = kSlots * 4;    // 1020 bytes of an index file
 
 // The editor's parse of one candidate line.
 struct CandidateRecord {
@@ -41,20 +39,6 @@ struct GlosaRecord {
 };
 static_assert(sizeof(GlosaRecord) == (kHeadMax + 1) + (kReadingMax + 1) + kMaxMeanings * (kMeaningMax + 1) + 2);
 
-// How the index byte of a key is taken.
-enum IndexRule {
-    MAIN_RULE = 0,   // the first byte below 0x80, else the second byte
-    TOKEN_RULE = 1,  // the first byte
-};
-
-// One raw line as read from a dictionary file: at most kDictLineMax bytes of
-// it, LF included when it fitted.  A longer line is cut there and the rest of
-// it, up to its LF, is skipped, so the next read starts at a real line.
-struct DictLine {
-    char text[kDictLineBuf];
-    int len;
-};
-
 // The working records, overwritten by every read.
 extern CandidateRecord cand_rec;
 extern GlosaRecord glosa_rec;
@@ -67,8 +51,6 @@ extern FILE* main_dict_fp;
 // Closes the long-lived files and clears the records and slots (test support).
 void dictfile_reset();
 
-// Reads the next raw line; 0 at end of file.
-int read_dict_line(FILE* fp, DictLine* line);
 // Parses a raw line into a record.  Every field is cut at its size on a
 // character boundary; extra candidates and meanings are dropped; a line
 // without a blank or without "/" gives an empty record.
@@ -86,13 +68,9 @@ void copy_chars_n(char* dst, int cap, const char* src, int n);
 int read_candidate_line(FILE* fp, CandidateRecord* rec);
 int read_glosa_line(FILE* fp, GlosaRecord* rec);
 
-// Index byte of a key by a rule; 255 means the key has no slot.
-int index_byte(const char* key, IndexRule rule);
 // Positions fp at the first line of the key's section; 0 when the slot is 0
 // (the key is not in the file) or the seek fails.
 int find_section(FILE* fp, const uint32_t* slots, const char* key, IndexRule rule);
-// 1 while a line with key lkey still belongs to the section of the sought key.
-int in_section(const char* lkey, const char* sought, IndexRule rule);
 
 // Loads up to 255 slots from an index file; the slots not read stay 0.
 // Returns 0 when the file cannot be opened.

@@ -1,15 +1,12 @@
 // The reverse kanji table "\kanji\revtab": 7000 records of 8 little-endian
 // 32-bit offsets of main-dictionary lines in which a kanji stands alone as a
-// candidate.  Record n belongs to the kanji whose jis2index is n.
+// candidate.  Record n belongs to the kanji whose jis2index is n.  Its
+// layout is in dictformat.h, shared with tabgen.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kRevRecords = 7000;       // records in the table
-constexpr int kRevSlots = 8;            // offsets in one record
-constexpr int kRevRecordBytes = kRevSlots * 4;
-constexpr long kRevTableBytes = long(kRevRecords) * kRevRecordBytes;  // 224000
-static_assert(kRevTableBytes == 224000);
+#include "dictformat.h"
 
 // The table, open for the whole run, and the record last read by getrecord.
 extern FILE* revtab_fp;

@@ -17,7 +17,7 @@ function(kanji_fuzz_executable name t)
   elseif(t STREQUAL "tools")
     list(APPEND src ${KANJI_FUZZ_DIR}/tool_lemdex.cpp ${KANJI_FUZZ_DIR}/tool_pardex.cpp
          ${KANJI_FUZZ_DIR}/tool_tabgen.cpp)
-    set(libs tool_outfile kanjicode)
+    set(libs tool_outfile dictformat kanjicode)
   elseif(t STREQUAL "kfontbuild")
     set(libs kanjicode Freetype::Freetype)
   endif()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dictformat.h"
 #include "outfile.h"
 
 #ifndef DEX_MAIN_RULE
@@ -18,33 +19,18 @@ namespace {
 
 #if DEX_MAIN_RULE
 constexpr const char* kTool = "lemdex";
+constexpr IndexRule kRule = MAIN_RULE;
 #else
 constexpr const char* kTool = "pardex";
+constexpr IndexRule kRule = TOKEN_RULE;
 #endif
 
-constexpr int kSlots = 255;           // index bytes 0..254; 255 has no slot
-constexpr int kLineMax = 511;         // bytes of one line, LF included
 constexpr int kKeyMax = 39;           // bytes of the key kept from a line
 constexpr int kExitFail = 255;        // input or output cannot be opened
 
 uint32_t slots[kSlots];
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Reads one line of at most kLineMax bytes into buf; the rest of a longer line
-// is skipped.  Returns the byte count, 0 at end of file.
-int read_line(FILE* fp, char* buf) {
-    int n = 0, c = 0;
-    while (n < kLineMax && (c = getc(fp)) != EOF) {
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buf[n] = '\0';
-    if (n == kLineMax && buf[n - 1] != '\n')
-        while ((c = getc(fp)) != EOF && c != '\n') {
-        }
-    return n;
-}
 
 // The first whitespace-delimited word of the line, cut at kKeyMax bytes.
 void first_word(const char* buf, int n, char* key) {
@@ -56,14 +42,6 @@ void first_word(const char* buf, int n, char* key) {
         ++i;
     }
     key[k] = '\0';
-}
-
-int index_byte(const char* key) {
-    unsigned char b0 = static_cast<unsigned char>(key[0]);
-#if DEX_MAIN_RULE
-    if (b0 >= 0x80) return static_cast<unsigned char>(key[1]);
-#endif
-    return b0;
 }
 
 int fail_open(const char* name) {
@@ -79,14 +57,13 @@ int main(int argc, char** argv) {
     if (in == nullptr) return fail_open(in_name);
 
     std::memset(slots, 0, sizeof slots);
-    char line[kLineMax + 1];
+    DictLine line;
     char key[kKeyMax + 1];
     for (;;) {
         long off = std::ftell(in);
-        int n = read_line(in, line);
-        if (n == 0) break;
-        first_word(line, n, key);
-        int ib = index_byte(key);
+        if (!read_dict_line(in, &line)) break;
+        first_word(line.text, line.len, key);
+        int ib = index_byte(key, kRule);
         if (ib >= kSlots || slots[ib] != 0) continue;
 #if DEX_MAIN_RULE
         if (ib == 0x2F) std::printf("40: %s \n", key);
@@ -106,7 +83,7 @@ int main(int argc, char** argv) {
 
     OutFile out;
     if (!out_create(&out, kTool)) return fail_open(kTool);
-    unsigned char raw[kSlots * 4];
+    unsigned char raw[kIndexFileBytes];
     for (int k = 0; k < kSlots; ++k) {
         raw[4 * k] = static_cast<unsigned char>(slots[k]);
         raw[4 * k + 1] = static_cast<unsigned char>(slots[k] >> 8);

@@ -10,21 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dictformat.h"
 #include "kanjicode.h"
 #include "outfile.h"
 
 namespace {
 
-constexpr int kRecords = 7000;        // records of the table
-constexpr int kRecordSlots = 8;       // offsets in one record
-constexpr int kRecordBytes = kRecordSlots * 4;
-constexpr int kLineMax = 511;         // bytes of one line, LF included
 constexpr int kExitInput = 255;       // the input cannot be opened
 constexpr int kExitFail = 1;          // any other failure
 
 OutFile table;                        // "revtab" while it is being built
 OutFile debug;                        // "revdbg"
-unsigned char record[kRecordBytes];   // the record buffer
+unsigned char record[kRevRecordBytes]; // the record buffer
 long record_offset = 0;               // where getrecord last read it
 long count = 0;                       // one-character candidates seen
 
@@ -36,15 +33,15 @@ long count = 0;                       // one-character candidates seen
 }
 
 void getrecord(int n) {
-    record_offset = static_cast<long>(static_cast<uint32_t>(n) * kRecordBytes);
+    record_offset = static_cast<long>(static_cast<uint32_t>(n) * kRevRecordBytes);
     if (std::fseek(table.fp, record_offset, SEEK_SET) != 0 ||
-        std::fread(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+        std::fread(record, 1, kRevRecordBytes, table.fp) != kRevRecordBytes)
         fail("didn't read nothing \n", kExitFail);
 }
 
 void putrecord() {
     if (std::fseek(table.fp, record_offset, SEEK_SET) != 0 ||
-        std::fwrite(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+        std::fwrite(record, 1, kRevRecordBytes, table.fp) != kRevRecordBytes)
         fail("putrecord: didn't write nothing \n", kExitFail);
 }
 
@@ -67,7 +64,7 @@ void store(const unsigned char* c, uint32_t off) {
     int n = jis2index(static_cast<unsigned>(row * 256 + cell));
     std::printf("index is %d %d %d\n", n, row, cell);
     getrecord(n);
-    for (int k = 0; k < kRecordSlots; ++k) {
+    for (int k = 0; k < kRevSlots; ++k) {
         if (slot(k) == 0) {
             set_slot(k, off);
             putrecord();
@@ -78,26 +75,12 @@ void store(const unsigned char* c, uint32_t off) {
     if (std::fprintf(debug.fp, "No room in table for %s\n", s) < 0) debug.failed = true;
 }
 
-// Reads one line of at most kLineMax bytes; the rest of a longer line is
-// skipped.  Returns the byte count, 0 at end of file.
-int read_line(FILE* fp, unsigned char* buf) {
-    int n = 0, c = 0;
-    while (n < kLineMax && (c = getc(fp)) != EOF) {
-        buf[n++] = static_cast<unsigned char>(c);
-        if (c == '\n') break;
-    }
-    if (n == kLineMax && buf[n - 1] != '\n')
-        while ((c = getc(fp)) != EOF && c != '\n') {
-        }
-    return n;
-}
-
 // Walks the candidates of one line (after the first "/" that follows the
 // key's blank, up to the line end) and stores each one-character candidate.
-void scan_line(const unsigned char* buf, int n, uint32_t off) {
-    int end = n;
-    if (end > 0 && buf[end - 1] == '\n') --end;
-    if (end > 0 && buf[end - 1] == '\r') --end;
+// Every candidate counts here, however many the line has.
+void scan_line(const DictLine& line, uint32_t off) {
+    const unsigned char* buf = reinterpret_cast<const unsigned char*>(line.text);
+    int end = content_end(line.text, line.len);
     int i = 0;
     while (i < end && buf[i] != ' ') ++i;
     while (i < end && buf[i] != '/') ++i;
@@ -121,8 +104,8 @@ int main(int argc, char** argv) {
     // The empty table.
     if (!out_create(&table, "revtab")) fail("error opening hashtab\n", kExitFail);
     std::memset(record, 0, sizeof record);
-    for (int r = 0; r < kRecords; ++r)
-        if (std::fwrite(record, 1, kRecordBytes, table.fp) != kRecordBytes)
+    for (int r = 0; r < kRevRecords; ++r)
+        if (std::fwrite(record, 1, kRevRecordBytes, table.fp) != kRevRecordBytes)
             fail("error opening hashtab\n", kExitFail);
     if (std::fflush(table.fp) != 0) fail("error opening hashtab\n", kExitFail);
 
@@ -138,12 +121,11 @@ int main(int argc, char** argv) {
         fail("Error: can't open file debug\n", kExitFail);
     }
 
-    unsigned char line[kLineMax];
+    DictLine line;
     for (;;) {
         long off = std::ftell(in);
-        int n = read_line(in, line);
-        if (n == 0) break;
-        scan_line(line, n, static_cast<uint32_t>(off));
+        if (!read_dict_line(in, &line)) break;
+        scan_line(line, static_cast<uint32_t>(off));
     }
     bool read_error = std::ferror(in) != 0;
     std::fclose(in);
