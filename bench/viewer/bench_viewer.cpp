@@ -1,6 +1,7 @@
 // Times of the viewer over the default viewer data (make drive prepares it):
-// building the index, one search against the index built in memory, and a
-// start with the index read from "glosa.lex" followed by one search.
+// building the index, one search against the index built in memory, a start
+// with the index read from "glosa.lex" followed by one search, and the whole
+// load of "glosa" and "glosa.lex" from the current directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -110,6 +111,29 @@ void BM_StartWithIndexFileAndSearch(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_StartWithIndexFileAndSearch)->Unit(benchmark::kMicrosecond);
+
+void BM_DicLoad(benchmark::State& state)
+{
+    {
+        std::ofstream f(peldo::kGlosaName, std::ios::binary);
+        f.write(g_text.data(), std::streamsize(g_text.size()));
+        if (!f.flush()) {
+            state.SkipWithError("cannot write glosa");
+            return;
+        }
+    }
+    fresh_text();
+    quietly([] { return peldo::build_index(); });  // leaves glosa.lex
+    for (auto _ : state) {
+        int r = quietly([] { return peldo::DicLoad(); });
+        if (r != peldo::kGoOn) {
+            state.SkipWithError("DicLoad failed");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(g_text.size());
+}
+BENCHMARK(BM_DicLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
