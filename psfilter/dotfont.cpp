@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostpath.h"
 #include "sub.h"
 
 namespace {
@@ -20,15 +21,10 @@ bool safename(const char* name)
 
 int column(int size) { return (size + 7) / 8; }
 
-constexpr size_t hostpathsize = 4096;  // a host path: the drive root and the drive path
-
 // Opens a drive path for reading if it names a regular file.
 FILE* openregular(const char* dos)
 {
-    char host[hostpathsize];
-    if (!hostpath(dos, host, sizeof host))
-        return nullptr;
-    FILE* fp = std::fopen(host, "rb");
+    FILE* fp = host_fopen(dos, "rb");
     struct stat st;
     if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
         std::fclose(fp);

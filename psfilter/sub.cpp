@@ -161,26 +161,3 @@ bool bufcopy(char* buf, size_t cap, const char* s)
     buf[len] = '\0';
     return true;
 }
-
-bool hostpath(const char* dospath, char* out, size_t cap)
-{
-    size_t len = 0;
-    if (cap == 0)
-        return false;
-    if (dospath[0] == '\\') {
-        const char* root = std::getenv("DOSROOT");
-        if (!root)
-            root = std::getenv("HOME");
-        if (!root)
-            root = "";
-        if (!bufappend(out, cap - 1, &len, root, std::strlen(root)))
-            return false;
-    }
-    for (const char* p = dospath; *p; ++p) {
-        char c = *p == '\\' ? '/' : *p;
-        if (!bufappend(out, cap - 1, &len, &c, 1))
-            return false;
-    }
-    out[len] = '\0';
-    return true;
-}

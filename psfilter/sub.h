@@ -1,5 +1,5 @@
-// Shared services of the filter: the output stream, allocation, fatal errors,
-// the bounded buffer helper and the mapping of drive paths to host paths.
+// Shared services of the filter: the output stream, allocation, fatal errors
+// and the bounded buffer helper.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -37,8 +37,3 @@ bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n);
 // Copies a NUL-terminated string into buf of capacity cap; false (and buf
 // empty) when it does not fit with its NUL.
 bool bufcopy(char* buf, size_t cap, const char* s);
-
-// Maps a drive path to a host path: a leading backslash means the drive root
-// ($DOSROOT, or $HOME when unset) and every backslash becomes "/".  Returns
-// false when the result does not fit in out.
-bool hostpath(const char* dospath, char* out, size_t cap);

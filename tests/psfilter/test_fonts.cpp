@@ -58,6 +58,45 @@ TEST_F(DorakuFonts, PrinterFontsDefineNoGlyphs)
     EXPECT_NE(r.out.find(glyphline(0xB4C1, "dot24", 24, 0x34, 0x41)), std::string::npos);
 }
 
+// The drive root is DOSROOT, else HOME when DOSROOT is unset or empty, else
+// the current directory; a trailing "/" of it is dropped.
+TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot)
+{
+    font("dot24", 24);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    struct Case {
+        const char* what;
+        const char* dosroot;  // none: unset; "@": the drive root
+        const char* homedir;  // "@": the drive root
+        bool incwd;           // run from within the drive root
+    };
+    const Case cases[] = {
+        {"DOSROOT", "@", "", false},
+        {"DOSROOT with a trailing slash", "@/", "", false},
+        {"empty DOSROOT, HOME", "", "@", false},
+        {"unset DOSROOT, HOME", nullptr, "@", false},
+        {"neither, the current directory", "", "", true},
+    };
+    auto spell = [&](const char* v) { return v[0] == '@' ? root.string() + (v + 1) : std::string(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dosroot)
+            setenv("DOSROOT", spell(c.dosroot).c_str(), 1);
+        else
+            unsetenv("DOSROOT");
+        setenv("HOME", spell(c.homedir).c_str(), 1);
+        if (c.incwd)
+            std::filesystem::current_path(root);
+        psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xb4\xc1)\n");
+        std::filesystem::current_path(cwd);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(glyphline(0xB4C1, "dot24", 24, 0x34, 0x41)), std::string::npos);
+    }
+    setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(DorakuFonts, EachPageDefinesAGlyphOnce)
 {
     font("dot16", 16);
