@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hostpath.h"
+#include "kanjicode.h"
 #include "linestore.h"
 #include "revtab.h"
 #include "startup.h"
@@ -174,8 +175,7 @@ int load_index(const char* path, uint32_t* slots) {
     std::fclose(fp);
     // Only whole offsets count; a short file leaves the remaining slots 0.
     for (size_t k = 0; k < got / 4; ++k)
-        slots[k] = uint32_t(raw[4 * k]) | uint32_t(raw[4 * k + 1]) << 8 |
-                   uint32_t(raw[4 * k + 2]) << 16 | uint32_t(raw[4 * k + 3]) << 24;
+        slots[k] = le32_get(raw + 4 * k);
     return 1;
 }
 

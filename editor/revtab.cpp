@@ -31,8 +31,7 @@ int read_revrecord(long n) {
     unsigned char raw[kRevRecordBytes];
     if (std::fread(raw, 1, sizeof raw, revtab_fp) != sizeof raw) return 0;
     for (int k = 0; k < kRevSlots; ++k)
-        rev_record[k] = uint32_t(raw[4 * k]) | uint32_t(raw[4 * k + 1]) << 8 |
-                        uint32_t(raw[4 * k + 2]) << 16 | uint32_t(raw[4 * k + 3]) << 24;
+        rev_record[k] = le32_get(raw + 4 * k);
     return 1;
 }
 

@@ -1,7 +1,18 @@
-// Glyph record and the mapping from a JIS X 0208 code to a glyph number in
+// Little-endian file numbers, the glyph record and the mapping from a JIS X 0208 code to a glyph number in
 // the two 16-dot kanji font files.
 #pragma once
 #include <cstdint>
+
+// The 32-bit little-endian numbers of the index and table files.
+inline uint32_t le32_get(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void le32_put(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
 
 // A glyph is 16 rows of 16 pixels, top row first, two bytes a row.
 constexpr int kGlyphSize = 16;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dictformat.h"
+#include "kanjicode.h"
 #include "outfile.h"
 
 #ifndef DEX_MAIN_RULE
@@ -84,12 +85,7 @@ int main(int argc, char** argv) {
     OutFile out;
     if (!out_create(&out, kTool)) return fail_open(kTool);
     unsigned char raw[kIndexFileBytes];
-    for (int k = 0; k < kSlots; ++k) {
-        raw[4 * k] = static_cast<unsigned char>(slots[k]);
-        raw[4 * k + 1] = static_cast<unsigned char>(slots[k] >> 8);
-        raw[4 * k + 2] = static_cast<unsigned char>(slots[k] >> 16);
-        raw[4 * k + 3] = static_cast<unsigned char>(slots[k] >> 24);
-    }
+    for (int k = 0; k < kSlots; ++k) le32_put(raw + 4 * k, slots[k]);
     if (std::fwrite(raw, 1, sizeof raw, out.fp) != sizeof raw) out.failed = true;
     if (!out_commit(&out)) {
         std::printf("%s: couldn't write %s \n", kTool, kTool);

@@ -45,19 +45,6 @@ void putrecord() {
         fail("putrecord: didn't write nothing \n", kExitFail);
 }
 
-uint32_t slot(int k) {
-    const unsigned char* p = record + 4 * k;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void set_slot(int k, uint32_t v) {
-    unsigned char* p = record + 4 * k;
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
 // Records offset off under the two-byte character c.
 void store(const unsigned char* c, uint32_t off) {
     int row = c[0] & 0x7F, cell = c[1] & 0x7F;
@@ -65,8 +52,8 @@ void store(const unsigned char* c, uint32_t off) {
     std::printf("index is %d %d %d\n", n, row, cell);
     getrecord(n);
     for (int k = 0; k < kRevSlots; ++k) {
-        if (slot(k) == 0) {
-            set_slot(k, off);
+        if (le32_get(record + 4 * k) == 0) {
+            le32_put(record + 4 * k, off);
             putrecord();
             return;
         }
