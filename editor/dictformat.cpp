@@ -1,8 +1,11 @@
 // Dictionary line reader and the index-byte rules.
 #include "dictformat.h"
 
+#include <cstring>
+
 namespace {
 
+constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kLF = '\n';
 constexpr unsigned char kCR = '\r';
 
@@ -33,6 +36,12 @@ int content_end(const char* text, int len) {
     if (end > 0 && byte_at(text, end - 1) == kLF) --end;
     if (end > 0 && byte_at(text, end - 1) == kCR) --end;
     return end;
+}
+
+int line_key_is(const DictLine& line, const char* key) {
+    size_t n = std::strlen(key);
+    return static_cast<size_t>(line.len) > n && std::memcmp(line.text, key, n) == 0 &&
+           byte_at(line.text, static_cast<int>(n)) == kBlank;
 }
 
 int index_byte(const char* key, IndexRule rule) {

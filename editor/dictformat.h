@@ -41,6 +41,8 @@ struct DictLine {
 int read_dict_line(FILE* fp, DictLine* line);
 // End of the line's content: the LF and a CR before it are not part of it.
 int content_end(const char* text, int len);
+// 1 when the raw line's key (the bytes before its first blank) is exactly key.
+int line_key_is(const DictLine& line, const char* key);
 
 // Index byte of a key by a rule; 255 means the key has no slot.
 int index_byte(const char* key, IndexRule rule);

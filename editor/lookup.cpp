@@ -18,12 +18,6 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kLineFeed = 10;
 
-// 1 when the raw line's key (the bytes before its first blank) is exactly key.
-int raw_key_equals(const DictLine& line, const char* key) {
-    size_t n = std::strlen(key);
-    return static_cast<size_t>(line.len) > n && std::memcmp(line.text, key, n) == 0 && line.text[n] == ' ';
-}
-
 }  // namespace
 
 int main_dict_lookup(const char* reading) {
@@ -32,7 +26,7 @@ int main_dict_lookup(const char* reading) {
     DictLine line;
     while (read_dict_line(main_dict_fp, &line)) {
         if (!in_section(line.text, reading, MAIN_RULE)) return 0;
-        if (raw_key_equals(line, reading)) {
+        if (line_key_is(line, reading)) {
             parse_candidate_line(line.text, line.len, &cand_rec);
             return 1;
         }

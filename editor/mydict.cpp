@@ -24,10 +24,9 @@ void mydict_reset() {}
 int mydict_lookup(const char* reading) {
     FILE* fp = host_fopen(mydict_path, "rb");
     if (fp == nullptr) return 0;
-    size_t n = std::strlen(reading);
     DictLine line;
     while (read_dict_line(fp, &line)) {
-        if (static_cast<size_t>(line.len) > n && std::memcmp(line.text, reading, n) == 0 && line.text[n] == ' ') {
+        if (line_key_is(line, reading)) {
             parse_candidate_line(line.text, line.len, &cand_rec);
             std::fclose(fp);
             return 1;
@@ -56,7 +55,7 @@ int compound_guess(const char* k) {
     size_t at = static_cast<size_t>(2 * (n - 1));
     DictLine line;
     while (read_dict_line(fp, &line)) {
-        if (n == 1 && line.text[0] != k[0]) break;
+        if (n == 1 && !in_section(line.text, k, TOKEN_RULE)) break;
         parse_glosa_line(line.text, line.len, &glosa_rec);
         if (std::strlen(glosa_rec.head) < at + 2) continue;
         if (glosa_rec.head[at] != k[0] || glosa_rec.head[at + 1] != k[1]) continue;
