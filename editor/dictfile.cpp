@@ -189,19 +189,16 @@ const char* token_index_path() {
 
 int open_dictionaries_checked() {
     // wnnlook: the main index, then the main dictionary, which stays open.
-    FILE* ind = host_fopen(dict_index_path, "r+b");
-    if (ind == nullptr) {
+    if (!load_index(dict_index_path, main_slots)) {
         std::printf("wnnlook: couldn't open %s \n", dict_index_path);
         return 0;
     }
-    std::fclose(ind);
     if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
     main_dict_fp = host_fopen(dict_path, "r+b");
     if (main_dict_fp == nullptr) {
         std::printf("wnnlook: couldn't open %s \n", dict_path);
         return 0;
     }
-    load_index(dict_index_path, main_slots);
     if (!open_revtab()) {
         std::printf("Error: can't open revtab file %s\n", revtab_path);
         return 0;
