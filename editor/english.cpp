@@ -278,12 +278,10 @@ int show_kanji_readings(int p) {
     if (!(b0 & 0x80) || b1 == 0) return 0;
     getrecord(revtab_record_of(b0, b1));
     if (rev_record[0] == 0) return 0;
-    uint32_t slots[kRevSlots];
-    std::memcpy(slots, rev_record, sizeof slots);
     clearband(prompt_y);
     int s = 0;
-    for (int k = 0; k < kRevSlots && slots[k] != 0; ++k) {
-        read_line_at(slots[k]);
+    for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
+        read_line_at(rev_record[k]);
         drawstring(s, result_y, cand_rec.key);
         s += kReadingBytePx * static_cast<int>(std::strlen(cand_rec.key)) + kReadingGapPx;
     }
@@ -296,10 +294,8 @@ int reading_choice(const char* w) {
     unsigned char b0 = static_cast<unsigned char>(w[0]);
     if (!(b0 & 0x80) || w[1] == '\0') return 0;
     getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])));
-    uint32_t slots[kRevSlots];
-    std::memcpy(slots, rev_record, sizeof slots);
-    for (int k = 0; k < kRevSlots && slots[k] != 0; ++k) {
-        read_line_at(slots[k]);
+    for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
+        read_line_at(rev_record[k]);
         drawstring(0, result_y, w);
         drawstring(kReadingX, result_y, cand_rec.key);
         int key = getkey_full();
