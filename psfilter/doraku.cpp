@@ -537,10 +537,6 @@ void scanpiece()
                 put(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;
                 zs = end - 1;
-            } else if (s == 0 && c == '(') {  // the step of action 6, with nothing collected
-                strbufreset();
-                strappend("(", 1);
-                zzsubstate = 3;
             } else {
                 zztrans0(c, 0);
             }
@@ -583,12 +579,7 @@ void scanpiece()
                     break;
                 }
             }
-            if (i < linelen && linebuf[i] == ')') {  // the step of action 1
-                strappend(")", 1);
-                strwrite();
-                zzsubstate = 0;
-                zs = i;
-            } else if (i == zs) {
+            if (i == zs) {
                 zztrans3(c, 0);
             } else {
                 zs = i - 1;
