@@ -87,7 +87,18 @@ void scan_line(const DictLine& line, uint32_t off) {
 
 }  // namespace
 
+// Clears the counters, the record and the files of a run, so that a second
+// run in the same process starts as the first did.
+void tabgen_reset() {
+    count = 0;
+    record_offset = 0;
+    std::memset(record, 0, sizeof record);
+    table = OutFile{};
+    debug = OutFile{};
+}
+
 int main(int argc, char** argv) {
+    tabgen_reset();
     // The empty table.
     if (!out_create(&table, "revtab")) fail("error opening hashtab\n", kExitFail);
     std::memset(record, 0, sizeof record);
