@@ -143,9 +143,6 @@ bool stepwise = false; // every byte through zztrans, without the bulk runs
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
-void put(const void* p, size_t n) { outbytes(p, n); }
-void puts_(const char* s) { outtext(s); }
-
 void strbufreset()
 {
     strbuflen = 0;
@@ -165,7 +162,7 @@ void strspill(const char* p, size_t n)
         (void)fits;
         p += room;
         n -= room;
-        put(strbuf, strbuflen);
+        outbytes(strbuf, strbuflen);
         strbuflen = 0;
         if (!spilled) {
             spilled = true;
@@ -188,7 +185,7 @@ inline __attribute__((always_inline)) void strappend(const void* s, size_t n)
 
 void strwrite()
 {
-    put(strbuf, strbuflen);
+    outbytes(strbuf, strbuflen);
     if (spilled)
         holddefs(false);
     strbufreset();
@@ -218,16 +215,16 @@ void zzaction0(int zzact, int)
     const ZZstm& m = zzstm0;
     switch (zzact) {
     case 0:
-        puts_("<?>");
+        outtext("<?>");
         break;
     case 1:
     case 3:
     case 4:
     case 5:
-        put(m.zzseq, m.zznth);
+        outbytes(m.zzseq, m.zznth);
         break;
     case 2:
-        put(m.zzseq, m.zznth - 1);
+        outbytes(m.zzseq, m.zznth - 1);
         --zs;
         break;
     case 6:
@@ -236,7 +233,7 @@ void zzaction0(int zzact, int)
         zzsubstate = 3;
         break;
     case 7:
-        puts_("<");
+        outtext("<");
         zzsubstate = 1;
         break;
     default:
@@ -248,14 +245,14 @@ void zzaction1(int zzact, int)
 {
     switch (zzact) {
     case 0:
-        puts_("<?>");
+        outtext("<?>");
         break;
     case 1:
     case 2:
-        put(zzstm1.zzseq, zzstm1.zznth);
+        outbytes(zzstm1.zzseq, zzstm1.zznth);
         break;
     case 3:
-        puts_(">");
+        outtext(">");
         zzsubstate = 0;
         break;
     default:
@@ -268,7 +265,7 @@ void zzaction2(int zzact, int)
     const ZZstm& m = zzstm2;
     switch (zzact) {
     case 0:  // ESC not followed by "(": reported, and the byte after it is scanned again
-        puts_("<?>");
+        outtext("<?>");
         --zs;
         break;
     case 1:
@@ -287,7 +284,7 @@ void zzaction3(int zzact, int)
     const ZZstm& m = zzstm3;
     switch (zzact) {
     case 0:  // ESC not followed by "$": reported, and the byte after it is scanned again
-        puts_("<?>");
+        outtext("<?>");
         --zs;
         break;
     case 1:
@@ -336,7 +333,7 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n)
         // Only words and comments grow this long; their bytes are written as
         // they stand, so the collected part can go out now.
         assert(&m == &zzstm0 && s != 0);
-        put(m.zzseq, m.zznth);
+        outbytes(m.zzseq, m.zznth);
         m.zznth = 0;
     }
     m.zzseq[m.zznth++] = static_cast<unsigned char>(c);
@@ -362,15 +359,15 @@ void zzflush()
 {
     switch (zzsubstate) {
     case 0:
-        put(zzstm0.zzseq, zzstm0.zznth);
+        outbytes(zzstm0.zzseq, zzstm0.zznth);
         break;
     case 2:
-        put(strbuf, strbuflen);
-        put(zzstm2.zzseq, zzstm2.zznth);
+        outbytes(strbuf, strbuflen);
+        outbytes(zzstm2.zzseq, zzstm2.zznth);
         break;
     case 3:
-        put(strbuf, strbuflen);
-        put(zzstm3.zzseq, zzstm3.zznth);
+        outbytes(strbuf, strbuflen);
+        outbytes(zzstm3.zzseq, zzstm3.zznth);
         break;
     default:
         break;
@@ -524,8 +521,8 @@ void scanpiece()
             if ((s == 0 || s == 1) && plain0(k)) {
                 int end = textrun(zs + 1);
                 if (zzstm0.zznth)
-                    put(zzstm0.zzseq, zzstm0.zznth);
-                put(linebuf + zs, end - zs);
+                    outbytes(zzstm0.zzseq, zzstm0.zznth);
+                outbytes(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;
                 zzstm0.zzstate = ctype0[linebuf[end - 1]] == 0 ? 1 : 0;  // a word may go on
                 zs = end - 1;
@@ -533,8 +530,8 @@ void scanpiece()
                 int end = zs + 1;
                 while (end < linelen && linebuf[end] != '\n')
                     ++end;
-                put(zzstm0.zzseq, zzstm0.zznth);
-                put(linebuf + zs, end - zs);
+                outbytes(zzstm0.zzseq, zzstm0.zznth);
+                outbytes(linebuf + zs, end - zs);
                 zzstm0.zznth = 0;
                 zs = end - 1;
             } else {
@@ -547,7 +544,7 @@ void scanpiece()
                 int end = zs + 1;
                 while (end < linelen && ctype1[linebuf[end]] != 2)
                     ++end;
-                put(linebuf + zs, end - zs);
+                outbytes(linebuf + zs, end - zs);
                 zs = end - 1;
             } else {
                 zztrans1(c, 0);
@@ -610,7 +607,7 @@ int filter(FILE* in)
             commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
         }
         if (commentline) {
-            put(linebuf, linelen);
+            outbytes(linebuf, linelen);
             if (linestart) {
                 std::memmove(lineroom, linebuf, linelen);  // conform reads the line up to a NUL
                 lineroom[linelen] = '\0';

@@ -316,10 +316,6 @@ const char* kcode(unsigned code, const char* fontname)
     return nam;
 }
 
-int fonts_count() { return nfonts; }
-Font* fonts_at(int i) { return fonts[i]; }
-int fonts_ncodes() { return ncodes; }
-
 Font* newfont(const char* name)
 {
     Font* f = static_cast<Font*>(Malloc(sizeof(Font)));

@@ -53,8 +53,3 @@ int fontmatch(const char* name, const char* const* prefixes);
 // Fills the glyph name buffer with "/k", the code in four upper-case hex
 // digits and the font name, and returns it.
 const char* kcode(unsigned code, const char* fontname);
-
-// Inspection for the tests.
-int fonts_count();
-Font* fonts_at(int i);
-int fonts_ncodes();

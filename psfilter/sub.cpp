@@ -148,16 +148,3 @@ bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n)
     *len += n;
     return true;
 }
-
-bool bufcopy(char* buf, size_t cap, const char* s)
-{
-    size_t len = 0;
-    if (cap == 0)
-        return false;
-    if (!bufappend(buf, cap - 1, &len, s, std::strlen(s))) {
-        buf[0] = '\0';
-        return false;
-    }
-    buf[len] = '\0';
-    return true;
-}

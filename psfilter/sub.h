@@ -33,7 +33,3 @@ void* Malloc(size_t size);
 // leaves buf unchanged when they do not fit; every fixed buffer of the filter
 // is filled through this helper.
 bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n);
-
-// Copies a NUL-terminated string into buf of capacity cap; false (and buf
-// empty) when it does not fit with its NUL.
-bool bufcopy(char* buf, size_t cap, const char* s);
