@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
 constexpr int kAnswerPitch = 8;          // pixels between echoed answer characters
 constexpr int kReadingGapPx = 16;        // gap after each reading shown side by side
 constexpr int kReadingBytePx = 9;        // pixels per byte of a reading shown side by side

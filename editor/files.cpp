@@ -25,7 +25,6 @@ int eof_flag = 0;
 
 namespace {
 
-constexpr int kEsc = 0x1B;
 constexpr int kTab = 8;                // TAB stops of the JIS reader
 constexpr unsigned char kEndByte = 0xFF;  // a line of this one byte ends the load
 

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kMasterFile = "\\kanji\\help.hlp";
 constexpr const char* kKanjiDir = "\\kanji\\";
 constexpr int kExtended = 256;         // key code of an extended key: 256 + scan code
-constexpr int kEsc = 27;
 constexpr int kCgaLastRow = 10;        // layouts up to this last row cut the summary
 constexpr int kSummaryCutY = 150;      // first summary line left out in such a layout
 constexpr int kMenuPitch = 12;         // y step of the menu rows

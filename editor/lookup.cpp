@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kLineFeed = 10;
 
 }  // namespace

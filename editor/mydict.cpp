@@ -14,11 +14,6 @@
 #include "prompt.h"
 #include "state.h"
 
-namespace {
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
-}  // namespace
-
 void mydict_reset() {}
 
 int mydict_lookup(const char* reading) {

@@ -20,9 +20,6 @@ char recall_text[kPromptMax + 1];
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kBackspace = 8;
 constexpr int kSpace = 32;
 constexpr int kHiraganaMode = 0;
 constexpr int kCycleMode = 4;      // set_input_mode: the next mode

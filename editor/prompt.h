@@ -19,6 +19,11 @@ void promptline(int maxlen, char* out);
 // The last text promptline returned; F4 recalls it.
 extern char recall_text[kPromptMax + 1];
 
+// Codes of the plain keys that end or edit an answer.
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kBackspace = 8;
+
 // Scan codes of the keys promptline handles.
 constexpr int kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63;
 constexpr int kScanF11 = 133, kScanF12 = 134;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kAnswerX = 94;        // where the answers of "Goto Line: " and "Fsearch: " start
 constexpr int kSearchTextX = 200;   // where the search text built so far is shown
-constexpr char kEsc = 27;
 constexpr int kPieceBuf = kPromptMax + 1;  // a converted answer, NUL included
 
 // The answer of "Goto Line: " as a signed decimal number: leading blanks and a
