@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scancodes.h"
+
 // Largest screen of the emulated adapters (Hercules is 720 wide, VGA 480 high).
 constexpr int kMaxScreenW = 720;
 constexpr int kMaxScreenH = 480;

@@ -6,6 +6,12 @@
 
 #include "bgi_internal.h"
 
+// PC scan codes of the letter keys a..z, used for Alt+letter.
+const int kLetterScan[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a..m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n..z
+};
+
 namespace {
 
 // Extended keys arrive as 0 and then the PC scan code.
@@ -16,19 +22,16 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 13, -1}, {"Esc", 27, -1},  {"BS", 8, -1},     {"Tab", 9, -1},
-    {"LF", 10, -1},    {"lt", '<', -1},  {"F1", 0, 59},     {"F2", 0, 60},
-    {"F3", 0, 61},     {"F4", 0, 62},    {"F5", 0, 63},     {"F6", 0, 64},
-    {"F7", 0, 65},     {"F8", 0, 66},    {"F9", 0, 67},     {"F10", 0, 68},
-    {"F11", 0, 133},   {"F12", 0, 134},  {"Home", 0, 71},   {"Up", 0, 72},
-    {"PgUp", 0, 73},   {"Left", 0, 75},  {"Right", 0, 77},  {"End", 0, 79},
-    {"Down", 0, 80},   {"PgDn", 0, 81},  {"Ins", 0, 82},    {"Del", 0, 83},
-};
-
-// PC scan codes of the letter keys a..z, used for Alt+letter.
-constexpr int kLetterScan[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a..m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n..z
+    {"Enter", 13, -1},       {"Esc", 27, -1},          {"BS", 8, -1},
+    {"Tab", 9, -1},          {"LF", 10, -1},           {"lt", '<', -1},
+    {"F1", 0, kScanF1},      {"F2", 0, kScanF2},       {"F3", 0, kScanF3},
+    {"F4", 0, kScanF4},      {"F5", 0, kScanF5},       {"F6", 0, kScanF6},
+    {"F7", 0, kScanF7},      {"F8", 0, kScanF8},       {"F9", 0, kScanF9},
+    {"F10", 0, kScanF10},    {"F11", 0, kScanF11},     {"F12", 0, kScanF12},
+    {"Home", 0, kScanHome},  {"Up", 0, kScanUp},       {"PgUp", 0, kScanPgUp},
+    {"Left", 0, kScanLeft},  {"Right", 0, kScanRight}, {"End", 0, kScanEnd},
+    {"Down", 0, kScanDown},  {"PgDn", 0, kScanPgDn},   {"Ins", 0, kScanIns},
+    {"Del", 0, kScanDel},
 };
 
 int hex_digit(char c)

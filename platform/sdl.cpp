@@ -30,12 +30,14 @@ struct ExtKey {
     int scan;
 };
 constexpr ExtKey kExtKeys[] = {
-    {SDLK_F1, 59},       {SDLK_F2, 60},      {SDLK_F3, 61},       {SDLK_F4, 62},
-    {SDLK_F5, 63},       {SDLK_F6, 64},      {SDLK_F7, 65},       {SDLK_F8, 66},
-    {SDLK_F9, 67},       {SDLK_F10, 68},     {SDLK_F11, 133},     {SDLK_F12, 134},
-    {SDLK_HOME, 71},     {SDLK_UP, 72},      {SDLK_PAGEUP, 73},   {SDLK_LEFT, 75},
-    {SDLK_RIGHT, 77},    {SDLK_END, 79},     {SDLK_DOWN, 80},     {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82},   {SDLK_DELETE, 83},
+    {SDLK_F1, kScanF1},          {SDLK_F2, kScanF2},        {SDLK_F3, kScanF3},
+    {SDLK_F4, kScanF4},          {SDLK_F5, kScanF5},        {SDLK_F6, kScanF6},
+    {SDLK_F7, kScanF7},          {SDLK_F8, kScanF8},        {SDLK_F9, kScanF9},
+    {SDLK_F10, kScanF10},        {SDLK_F11, kScanF11},      {SDLK_F12, kScanF12},
+    {SDLK_HOME, kScanHome},      {SDLK_UP, kScanUp},        {SDLK_PAGEUP, kScanPgUp},
+    {SDLK_LEFT, kScanLeft},      {SDLK_RIGHT, kScanRight},  {SDLK_END, kScanEnd},
+    {SDLK_DOWN, kScanDown},      {SDLK_PAGEDOWN, kScanPgDn}, {SDLK_INSERT, kScanIns},
+    {SDLK_DELETE, kScanDel},
 };
 
 // Control keys that give a plain byte.
@@ -45,12 +47,6 @@ struct CtlKey {
 };
 constexpr CtlKey kCtlKeys[] = {
     {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
-};
-
-// PC scan codes of the letter keys a..z, used for Alt+letter.
-constexpr int kLetterScan[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
 };
 
 bool video_init()

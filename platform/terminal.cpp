@@ -19,12 +19,15 @@ struct EscapeKey {
     int scan;
 };
 constexpr EscapeKey kEscapeKeys[] = {
-    {"[A", 72},   {"[B", 80},   {"[C", 77},   {"[D", 75},   {"[H", 71},   {"[F", 79},
-    {"OA", 72},   {"OB", 80},   {"OC", 77},   {"OD", 75},   {"OH", 71},   {"OF", 79},
-    {"[1~", 71},  {"[2~", 82},  {"[3~", 83},  {"[4~", 79},  {"[5~", 73},  {"[6~", 81},
-    {"[7~", 71},  {"[8~", 79},  {"OP", 59},   {"OQ", 60},   {"OR", 61},   {"OS", 62},
-    {"[11~", 59}, {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64},
-    {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
+    {"[A", kScanUp},      {"[B", kScanDown},    {"[C", kScanRight},   {"[D", kScanLeft},
+    {"[H", kScanHome},    {"[F", kScanEnd},     {"OA", kScanUp},      {"OB", kScanDown},
+    {"OC", kScanRight},   {"OD", kScanLeft},    {"OH", kScanHome},    {"OF", kScanEnd},
+    {"[1~", kScanHome},   {"[2~", kScanIns},    {"[3~", kScanDel},    {"[4~", kScanEnd},
+    {"[5~", kScanPgUp},   {"[6~", kScanPgDn},   {"[7~", kScanHome},   {"[8~", kScanEnd},
+    {"OP", kScanF1},      {"OQ", kScanF2},      {"OR", kScanF3},      {"OS", kScanF4},
+    {"[11~", kScanF1},    {"[12~", kScanF2},    {"[13~", kScanF3},    {"[14~", kScanF4},
+    {"[15~", kScanF5},    {"[17~", kScanF6},    {"[18~", kScanF7},    {"[19~", kScanF8},
+    {"[20~", kScanF9},    {"[21~", kScanF10},   {"[23~", kScanF11},   {"[24~", kScanF12},
 };
 constexpr size_t kMaxEscape = 8;
 
