@@ -7,6 +7,7 @@
 #include "english.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "kanjicode.h"
 #include "linestore.h"
 #include "mydict.h"
 #include "prompt.h"
@@ -150,8 +151,7 @@ int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int*
         text[n - 1] = '\0';
     }
     int ok = convert_romaji(text, out, outsize, is_jis);
-    if (*is_jis || !ok)
-        for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(static_cast<unsigned char>(*p) | 0x80);
+    if (*is_jis || !ok) jis_to_euc(out);
     if (!ok) return 0;
     n = std::strlen(out);
     if (*okuri != 0 && n + 1 < static_cast<size_t>(outsize)) {

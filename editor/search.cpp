@@ -7,6 +7,7 @@
 #include "display.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "kanjicode.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "prompt.h"
@@ -108,8 +109,7 @@ int searchinput(int direction) {
         } else if (!convert_romaji(answer, piece, sizeof piece, &japanese)) {
             continue;
         }
-        if (japanese)
-            for (char* p = piece; *p != '\0'; ++p) *p = static_cast<char>(static_cast<unsigned char>(*p) | 0x80);
+        if (japanese) jis_to_euc(piece);
         if (!append_search_piece(piece)) show_message("Search string too long");
     }
 }

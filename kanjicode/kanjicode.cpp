@@ -89,3 +89,7 @@ int jis2index_viewer(int row, int cell, int level2font)
         return linear - kLevel2.shift;
     return kViewerFallbackGlyph;
 }
+
+void jis_to_euc(char* s) {
+    for (; *s != '\0'; ++s) *s = static_cast<char>(static_cast<unsigned char>(*s) | 0x80);
+}

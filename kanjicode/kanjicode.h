@@ -14,6 +14,10 @@ inline void le32_put(unsigned char* p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// Turns JIS X 0208 text (two 7-bit bytes a character) into EUC-JP in place
+// by setting bit 7 of every byte.
+void jis_to_euc(char* s);
+
 // A glyph is 16 rows of 16 pixels, top row first, two bytes a row.
 constexpr int kGlyphSize = 16;
 constexpr int kGlyphBytes = 32;
