@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "kanjicode.h"
+#include "outfile.h"
 
 namespace {
 
@@ -329,24 +330,14 @@ void append_dot_cell(const Bitmap& b, std::vector<uint8_t>* out)
 // complete; the program ends with a message on any failure.
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr)
-        fail("cannot create " + tmp + ": " + std::strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    int err = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        fail("cannot write " + tmp + ": " + std::strerror(err));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        std::remove(tmp.c_str());
-        fail("cannot rename " + tmp + " to " + path + ": " + std::strerror(err));
-    }
+    OutFile out;
+    if (!out_create(&out, path.c_str()))
+        fail("cannot create " + path + ".tmpXXXXXX: " + std::strerror(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp) != bytes.size())
+        out.failed = true;
+    std::string tmp = out.temp_name;
+    if (!out_commit(&out))
+        fail("cannot write " + tmp + ": " + std::strerror(errno));
 }
 
 void put_glyph(std::vector<uint8_t>* file, int index, const Glyph& g)

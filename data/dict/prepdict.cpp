@@ -11,7 +11,6 @@
 // bytes, meanings of at most 99 bytes and 40 a line.  Lines holding the bytes
 // 0x8E or 0x8F (half-width kana, JIS X 0212) are dropped.  Each output is
 // written under a temporary name and renamed when complete.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "outfile.h"
 
 namespace {
 
@@ -59,27 +60,22 @@ bool read_lines(const char* path, Lines* out) {
 }
 
 bool write_lines(const char* path, const Lines& lines) {
-    std::string tmp = std::string(path) + ".tmp";
-    FILE* fp = std::fopen(tmp.c_str(), "wb");
-    if (fp == nullptr) {
-        std::fprintf(stderr, "prepdict: cannot create %s\n", tmp.c_str());
+    OutFile out;
+    if (!out_create(&out, path)) {
+        std::fprintf(stderr, "prepdict: cannot create %s.tmpXXXXXX\n", path);
         return false;
     }
-    bool ok = true;
     for (const std::string& l : lines) {
-        if (std::fwrite(l.data(), 1, l.size(), fp) != l.size() || std::fputc('\n', fp) == EOF) {
-            ok = false;
+        if (std::fwrite(l.data(), 1, l.size(), out.fp) != l.size() || std::fputc('\n', out.fp) == EOF) {
+            out.failed = true;
             break;
         }
     }
-    if (std::fflush(fp) != 0 || fsync(fileno(fp)) != 0) ok = false;
-    if (std::fclose(fp) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) {
+    if (!out_commit(&out)) {
         std::fprintf(stderr, "prepdict: cannot write %s\n", path);
-        std::remove(tmp.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }
 
 unsigned char ub(char c) { return static_cast<unsigned char>(c); }
