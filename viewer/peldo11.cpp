@@ -328,20 +328,34 @@ void jqsort(int16_t lhs, int16_t rhs)
     }
 }
 
-bool load_text(const std::string& bytes)
+namespace {
+
+// Makes db the zeroed block for a text of size bytes, with the line feeds
+// before and after it, and sets diclen; the text goes to db[1..size].  False
+// when the block is too large for 32-bit positions or cannot be had.
+bool alloc_text(uint64_t size)
 {
-    if (bytes.size() > kMaxText)
+    if (size > kMaxText)
         return false;
     try {
-        db.assign(bytes.size() + kTextPad, 0);
+        db.assign(size_t(size) + kTextPad, 0);
     } catch (const std::bad_alloc&) {
         db.clear();
         return false;
     }
-    std::memcpy(db.data() + 1, bytes.data(), bytes.size());
     db[0] = '\n';
-    db[bytes.size() + 1] = '\n';
-    diclen = uint32_t(bytes.size() + 1);
+    db[size_t(size) + 1] = '\n';
+    diclen = uint32_t(size + 1);
+    return true;
+}
+
+}  // namespace
+
+bool load_text(const std::string& bytes)
+{
+    if (!alloc_text(bytes.size()))
+        return false;
+    std::memcpy(db.data() + 1, bytes.data(), bytes.size());
     return true;
 }
 
@@ -487,31 +501,23 @@ int DicLoad()
         return 1;
     }
     long size = file_length(f);
-    std::string bytes;
     bool read_ok = size >= 0;
     if (read_ok) {
-        try {
-            if (uint64_t(size) > kMaxText)
-                throw std::bad_alloc();
-            bytes.resize(size_t(size));
-        } catch (const std::bad_alloc&) {
+        if (!alloc_text(uint64_t(size))) {
             std::fclose(f);
             std::fputs("farcalloc() for dictionary failed.\n", stderr);
             return 1;
         }
-        read_ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        read_ok = std::fread(db.data() + 1, 1, size_t(size), f) == size_t(size);
     }
     std::fclose(f);
     if (!read_ok) {
+        // No half-read text is left behind.
+        db.clear();
+        diclen = 0;
         std::fputs("\nCannot read GLOSA file\n", stdout);
         return 1;
     }
-    if (!load_text(bytes)) {
-        std::fputs("farcalloc() for dictionary failed.\n", stderr);
-        return 1;
-    }
-    bytes.clear();
-    bytes.shrink_to_fit();
     std::printf(" Dictionary size: %ld bytes.\n ", long(diclen));
     IndexState state;
     try {

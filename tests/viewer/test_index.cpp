@@ -198,6 +198,24 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY)
     }
 }
 
+TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText)
+{
+    const std::string texts[] = {fixture_glosa(), "", "no final line feed", std::string(3, '\0')};
+    for (const std::string& text : texts) {
+        peldo_reset();
+        ASSERT_TRUE(load_text(text));
+        std::vector<unsigned char> expect = db;
+        uint32_t expect_len = diclen;
+        peldo_reset();
+        vt::write_file("glosa", text);
+        std::remove("glosa.lex");
+        std::string out;
+        EXPECT_EQ(dicload("n", &out), 0) << text;
+        EXPECT_EQ(diclen, expect_len) << text;
+        EXPECT_EQ(db, expect) << text;
+    }
+}
+
 TEST_F(IndexFile, MissingGlosaEndsWithStatusOne)
 {
     std::string out;
