@@ -117,15 +117,14 @@ void parse_glosa_line(const char* text, int len, GlosaRecord* rec) {
         if (rend < 0) rend = end;
         i = rend + 1;
     }
-    if (i >= end) {
-        copy_field(rec->head, kHeadMax, text, 0, blank);
-        if (rstart >= 0) copy_field(rec->reading, kReadingMax, text, rstart, rend);
-        return;
+    int slash = -1;  // stays -1 when the line ends after the headword or the reading
+    if (i < end) {
+        slash = find_byte(text, i, end, kSlash);
+        if (slash < 0) return;  // text after the reading but no meanings: empty record
     }
-    int slash = find_byte(text, i, end, kSlash);
-    if (slash < 0) return;  // text after the reading but no meanings: empty record
     copy_field(rec->head, kHeadMax, text, 0, blank);
     if (rstart >= 0) copy_field(rec->reading, kReadingMax, text, rstart, rend);
+    if (slash < 0) return;
     i = slash + 1;
     while (i < end && rec->count < kMaxMeanings) {
         while (i < end && text[i] == ' ') ++i;
