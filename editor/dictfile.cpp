@@ -71,16 +71,6 @@ void dictfile_reset() {
     revtab_reset();
 }
 
-void line_key(const char* text, int len, char* key, int keymax) {
-    int end = content_end(text, len);
-    int blank = find_byte(text, 0, end, kBlank);
-    if (blank < 0) {
-        key[0] = '\0';
-        return;
-    }
-    copy_field(key, keymax, text, 0, blank);
-}
-
 void parse_candidate_line(const char* text, int len, CandidateRecord* rec) {
     rec->count = 0;
     rec->key[0] = '\0';

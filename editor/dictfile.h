@@ -56,8 +56,6 @@ void dictfile_reset();
 // without a blank or without "/" gives an empty record.
 void parse_candidate_line(const char* text, int len, CandidateRecord* rec);
 void parse_glosa_line(const char* text, int len, GlosaRecord* rec);
-// The key of a raw line (bytes before the first blank, cut at keymax) into key.
-void line_key(const char* text, int len, char* key, int keymax);
 
 // Copies at most cap bytes of src (at most n bytes for the _n form) into dst
 // of cap + 1 bytes, cut on a character boundary.
