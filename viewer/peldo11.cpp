@@ -608,16 +608,27 @@ int16_t addhit(uint32_t start)
     return 1;
 }
 
+bool next_listed_line(uint32_t* start)
+{
+    while (res == 0 && entry_matches(it)) {
+        uint32_t s = line_start(jindex[it]);
+        ++it;
+        if (addhit(s)) {
+            *start = s;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<uint32_t> listing_lines()
 {
     std::vector<uint32_t> lines;
     find_first();
     clear_hits();
-    for (int16_t e = it; res == 0 && entry_matches(e); ++e) {
-        uint32_t s = line_start(jindex[e]);
-        if (addhit(s))
-            lines.push_back(s);
-    }
+    uint32_t s;
+    while (next_listed_line(&s))
+        lines.push_back(s);
     return lines;
 }
 
@@ -991,13 +1002,11 @@ bool one_search()
     khi = 0;
     find_first();
     clear_hits();
-    while (res == 0 && entry_matches(it)) {
-        uint32_t s = line_start(jindex[it]);
-        if (addhit(s)) {
-            draw_line(s);
-            prow = int16_t(prow + kRowAdvance);
-            pcol = kLeftMargin;
-        }
+    uint32_t s;
+    while (next_listed_line(&s)) {
+        draw_line(s);
+        prow = int16_t(prow + kRowAdvance);
+        pcol = kLeftMargin;
         if (prow > maxy - 32) {
             resp = ask("(Q)uit or (M)ore of this search or (A)nother search: ", "qQmMaA");
             if (resp != 'm' && resp != 'M')
@@ -1006,7 +1015,6 @@ bool one_search()
             pcol = kLeftMargin;
             prow = kListTop;
         }
-        ++it;
     }
     if (res != 0)
         outtextxy(maxx / 2 - 80, maxy / 2, "No Match Found");

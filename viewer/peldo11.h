@@ -158,6 +158,10 @@ bool entry_matches(int16_t e);
 uint32_t line_start(uint32_t p);
 void clear_hits();
 int16_t addhit(uint32_t start);
+// One step of the listing, after find_first and clear_hits: walks it over the
+// entries that begin with sch up to one whose line addhit takes, sets *start
+// to that line and leaves it on the next entry.  False when none is left.
+bool next_listed_line(uint32_t* start);
 // The line starts a search for sch would list, in order (for tests).
 std::vector<uint32_t> listing_lines();
 

@@ -1,5 +1,6 @@
 // The search dialogue and the listing, run in-process on the headless screen
 // with key scripts; glyphs are read back off the screen.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,6 +241,25 @@ TEST_F(Search, ShownLinesTableFullGoesOnListing)
     // The same on the screen, page after page.
     EXPECT_TRUE(search("owl<Enter>" + std::string(60, 'm') + "q"));
     EXPECT_EQ(hitind, kHitSlots - 1);
+}
+
+TEST_F(Search, ScreenAndListingRecordTheSameLines)
+{
+    // Two words of each line follow each other in key order, over three pages.
+    std::string text;
+    for (int k = 0; k < 60; ++k) {
+        std::string w = std::string("dog") + char('a' + k / 26) + char('a' + k % 26);
+        text += line_kanji(k) + " /" + w + "/" + w + "s/\n";
+    }
+    start(text);
+    EXPECT_TRUE(search("dog<Enter>mmq"));
+    std::vector<uint32_t> shown(hittab, hittab + hitind + 1);
+    EXPECT_EQ(hitind, 60);
+    std::strcpy(sch, "dog");
+    std::vector<uint32_t> lines = listing_lines();
+    EXPECT_EQ(std::vector<uint32_t>(hittab, hittab + hitind + 1), shown);
+    ASSERT_EQ(lines.size(), 60u);
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), shown.begin() + 1));
 }
 
 TEST_F(Search, AddhitRecordsEachLineOnce)
