@@ -20,6 +20,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,9 +102,16 @@ struct Bitmap {
     bool at(int x, int y) const { return ink[size_t(y) * size + x] != 0; }
 };
 
-[[noreturn]] void fail(const std::string& message)
+// Ends the program with a message; printf-style so that no heap string is
+// alive when exit runs.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* fmt, ...)
 {
-    std::fprintf(stderr, "kfontbuild: %s\n", message.c_str());
+    std::fputs("kfontbuild: ", stderr);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
     std::exit(1);
 }
 
@@ -121,7 +129,7 @@ int parse_int(const char* s, const char* what)
     errno = 0;
     long v = std::strtol(s, &end, 10);
     if (errno != 0 || end == s || *end != '\0' || v <= 0 || v > kMaxDotSize)
-        fail(std::string("bad ") + what + " \"" + s + "\" (1.." + std::to_string(kMaxDotSize) + ")");
+        fail("bad %s \"%s\" (1..%d)", what, s, kMaxDotSize);
     return int(v);
 }
 
@@ -140,7 +148,7 @@ Options parse_args(int argc, char** argv)
             else if (m == "auto")
                 o.map = CodeMap::Auto;
             else
-                fail("--map takes jis, unicode or auto, not \"" + m + "\"");
+                fail("--map takes jis, unicode or auto, not \"%s\"", m.c_str());
         } else if (a == "--size" && i + 1 < argc) {
             o.render_size = parse_int(argv[++i], "--size");
         } else if (a == "--kfont") {
@@ -175,21 +183,22 @@ void open_source(const Options& o, int cell)
     if (FT_Init_FreeType(&src.lib) != 0)
         fail("cannot start FreeType");
     if (FT_New_Face(src.lib, o.src.c_str(), 0, &src.face) != 0)
-        fail("cannot read the font " + o.src + (access(o.src.c_str(), R_OK) != 0 ? std::string(": ") + std::strerror(errno) : std::string(": not a font FreeType can read")));
+        fail("cannot read the font %s: %s", o.src.c_str(),
+             access(o.src.c_str(), R_OK) != 0 ? std::strerror(errno) : "not a font FreeType can read");
     FT_Face f = src.face;
     int want = o.render_size > 0 ? o.render_size : cell;
     if (FT_IS_SCALABLE(f)) {
         if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(want)) != 0)
-            fail("cannot render " + o.src + " at " + std::to_string(want) + " pixels");
+            fail("cannot render %s at %d pixels", o.src.c_str(), want);
     } else {
         if (f->num_fixed_sizes <= 0)
-            fail(o.src + " has neither outlines nor bitmaps");
+            fail("%s has neither outlines nor bitmaps", o.src.c_str());
         int best = 0;
         for (int i = 1; i < f->num_fixed_sizes; ++i)
             if (std::abs(f->available_sizes[i].height - want) < std::abs(f->available_sizes[best].height - want))
                 best = i;
         if (FT_Select_Size(f, best) != 0)
-            fail("cannot select the bitmaps of " + o.src);
+            fail("cannot select the bitmaps of %s", o.src.c_str());
         if (f->available_sizes[best].height != want)
             std::fprintf(stderr, "kfontbuild: %s has no %d-pixel bitmaps; using %d pixels\n", o.src.c_str(), want,
                          f->available_sizes[best].height);
@@ -210,23 +219,24 @@ void open_source(const Options& o, int cell)
             map = CodeMap::Jis;
         else if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) == 0)
             map = CodeMap::Unicode;
+        else if (has_registry)
+            fail("cannot tell the character set of %s (charset %s-%s); give --map jis or --map unicode",
+                 o.src.c_str(), registry ? registry : "?", encoding ? encoding : "?");
         else
-            fail("cannot tell the character set of " + o.src +
-                 (has_registry ? std::string(" (charset ") + (registry ? registry : "?") + "-" + (encoding ? encoding : "?") + ")" : std::string()) +
-                 "; give --map jis or --map unicode");
+            fail("cannot tell the character set of %s; give --map jis or --map unicode", o.src.c_str());
     }
     if (map == CodeMap::Jis) {
         src.jis = true;
         // The font's own charmap carries its native codes.
         if (f->num_charmaps > 0 && FT_Set_Charmap(f, f->charmaps[0]) != 0)
-            fail("cannot use the charmap of " + o.src);
+            fail("cannot use the charmap of %s", o.src.c_str());
     } else {
         src.jis = false;
         if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0)
-            fail(o.src + " has no Unicode charmap; try --map jis");
+            fail("%s has no Unicode charmap; try --map jis", o.src.c_str());
         src.conv = iconv_open("UTF-32LE", "EUC-JP");
         if (src.conv == (iconv_t)-1)
-            fail(std::string("iconv cannot convert EUC-JP: ") + std::strerror(errno));
+            fail("iconv cannot convert EUC-JP: %s", std::strerror(errno));
     }
 }
 
@@ -332,12 +342,12 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     OutFile out;
     if (!out_create(&out, path.c_str()))
-        fail("cannot create " + path + ".tmpXXXXXX: " + std::strerror(errno));
+        fail("cannot create %s.tmpXXXXXX: %s", path.c_str(), std::strerror(errno));
     if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp) != bytes.size())
         out.failed = true;
     std::string tmp = out.temp_name;
     if (!out_commit(&out))
-        fail("cannot write " + tmp + ": " + std::strerror(errno));
+        fail("cannot write %s: %s", tmp.c_str(), std::strerror(errno));
 }
 
 void put_glyph(std::vector<uint8_t>* file, int index, const Glyph& g)
@@ -415,7 +425,7 @@ int main(int argc, char** argv)
     int inked = o.kfont ? build_kfont(o.out) : build_dot(o.out);
     close_source();
     if (inked == 0)
-        fail("no glyph of " + o.src + " matched a JIS X 0208 code; nothing written (try --map)");
+        fail("no glyph of %s matched a JIS X 0208 code; nothing written (try --map)", o.src.c_str());
     std::printf("kfontbuild: %d glyphs from %s\n", inked, o.src.c_str());
     return 0;
 }

@@ -34,10 +34,7 @@ run_one() {
     mkdir -p "$work" "$art"
     local dirs=("$work" "$SRC/fuzz/corpus/$t")
     [ -d "$SRC/fuzz/regress/$t" ] && dirs+=("$SRC/fuzz/regress/$t")
-    # The font builder leaves its fonts behind when it ends through exit().
-    local leaks=1
-    [ "$t" = kfontbuild ] && leaks=0
-    ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1:handle_abort=1 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$bin" -max_total_time="$SECONDS_EACH" -timeout=25 -max_len=8192 -print_final_stats=1 \
         -artifact_prefix="$art/" "${dirs[@]}" >"$OUT/fuzz-logs/$t.log" 2>&1
