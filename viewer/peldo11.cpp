@@ -405,7 +405,6 @@ int build_index()
     std::fputs(" Parsing.... ", stdout);
     std::fflush(stdout);
     int n = 0;
-    unsigned char currstr[kWordKeep + 1];
     int len = 0;
     bool inword = false;
     uint32_t start = 0;
@@ -418,8 +417,6 @@ int build_index()
                 start = p;
                 len = 0;
             }
-            if (len < kWordKeep)
-                currstr[len] = c;
             ++len;
             continue;
         }
@@ -432,7 +429,7 @@ int build_index()
             std::fputs("Index table overflow. Dictionary too large?\n", stdout);
             return 1;
         }
-        if (is_stop_word(currstr, len < kWordKeep ? len : kWordKeep))
+        if (is_stop_word(&db[start], len))
             continue;
         ++n;
         jindex[n] = start;

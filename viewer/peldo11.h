@@ -29,8 +29,6 @@ constexpr int kIndexSlots = 16000;
 constexpr int kMaxEntries = kIndexSlots - 1;
 // Only the first 20 bytes of two strings count in the key order.
 constexpr int kKeyBytes = 20;
-// The length and stop-word tests need no more than the first 39 bytes of a word.
-constexpr int kWordKeep = 39;
 // Stop-word list capacity and the built-in list.
 constexpr int kMaxStopWords = 100;
 constexpr const char* kStopWordText =

@@ -94,6 +94,7 @@ TEST_F(IndexWords, LengthAndStopWordRules)
         {"abc4def,ghi/jk(lmn)\n", {"abc", "def", "ghi", "lmn"}},
         {"cat catch category\n", {"cat", "catch", "category"}},
         {"99 !! ab\n", {}},
+        {"Pref" + std::string(40, 'x') + " hon\n", {"Pref" + std::string(40, 'x')}},  // long word
     };
     for (const Row& r : rows) {
         peldo_reset();
