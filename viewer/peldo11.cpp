@@ -550,11 +550,9 @@ bool entry_matches(int16_t e)
 {
     if (e < 1 || e > indptr)
         return false;
-    int16_t keep = it;
-    it = e;
-    bool m = Kstrcmp2() == 0;
-    it = keep;
-    return m;
+    uint32_t p = jindex[e];
+    assert(p + kKeyBytes <= db.size());
+    return key_compare(reinterpret_cast<const unsigned char*>(sch), &db[p]) == 0;
 }
 
 bool find_first()
