@@ -7,9 +7,6 @@
 
 #include "scancodes.h"
 
-// Largest screen of the emulated adapters (Hercules is 720 wide, VGA 480 high).
-constexpr int kMaxScreenW = 720;
-constexpr int kMaxScreenH = 480;
 constexpr int kPaletteSize = 16;
 
 // One entry of the real palette, 8 bits a channel.

@@ -56,8 +56,6 @@ constexpr AdapterName kAdapterNames[] = {
 struct GraphState {
     bool open = false;
     bool sdl = false;  // the open mode shows in an SDL window
-    int driver = 0;
-    int mode = 0;
     int result = grOk;
     int x = 0, y = 0;
     int colour = kDefaultColour;
@@ -284,8 +282,6 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/)
     g_screen.pixels.assign(size_t(am->width) * am->height, 0);
     st.open = true;
     st.sdl = use_sdl;
-    st.driver = d;
-    st.mode = m;
     *driver = d;
     *mode = m;
     st.x = st.y = 0;
