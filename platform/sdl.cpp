@@ -49,6 +49,14 @@ constexpr CtlKey kCtlKeys[] = {
     {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
 };
 
+// True when SDL runs a driver that shows nothing (offscreen or dummy), or
+// none at all.
+bool invisible_driver()
+{
+    const char* drv = SDL_GetCurrentVideoDriver();
+    return drv == nullptr || std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0;
+}
+
 bool video_init()
 {
     if (sd.video)
@@ -86,10 +94,8 @@ bool sdl_display_available()
     if (sd.probed == 0) {
         sd.probed = -1;
         if (video_init()) {
-            const char* drv = SDL_GetCurrentVideoDriver();
             const char* asked = std::getenv("SDL_VIDEODRIVER");
-            bool fallback = drv == nullptr || std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0;
-            if (!fallback || (asked != nullptr && *asked != '\0'))
+            if (!invisible_driver() || (asked != nullptr && *asked != '\0'))
                 sd.probed = 1;
         }
     }
@@ -109,8 +115,7 @@ bool sdl_open(int width, int height, const char* title)
         return false;
     // A window nobody sees (the offscreen driver, asked for by tests) needs
     // no graphics card.
-    const char* drv = SDL_GetCurrentVideoDriver();
-    bool invisible = drv != nullptr && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0);
+    bool invisible = invisible_driver();
     if (invisible)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sd.renderer = invisible ? nullptr : SDL_CreateRenderer(sd.window, -1, 0);
