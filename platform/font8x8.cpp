@@ -304,11 +304,29 @@ constexpr const char* kArt[95][8] = {
      "........", "........", "........", "........"},
 };
 
+constexpr int kGlyphCount = kFont8x8Last - kFont8x8First + 1;
+static_assert(sizeof(kArt) / sizeof(kArt[0]) == kGlyphCount, "one glyph for each printable byte");
+
+struct Bits {
+    unsigned char row[kGlyphCount][kFont8x8Size];
+};
+
+// The art turned into bits once, at compile time.
+constexpr Bits make_bits()
+{
+    Bits b{};
+    for (int g = 0; g < kGlyphCount; ++g)
+        for (int r = 0; r < kFont8x8Size; ++r)
+            b.row[g][r] = row_bits(kArt[g][r]);
+    return b;
+}
+constexpr Bits kBits = make_bits();
+
 }  // namespace
 
 unsigned char font8x8_row(unsigned char ch, int row)
 {
-    if (ch < kFont8x8First || ch > kFont8x8Last || row < 0 || row >= 8)
+    if (ch < kFont8x8First || ch > kFont8x8Last || row < 0 || row >= kFont8x8Size)
         return 0;
-    return row_bits(kArt[ch - kFont8x8First][row]);
+    return kBits.row[ch - kFont8x8First][row];
 }
