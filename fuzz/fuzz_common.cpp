@@ -14,6 +14,8 @@ int trapped_status = 0;
 namespace {
 
 std::string scratch;
+FILE* null_stderr = nullptr;   // /dev/null, opened on the first silence_stderr
+FILE* saved_stderr = nullptr;  // the real stderr while it is silenced
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
@@ -87,7 +89,24 @@ void quiet_stdout() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
 
+void silence_stderr() {
+    if (saved_stderr != nullptr) return;
+    if (null_stderr == nullptr) null_stderr = std::fopen("/dev/null", "w");
+    if (null_stderr == nullptr) std::abort();
+    saved_stderr = stderr;
+    stderr = null_stderr;
+}
+
+void restore_stderr() {
+    if (saved_stderr == nullptr) return;
+    std::fflush(null_stderr);
+    stderr = saved_stderr;
+    saved_stderr = nullptr;
+}
+
 void check_failed(const char* what, const char* file, int line) {
+    // A failed check is reported even while stderr is silenced.
+    restore_stderr();
     std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", what, file, line);
     std::abort();
 }

@@ -29,6 +29,11 @@ struct Parts {
 Parts split_parts(const uint8_t* data, size_t size, size_t n);
 // Sends the programs' standard output to /dev/null.
 void quiet_stdout();
+// Points stderr at /dev/null (opened once) until restore_stderr, so that the
+// messages of the code under test do not flood the log; file descriptor 2
+// stays as it is, so sanitizer reports still show.
+void silence_stderr();
+void restore_stderr();
 
 // Aborts with the message when the condition fails.
 [[noreturn]] void check_failed(const char* what, const char* file, int line);

@@ -62,13 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(out != nullptr);
     sub_init(out);
     fonts_init();
-    FILE* saved_stderr = stderr;
-    stderr = std::fopen("/dev/null", "w");
+    fuzz::silence_stderr();
     int status = filter(in);
     forgetfont();
     bool flushed = outflush();
-    std::fclose(stderr);
-    stderr = saved_stderr;
+    fuzz::restore_stderr();
     FUZZ_CHECK(flushed);
     std::fclose(in);
     std::fclose(out);

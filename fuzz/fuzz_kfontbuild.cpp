@@ -27,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    FILE* saved_stderr = stderr;
-    stderr = std::fopen("/dev/null", "w");
+    fuzz::silence_stderr();
     int status = FUZZ_TRAP_EXIT(FUZZ_CHECK(kfontbuild_main(int(args.size()), argv.data()) == 0));
-    std::fclose(stderr);
-    stderr = saved_stderr;
+    fuzz::restore_stderr();
     // A run that failed leaves its font open.
     close_source();
     FUZZ_CHECK(status == -1 || status == 1);
