@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +158,9 @@ TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
     EXPECT_EQ(f1[210 * 32 + 30], 0x00);
     EXPECT_EQ(f1[210 * 32 + 31], 0x80);
     EXPECT_FALSE(file_exists(dir.file("k16jis1.fnt.tmp")));
+    // No temporary file of either output is left beside them.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(Kfontbuild, DotFontCellsInCodeOrder)
