@@ -12,15 +12,6 @@
 
 #include "dictformat.h"
 
-// Fixed sizes of the dictionary records and buffers.
-constexpr int kKeyMax = 29;                    // bytes of a candidate-line key
-constexpr int kCandMax = 29;                   // bytes of one candidate
-constexpr int kMaxCands = 120;                 // candidates kept from one line
-constexpr int kHeadMax = 39;                   // bytes of a glosa headword
-constexpr int kReadingMax = 39;                // bytes of a glosa reading
-constexpr int kMeaningMax = 99;                // bytes of one English meaning
-constexpr int kMaxMeanings = 40;               // meanings kept from one line
-
 // The editor's parse of one candidate line.
 struct CandidateRecord {
     char key[kKeyMax + 1];

@@ -16,6 +16,15 @@ constexpr int kDictLineBuf = kDictLineMax + 1; // the fixed line buffer with its
 constexpr int kSlots = 255;                    // index bytes 0..254; 255 has no slot
 constexpr int kIndexFileBytes = kSlots * 4;    // 1020 bytes of an index file
 
+// Fields of a line that a record holds: longer ones are cut, later ones dropped.
+constexpr int kKeyMax = 29;       // bytes of a candidate-line key
+constexpr int kCandMax = 29;      // bytes of one candidate
+constexpr int kMaxCands = 120;    // candidates kept from one line
+constexpr int kHeadMax = 39;      // bytes of a glosa headword
+constexpr int kReadingMax = 39;   // bytes of a glosa reading
+constexpr int kMeaningMax = 99;   // bytes of one English meaning
+constexpr int kMaxMeanings = 40;  // meanings kept from one line
+
 // Layout of the reverse kanji table "\kanji\revtab".
 constexpr int kRevRecords = 7000;       // records in the table
 constexpr int kRevSlots = 8;            // offsets in one record

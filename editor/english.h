@@ -3,6 +3,7 @@
 // cursor (F7, F8), and new English entries appended to the glosa file.
 #pragma once
 #include <cstdio>
+#include "prompt.h"
 
 constexpr int kAnswerMax = 512;        // characters the short answer reader can hold
 constexpr int kEnglishAnswerMax = 39;  // characters of one English answer
@@ -14,9 +15,8 @@ constexpr int kReadingX = 100;         // x of a reading beside its word
 constexpr int kAnswerX = 96;           // x of the answer after "English (%d): "
 constexpr int kAddEnglishX = 400;      // x of "Add English? "
 
-// Cursor-mode scan codes of F7 and F8 and their key codes.
-constexpr int kScanF7 = 65, kScanF8 = 66;
-constexpr int kKeyF7 = 256 + kScanF7, kKeyF8 = 256 + kScanF8;
+// Cursor-mode key codes of F7 and F8.
+constexpr int kKeyF7 = kExt + kScanF7, kKeyF8 = kExt + kScanF8;
 
 // Test support; nothing persists between calls.
 void english_reset();

@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kMasterFile = "\\kanji\\help.hlp";
 constexpr const char* kKanjiDir = "\\kanji\\";
-constexpr int kExtended = 256;         // key code of an extended key: 256 + scan code
 constexpr int kCgaLastRow = 10;        // layouts up to this last row cut the summary
 constexpr int kSummaryCutY = 150;      // first summary line left out in such a layout
 constexpr int kMenuPitch = 12;         // y step of the menu rows
@@ -72,18 +71,10 @@ constexpr const char* kAbout[] = {
     "Press h for the topics.",
 };
 
-// One key; an extended key is read whole and given as 256 + scan code, so
-// its scan code is never left behind for the editor to take as a key.
-int read_key() {
-    int k = getkey();
-    if (k == 0) k = kExtended + getkey();
-    return k;
-}
-
 void prompt_notice(const char* text) {
     clearband(prompt_y);
     outtextxy(0, prompt_y, text);
-    read_key();
+    getkey_full();
     clearband(prompt_y);
 }
 
@@ -188,7 +179,7 @@ void helpscreen_draw() {
 
 void helpscreen() {
     helpscreen_draw();
-    int k = read_key();
+    int k = getkey_full();
     if (k == 'h' || k == 'H') helpmenu();
     cleardevice();
 }
@@ -228,7 +219,7 @@ int helptopic(const char* name) {
     if (fp == nullptr) {
         clearband(prompt_y);
         outtextxy(0, prompt_y, "Help file not found. Sorry.");
-        int k = read_key();
+        int k = getkey_full();
         clearband(prompt_y);
         return k;
     }
@@ -247,7 +238,7 @@ int helptopic(const char* name) {
         if (r < last_row) {
             ++r;
         } else {
-            last_key = read_key();
+            last_key = getkey_full();
             if (last_key == kEsc || last_key == 'q') {
                 drop_pushed_bytes();
                 std::fclose(fp);
@@ -260,7 +251,7 @@ int helptopic(const char* name) {
         }
         if (!more) break;
     }
-    if (r > 0) last_key = read_key();
+    if (r > 0) last_key = getkey_full();
     std::fclose(fp);
     eof_flag = saved_eof;
     return last_key;

@@ -17,7 +17,7 @@ void helpscreen();
 // The menu of topics from "\kanji\help.hlp".
 void helpmenu();
 // Shows the topic file "\kanji\name" page by page; returns the last key read
-// (256 + scan code for an extended key), or kHelpNone when none was read.  A
+// (kExt + scan code for an extended key), or kHelpNone when none was read.  A
 // name that is empty, too long or would reach outside the kanji directory is
 // a missing topic.
 int helptopic(const char* name);

@@ -76,15 +76,15 @@ int chooser_sel = -1;  // selected candidate of the page, -1 for the "?"
 
 enum ChooserAction { CH_RIGHT, CH_LEFT, CH_NEXT_PAGE, CH_PREV_PAGE, CH_TAKE, CH_NONE };
 
-// Keys of the chooser: key codes as getkey_full returns them (256 + scan code
+// Keys of the chooser: key codes as getkey_full returns them (kExt + scan code
 // for an extended key).  Every other key is ignored.
 struct ChooserKey {
     int key;
     ChooserAction action;
 };
 constexpr ChooserKey kChooserKeys[] = {
-    {256 + kScanRight, CH_RIGHT}, {256 + kScanLeft, CH_LEFT},
-    {256 + kScanDown, CH_NEXT_PAGE}, {256 + kScanUp, CH_PREV_PAGE},
+    {kExt + kScanRight, CH_RIGHT}, {kExt + kScanLeft, CH_LEFT},
+    {kExt + kScanDown, CH_NEXT_PAGE}, {kExt + kScanUp, CH_PREV_PAGE},
     {kEnter, CH_TAKE}, {kLineFeed, CH_TAKE}, {' ', CH_TAKE},
     {'q', CH_NONE},
 };

@@ -14,9 +14,6 @@ constexpr int kChooserBaseX = 120;      // candidate c-th column at 120 + 12 * c
 constexpr int kChooserColumnPx = 12;
 constexpr int kChooserFirstColumn = 4;
 
-// PC scan codes of the arrow keys.
-constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-
 // Forgets the chooser's page and selection (test support).
 void lookup_reset();
 

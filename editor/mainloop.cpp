@@ -28,11 +28,13 @@ int redraw_pending = 0;
 namespace {
 
 // Key codes of cursor mode (extended keys are kExt + scan code).
-constexpr int kKeyPgUp = kExt + 73, kKeyCtrlB = 2;
-constexpr int kKeyPgDn = kExt + 81, kKeyCtrlF = 6;
-constexpr int kKeyHome = kExt + 71, kKeyEnd = kExt + 79;
-constexpr int kKeyUp = kExt + 72, kKeyDown = kExt + 80;
-constexpr int kKeyLeft = kExt + 75, kKeyRight = kExt + 77;
+constexpr int kKeyPgUp = kExt + kScanPgUp, kKeyCtrlB = 2;
+constexpr int kKeyPgDn = kExt + kScanPgDn, kKeyCtrlF = 6;
+constexpr int kKeyHome = kExt + kScanHome, kKeyEnd = kExt + kScanEnd;
+constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
+constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
+// Scan codes of the Alt+letter commands (the letter keys' codes).
+constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kLookupInputLimit = 30;   // lookup inputs this long or longer are dropped
 constexpr int kCaretPairOffset = 8;     // the second caret under a two-byte character
 
@@ -155,20 +157,20 @@ void draw_cursor_carets() {
 // (g) and the lookups at the cursor (F7, F8) are added by their modules at the
 // places marked below; the list ends with a row whose key is 0.
 const Command command_table[] = {
-    {"read file", kExt + 19, read_file_command, nullptr, 0, 0, 0},
-    {"write file", kExt + 17, write_file_command, nullptr, 0, 0, 0},
-    {"write file inq", kExt + 68, write_file_ask_command, nullptr, 0, 0, 0},
-    {"write file and quit", kExt + 44, write_and_leave, nullptr, 0, 0, 0},
-    {"mark word", kExt + 50, mark_word, nullptr, 0, 0, 0},
-    {"kanji lookup", kExt + 65, nullptr, kanji_lookup_command, 0, 0, 1},
-    {"kanji lookup with english", kExt + 66, nullptr, kanji_lookup_command, 0, 0, 1},
-    {"ask if quit", kExt + 67, ask_and_leave, nullptr, 0, 0, 0},
-    {"help", kExt + 59, help_command, nullptr, 0, 0, 0},
-    {"toggle EUC/JIS", kExt + 64, toggle_file_code, nullptr, 0, 0, 0},
-    {"INSERT Mode", kExt + 62, nullptr, start_insert, 0, 0, 1},
+    {"read file", kExt + kScanAltR, read_file_command, nullptr, 0, 0, 0},
+    {"write file", kExt + kScanAltW, write_file_command, nullptr, 0, 0, 0},
+    {"write file inq", kExt + kScanF10, write_file_ask_command, nullptr, 0, 0, 0},
+    {"write file and quit", kExt + kScanAltZ, write_and_leave, nullptr, 0, 0, 0},
+    {"mark word", kExt + kScanAltM, mark_word, nullptr, 0, 0, 0},
+    {"kanji lookup", kExt + kScanF7, nullptr, kanji_lookup_command, 0, 0, 1},
+    {"kanji lookup with english", kExt + kScanF8, nullptr, kanji_lookup_command, 0, 0, 1},
+    {"ask if quit", kExt + kScanF9, ask_and_leave, nullptr, 0, 0, 0},
+    {"help", kExt + kScanF1, help_command, nullptr, 0, 0, 0},
+    {"toggle EUC/JIS", kExt + kScanF6, toggle_file_code, nullptr, 0, 0, 0},
+    {"INSERT Mode", kExt + kScanF4, nullptr, start_insert, 0, 0, 1},
     {"insert", 'i', nullptr, start_insert, 0, 0, 1},
     {"append", 'a', nullptr, start_insert, 0, 0, 1},
-    {"memory usage", kExt + 31, memory_usage, nullptr, 0, 0, 0},
+    {"memory usage", kExt + kScanAltS, memory_usage, nullptr, 0, 0, 0},
     {"addspace", 's', add_space, nullptr, 0, 0, 0},
     {"joinline", 'j', join_lines, nullptr, 0, 1, 0},
     {"openline", 'o', open_line_command, nullptr, 0, 0, 0},
@@ -246,8 +248,7 @@ void cursor_mode() {
     clearcaret(caret_y(cmd_row));
     drawcaret(caret_x, cmd_row);
     while (!insert_mode) {
-        int key = getkey();
-        if (key == 0) key = kExt + getkey();
+        int key = getkey_full();
         run_command_key(key);
         after_command();
     }

@@ -1,5 +1,6 @@
 // The main loop step, cursor mode and its command table.
 #pragma once
+#include "prompt.h"
 #include "state.h"
 
 // A row of the command table.  A handler takes no argument, or the key code
@@ -14,9 +15,6 @@ struct Command {
     int pass_key;
 };
 extern const Command command_table[];
-
-// Key codes: 256 + scan code for extended keys.
-constexpr int kExt = 256;
 
 // Resets modes and requests (test support).
 void mainloop_reset();

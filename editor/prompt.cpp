@@ -68,7 +68,7 @@ int getkey() { return getch(); }
 
 int getkey_full() {
     int k = getkey();
-    if (k == 0) return 256 + getkey();
+    if (k == 0) return kExt + getkey();
     return k;
 }
 

@@ -1,6 +1,10 @@
 // Prompt-line input: the one routine that reads every typed line, and the key reader.
 #pragma once
+#include "scancodes.h"
 #include "state.h"
+
+// Key code of an extended key as getkey_full gives it: kExt + scan code.
+constexpr int kExt = 256;
 
 // Forgets the recall text and the end-key state (test support).
 void prompt_reset();
@@ -8,7 +12,7 @@ void prompt_reset();
 // and its scan code on the next call.
 int getkey();
 // One whole key for a one-key answer: an extended key is read with its scan
-// code and given as 256 + scan code, so no scan code is left over to be taken
+// code and given as kExt + scan code, so no scan code is left over to be taken
 // as the next command.
 int getkey_full();
 // Reads a line of at most maxlen (<= kPromptMax) characters into out, which
@@ -24,7 +28,5 @@ constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kBackspace = 8;
 
-// Scan codes of the keys promptline handles.
-constexpr int kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63;
-constexpr int kScanF11 = 133, kScanF12 = 134;
+// Scan codes of the Alt+letter keys promptline handles (the letter keys' codes).
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;

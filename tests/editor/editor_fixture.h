@@ -180,9 +180,8 @@ protected:
         keys(script);
         cmd_row = cursor_row;
         for (;;) {
-            int key = getkey();
+            int key = getkey_full();
             if (key == '#') break;
-            if (key == 0) key = kExt + getkey();
             run_command_key(key);
             after_command();
         }
