@@ -20,18 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "dictformat.h"
 #include "outfile.h"
 
 namespace {
-
-constexpr size_t kLineMax = 511;     // bytes of an output line, LF included
-constexpr size_t kKeyMax = 29;       // bytes of a main-dictionary key
-constexpr size_t kCandMax = 29;      // bytes of a candidate
-constexpr size_t kMaxCands = 120;    // candidates of a line
-constexpr size_t kHeadMax = 39;      // bytes of a glosa headword
-constexpr size_t kReadingMax = 39;   // bytes of a glosa reading
-constexpr size_t kMeaningMax = 99;   // bytes of a meaning
-constexpr size_t kMaxMeanings = 40;  // meanings of a glosa line
 
 using Lines = std::vector<std::string>;
 
@@ -108,7 +100,7 @@ bool is_hiragana_at(const std::string& s, size_t i) {
 // or a plain ASCII word (typed in ascii mode).  Keys of numeric templates
 // ("#") and of prefixes and suffixes (">") are not.
 bool usable_key(const std::string& key) {
-    if (key.empty() || key.size() > kKeyMax) return false;
+    if (key.empty() || key.size() > size_t(kKeyMax)) return false;
     if (ub(key[0]) < 0x80) {
         for (char c : key)
             if (ub(c) <= 0x20 || ub(c) > 0x7E || c == '#' || c == '>' || c == '/' || c == ';') return false;
@@ -119,11 +111,6 @@ bool usable_key(const std::string& key) {
     if (i == 0) return false;
     if (i == key.size()) return true;
     return i + 1 == key.size() && key[i] >= 'a' && key[i] <= 'z';
-}
-
-int main_index_byte(const std::string& key) {
-    unsigned char b0 = ub(key[0]);
-    return b0 < 0x80 ? b0 : (key.size() > 1 ? ub(key[1]) : 0);
 }
 
 struct Entry {
@@ -153,9 +140,9 @@ bool load_skk(const char* path, std::vector<Entry>* out) {
             size_t semi = c.find(';');
             if (semi != std::string::npos) c.resize(semi);  // annotation
             if (c.empty() || c[0] == '(' || c.find('[') != std::string::npos) continue;
-            if (c.size() > kCandMax || !clean_text(c)) continue;
+            if (c.size() > size_t(kCandMax) || !clean_text(c)) continue;
             if (std::find(e.cands.begin(), e.cands.end(), c) != e.cands.end()) continue;
-            if (e.cands.size() >= kMaxCands || line_len + c.size() + 1 > kLineMax) break;
+            if (e.cands.size() >= size_t(kMaxCands) || line_len + c.size() + 1 > size_t(kDictLineMax)) break;
             line_len += c.size() + 1;
             e.cands.push_back(c);
         }
@@ -170,7 +157,7 @@ int prepare_main(const char* skk, const char* out) {
     std::vector<Entry> entries;
     if (!load_skk(skk, &entries)) return 1;
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        int ia = main_index_byte(a.key), ib = main_index_byte(b.key);
+        int ia = index_byte(a.key.c_str(), MAIN_RULE), ib = index_byte(b.key.c_str(), MAIN_RULE);
         if (ia != ib) return ia < ib;
         return a.key < b.key;
     });
@@ -193,7 +180,7 @@ struct Glosa {
 
 // Splits a glosa line; false when it does not fit the editor's glosa record.
 bool split_glosa(const std::string& l, Glosa* g) {
-    if (l.size() + 1 > kLineMax || has_ss23(l)) return false;
+    if (l.size() + 1 > size_t(kDictLineMax) || has_ss23(l)) return false;
     size_t blank = l.find(' ');
     if (blank == std::string::npos || blank == 0) return false;
     g->head = l.substr(0, blank);
@@ -215,10 +202,10 @@ bool split_glosa(const std::string& l, Glosa* g) {
         i = stop + 1;
         g->meanings.push_back(m);
     }
-    if (g->head.size() > kHeadMax || g->reading.size() > kReadingMax) return false;
-    if (g->meanings.size() > kMaxMeanings) return false;
+    if (g->head.size() > size_t(kHeadMax) || g->reading.size() > size_t(kReadingMax)) return false;
+    if (g->meanings.size() > size_t(kMaxMeanings)) return false;
     for (const std::string& m : g->meanings)
-        if (m.size() > kMeaningMax) return false;
+        if (m.size() > size_t(kMeaningMax)) return false;
     return true;
 }
 
@@ -255,7 +242,7 @@ int prepare_token(const char* edict, const char* skk, const char* out) {
     std::vector<Entry> entries;
     if (!load_skk(skk, &entries)) return 1;
     for (const Entry& e : entries) {
-        if (ub(e.key[0]) < 0x80 || ub(e.key.back()) < 0x80 || e.key.size() > kReadingMax) continue;
+        if (ub(e.key[0]) < 0x80 || ub(e.key.back()) < 0x80 || e.key.size() > size_t(kReadingMax)) continue;
         for (const std::string& c : e.cands) {
             if (c.size() < 4 || !kanji_word(c) || have.count({c, e.key})) continue;
             have.emplace(c, e.key);
