@@ -12,6 +12,7 @@
 #include <new>
 
 #include "graphics.h"
+#include "scancodes.h"
 
 namespace peldo {
 
@@ -170,19 +171,6 @@ unsigned char fold(unsigned char c)
 unsigned char lower_ascii(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
-uint32_t get_le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put_le32(unsigned char* p, uint32_t v)
-{
-    p[0] = v & 0xFF;
-    p[1] = (v >> 8) & 0xFF;
-    p[2] = (v >> 16) & 0xFF;
-    p[3] = (v >> 24) & 0xFF;
 }
 
 // Length of the file behind f, or -1.
@@ -379,7 +367,7 @@ IndexState read_index(const char* path)
     size_t count = raw.size() / 4;
     jindex.resize(count);
     for (size_t k = 0; k < count; ++k)
-        jindex[k] = get_le32(&raw[4 * k]);
+        jindex[k] = le32_get(&raw[4 * k]);
     // A position outside the file's bytes 1..L would send the listing out of
     // the text: such a file cannot belong to this dictionary.
     uint32_t last = diclen - 1;
@@ -470,7 +458,7 @@ bool write_index(const char* path)
     }
     std::vector<unsigned char> raw(4 * (size_t(indptr) + 1));
     for (size_t k = 0; k <= size_t(indptr); ++k)
-        put_le32(&raw[4 * k], jindex[k]);
+        le32_put(&raw[4 * k], jindex[k]);
     bool ok = std::fwrite(raw.data(), 1, raw.size(), f) == raw.size();
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
@@ -887,7 +875,6 @@ struct KeyRow {
     bool ends_input;
 };
 
-constexpr int kScanF3 = 0x3D;
 constexpr KeyRow kSearchKeys[] = {
     {false, '\r', key_enter, true},
     {false, 8, key_backspace, false},
