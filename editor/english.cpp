@@ -213,9 +213,7 @@ void marked_word_lookup(const char* w, int key) {
             found = headword_search(fp, w);
             if (two && !found && key == kKeyF8) {
                 clearband(prompt_y);
-                outtextxy(0, prompt_y, "Word not in Glosa add English (y/n)? ");
-                int k = getkey_full();
-                clearband(prompt_y);
+                int k = prompt_notice("Word not in Glosa add English (y/n)? ");
                 if (!is_yes(k)) return;
                 found = add_english_kanji(w);
             }
@@ -241,11 +239,10 @@ void marked_word_lookup(const char* w, int key) {
     }
     if (found) return;
     if (two && w[0] != ' ') found = show_kanji_readings(cursor_col);
-    if (!found) {
-        outtextxy(0, prompt_y, "Word not found");
-        getkey_full();
-    }
-    clearband(prompt_y);
+    if (!found)
+        prompt_notice("Word not found");
+    else
+        clearband(prompt_y);
 }
 
 int token_lookup(FILE* fp, const char* w) {
@@ -300,9 +297,7 @@ int reading_choice(const char* w) {
         if (key == kEnter) return 1;
         if (key == kEsc) return 0;
     }
-    outtextxy(0, prompt_y, "Word not found");
-    getkey_full();
-    clearband(prompt_y);
+    prompt_notice("Word not found");
     return 0;
 }
 

@@ -359,9 +359,7 @@ int ask_input_file() {
     FILE* fp = open_start_file(answer);
     if (fp == nullptr) {
         clearband(prompt_y);
-        outtextxy(0, prompt_y, "                  Can't open file ");
-        getkey_full();
-        clearband(prompt_y);
+        prompt_notice("                  Can't open file ");
         return 0;
     }
     if (input_fp != nullptr) std::fclose(input_fp);
@@ -400,8 +398,8 @@ int ask_output_file() {
         ok = prepare_output(answer);
         if (!ok) {
             clearband(prompt_y);
-            outtextxy(0, prompt_y, "                  Can't open output file ");
-            getkey_full();
+            prompt_notice("                  Can't open output file ");
+            return 0;
         }
     }
     clearband(prompt_y);

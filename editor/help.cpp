@@ -71,13 +71,6 @@ constexpr const char* kAbout[] = {
     "Press h for the topics.",
 };
 
-void prompt_notice(const char* text) {
-    clearband(prompt_y);
-    outtextxy(0, prompt_y, text);
-    getkey_full();
-    clearband(prompt_y);
-}
-
 void draw_summary(const SummaryLine* lines, int n) {
     for (int i = 0; i < n; ++i) {
         if (lines[i].y >= kSummaryCutY && last_row <= kCgaLastRow) break;
@@ -187,6 +180,7 @@ void helpscreen() {
 void helpmenu() {
     FILE* fp = host_fopen(kMasterFile, "r");
     if (fp == nullptr) {
+        clearband(prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
         return;
     }
@@ -218,10 +212,7 @@ int helptopic(const char* name) {
     }
     if (fp == nullptr) {
         clearband(prompt_y);
-        outtextxy(0, prompt_y, "Help file not found. Sorry.");
-        int k = getkey_full();
-        clearband(prompt_y);
-        return k;
+        return prompt_notice("Help file not found. Sorry.");
     }
     // The readers' end-of-file flag belongs to the text being loaded, not to
     // us; the bytes they keep back belong to this file alone.

@@ -182,8 +182,7 @@ int dictionary_lookup(const char* input, int* is_jis) {
     int key = lookup_key;
     if (!lookup_by_key(key, reading)) {
         clearband(prompt_y);
-        outtextxy(0, prompt_y, "Word not found ");
-        if (getkey_full() == 'q') leaveeditor();
+        if (prompt_notice("Word not found ") == 'q') leaveeditor();
         return 0;
     }
     // The reading without its okurigana letter, for the entry skeleton.

@@ -218,9 +218,7 @@ void search_done(int found) {
         redraw_request = 1;
         return;
     }
-    outtextxy(0, prompt_y, "Word not found");
-    getkey_full();
-    clearband(prompt_y);
+    prompt_notice("Word not found");
 }
 
 void run_command_key(int key) {
@@ -382,9 +380,7 @@ void memory_usage() {
     clearband(prompt_y);
     char msg[64];
     std::snprintf(msg, sizeof msg, "Memory left is %lu bytes", coreleft());
-    outtextxy(0, prompt_y, msg);
-    getkey_full();
-    clearband(prompt_y);
+    prompt_notice(msg);
 }
 
 void mark_word() {

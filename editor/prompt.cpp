@@ -72,6 +72,13 @@ int getkey_full() {
     return k;
 }
 
+int prompt_notice(const char* text) {
+    outtextxy(0, prompt_y, text);
+    int k = getkey_full();
+    clearband(prompt_y);
+    return k;
+}
+
 void promptline(int maxlen, char* out) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;

@@ -15,6 +15,9 @@ int getkey();
 // code and given as kExt + scan code, so no scan code is left over to be taken
 // as the next command.
 int getkey_full();
+// Draws text at the left end of the prompt line, waits for one whole key,
+// clears the line and returns the key.  The line is not cleared first.
+int prompt_notice(const char* text);
 // Reads a line of at most maxlen (<= kPromptMax) characters into out, which
 // holds maxlen+1 bytes, from half_width right of the current position.  A
 // cancelled input gives the one-character text "\x1b".  The answers "z" and
