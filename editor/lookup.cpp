@@ -181,8 +181,10 @@ int dictionary_lookup(const char* input, int* is_jis) {
     statusline();
     int key = lookup_key;
     if (!lookup_by_key(key, reading)) {
+        // The message stays on the prompt line until the next input clears it.
         clearband(prompt_y);
-        if (prompt_notice("Word not found ") == 'q') leaveeditor();
+        outtextxy(0, prompt_y, "Word not found ");
+        if (getkey_full() == 'q') leaveeditor();
         return 0;
     }
     // The reading without its okurigana letter, for the entry skeleton.
