@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr unsigned char kHighBit = 0x80;
-
-bool high(char c) { return (static_cast<unsigned char>(c) & kHighBit) != 0; }
-
 int text_len(const Line* l) { return static_cast<int>(std::strlen(l->text)); }
 
 }  // namespace
@@ -45,11 +41,11 @@ int open_line() {
     int split = 0;
     if (insert_mode && prev_len > 0 && !was_empty) {
         split = 1;
-        if (ensure_room(prev_len)) {
-            int col = cursor_col < prev_len ? cursor_col : prev_len;
-            copy_bounded(rec->text, rec->capacity, prev->text + col);
-            prev->text[col] = '\0';
-        }
+        // The new record holds a whole line, so the tail always fits.
+        assert(rec->capacity > prev_len);
+        int col = cursor_col < prev_len ? cursor_col : prev_len;
+        copy_bounded(rec->text, rec->capacity, prev->text + col);
+        prev->text[col] = '\0';
     }
     cursor_col = 0;
     caret_x = 0;
@@ -161,15 +157,11 @@ void delete_char() {
     int len = text_len(cur_line);
     modified = 1;
     if (cursor_col < len) {
-        // One byte for ASCII, two for an EUC-JP pair; a lone high byte at the
-        // end of a broken line is a character of its own.
-        int width = high(t[cursor_col]) && cursor_col + 1 < len ? 2 : 1;
+        int width = forward_width(t, cursor_col);
         std::memmove(t + cursor_col, t + cursor_col + width, len - cursor_col - width + 1);
     }
-    if (t[cursor_col] == '\0' && cursor_col > 0) {
+    if (t[cursor_col] == '\0' && cursor_col > 0)
         cursor_col = static_cast<int16_t>(cursor_col - backward_width(t, cursor_col));
-        if (cursor_col < 0) cursor_col = 0;
-    }
     redrawline();
 }
 
