@@ -169,9 +169,6 @@ void scrolldown() {
     if (top_line == nullptr || top_line->prev == nullptr || !is_text_line(top_line->prev)) return;
     void* buf = strip_buffer();
     top_line = top_line->prev;
-    below_line = top_line;
-    for (int r = 0; r <= last_row && below_line != list_tail && below_line->next != nullptr; ++r)
-        below_line = below_line->next;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -185,7 +182,7 @@ void scrolldown() {
     drawstring(0, 0, top_line->text);
 }
 
-void scrollup() {
+void scrollup(const Line* shown) {
     if (top_line == nullptr || top_line->next == nullptr) return;
     void* buf = strip_buffer();
     top_line = top_line->next;
@@ -200,12 +197,11 @@ void scrollup() {
     }
     int y = last_row * row_pitch;
     clearband(y);
-    if (below_line == nullptr || below_line == list_tail) {
+    if (shown == nullptr || shown == list_tail) {
         outtextxy(0, y, "~");
         return;
     }
-    drawstring(0, y, below_line->text);
-    below_line = below_line->next;
+    drawstring(0, y, shown->text);
 }
 
 void statusline() {

@@ -24,7 +24,9 @@ void clearband(int y);
 void clearcaret(int y);
 void redrawscreen();
 void redrawline();
-void scrollup();
+// Scrolls the rows up by one and draws shown (the line after the old bottom
+// row; the end marker for list_tail or nullptr) on the bottom row.
+void scrollup(const Line* shown);
 void scrolldown();
 void statusline();
 void enterlabel();

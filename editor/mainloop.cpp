@@ -81,8 +81,7 @@ void line_down() {
         ++cmd_row;
     } else {
         // The line after the bottom row is the one scrolled in.
-        below_line = cur_line->next;
-        scrollup();
+        scrollup(cur_line->next);
     }
     cur_line = cur_line->next;
     fix_column(cur_last());

@@ -63,7 +63,7 @@ extern int result_y;
 extern int half_width;
 extern int full_width;
 extern int max_cols;
-extern Line* below_line;
+extern Line* below_line;   // the line after the bottom row at the last full redraw
 
 // Input mode (romaji.cpp).
 extern int input_mode;    // 0 hiragana, 1 ascii, 2 katakana, 3 jascii
