@@ -8,6 +8,7 @@
 
 #include "fonts.h"
 #include "graphics.h"
+#include "kanjicode.h"
 #include "linestore.h"
 #include "romaji.h"
 #include "startup.h"
@@ -69,8 +70,8 @@ void long_line_marker(const char* text, int y) {
 }
 
 void to_euc(char* dst, size_t size, const char* jis) {
-    size_t n = copy_bounded(dst, size, jis);
-    for (size_t i = 0; i < n; ++i) dst[i] = static_cast<char>(static_cast<unsigned char>(dst[i]) | 0x80);
+    copy_bounded(dst, size, jis);
+    jis_to_euc(dst);
 }
 
 }  // namespace
