@@ -35,7 +35,6 @@ constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
 // Scan codes of the Alt+letter commands (the letter keys' codes).
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
-constexpr int kLookupInputLimit = 30;   // lookup inputs this long or longer are dropped
 constexpr int kCaretPairOffset = 8;     // the second caret under a two-byte character
 
 const char* cur_text() { return cur_line != nullptr ? cur_line->text : ""; }
@@ -301,7 +300,7 @@ void main_loop_step() {
     }
     if (lookup_pending) {
         lookup_pending = 0;
-        if (std::strlen(input) < static_cast<size_t>(kLookupInputLimit)) {
+        if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }
     } else {
