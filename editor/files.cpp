@@ -55,8 +55,6 @@ void push_back(int c) {
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
-bool is_cancel(const char* answer) { return answer[0] == kEsc && answer[1] == '\0'; }
-
 // Prepares a write of dos_name: a temporary file beside it, opened as
 // text_fp.  Returns 0 with errno set when the target cannot be written.
 int prepare_output(const char* dos_name) {

@@ -189,7 +189,7 @@ void helpmenu() {
         moveto(kMenuAnswerX, prompt_y);
         char answer[kHelpAnswerMax + 1];
         promptline(kHelpAnswerMax, answer);
-        if (answer[0] == 'q' || answer[0] == kEsc) break;
+        if (answer[0] == 'q' || is_cancel(answer)) break;
         int n = std::atoi(answer);
         if (n >= 1 && n <= topic_count) {
             char name[kHelpNameMax + 1];

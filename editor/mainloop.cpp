@@ -290,7 +290,7 @@ void main_loop_step() {
     drawcaret(caret_x, cursor_row);
     enterlabel();
     promptline(kPromptMax, input);
-    if (input[0] == 27 && input[1] == '\0') {
+    if (is_cancel(input)) {
         const char* t = cur_text();
         if (cursor_col != 0 && t[cursor_col] == '\0') cursor_col -= backward_width(t, cursor_col);
         insert_mode = 0;

@@ -72,6 +72,8 @@ int getkey_full() {
     return k;
 }
 
+bool is_cancel(const char* answer) { return answer[0] == kEsc && answer[1] == '\0'; }
+
 int prompt_notice(const char* text) {
     outtextxy(0, prompt_y, text);
     int k = getkey_full();

@@ -23,6 +23,9 @@ int prompt_notice(const char* text);
 // cancelled input gives the one-character text "\x1b".  The answers "z" and
 // "q" leave the editor.
 void promptline(int maxlen, char* out);
+// 1 when a promptline answer is the cancelled input.  promptline never keeps
+// an ESC byte in a typed text, so the answer "\x1b" means Esc alone.
+bool is_cancel(const char* answer);
 // The last text promptline returned; F4 recalls it.
 extern char recall_text[kPromptMax + 1];
 

@@ -95,7 +95,7 @@ int searchinput(int direction) {
         char answer[kSearchAnswerMax + 1];
         promptline(kSearchAnswerMax, answer);
         clearband(prompt_y);
-        if (answer[0] == kEsc) return findnext(direction);
+        if (is_cancel(answer)) return findnext(direction);
 
         char piece[kPieceBuf];
         piece[0] = '\0';
