@@ -21,9 +21,11 @@
 
 FILE* text_fp = nullptr;
 FILE* input_fp = nullptr;
-int eof_flag = 0;
 
 namespace {
+
+// Set by the readers at the end of their file; load_text clears it first.
+int eof_flag = 0;
 
 constexpr int kTab = 8;                // TAB stops of the JIS reader
 constexpr unsigned char kEndByte = 0xFF;  // a line of this one byte ends the load
@@ -362,7 +364,6 @@ int ask_input_file() {
     }
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = fp;
-    eof_flag = 0;
     clearband(prompt_y);
     if (file_name[0] == '\0') copy_bounded(file_name, sizeof file_name, answer);
     return 1;
@@ -386,11 +387,6 @@ int ask_output_file() {
     moveto(120, prompt_y);
     char answer[kFileAnswerMax + 1];
     promptline(kFileAnswerMax, answer);
-    if (text_fp != nullptr) {
-        // The answer "q" already saved through a nested question.
-        clearband(prompt_y);
-        return 1;
-    }
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);

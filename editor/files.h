@@ -24,8 +24,6 @@ int read_line_euc(FILE* fp, char* buf);
 // line ended at LF or at the 120-byte break, 0 at the end of the file or at
 // 200 bytes.
 int read_line_jis(FILE* fp, char* buf);
-// The end-of-file flag of the readers.
-extern int eof_flag;
 // Forgets the bytes a reader kept back for its next line: a caller that
 // closes its file before the end calls this, so they never reach another file.
 void drop_pushed_bytes();

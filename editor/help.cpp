@@ -214,9 +214,7 @@ int helptopic(const char* name) {
         clearband(prompt_y);
         return prompt_notice("Help file not found. Sorry.");
     }
-    // The readers' end-of-file flag belongs to the text being loaded, not to
-    // us; the bytes they keep back belong to this file alone.
-    int saved_eof = eof_flag;
+    // The bytes the readers keep back belong to this file alone.
     drop_pushed_bytes();
     int last_key = kHelpNone;
     int r = 0;
@@ -233,7 +231,6 @@ int helptopic(const char* name) {
             if (last_key == kEsc || last_key == 'q') {
                 drop_pushed_bytes();
                 std::fclose(fp);
-                eof_flag = saved_eof;
                 return last_key;
             }
             cleardevice();
@@ -244,6 +241,5 @@ int helptopic(const char* name) {
     }
     if (r > 0) last_key = getkey_full();
     std::fclose(fp);
-    eof_flag = saved_eof;
     return last_key;
 }
