@@ -45,8 +45,9 @@ void discard_output();
 // The read-file command (ALT-r).
 void read_file_command();
 
-// Opens the file named on the command line for the start-up load ("r+b", or
-// read-only when it cannot be written); nullptr when it cannot be opened.
+// Opens a file for reading and writing ("r+b"), or read-only when it cannot
+// be written: the start-up file, the font files and kobri.rc; nullptr when
+// it cannot be opened.
 FILE* open_start_file(const char* name);
 
 // Test support: write the text to an already open stream in the current

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display.h"
+#include "files.h"
 #include "graphics.h"
 #include "hostpath.h"
 #include "kanjicode.h"
@@ -28,13 +29,6 @@ static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes, "
 FILE* font1_fp = nullptr;
 FILE* font2_fp = nullptr;
 uint8_t* cache_block[2] = {nullptr, nullptr};
-
-// Opens a font file for reading and writing, or read-only when it is not writable.
-FILE* open_font(const char* dos_path) {
-    FILE* fp = host_fopen(dos_path, "r+b");
-    if (fp == nullptr) fp = host_fopen(dos_path, "rb");
-    return fp;
-}
 
 }  // namespace
 
@@ -64,13 +58,12 @@ void set_metrics() {
 }
 
 int open_fonts(char* missing) {
-    if (font_path[0] == '\0') setfontname();
-    font1_fp = open_font(font_path);
+    font1_fp = open_start_file(font_path);
     if (font1_fp == nullptr) {
         copy_bounded(missing, kFontPathMax + 1, host_path(font_path).c_str());
         return 0;
     }
-    font2_fp = open_font(level2_font_path);
+    font2_fp = open_start_file(level2_font_path);
     if (font2_fp == nullptr) {
         copy_bounded(missing, kFontPathMax + 1, host_path(level2_font_path).c_str());
         return 0;

@@ -21,8 +21,9 @@ extern const char* const level2_font_path;
 // Sets the character metrics, opens both font files (missing: fatal, status
 // 255), opens the screen (initscreen) and loads the glyph cache.
 void Init_SJIS();
-// Opens both font files and loads the cache without touching the screen;
-// returns 0 and names the missing file in missing (of kFontPathMax+1 bytes).
+// Opens both font files (font_path, set by setfontname, and the level-2 file)
+// without touching the screen; returns 0 and names the missing file in
+// missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);
 // Derives half_width, full_width and max_cols from fonthalfsize.
 void set_metrics();

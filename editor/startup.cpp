@@ -15,7 +15,6 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "help.h"
-#include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "mainloop.h"
@@ -144,8 +143,7 @@ void startup_reset() {
 }
 
 void read_config() {
-    FILE* fp = host_fopen(kRcPath, "r+");
-    if (fp == nullptr) fp = host_fopen(kRcPath, "r");
+    FILE* fp = open_start_file(kRcPath);
     if (fp == nullptr) return;
     char key[kRcWordMax + 1];
     char value[kRcWordMax + 1];
