@@ -139,12 +139,8 @@ void drawchar(int x, int y, const char* s) {
 // A high byte followed by the NUL draws with the NUL as its cell byte (glyph
 // 380) and ends the string; nothing past the NUL is ever read.
 int drawstring(int x, int y, const char* s) {
-    for (int i = 0; s[i] != '\0'; ++i) {
+    for (int i = 0; s[i] != '\0' && i < max_cols; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (i >= max_cols) {
-            if ((c & 0x80) != 0 && s[i + 1] != '\0') ++i;
-            continue;
-        }
         if ((c & 0x80) == 0) {
             char one[2] = {static_cast<char>(c), '\0'};
             drawchar(x, y, one);
@@ -161,6 +157,17 @@ int drawstring(int x, int y, const char* s) {
 }
 
 void erasecell(int x, int y) {
-    for (int i = 0; i < kGlyphSize; ++i)
-        for (int j = 0; j < kGlyphSize; ++j) putpixel(x + j, y + i, 0);
+    setfillstyle(SOLID_FILL, 0);
+    bar(x, y, x + kGlyphSize - 1, y + kGlyphSize - 1);
+}
+
+void erasecells(int x, int y, int n) {
+    if (n <= 0) return;
+    if (half_width > kGlyphSize) {
+        // Cells this far apart leave gaps that stay as they are.
+        for (int i = 0; i < n; ++i) erasecell(x + i * half_width, y);
+        return;
+    }
+    setfillstyle(SOLID_FILL, 0);
+    bar(x, y, x + (n - 1) * half_width + kGlyphSize - 1, y + kGlyphSize - 1);
 }

@@ -38,6 +38,9 @@ int drawstring(int x, int y, const char* s);
 void drawchar(int x, int y, const char* s);
 // Clears the 16 x 16 cell at (x, y).
 void erasecell(int x, int y);
+// Clears the cells of n characters half_width apart from (x, y), as n
+// erasecell calls would.
+void erasecells(int x, int y, int n);
 // Copies the 32-byte glyph g (0 .. 3489 cache, 3490 and up level-2 file) into
 // out; returns 0 (out cleared) when it cannot be read.
 int fetch_glyph(int g, uint8_t out[32]);

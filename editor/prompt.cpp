@@ -116,7 +116,7 @@ void promptline(int maxlen, char* out) {
                 helpscreen();
                 redrawscreen();
                 enterlabel();
-                for (int i = 0; i < n; ++i) erasecell(start + i * half_width, y);
+                erasecells(start, y, n);
                 n = 0;
                 break;
             case Act::CycleMode:
@@ -133,7 +133,7 @@ void promptline(int maxlen, char* out) {
                 break;
             case Act::Recall:
                 if (recall_text[0] != '\0') {
-                    for (int i = 0; i < n; ++i) erasecell(start + i * half_width, y);
+                    erasecells(start, y, n);
                     n = static_cast<int>(copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
                     for (int i = 0; i < n; ++i) {
                         char one[2] = {buf[i], '\0'};
@@ -146,7 +146,7 @@ void promptline(int maxlen, char* out) {
             }
             continue;
         }
-        if (key == kEnter || n >= maxlen || n >= kPromptMax) break;
+        if (key == kEnter || n >= maxlen) break;
         if (key == kSpace && input_mode == kHiraganaMode) break;
         if (key == kEsc) {
             how = End::Cancel;
