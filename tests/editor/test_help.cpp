@@ -111,7 +111,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
     insert_mode = 0;
     setcolor(2);
     keys("<Shot:" + from_command + ">x");
-    run_command_key(kExt + 59);
+    run_command_key(kExt + kScanF1);
     setcolor(2);
     helpscreen_draw();
     ASSERT_TRUE(bgi_save_png(cursor_ref.c_str()));
