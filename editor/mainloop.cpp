@@ -33,8 +33,6 @@ constexpr int kKeyPgDn = kExt + kScanPgDn, kKeyCtrlF = 6;
 constexpr int kKeyHome = kExt + kScanHome, kKeyEnd = kExt + kScanEnd;
 constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
-// Scan codes of the Alt+letter commands (the letter keys' codes).
-constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kCaretPairOffset = 8;     // the second caret under a two-byte character
 
 const char* cur_text() { return cur_line != nullptr ? cur_line->text : ""; }

@@ -34,5 +34,7 @@ constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kBackspace = 8;
 
-// Scan codes of the Alt+letter keys promptline handles (the letter keys' codes).
+// Scan codes of the Alt+letter keys the editor binds (the letter keys' codes):
+// the look-ups of promptline, then the cursor-mode commands.
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
+constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
