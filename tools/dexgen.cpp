@@ -26,20 +26,20 @@ constexpr const char* kTool = "pardex";
 constexpr IndexRule kRule = TOKEN_RULE;
 #endif
 
-constexpr int kKeyMax = 39;           // bytes of the key kept from a line
+constexpr int kDexKeyMax = 39;           // bytes of the key kept from a line
 constexpr int kExitFail = 255;        // input or output cannot be opened
 
 uint32_t slots[kSlots];
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The first whitespace-delimited word of the line, cut at kKeyMax bytes.
+// The first whitespace-delimited word of the line, cut at kDexKeyMax bytes.
 void first_word(const char* buf, int n, char* key) {
     int i = 0;
     while (i < n && is_space(static_cast<unsigned char>(buf[i]))) ++i;
     int k = 0;
     while (i < n && !is_space(static_cast<unsigned char>(buf[i]))) {
-        if (k < kKeyMax) key[k++] = buf[i];
+        if (k < kDexKeyMax) key[k++] = buf[i];
         ++i;
     }
     key[k] = '\0';
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
 
     std::memset(slots, 0, sizeof slots);
     DictLine line;
-    char key[kKeyMax + 1];
+    char key[kDexKeyMax + 1];
     for (;;) {
         long off = std::ftell(in);
         if (!read_dict_line(in, &line)) break;
