@@ -53,20 +53,18 @@ constexpr Placement kPlacements[] = {
     {0x21, 0x21, 0x7E, 0},    // row 1 symbols
     {0x22, 0x21, 0x2E, 94},   // the first 14 symbols of row 2
     {0x22, 0x3A, 0x41, 108},  // the other 39 symbols of row 2 ...
-    {0x22, 0x4A, 0x50, 116},
-    {0x22, 0x5C, 0x6A, 123},
-    {0x22, 0x72, 0x79, 138},
-    {0x22, 0x7E, 0x7E, 146},  // ... end at glyph 146
-    {0x23, 0x30, 0x39, 147},  // digits
-    {0x23, 0x41, 0x5A, 157},  // capitals
-    {0x23, 0x61, 0x7A, 183},  // small letters
-    {0x24, 0x21, 0x73, 209},  // hiragana
-    {0x25, 0x21, 0x76, 292},  // katakana
-    {0x26, 0x21, 0x38, 378},  // Greek capitals
-    {0x26, 0x41, 0x58, 402},  // Greek small letters
-    {0x27, 0x21, 0x41, 426},  // Cyrillic capitals
-    {0x27, 0x51, 0x71, 459},  // Cyrillic small letters
-    {0x28, 0x21, 0x40, 492},  // line-drawing pieces, up to glyph 523
+    {0x22, 0x4A, 0x50, 116}, {0x22, 0x5C, 0x6A, 123},
+    {0x22, 0x72, 0x79, 138}, {0x22, 0x7E, 0x7E, 146},  // ... end at glyph 146
+    {0x23, 0x30, 0x39, 147},                           // digits
+    {0x23, 0x41, 0x5A, 157},                           // capitals
+    {0x23, 0x61, 0x7A, 183},                           // small letters
+    {0x24, 0x21, 0x73, 209},                           // hiragana
+    {0x25, 0x21, 0x76, 292},                           // katakana
+    {0x26, 0x21, 0x38, 378},                           // Greek capitals
+    {0x26, 0x41, 0x58, 402},                           // Greek small letters
+    {0x27, 0x21, 0x41, 426},                           // Cyrillic capitals
+    {0x27, 0x51, 0x71, 459},                           // Cyrillic small letters
+    {0x28, 0x21, 0x40, 492},                           // line-drawing pieces, up to glyph 523
 };
 constexpr int kLevel1FirstRow = 0x30;
 constexpr int kLevel1FirstGlyph = 524;
@@ -87,11 +85,11 @@ struct Options {
 struct Source {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
-    bool jis = false;        // charmap codes are JIS codes
+    bool jis = false;  // charmap codes are JIS codes
     iconv_t conv = (iconv_t)-1;
-    int cell = 16;           // output cell size in pixels
-    int ascender = 0;        // pixels above the baseline in the font's cell
-    int line_height = 0;     // height of the font's cell
+    int cell = 16;        // output cell size in pixels
+    int ascender = 0;     // pixels above the baseline in the font's cell
+    int line_height = 0;  // height of the font's cell
 };
 Source src;
 
@@ -104,8 +102,7 @@ struct Bitmap {
 
 // Ends the program with a message; printf-style so that no heap string is
 // alive when exit runs.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* fmt, ...)
-{
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* fmt, ...) {
     std::fputs("kfontbuild: ", stderr);
     va_list ap;
     va_start(ap, fmt);
@@ -115,16 +112,14 @@ struct Bitmap {
     std::exit(1);
 }
 
-void usage()
-{
+void usage() {
     std::fprintf(stderr,
                  "usage: kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR\n"
                  "       kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE\n");
     std::exit(1);
 }
 
-int parse_int(const char* s, const char* what)
-{
+int parse_int(const char* s, const char* what) {
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
@@ -133,8 +128,7 @@ int parse_int(const char* s, const char* what)
     return int(v);
 }
 
-Options parse_args(int argc, char** argv)
-{
+Options parse_args(int argc, char** argv) {
     Options o;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
@@ -164,44 +158,40 @@ Options parse_args(int argc, char** argv)
             rest.push_back(a);
         }
     }
-    if (o.kfont == (o.dot_size > 0) || rest.size() != 2)
-        usage();
+    if (o.kfont == (o.dot_size > 0) || rest.size() != 2) usage();
     o.src = rest[0];
     o.out = rest[1];
     return o;
 }
 
-bool is_jis_registry(const char* registry)
-{
+bool is_jis_registry(const char* registry) {
     return registry != nullptr && strncasecmp(registry, "JISX0208", 8) == 0;
 }
 
 // Opens the source font at the cell size and chooses how codes are looked up.
-void open_source(const Options& o, int cell)
-{
+void open_source(const Options& o, int cell) {
     src.cell = cell;
-    if (FT_Init_FreeType(&src.lib) != 0)
-        fail("cannot start FreeType");
+    if (FT_Init_FreeType(&src.lib) != 0) fail("cannot start FreeType");
     if (FT_New_Face(src.lib, o.src.c_str(), 0, &src.face) != 0)
         fail("cannot read the font %s: %s", o.src.c_str(),
-             access(o.src.c_str(), R_OK) != 0 ? std::strerror(errno) : "not a font FreeType can read");
+             access(o.src.c_str(), R_OK) != 0 ? std::strerror(errno)
+                                              : "not a font FreeType can read");
     FT_Face f = src.face;
     int want = o.render_size > 0 ? o.render_size : cell;
     if (FT_IS_SCALABLE(f)) {
         if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(want)) != 0)
             fail("cannot render %s at %d pixels", o.src.c_str(), want);
     } else {
-        if (f->num_fixed_sizes <= 0)
-            fail("%s has neither outlines nor bitmaps", o.src.c_str());
+        if (f->num_fixed_sizes <= 0) fail("%s has neither outlines nor bitmaps", o.src.c_str());
         int best = 0;
         for (int i = 1; i < f->num_fixed_sizes; ++i)
-            if (std::abs(f->available_sizes[i].height - want) < std::abs(f->available_sizes[best].height - want))
+            if (std::abs(f->available_sizes[i].height - want) <
+                std::abs(f->available_sizes[best].height - want))
                 best = i;
-        if (FT_Select_Size(f, best) != 0)
-            fail("cannot select the bitmaps of %s", o.src.c_str());
+        if (FT_Select_Size(f, best) != 0) fail("cannot select the bitmaps of %s", o.src.c_str());
         if (f->available_sizes[best].height != want)
-            std::fprintf(stderr, "kfontbuild: %s has no %d-pixel bitmaps; using %d pixels\n", o.src.c_str(), want,
-                         f->available_sizes[best].height);
+            std::fprintf(stderr, "kfontbuild: %s has no %d-pixel bitmaps; using %d pixels\n",
+                         o.src.c_str(), want, f->available_sizes[best].height);
     }
     src.ascender = int(f->size->metrics.ascender >> 6);
     src.line_height = int((f->size->metrics.ascender - f->size->metrics.descender) >> 6);
@@ -220,10 +210,13 @@ void open_source(const Options& o, int cell)
         else if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) == 0)
             map = CodeMap::Unicode;
         else if (has_registry)
-            fail("cannot tell the character set of %s (charset %s-%s); give --map jis or --map unicode",
-                 o.src.c_str(), registry ? registry : "?", encoding ? encoding : "?");
+            fail(
+                "cannot tell the character set of %s (charset %s-%s); give --map jis or --map "
+                "unicode",
+                o.src.c_str(), registry ? registry : "?", encoding ? encoding : "?");
         else
-            fail("cannot tell the character set of %s; give --map jis or --map unicode", o.src.c_str());
+            fail("cannot tell the character set of %s; give --map jis or --map unicode",
+                 o.src.c_str());
     }
     if (map == CodeMap::Jis) {
         src.jis = true;
@@ -235,35 +228,27 @@ void open_source(const Options& o, int cell)
         if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0)
             fail("%s has no Unicode charmap; try --map jis", o.src.c_str());
         src.conv = iconv_open("UTF-32LE", "EUC-JP");
-        if (src.conv == (iconv_t)-1)
-            fail("iconv cannot convert EUC-JP: %s", std::strerror(errno));
+        if (src.conv == (iconv_t)-1) fail("iconv cannot convert EUC-JP: %s", std::strerror(errno));
     }
 }
 
-void close_source()
-{
-    if (src.conv != (iconv_t)-1)
-        iconv_close(src.conv);
-    if (src.face != nullptr)
-        FT_Done_Face(src.face);
-    if (src.lib != nullptr)
-        FT_Done_FreeType(src.lib);
+void close_source() {
+    if (src.conv != (iconv_t)-1) iconv_close(src.conv);
+    if (src.face != nullptr) FT_Done_Face(src.face);
+    if (src.lib != nullptr) FT_Done_FreeType(src.lib);
     src = Source();
 }
 
 // The character code of the font for a JIS code, or 0 when there is none.
-unsigned long font_code(int row, int cell)
-{
-    if (src.jis)
-        return static_cast<unsigned long>(row) << 8 | static_cast<unsigned long>(cell);
+unsigned long font_code(int row, int cell) {
+    if (src.jis) return static_cast<unsigned long>(row) << 8 | static_cast<unsigned long>(cell);
     char in[2] = {char(row | 0x80), char(cell | 0x80)};
     uint8_t out[8] = {};
     char* ip = in;
     char* op = reinterpret_cast<char*>(out);
     size_t il = sizeof in, ol = sizeof out;
     iconv(src.conv, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(src.conv, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != 4)
-        return 0;
+    if (iconv(src.conv, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != 4) return 0;
     return static_cast<unsigned long>(out[0]) | static_cast<unsigned long>(out[1]) << 8 |
            static_cast<unsigned long>(out[2]) << 16 | static_cast<unsigned long>(out[3]) << 24;
 }
@@ -271,27 +256,22 @@ unsigned long font_code(int row, int cell)
 // Renders the glyph of a JIS code into a cell of src.cell pixels: the font's
 // cell (advance by line height) is centered in it, a larger one is cropped.
 // An empty bitmap when the font lacks the character.
-Bitmap render(int row, int cell)
-{
+Bitmap render(int row, int cell) {
     Bitmap b;
     b.size = src.cell;
     b.ink.assign(size_t(b.size) * b.size, 0);
     unsigned long code = font_code(row, cell);
-    if (code == 0)
-        return b;
+    if (code == 0) return b;
     FT_UInt gi = FT_Get_Char_Index(src.face, code);
-    if (gi == 0)
-        return b;
+    if (gi == 0) return b;
     if (FT_Load_Glyph(src.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
         return b;
     FT_GlyphSlot g = src.face->glyph;
     const FT_Bitmap& bm = g->bitmap;
     // A BDF glyph with a bounding box but no BITMAP lines has no pixel buffer.
-    if (bm.buffer == nullptr)
-        return b;
+    if (bm.buffer == nullptr) return b;
     int advance = int(g->advance.x >> 6);
-    if (advance <= 0)
-        advance = int(bm.width);
+    if (advance <= 0) advance = int(bm.width);
     int ox = (b.size - advance) / 2 + g->bitmap_left;
     int oy = (b.size - src.line_height) / 2 + src.ascender - g->bitmap_top;
     for (unsigned y = 0; y < bm.rows; ++y) {
@@ -312,54 +292,45 @@ Bitmap render(int row, int cell)
     return b;
 }
 
-Glyph to_glyph(const Bitmap& b)
-{
+Glyph to_glyph(const Bitmap& b) {
     Glyph g = {};
     for (int y = 0; y < kGlyphSize; ++y)
         for (int x = 0; x < kGlyphSize; ++x)
-            if (b.at(x, y))
-                glyph_set(g, x, y, true);
+            if (b.at(x, y)) glyph_set(g, x, y, true);
     return g;
 }
 
 // A dot font cell: size rows of (size + 7) / 8 bytes, most significant bit
 // the leftmost pixel.
-void append_dot_cell(const Bitmap& b, std::vector<uint8_t>* out)
-{
+void append_dot_cell(const Bitmap& b, std::vector<uint8_t>* out) {
     int column = (b.size + 7) / 8;
     for (int y = 0; y < b.size; ++y) {
         size_t base = out->size();
         out->resize(base + size_t(column), 0);
         for (int x = 0; x < b.size; ++x)
-            if (b.at(x, y))
-                (*out)[base + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
+            if (b.at(x, y)) (*out)[base + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
     }
 }
 
 // Writes the bytes to a temporary file beside path and renames it when it is
 // complete; the program ends with a message on any failure.
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     OutFile out;
     if (!out_create(&out, path.c_str()))
         fail("cannot create %s.tmpXXXXXX: %s", path.c_str(), std::strerror(errno));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp) != bytes.size())
-        out.failed = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp) != bytes.size()) out.failed = true;
     std::string tmp = out.temp_name;
-    if (!out_commit(&out))
-        fail("cannot write %s: %s", tmp.c_str(), std::strerror(errno));
+    if (!out_commit(&out)) fail("cannot write %s: %s", tmp.c_str(), std::strerror(errno));
 }
 
-void put_glyph(std::vector<uint8_t>* file, int index, const Glyph& g)
-{
+void put_glyph(std::vector<uint8_t>* file, int index, const Glyph& g) {
     assert(index >= 0 && size_t(index + 1) * kGlyphBytes <= file->size());
     std::memcpy(file->data() + size_t(index) * kGlyphBytes, g.row, kGlyphBytes);
 }
 
 // The two 16-dot files of the editor and the viewer.  Returns the number of
 // glyphs with ink.
-int build_kfont(const std::string& outdir)
-{
+int build_kfont(const std::string& outdir) {
     std::vector<uint8_t> f1(size_t(kFont1Bytes), 0), f2(size_t(kFont2Bytes), 0);
     int inked = 0;
     auto place = [&](std::vector<uint8_t>* file, int index, int row, int cell) {
@@ -376,7 +347,8 @@ int build_kfont(const std::string& outdir)
             int index = p.first_glyph + (c - p.first_cell);
             // Every glyph a code reaches is where jis2index looks for it.
             int mapped = jis2index(unsigned(p.row) << 8 | unsigned(c));
-            assert(mapped == index || (mapped == kEditorFallbackGlyph && index != kEditorFallbackGlyph));
+            assert(mapped == index ||
+                   (mapped == kEditorFallbackGlyph && index != kEditorFallbackGlyph));
             (void)mapped;
             place(&f1, index, p.row, c);
         }
@@ -387,16 +359,14 @@ int build_kfont(const std::string& outdir)
     }
     for (int i = 0; i < kFont2Glyphs; ++i)
         place(&f2, i, kLevel2FirstRow + i / kCellsPerRow, kCodeMin + i % kCellsPerRow);
-    if (inked == 0)
-        return 0;
+    if (inked == 0) return 0;
     write_file(outdir + "/k16jis1.fnt", f1);
     write_file(outdir + "/k16jis2.fnt", f2);
     return inked;
 }
 
 // A dot font of the PostScript filter: all 94 x 94 cells from 0x2121 on.
-int build_dot(const std::string& outfile)
-{
+int build_dot(const std::string& outfile) {
     std::vector<uint8_t> bytes;
     int column = (src.cell + 7) / 8;
     bytes.reserve(size_t(kCellsPerRow) * kCellsPerRow * size_t(src.cell) * size_t(column));
@@ -411,21 +381,20 @@ int build_dot(const std::string& outfile)
                 }
             append_dot_cell(b, &bytes);
         }
-    if (inked > 0)
-        write_file(outfile, bytes);
+    if (inked > 0) write_file(outfile, bytes);
     return inked;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options o = parse_args(argc, argv);
     open_source(o, o.kfont ? kGlyphSize : o.dot_size);
     int inked = o.kfont ? build_kfont(o.out) : build_dot(o.out);
     close_source();
     if (inked == 0)
-        fail("no glyph of %s matched a JIS X 0208 code; nothing written (try --map)", o.src.c_str());
+        fail("no glyph of %s matched a JIS X 0208 code; nothing written (try --map)",
+             o.src.c_str());
     std::printf("kfontbuild: %d glyphs from %s\n", inked, o.src.c_str());
     return 0;
 }

@@ -163,8 +163,7 @@ int load_index(const char* path, uint32_t* slots) {
     size_t got = std::fread(raw, 1, sizeof raw, fp);
     std::fclose(fp);
     // Only whole offsets count; a short file leaves the remaining slots 0.
-    for (size_t k = 0; k < got / 4; ++k)
-        slots[k] = le32_get(raw + 4 * k);
+    for (size_t k = 0; k < got / 4; ++k) slots[k] = le32_get(raw + 4 * k);
     return 1;
 }
 

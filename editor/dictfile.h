@@ -19,7 +19,8 @@ struct CandidateRecord {
     int16_t len[kMaxCands];
     int16_t count;
 };
-static_assert(sizeof(CandidateRecord) == (kKeyMax + 1) + kMaxCands * (kCandMax + 1) + kMaxCands * 2 + 2);
+static_assert(sizeof(CandidateRecord) ==
+              (kKeyMax + 1) + kMaxCands * (kCandMax + 1) + kMaxCands * 2 + 2);
 
 // The editor's parse of one glosa line.
 struct GlosaRecord {
@@ -28,7 +29,8 @@ struct GlosaRecord {
     char meaning[kMaxMeanings][kMeaningMax + 1];
     int16_t count;
 };
-static_assert(sizeof(GlosaRecord) == (kHeadMax + 1) + (kReadingMax + 1) + kMaxMeanings * (kMeaningMax + 1) + 2);
+static_assert(sizeof(GlosaRecord) ==
+              (kHeadMax + 1) + (kReadingMax + 1) + kMaxMeanings * (kMeaningMax + 1) + 2);
 
 // The working records, overwritten by every read.
 extern CandidateRecord cand_rec;

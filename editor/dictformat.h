@@ -11,10 +11,10 @@
 #include <cstdio>
 
 // Fixed sizes of a dictionary line and of the index files.
-constexpr int kDictLineMax = 511;              // bytes of one dictionary line, LF included
-constexpr int kDictLineBuf = kDictLineMax + 1; // the fixed line buffer with its NUL
-constexpr int kSlots = 255;                    // index bytes 0..254; 255 has no slot
-constexpr int kIndexFileBytes = kSlots * 4;    // 1020 bytes of an index file
+constexpr int kDictLineMax = 511;               // bytes of one dictionary line, LF included
+constexpr int kDictLineBuf = kDictLineMax + 1;  // the fixed line buffer with its NUL
+constexpr int kSlots = 255;                     // index bytes 0..254; 255 has no slot
+constexpr int kIndexFileBytes = kSlots * 4;     // 1020 bytes of an index file
 
 // Fields of a line that a record holds: longer ones are cut, later ones dropped.
 constexpr int kKeyMax = 29;       // bytes of a candidate-line key
@@ -26,8 +26,8 @@ constexpr int kMeaningMax = 99;   // bytes of one English meaning
 constexpr int kMaxMeanings = 40;  // meanings kept from one line
 
 // Layout of the reverse kanji table "\kanji\revtab".
-constexpr int kRevRecords = 7000;       // records in the table
-constexpr int kRevSlots = 8;            // offsets in one record
+constexpr int kRevRecords = 7000;  // records in the table
+constexpr int kRevSlots = 8;       // offsets in one record
 constexpr int kRevRecordBytes = kRevSlots * 4;
 constexpr long kRevTableBytes = long(kRevRecords) * kRevRecordBytes;  // 224000
 static_assert(kRevTableBytes == 224000);

@@ -35,10 +35,10 @@ struct Layout {
     int prompt_y;
 };
 constexpr Layout kLayouts[] = {
-    {'c', 6, 150, 170},    // CGA 640 x 200
-    {'e', 20, 430, 450},   // EGA
-    {'v', 20, 430, 450},   // VGA
-    {'h', 14, 302, 324},   // Hercules 720 x 348, the default
+    {'c', 6, 150, 170},   // CGA 640 x 200
+    {'e', 20, 430, 450},  // EGA
+    {'v', 20, 430, 450},  // VGA
+    {'h', 14, 302, 324},  // Hercules 720 x 348, the default
 };
 
 // The program's name, コブリ, and the help banner, コブリ　ヘルプ, in 7-bit JIS.
@@ -193,7 +193,8 @@ void scrollup(const Line* shown) {
         return;
     }
     for (int r = 0; r < last_row; ++r) {
-        getimage(0, r * row_pitch + row_pitch, getmaxx(), r * row_pitch + row_pitch + glyph_size - 1, buf);
+        getimage(0, r * row_pitch + row_pitch, getmaxx(),
+                 r * row_pitch + row_pitch + glyph_size - 1, buf);
         putimage(0, r * row_pitch, buf, COPY_PUT);
     }
     int y = last_row * row_pitch;

@@ -3,8 +3,8 @@
 #pragma once
 #include "state.h"
 
-constexpr int kScreenWidth = 640;   // width cleared by clearband and used for max_cols
-constexpr int kCaretWidth = 720;    // width of the cleared caret band (the widest display)
+constexpr int kScreenWidth = 640;  // width cleared by clearband and used for max_cols
+constexpr int kCaretWidth = 720;   // width of the cleared caret band (the widest display)
 
 // Restores the default (Hercules) layout and forgets the scroll buffer (test support).
 void display_reset();

@@ -148,7 +148,8 @@ void clear_to_eol() {
     int len = text_len(cur_line);
     if (cursor_col > len) cursor_col = static_cast<int16_t>(len);
     std::memset(t + cursor_col, 0, cur_line->capacity - cursor_col);
-    if (cursor_col > 0) cursor_col = static_cast<int16_t>(cursor_col - backward_width(t, cursor_col));
+    if (cursor_col > 0)
+        cursor_col = static_cast<int16_t>(cursor_col - backward_width(t, cursor_col));
     redrawline();
 }
 

@@ -2,10 +2,10 @@
 // glosa file.
 #include "english.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "dictfile.h"
 #include "display.h"
@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int kAnswerPitch = 8;          // pixels between echoed answer characters
-constexpr int kReadingGapPx = 16;        // gap after each reading shown side by side
-constexpr int kReadingBytePx = 9;        // pixels per byte of a reading shown side by side
+constexpr int kAnswerPitch = 8;    // pixels between echoed answer characters
+constexpr int kReadingGapPx = 16;  // gap after each reading shown side by side
+constexpr int kReadingBytePx = 9;  // pixels per byte of a reading shown side by side
 
 void fold_lower(char* s) {
     for (; *s != '\0'; ++s)
@@ -51,7 +51,8 @@ FILE* open_glosa_for_reading() { return host_fopen(glosa_path, "rb"); }
 int read_line_at(uint32_t off) {
     cand_rec.count = 0;
     cand_rec.key[0] = '\0';
-    if (main_dict_fp == nullptr || std::fseek(main_dict_fp, static_cast<long>(off), SEEK_SET) != 0) return 0;
+    if (main_dict_fp == nullptr || std::fseek(main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
+        return 0;
     return read_candidate_line(main_dict_fp, &cand_rec);
 }
 
@@ -301,7 +302,8 @@ int reading_choice(const char* w) {
     return 0;
 }
 
-int build_glosa_line(const char* head, const char* reading, const char* list, char* out, int outsize) {
+int build_glosa_line(const char* head, const char* reading, const char* list, char* out,
+                     int outsize) {
     int n = std::snprintf(out, static_cast<size_t>(outsize), "%s [%s] %s\n", head, reading, list);
     return n > 0 && n < outsize && n <= kDictLineMax;
 }

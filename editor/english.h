@@ -53,7 +53,8 @@ int add_english_kanji(const char* w);
 
 // Builds the glosa line "head [reading] list\n" in out (outsize bytes); 0 when
 // it does not fit.
-int build_glosa_line(const char* head, const char* reading, const char* list, char* out, int outsize);
+int build_glosa_line(const char* head, const char* reading, const char* list, char* out,
+                     int outsize);
 // Appends one whole line to the glosa file: the line is written with one
 // write and, when anything fails, the file is cut back to its old length.
 // Returns 1, or 0 after the message on the prompt line.

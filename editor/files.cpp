@@ -27,7 +27,7 @@ namespace {
 // Set by the readers at the end of their file; load_text clears it first.
 int eof_flag = 0;
 
-constexpr int kTab = 8;                // TAB stops of the JIS reader
+constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr unsigned char kEndByte = 0xFF;  // a line of this one byte ends the load
 
 // The prepared output: text_fp writes to temp_path, which replaces target.
@@ -199,7 +199,7 @@ int read_line_euc(FILE* fp, char* buf) {
         int c = next_byte(fp);
         if (c == EOF) break;
         got_any = true;
-        if (c == '\0') continue;   // a NUL byte cannot be held in a line
+        if (c == '\0') continue;  // a NUL byte cannot be held in a line
         buf[n++] = static_cast<char>(c);
         if (c == '\n') {
             ended = true;
@@ -238,14 +238,15 @@ int read_line_euc(FILE* fp, char* buf) {
             }
         }
     }
-    for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k) buf[--n] = '\0';
+    for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
+        buf[--n] = '\0';
     return 1;
 }
 
 int read_line_jis(FILE* fp, char* buf) {
     int n = 0;
     int kanji = jis_carry_kanji;
-    int run = 0;   // bytes stored in the current kanji run, to keep pairs whole
+    int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
     jis_carry_kanji = 0;
     for (;;) {
         int c = next_byte(fp);
@@ -327,7 +328,8 @@ void load_text(FILE* fp, int at_start) {
     jis_carry_kanji = 0;
     npushed = 0;
     char buf[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
-    static_assert(sizeof buf >= kEucLineBuf && sizeof buf >= kJisLineBuf, "line buffer fits both readers");
+    static_assert(sizeof buf >= kEucLineBuf && sizeof buf >= kJisLineBuf,
+                  "line buffer fits both readers");
     while (!eof_flag) {
         buf[0] = '\0';
         if (file_code == EUC)

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include "state.h"
 
-constexpr int kEucReadMax = 199;   // bytes the EUC reader takes for one line
-constexpr int kEucLineBuf = 200;   // its buffer, NUL included
-constexpr int kJisBreak = 120;     // stored bytes after which a JIS line ends at the next one-byte character
-constexpr int kJisLineMax = 200;   // a JIS line is never longer
+constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
+constexpr int kEucLineBuf = 200;  // its buffer, NUL included
+constexpr int kJisBreak =
+    120;  // stored bytes after which a JIS line ends at the next one-byte character
+constexpr int kJisLineMax = 200;  // a JIS line is never longer
 constexpr int kJisLineBuf = kJisLineMax + 1;
-constexpr int kFileAnswerMax = 19; // characters of a file-name answer
+constexpr int kFileAnswerMax = 19;  // characters of a file-name answer
 
 // Forgets the open files and the end-of-file flag (test support).
 void files_reset();

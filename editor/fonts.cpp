@@ -19,12 +19,13 @@ const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
 
 namespace {
 
-constexpr int kGlyphColour = 3;   // ink of a kanji glyph
-constexpr int kCharColour = 2;    // one-byte characters of a mixed string
+constexpr int kGlyphColour = 3;  // ink of a kanji glyph
+constexpr int kCharColour = 2;   // one-byte characters of a mixed string
 constexpr const char* kDefaultFont1 = "\\kanji\\k16jis1.fnt";
 constexpr const char* kRevFontName = "kjfont16.rev";
 static_assert(kBlockGlyphs * kGlyphBytes <= kCacheBlockBytes, "first cache block holds its glyphs");
-static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes, "second cache block holds the rest");
+static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes,
+              "second cache block holds the rest");
 
 FILE* font1_fp = nullptr;
 FILE* font2_fp = nullptr;
@@ -112,7 +113,8 @@ int fetch_glyph(int g, uint8_t out[32]) {
         return 1;
     }
     if (font2_fp == nullptr) return 0;
-    if (std::fseek(font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes, SEEK_SET) != 0) return 0;
+    if (std::fseek(font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes, SEEK_SET) != 0)
+        return 0;
     if (std::fread(out, 1, kGlyphBytes, font2_fp) != static_cast<size_t>(kGlyphBytes)) {
         std::memset(out, 0, kGlyphBytes);
         return 0;

@@ -18,12 +18,13 @@ namespace {
 
 constexpr const char* kMasterFile = "\\kanji\\help.hlp";
 constexpr const char* kKanjiDir = "\\kanji\\";
-constexpr int kCgaLastRow = 10;        // layouts up to this last row cut the summary
-constexpr int kSummaryCutY = 150;      // first summary line left out in such a layout
-constexpr int kMenuPitch = 12;         // y step of the menu rows
-constexpr int kTopicPitch = row_pitch; // y step of the lines of a topic page
+constexpr int kCgaLastRow = 10;         // layouts up to this last row cut the summary
+constexpr int kSummaryCutY = 150;       // first summary line left out in such a layout
+constexpr int kMenuPitch = 12;          // y step of the menu rows
+constexpr int kTopicPitch = row_pitch;  // y step of the lines of a topic page
 constexpr int kMenuAnswerX = 200;
-constexpr int kMasterLineBuf = 256;    // a read of help.hlp; longer lines are cut to kHelpMasterLineMax
+constexpr int kMasterLineBuf =
+    256;  // a read of help.hlp; longer lines are cut to kHelpMasterLineMax
 
 struct SummaryLine {
     int y;

@@ -3,11 +3,11 @@
 #pragma once
 #include <cstdio>
 
-constexpr int kHelpTopicsMax = 20;     // topics of the menu
-constexpr int kHelpNameMax = 13;       // characters of a topic file name
-constexpr int kHelpMasterLineMax = 78; // characters of a line of help.hlp
-constexpr int kHelpAnswerMax = 2;      // characters of the menu answer
-constexpr int kHelpNone = -1;          // helptopic read no key at all
+constexpr int kHelpTopicsMax = 20;      // topics of the menu
+constexpr int kHelpNameMax = 13;        // characters of a topic file name
+constexpr int kHelpMasterLineMax = 78;  // characters of a line of help.hlp
+constexpr int kHelpAnswerMax = 2;       // characters of the menu answer
+constexpr int kHelpNone = -1;           // helptopic read no key at all
 
 // Nothing survives a visit; kept so tests start every module the same way.
 void help_reset();

@@ -43,8 +43,8 @@ int lookup_by_key(int key, const char* reading) {
 
 namespace {
 
-int page_start = 0;   // index of the first candidate of the shown page
-int page_count = 0;   // candidates on the shown page
+int page_start = 0;  // index of the first candidate of the shown page
+int page_count = 0;  // candidates on the shown page
 int page_x[kChooserPage];
 
 void chooser_caret(int sel) {
@@ -83,9 +83,13 @@ struct ChooserKey {
     ChooserAction action;
 };
 constexpr ChooserKey kChooserKeys[] = {
-    {kExt + kScanRight, CH_RIGHT}, {kExt + kScanLeft, CH_LEFT},
-    {kExt + kScanDown, CH_NEXT_PAGE}, {kExt + kScanUp, CH_PREV_PAGE},
-    {kEnter, CH_TAKE}, {kLineFeed, CH_TAKE}, {' ', CH_TAKE},
+    {kExt + kScanRight, CH_RIGHT},
+    {kExt + kScanLeft, CH_LEFT},
+    {kExt + kScanDown, CH_NEXT_PAGE},
+    {kExt + kScanUp, CH_PREV_PAGE},
+    {kEnter, CH_TAKE},
+    {kLineFeed, CH_TAKE},
+    {' ', CH_TAKE},
     {'q', CH_NONE},
 };
 
@@ -102,32 +106,32 @@ int choose_candidate() {
         for (const ChooserKey& row : kChooserKeys) {
             if (row.key != k) continue;
             switch (row.action) {
-            case CH_RIGHT:
-                if (chooser_sel < page_count - 1) chooser_caret(++chooser_sel);
-                break;
-            case CH_LEFT:
-                if (chooser_sel >= 0) chooser_caret(--chooser_sel);
-                break;
-            case CH_NEXT_PAGE:
-                if (page_start + kChooserPage < cand_rec.count) {
-                    page_start += kChooserPage;
-                    chooser_sel = -1;
-                    chooser_page();
-                }
-                break;
-            case CH_PREV_PAGE:
-                if (page_start > 0) {
-                    page_start -= kChooserPage;
-                    chooser_sel = -1;
-                    chooser_page();
-                }
-                break;
-            case CH_TAKE:
-                result = chooser_sel < 0 ? 0 : page_start + chooser_sel + 1;
-                break;
-            case CH_NONE:
-                result = 0;
-                break;
+                case CH_RIGHT:
+                    if (chooser_sel < page_count - 1) chooser_caret(++chooser_sel);
+                    break;
+                case CH_LEFT:
+                    if (chooser_sel >= 0) chooser_caret(--chooser_sel);
+                    break;
+                case CH_NEXT_PAGE:
+                    if (page_start + kChooserPage < cand_rec.count) {
+                        page_start += kChooserPage;
+                        chooser_sel = -1;
+                        chooser_page();
+                    }
+                    break;
+                case CH_PREV_PAGE:
+                    if (page_start > 0) {
+                        page_start -= kChooserPage;
+                        chooser_sel = -1;
+                        chooser_page();
+                    }
+                    break;
+                case CH_TAKE:
+                    result = chooser_sel < 0 ? 0 : page_start + chooser_sel + 1;
+                    break;
+                case CH_NONE:
+                    result = 0;
+                    break;
             }
             break;
         }

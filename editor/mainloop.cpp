@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "display.h"
+#include "edit.h"
+#include "english.h"
 #include "files.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "help.h"
 #include "linestore.h"
+#include "lookup.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-#include "edit.h"
-#include "english.h"
-#include "lookup.h"
-#include "help.h"
 
 int insert_mode = 0;
 int mark_col = 0;
@@ -33,14 +33,15 @@ constexpr int kKeyPgDn = kExt + kScanPgDn, kKeyCtrlF = 6;
 constexpr int kKeyHome = kExt + kScanHome, kKeyEnd = kExt + kScanEnd;
 constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
-constexpr int kCaretPairOffset = 8;     // the second caret under a two-byte character
+constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte character
 
 const char* cur_text() { return cur_line != nullptr ? cur_line->text : ""; }
 int cur_last() { return last_char_index(cur_text()); }
 
 void move_right() {
     int last = cur_last();
-    if (cursor_col < last && cursor_col < max_cols) cursor_col += forward_width(cur_text(), cursor_col);
+    if (cursor_col < last && cursor_col < max_cols)
+        cursor_col += forward_width(cur_text(), cursor_col);
 }
 
 void move_left() {
@@ -55,7 +56,8 @@ void line_begin() { cursor_col = 0; }
 void line_end_key() {
     int last = cur_last();
     cursor_col = 0;
-    while (cursor_col < last && cursor_col < max_cols) cursor_col += forward_width(cur_text(), cursor_col);
+    while (cursor_col < last && cursor_col < max_cols)
+        cursor_col += forward_width(cur_text(), cursor_col);
 }
 
 void line_up() {
@@ -111,10 +113,18 @@ void first_page() {
 void search_key(int key) {
     int found = 0;
     switch (key) {
-    case '/': found = searchinput(kSearchForward); break;
-    case '?': found = searchinput(kSearchBackward); break;
-    case 'n': found = findnext(kSearchForward); break;
-    default: found = findnext(kSearchBackward); break;
+        case '/':
+            found = searchinput(kSearchForward);
+            break;
+        case '?':
+            found = searchinput(kSearchBackward);
+            break;
+        case 'n':
+            found = findnext(kSearchForward);
+            break;
+        default:
+            found = findnext(kSearchBackward);
+            break;
     }
     search_done(found);
 }
@@ -129,12 +139,10 @@ void search_question() { search_key('?'); }
 void search_next() { search_key('n'); }
 void search_prev() { search_key('N'); }
 constexpr OwnKey kOwnKeys[] = {
-    {kKeyPgUp, page_up},     {kKeyCtrlB, page_up},       {kKeyPgDn, page_down},
-    {kKeyCtrlF, page_down},  {kKeyHome, first_page},     {kKeyEnd, go_last_page},
-    {kKeyUp, line_up},       {kKeyDown, line_down},      {kKeyLeft, move_left},
-    {kKeyRight, move_right}, {'b', line_begin},          {'e', line_end_key},
-    {'/', search_slash},     {'?', search_question},     {'n', search_next},
-    {'N', search_prev},
+    {kKeyPgUp, page_up},    {kKeyCtrlB, page_up},    {kKeyPgDn, page_down}, {kKeyCtrlF, page_down},
+    {kKeyHome, first_page}, {kKeyEnd, go_last_page}, {kKeyUp, line_up},     {kKeyDown, line_down},
+    {kKeyLeft, move_left},  {kKeyRight, move_right}, {'b', line_begin},     {'e', line_end_key},
+    {'/', search_slash},    {'?', search_question},  {'n', search_next},    {'N', search_prev},
 };
 
 // Draws the cursor-mode caret(s) after a command.

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kSpace = 32;
 constexpr int kHiraganaMode = 0;
-constexpr int kCycleMode = 4;      // set_input_mode: the next mode
+constexpr int kCycleMode = 4;  // set_input_mode: the next mode
 constexpr int kAsciiMode = 1;
 
 // How an input line ended.
@@ -35,9 +35,9 @@ struct ExtKey {
     Act act;
 };
 constexpr ExtKey kExtKeys[] = {
-    {kScanF1, Act::Help},        {kScanF3, Act::CycleMode},   {kScanF11, Act::Hiragana},
-    {kScanF12, Act::Ascii},      {kScanF4, Act::Recall},      {kScanF2, Act::Lookup},
-    {kScanAltE, Act::Lookup},    {kScanAltO, Act::Lookup},    {kScanAltG, Act::Lookup},
+    {kScanF1, Act::Help},         {kScanF3, Act::CycleMode}, {kScanF11, Act::Hiragana},
+    {kScanF12, Act::Ascii},       {kScanF4, Act::Recall},    {kScanF2, Act::Lookup},
+    {kScanAltE, Act::Lookup},     {kScanAltO, Act::Lookup},  {kScanAltG, Act::Lookup},
     {kScanAltD, Act::LookupAltD},
 };
 
@@ -96,7 +96,7 @@ void promptline(int maxlen, char* out) {
             // An extended key: its scan code follows and is never taken as a
             // typed character, not even as Enter or a blank.
             int scan = getkey();
-            if (n >= maxlen) break;   // a full field: the whole key is lost
+            if (n >= maxlen) break;  // a full field: the whole key is lost
             const ExtKey* ext = find_ext(scan);
             if (ext == nullptr) {
                 end_key = scan;
@@ -112,37 +112,38 @@ void promptline(int maxlen, char* out) {
                 break;
             }
             switch (ext->act) {
-            case Act::Help:
-                helpscreen();
-                redrawscreen();
-                enterlabel();
-                erasecells(start, y, n);
-                n = 0;
-                break;
-            case Act::CycleMode:
-                set_input_mode(kCycleMode);
-                statusline();
-                break;
-            case Act::Hiragana:
-                set_input_mode(kHiraganaMode);
-                statusline();
-                break;
-            case Act::Ascii:
-                set_input_mode(kAsciiMode);
-                statusline();
-                break;
-            case Act::Recall:
-                if (recall_text[0] != '\0') {
+                case Act::Help:
+                    helpscreen();
+                    redrawscreen();
+                    enterlabel();
                     erasecells(start, y, n);
-                    n = static_cast<int>(copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
-                    for (int i = 0; i < n; ++i) {
-                        char one[2] = {buf[i], '\0'};
-                        outtextxy(start + i * half_width, y, one);
+                    n = 0;
+                    break;
+                case Act::CycleMode:
+                    set_input_mode(kCycleMode);
+                    statusline();
+                    break;
+                case Act::Hiragana:
+                    set_input_mode(kHiraganaMode);
+                    statusline();
+                    break;
+                case Act::Ascii:
+                    set_input_mode(kAsciiMode);
+                    statusline();
+                    break;
+                case Act::Recall:
+                    if (recall_text[0] != '\0') {
+                        erasecells(start, y, n);
+                        n = static_cast<int>(
+                            copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
+                        for (int i = 0; i < n; ++i) {
+                            char one[2] = {buf[i], '\0'};
+                            outtextxy(start + i * half_width, y, one);
+                        }
                     }
-                }
-                break;
-            default:
-                break;
+                    break;
+                default:
+                    break;
             }
             continue;
         }

@@ -30,8 +30,7 @@ int read_revrecord(long n) {
     if (std::fseek(revtab_fp, static_cast<long>(off), SEEK_SET) != 0) return 0;
     unsigned char raw[kRevRecordBytes];
     if (std::fread(raw, 1, sizeof raw, revtab_fp) != sizeof raw) return 0;
-    for (int k = 0; k < kRevSlots; ++k)
-        rev_record[k] = le32_get(raw + 4 * k);
+    for (int k = 0; k < kRevSlots; ++k) rev_record[k] = le32_get(raw + 4 * k);
     return 1;
 }
 

@@ -23,39 +23,160 @@ struct SourceEntry {
 
 constexpr SourceEntry kSource[] = {
     // symbols
-    {",", "、"}, {"-", "う"}, {"`", "「"}, {"'", "」"}, {".", "。"}, {"!", "！"}, {"?", "？"}, {"#", "＃"},
+    {",", "、"},
+    {"-", "う"},
+    {"`", "「"},
+    {"'", "」"},
+    {".", "。"},
+    {"!", "！"},
+    {"?", "？"},
+    {"#", "＃"},
     // vowels
-    {"a", "あ"}, {"i", "い"}, {"u", "う"}, {"e", "え"}, {"o", "お"},
-    {"ba", "ば"}, {"be", "べ"}, {"bi", "び"}, {"bo", "ぼ"}, {"bu", "ぶ"}, {"bya", "びゃ"}, {"byo", "びょ"},
-    {"cha", "ちゃ"}, {"che", "ちぇ"}, {"chi", "ち"}, {"cho", "ちょ"}, {"chu", "ちゅ"},
-    {"cya", "ちゃ"}, {"cye", "ちぇ"}, {"cyi", "ち"}, {"cyo", "ちょ"}, {"cyu", "ちゅ"},
-    {"da", "だ"}, {"de", "で"}, {"di", "でぃ"}, {"do", "ど"}, {"du", "どぅ"},
-    {"fa", "ふぁ"}, {"fe", "ふぇ"}, {"fi", "ふぃ"}, {"fo", "ふぉ"}, {"fu", "ふ"},
-    {"ga", "が"}, {"ge", "げ"}, {"gi", "ぎ"}, {"go", "ご"}, {"gu", "ぐ"},
-    {"gya", "ぎゃ"}, {"gyo", "ぎょ"}, {"gyu", "ぎゅ"},
-    {"ha", "は"}, {"he", "へ"}, {"hi", "ひ"}, {"ho", "ほ"}, {"hu", "ふ"},
-    {"hya", "ひゃ"}, {"hye", "ひぇ"}, {"hyo", "ひょ"}, {"hyu", "ひゅ"},
-    {"ja", "じゃ"}, {"je", "じぇ"}, {"ji", "じ"}, {"jo", "じょ"}, {"ju", "じゅ"},
-    {"jya", "じゃ"}, {"jye", "じぇ"}, {"jyi", "じ"}, {"jyo", "じょ"}, {"jyu", "じゅ"},
-    {"ka", "か"}, {"ke", "け"}, {"ki", "き"}, {"ko", "こ"}, {"ku", "く"},
-    {"kya", "きゃ"}, {"kye", "きぇ"}, {"kyo", "きょ"}, {"kyu", "きゅ"},
-    {"ma", "ま"}, {"me", "め"}, {"mi", "み"}, {"mo", "も"}, {"mu", "む"},
-    {"na", "な"}, {"ne", "ね"}, {"ni", "に"}, {"no", "の"}, {"nu", "ぬ"},
-    {"nya", "にゃ"}, {"nye", "にぇ"}, {"nyo", "にょ"}, {"nyu", "にゅ"}, {"n", "ん"}, {"n'", "ん"},
-    {"pa", "ぱ"}, {"pe", "ぺ"}, {"pi", "ぴ"}, {"po", "ぽ"}, {"pu", "ぷ"},
-    {"pya", "ぴゃ"}, {"pye", "ぴぇ"}, {"pyo", "ぴょ"}, {"pyu", "ぴゅ"},
-    {"ra", "ら"}, {"re", "れ"}, {"ri", "り"}, {"ro", "ろ"}, {"ru", "る"},
-    {"rya", "りゃ"}, {"rye", "りぇ"}, {"ryo", "りょ"}, {"ryu", "りゅ"},
-    {"sa", "さ"}, {"se", "せ"}, {"sha", "しゃ"}, {"she", "しぇ"}, {"shi", "し"}, {"sho", "しょ"},
-    {"shu", "しゅ"}, {"si", "し"}, {"so", "そ"}, {"su", "す"},
-    {"sya", "しゃ"}, {"sye", "しぇ"}, {"syi", "し"}, {"syo", "しょ"}, {"syu", "しゅ"},
-    {"ta", "た"}, {"te", "て"}, {"ti", "ち"}, {"to", "と"}, {"tsu", "つ"}, {"t-", "っ"}, {"tu", "つ"},
-    {"tya", "ちゃ"}, {"tye", "ちぇ"}, {"tyi", "ち"}, {"tyo", "ちょ"}, {"tyu", "ちゅ"},
-    {"wa", "わ"}, {"we", "ゑ"}, {"wi", "ゐ"}, {"wo", "を"},
-    {"ya", "や"}, {"ye", "え"}, {"yo", "よ"}, {"yu", "ゆ"},
-    {"za", "ざ"}, {"ze", "ぜ"}, {"zi", "ずぃ"}, {"zo", "ぞ"}, {"zu", "ず"},
+    {"a", "あ"},
+    {"i", "い"},
+    {"u", "う"},
+    {"e", "え"},
+    {"o", "お"},
+    {"ba", "ば"},
+    {"be", "べ"},
+    {"bi", "び"},
+    {"bo", "ぼ"},
+    {"bu", "ぶ"},
+    {"bya", "びゃ"},
+    {"byo", "びょ"},
+    {"cha", "ちゃ"},
+    {"che", "ちぇ"},
+    {"chi", "ち"},
+    {"cho", "ちょ"},
+    {"chu", "ちゅ"},
+    {"cya", "ちゃ"},
+    {"cye", "ちぇ"},
+    {"cyi", "ち"},
+    {"cyo", "ちょ"},
+    {"cyu", "ちゅ"},
+    {"da", "だ"},
+    {"de", "で"},
+    {"di", "でぃ"},
+    {"do", "ど"},
+    {"du", "どぅ"},
+    {"fa", "ふぁ"},
+    {"fe", "ふぇ"},
+    {"fi", "ふぃ"},
+    {"fo", "ふぉ"},
+    {"fu", "ふ"},
+    {"ga", "が"},
+    {"ge", "げ"},
+    {"gi", "ぎ"},
+    {"go", "ご"},
+    {"gu", "ぐ"},
+    {"gya", "ぎゃ"},
+    {"gyo", "ぎょ"},
+    {"gyu", "ぎゅ"},
+    {"ha", "は"},
+    {"he", "へ"},
+    {"hi", "ひ"},
+    {"ho", "ほ"},
+    {"hu", "ふ"},
+    {"hya", "ひゃ"},
+    {"hye", "ひぇ"},
+    {"hyo", "ひょ"},
+    {"hyu", "ひゅ"},
+    {"ja", "じゃ"},
+    {"je", "じぇ"},
+    {"ji", "じ"},
+    {"jo", "じょ"},
+    {"ju", "じゅ"},
+    {"jya", "じゃ"},
+    {"jye", "じぇ"},
+    {"jyi", "じ"},
+    {"jyo", "じょ"},
+    {"jyu", "じゅ"},
+    {"ka", "か"},
+    {"ke", "け"},
+    {"ki", "き"},
+    {"ko", "こ"},
+    {"ku", "く"},
+    {"kya", "きゃ"},
+    {"kye", "きぇ"},
+    {"kyo", "きょ"},
+    {"kyu", "きゅ"},
+    {"ma", "ま"},
+    {"me", "め"},
+    {"mi", "み"},
+    {"mo", "も"},
+    {"mu", "む"},
+    {"na", "な"},
+    {"ne", "ね"},
+    {"ni", "に"},
+    {"no", "の"},
+    {"nu", "ぬ"},
+    {"nya", "にゃ"},
+    {"nye", "にぇ"},
+    {"nyo", "にょ"},
+    {"nyu", "にゅ"},
+    {"n", "ん"},
+    {"n'", "ん"},
+    {"pa", "ぱ"},
+    {"pe", "ぺ"},
+    {"pi", "ぴ"},
+    {"po", "ぽ"},
+    {"pu", "ぷ"},
+    {"pya", "ぴゃ"},
+    {"pye", "ぴぇ"},
+    {"pyo", "ぴょ"},
+    {"pyu", "ぴゅ"},
+    {"ra", "ら"},
+    {"re", "れ"},
+    {"ri", "り"},
+    {"ro", "ろ"},
+    {"ru", "る"},
+    {"rya", "りゃ"},
+    {"rye", "りぇ"},
+    {"ryo", "りょ"},
+    {"ryu", "りゅ"},
+    {"sa", "さ"},
+    {"se", "せ"},
+    {"sha", "しゃ"},
+    {"she", "しぇ"},
+    {"shi", "し"},
+    {"sho", "しょ"},
+    {"shu", "しゅ"},
+    {"si", "し"},
+    {"so", "そ"},
+    {"su", "す"},
+    {"sya", "しゃ"},
+    {"sye", "しぇ"},
+    {"syi", "し"},
+    {"syo", "しょ"},
+    {"syu", "しゅ"},
+    {"ta", "た"},
+    {"te", "て"},
+    {"ti", "ち"},
+    {"to", "と"},
+    {"tsu", "つ"},
+    {"t-", "っ"},
+    {"tu", "つ"},
+    {"tya", "ちゃ"},
+    {"tye", "ちぇ"},
+    {"tyi", "ち"},
+    {"tyo", "ちょ"},
+    {"tyu", "ちゅ"},
+    {"wa", "わ"},
+    {"we", "ゑ"},
+    {"wi", "ゐ"},
+    {"wo", "を"},
+    {"ya", "や"},
+    {"ye", "え"},
+    {"yo", "よ"},
+    {"yu", "ゆ"},
+    {"za", "ざ"},
+    {"ze", "ぜ"},
+    {"zi", "ずぃ"},
+    {"zo", "ぞ"},
+    {"zu", "ず"},
 };
-static_assert(sizeof(kSource) / sizeof(kSource[0]) == kRomajiEntries, "the romaji table has 150 entries");
+static_assert(sizeof(kSource) / sizeof(kSource[0]) == kRomajiEntries,
+              "the romaji table has 150 entries");
 
 constexpr int kHiraganaRow = 0x24;
 constexpr int kKatakanaRow = 0x25;
@@ -79,13 +200,20 @@ constexpr unsigned decode_utf8(const char* s, int* i) {
 constexpr int jis_of(unsigned cp) {
     if (cp >= 0x3041 && cp <= 0x3093) return (kHiraganaRow << 8) | (0x21 + (cp - 0x3041));
     switch (cp) {
-    case 0x3001: return 0x2122;  // 、
-    case 0x3002: return 0x2123;  // 。
-    case 0xFF1F: return 0x2129;  // ？
-    case 0xFF01: return 0x212A;  // ！
-    case 0x300C: return 0x2156;  // 「
-    case 0x300D: return 0x2157;  // 」
-    case 0xFF03: return 0x2174;  // ＃
+        case 0x3001:
+            return 0x2122;  // 、
+        case 0x3002:
+            return 0x2123;  // 。
+        case 0xFF1F:
+            return 0x2129;  // ？
+        case 0xFF01:
+            return 0x212A;  // ！
+        case 0x300C:
+            return 0x2156;  // 「
+        case 0x300D:
+            return 0x2157;  // 」
+        case 0xFF03:
+            return 0x2174;  // ＃
     }
     return -1;
 }
@@ -130,14 +258,16 @@ constexpr int count_keys_of_length(int len) {
     return n;
 }
 static_assert(count_keys_of_length(1) == 14 && count_keys_of_length(2) == 80 &&
-              count_keys_of_length(3) == 56, "14 one-letter, 80 two-letter and 56 three-letter keys");
+                  count_keys_of_length(3) == 56,
+              "14 one-letter, 80 two-letter and 56 three-letter keys");
 
 constexpr bool keys_unique() {
     for (int i = 0; i < kRomajiEntries; ++i)
         for (int j = i + 1; j < kRomajiEntries; ++j) {
             const RomajiEntry& a = kTable[i];
             const RomajiEntry& b = kTable[j];
-            if (a.keylen == b.keylen && a.key[0] == b.key[0] && a.key[1] == b.key[1] && a.key[2] == b.key[2])
+            if (a.keylen == b.keylen && a.key[0] == b.key[0] && a.key[1] == b.key[1] &&
+                a.key[2] == b.key[2])
                 return false;
         }
     return true;

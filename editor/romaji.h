@@ -6,9 +6,9 @@
 #pragma once
 
 // Fixed sizes of the romaji table.
-constexpr int kRomajiEntries = 150;   // keys of the table, all unique
-constexpr int kRomajiKeyMax = 3;      // longest key, in ASCII characters
-constexpr int kKanaMax = 4;           // longest kana string: two JIS characters
+constexpr int kRomajiEntries = 150;  // keys of the table, all unique
+constexpr int kRomajiKeyMax = 3;     // longest key, in ASCII characters
+constexpr int kKanaMax = 4;          // longest kana string: two JIS characters
 
 // One entry of the romaji table: a key and its kana in 7-bit JIS, NUL-terminated.
 struct RomajiEntry {

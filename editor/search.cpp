@@ -19,8 +19,8 @@ int16_t match_end = 0;
 
 namespace {
 
-constexpr int kAnswerX = 94;        // where the answers of "Goto Line: " and "Fsearch: " start
-constexpr int kSearchTextX = 200;   // where the search text built so far is shown
+constexpr int kAnswerX = 94;       // where the answers of "Goto Line: " and "Fsearch: " start
+constexpr int kSearchTextX = 200;  // where the search text built so far is shown
 constexpr int kPieceBuf = kPromptMax + 1;  // a converted answer, NUL included
 
 // The answer of "Goto Line: " as a signed decimal number: leading blanks and a
@@ -117,7 +117,8 @@ int searchinput(int direction) {
 int findnext(int direction) {
     if (text_empty() || !is_text_line(cur_line)) return 0;
     int from = match_line == cur_line ? match_end : 0;
-    for (Line* l = cur_line; is_text_line(l); l = direction == kSearchBackward ? l->prev : l->next) {
+    for (Line* l = cur_line; is_text_line(l);
+         l = direction == kSearchBackward ? l->prev : l->next) {
         int k = find_in(l->text, from, search_text);
         if (k >= 0) {
             cursor_col = static_cast<int16_t>(k);

@@ -2,10 +2,10 @@
 #pragma once
 #include "state.h"
 
-constexpr int kSearchMax = 79;               // bytes of search text, NUL not counted
-constexpr int kSearchAnswerMax = 80;         // characters of one "Fsearch: " answer
-constexpr int kGotoAnswerMax = 5;            // characters of a "Goto Line: " answer
-constexpr int kLookupInputMax = 29;          // longest answer handed to a dictionary lookup
+constexpr int kSearchMax = 79;        // bytes of search text, NUL not counted
+constexpr int kSearchAnswerMax = 80;  // characters of one "Fsearch: " answer
+constexpr int kGotoAnswerMax = 5;     // characters of a "Goto Line: " answer
+constexpr int kLookupInputMax = 29;   // longest answer handed to a dictionary lookup
 constexpr int kSearchForward = '/';
 constexpr int kSearchBackward = '?';
 

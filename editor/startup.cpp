@@ -43,7 +43,7 @@ constexpr const char* kWnnDict = "\\kanji\\wnndict";
 constexpr const char* kWnnIndex = "\\kanji\\wnndict.ind";
 constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
-constexpr int kMaxHalfWidth = 640;   // a wider cell would leave no column on the screen
+constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
 
 void (*exit_hook)(int) = nullptr;
 
@@ -77,10 +77,14 @@ struct RcKey {
     void (*apply)(const char* value);
 };
 constexpr RcKey kRcKeys[] = {
-    {"codetype", rc_codetype},         {"graphicstype", rc_graphicstype},
-    {"dictionary", rc_dictionary},     {"glosa", rc_glosa},
-    {"mydict", rc_mydict},             {"fonthalfsize", rc_fonthalfsize},
-    {"drivepath", rc_drivepath},       {"filetype", rc_filetype},
+    {"codetype", rc_codetype},
+    {"graphicstype", rc_graphicstype},
+    {"dictionary", rc_dictionary},
+    {"glosa", rc_glosa},
+    {"mydict", rc_mydict},
+    {"fonthalfsize", rc_fonthalfsize},
+    {"drivepath", rc_drivepath},
+    {"filetype", rc_filetype},
     {"", nullptr},
 };
 
@@ -163,10 +167,17 @@ void apply_options(int argc, char** argv) {
         const char* a = argv[i];
         if (a[0] != '-') continue;
         switch (a[1]) {
-        case 'j': file_code = JIS; break;
-        case 'm': line_end = "\r\n"; break;
-        case 's': use_skk(); break;
-        default: usage(argv[0]);
+            case 'j':
+                file_code = JIS;
+                break;
+            case 'm':
+                line_end = "\r\n";
+                break;
+            case 's':
+                use_skk();
+                break;
+            default:
+                usage(argv[0]);
         }
     }
     if (argc < 2) return;
@@ -184,36 +195,36 @@ void apply_options(int argc, char** argv) {
 }
 
 void kobri_start(int argc, char** argv) {
-    convert_titles();                        // 1
-    startup_reset();                         // 2: defaults and the Wnn paths
+    convert_titles();  // 1
+    startup_reset();   // 2: defaults and the Wnn paths
     romaji_reset();
-    read_config();                           // 3
-    file_name[0] = '\0';                     // 4
-    apply_options(argc, argv);               // 5
-    setfontname();                           // 6
-    open_dictionaries();                     // 7-9: dictionaries, reverse table, token index
+    read_config();              // 3
+    file_name[0] = '\0';        // 4
+    apply_options(argc, argv);  // 5
+    setfontname();              // 6
+    open_dictionaries();        // 7-9: dictionaries, reverse table, token index
     bgi_set_program_name("kobri");
-    Init_SJIS();                             // 10
+    Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);
-    outtext("Reading Dictionary");           // 11
+    outtext("Reading Dictionary");  // 11
     cleardevice();
-    create_store();                          // 12
-    if (start_fp != nullptr) {               // 13
+    create_store();             // 12
+    if (start_fp != nullptr) {  // 13
         load_text(start_fp, 1);
         std::fclose(start_fp);
         start_fp = nullptr;
     }
-    cur_line = top_line = first_line();      // 14
+    cur_line = top_line = first_line();  // 14
     cursor_row = cursor_col = caret_x = 0;
     insert_mode = 0;
     modified = 0;
-    cleardevice();                           // 15
+    cleardevice();  // 15
     redrawscreen();
 }
 
 int kobri_main(int argc, char** argv) {
     kobri_start(argc, argv);
-    for (;;) main_loop_step();               // 16
+    for (;;) main_loop_step();  // 16
 }
 
 void kobri_reset() {

@@ -2,7 +2,7 @@
 #pragma once
 #include "state.h"
 
-constexpr int kRcWordMax = 19;     // characters of a kobri.rc key or value
+constexpr int kRcWordMax = 19;  // characters of a kobri.rc key or value
 
 // Restores every setting to its built-in default (test support).
 void startup_reset();

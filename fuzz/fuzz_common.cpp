@@ -46,7 +46,8 @@ const std::string& scratch_dir() {
 
 void put_file(const std::string& path, const std::string& bytes) {
     FILE* fp = std::fopen(path.c_str(), "wb");
-    if (fp == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size() || std::fclose(fp) != 0) {
+    if (fp == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size() ||
+        std::fclose(fp) != 0) {
         std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
         std::abort();
     }

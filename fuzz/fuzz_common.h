@@ -37,8 +37,8 @@ void restore_stderr();
 
 // Aborts with the message when the condition fails.
 [[noreturn]] void check_failed(const char* what, const char* file, int line);
-#define FUZZ_CHECK(cond) \
-    do { \
+#define FUZZ_CHECK(cond)                                              \
+    do {                                                              \
         if (!(cond)) ::fuzz::check_failed(#cond, __FILE__, __LINE__); \
     } while (0)
 
@@ -51,15 +51,15 @@ extern int trapped_status;
 
 // Runs the statement; evaluates to -1 when it returned, or to the status it
 // passed to exit().
-#define FUZZ_TRAP_EXIT(stmt) \
-    ([&]() -> int { \
-        std::jmp_buf here; \
-        ::fuzz::exit_trap = &here; \
-        if (setjmp(here) != 0) { \
-            ::fuzz::exit_trap = nullptr; \
+#define FUZZ_TRAP_EXIT(stmt)               \
+    ([&]() -> int {                        \
+        std::jmp_buf here;                 \
+        ::fuzz::exit_trap = &here;         \
+        if (setjmp(here) != 0) {           \
+            ::fuzz::exit_trap = nullptr;   \
             return ::fuzz::trapped_status; \
-        } \
-        stmt; \
-        ::fuzz::exit_trap = nullptr; \
-        return -1; \
+        }                                  \
+        stmt;                              \
+        ::fuzz::exit_trap = nullptr;       \
+        return -1;                         \
     }())

@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         status = l.status;
     }
     // A file name longer than its buffer is refused with status 1.
-    const bool long_name = args.size() > 1 && args.back().size() > static_cast<size_t>(kFileNameMax);
+    const bool long_name =
+        args.size() > 1 && args.back().size() > static_cast<size_t>(kFileNameMax);
     FUZZ_CHECK(status == -1 || status == 255 || (status == 1 && long_name));
     setfontname();
     set_metrics();

@@ -25,7 +25,8 @@ std::string line_at(const std::string& dict, long off) {
     if (off < 0 || static_cast<size_t>(off) >= dict.size()) return std::string();
     size_t end = dict.find('\n', static_cast<size_t>(off));
     end = end == std::string::npos ? dict.size() : end + 1;
-    return dict.substr(static_cast<size_t>(off), std::min(end - off, static_cast<size_t>(kDictLineMax)));
+    return dict.substr(static_cast<size_t>(off),
+                       std::min(end - off, static_cast<size_t>(kDictLineMax)));
 }
 
 void check_candidate(const CandidateRecord& r, const std::string& line) {

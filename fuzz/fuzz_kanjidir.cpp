@@ -39,8 +39,8 @@ struct Left {
 void throw_on_exit(int status) { throw Left{status}; }
 
 // The parts of the input, in order, and the files they become.
-const char* const kFiles[] = {"help.hlp", "topic.txt", "mydict", "glosa", "revtab",
-                              "wnndict", "wnndict.ind", "wsktok.dat", "wsktok.ind"};
+const char* const kFiles[] = {"help.hlp", "topic.txt",   "mydict",     "glosa",     "revtab",
+                              "wnndict",  "wnndict.ind", "wsktok.dat", "wsktok.ind"};
 constexpr size_t kFileParts = sizeof kFiles / sizeof kFiles[0];
 constexpr size_t kRevtabPart = 4;
 
@@ -55,15 +55,17 @@ std::string kanji;
 // the scratch directory, so "/" and "." are never typed, and of the tokens
 // only key names are kept (no <Byte:HH>, no <Shot:FILE>).
 bool key_name(const std::string& t) {
-    static const char* const names[] = {"Enter", "Esc", "BS",  "Tab",  "LF",   "lt",  "Home", "Up",
-                                        "PgUp",  "Left", "Right", "End", "Down", "PgDn", "Ins", "Del"};
+    static const char* const names[] = {"Enter", "Esc",  "BS",   "Tab",  "LF",    "lt",
+                                        "Home",  "Up",   "PgUp", "Left", "Right", "End",
+                                        "Down",  "PgDn", "Ins",  "Del"};
     for (const char* n : names)
         if (t == n) return true;
     if (t.size() >= 2 && t.size() <= 3 && t[0] == 'F') {
         int f = std::atoi(t.c_str() + 1);
         return f >= 1 && f <= 12 && std::to_string(f) == t.substr(1);
     }
-    if ((t.size() == 5 && t.compare(0, 4, "Alt-") == 0) || (t.size() == 6 && t.compare(0, 5, "Ctrl-") == 0))
+    if ((t.size() == 5 && t.compare(0, 4, "Alt-") == 0) ||
+        (t.size() == 6 && t.compare(0, 5, "Ctrl-") == 0))
         return t.back() >= 'a' && t.back() <= 'z';
     return false;
 }

@@ -20,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::put_file("font.bdf", std::string(reinterpret_cast<const char*>(data), size));
     std::vector<std::string> args;
     switch (size % 3) {
-    case 0: args = {"kfontbuild", "--kfont", "font.bdf", "."}; break;
-    case 1: args = {"kfontbuild", "--dot", "12", "font.bdf", "dot12"}; break;
-    default: args = {"kfontbuild", "--map", "jis", "--kfont", "font.bdf", "."}; break;
+        case 0:
+            args = {"kfontbuild", "--kfont", "font.bdf", "."};
+            break;
+        case 1:
+            args = {"kfontbuild", "--dot", "12", "font.bdf", "dot12"};
+            break;
+        default:
+            args = {"kfontbuild", "--map", "jis", "--kfont", "font.bdf", "."};
+            break;
     }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -1,5 +1,5 @@
-// Little-endian file numbers, the glyph record and the mapping from a JIS X 0208 code to a glyph number in
-// the two 16-dot kanji font files.
+// Little-endian file numbers, the glyph record and the mapping from a JIS X 0208 code to a glyph
+// number in the two 16-dot kanji font files.
 #pragma once
 #include <cstdint>
 

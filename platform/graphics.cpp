@@ -1,11 +1,11 @@
 // The graphics emulation: adapters, the framebuffer operations and getch.
 #include "graphics.h"
 
+#include <strings.h>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "bgi_internal.h"
 #include "font8x8.h"
@@ -34,12 +34,15 @@ struct AdapterMode {
     int height;
 };
 constexpr AdapterMode kModes[] = {
-    {CGA, 0, 320, 200},     {CGA, 1, 320, 200},     {CGA, 2, 320, 200},
-    {CGA, 3, 320, 200},     {CGA, CGAHI, 640, 200}, {EGA, 0, 640, 200},
+    {CGA, 0, 320, 200},     {CGA, 1, 320, 200},
+    {CGA, 2, 320, 200},     {CGA, 3, 320, 200},
+    {CGA, CGAHI, 640, 200}, {EGA, 0, 640, 200},
     {EGA, EGAHI, 640, 350}, {HERCMONO, HERCMONOHI, 720, 348},
-    {ATT400, 0, 320, 200},  {ATT400, 1, 320, 200},  {ATT400, 2, 320, 200},
-    {ATT400, 3, 320, 200},  {ATT400, 4, 640, 200},  {ATT400, ATT400HI, 640, 400},
-    {VGA, 0, 640, 200},     {VGA, 1, 640, 350},     {VGA, VGAHI, 640, 480},
+    {ATT400, 0, 320, 200},  {ATT400, 1, 320, 200},
+    {ATT400, 2, 320, 200},  {ATT400, 3, 320, 200},
+    {ATT400, 4, 640, 200},  {ATT400, ATT400HI, 640, 400},
+    {VGA, 0, 640, 200},     {VGA, 1, 640, 350},
+    {VGA, VGAHI, 640, 480},
 };
 
 // What BGI_ADAPTER may name and what detection then reports.
@@ -72,36 +75,29 @@ struct GraphState {
 };
 GraphState st;
 
-bool headless()
-{
+bool headless() {
     const char* d = std::getenv("BGI_DISPLAY");
     return d != nullptr && std::strcmp(d, "headless") == 0;
 }
 
-const AdapterMode* find_mode(int driver, int mode)
-{
+const AdapterMode* find_mode(int driver, int mode) {
     for (const AdapterMode& m : kModes)
-        if (m.driver == driver && m.mode == mode)
-            return &m;
+        if (m.driver == driver && m.mode == mode) return &m;
     return nullptr;
 }
 
-bool known_driver(int driver)
-{
+bool known_driver(int driver) {
     for (const AdapterMode& m : kModes)
-        if (m.driver == driver)
-            return true;
+        if (m.driver == driver) return true;
     return false;
 }
 
 // The adapter detection reports when a display is there.
-void configured_adapter(int* driver, int* mode)
-{
+void configured_adapter(int* driver, int* mode) {
     *driver = VGA;
     *mode = VGAHI;
     const char* a = std::getenv("BGI_ADAPTER");
-    if (a == nullptr || *a == '\0')
-        return;
+    if (a == nullptr || *a == '\0') return;
     for (const AdapterName& n : kAdapterNames) {
         if (strcasecmp(a, n.name) == 0) {
             *driver = n.driver;
@@ -109,114 +105,91 @@ void configured_adapter(int* driver, int* mode)
             return;
         }
     }
-    std::fprintf(stderr, "BGI_ADAPTER: unknown adapter \"%s\" (cga, ega, herc, att400 or vga); using vga\n", a);
+    std::fprintf(stderr,
+                 "BGI_ADAPTER: unknown adapter \"%s\" (cga, ega, herc, att400 or vga); using vga\n",
+                 a);
 }
 
-bool display_available()
-{
-    return headless() || sdl_display_available();
-}
+bool display_available() { return headless() || sdl_display_available(); }
 
-inline bool on_screen(int x, int y)
-{
+inline bool on_screen(int x, int y) {
     return x >= 0 && y >= 0 && x < g_screen.width && y < g_screen.height;
 }
 
-inline void plot(int x, int y, int colour)
-{
-    if (on_screen(x, y))
-        g_screen.pixels[size_t(y) * g_screen.width + x] = uint8_t(colour & 0x0F);
+inline void plot(int x, int y, int colour) {
+    if (on_screen(x, y)) g_screen.pixels[size_t(y) * g_screen.width + x] = uint8_t(colour & 0x0F);
 }
 
-void fill_rect(int left, int top, int right, int bottom, int colour)
-{
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
-    if (left < 0)
-        left = 0;
-    if (top < 0)
-        top = 0;
-    if (right >= g_screen.width)
-        right = g_screen.width - 1;
-    if (bottom >= g_screen.height)
-        bottom = g_screen.height - 1;
+void fill_rect(int left, int top, int right, int bottom, int colour) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right >= g_screen.width) right = g_screen.width - 1;
+    if (bottom >= g_screen.height) bottom = g_screen.height - 1;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
             g_screen.pixels[size_t(y) * g_screen.width + x] = uint8_t(colour & 0x0F);
 }
 
-void draw_char(int x, int y, unsigned char ch)
-{
+void draw_char(int x, int y, unsigned char ch) {
     for (int r = 0; r < kFont8x8Size; ++r) {
         unsigned char bits = font8x8_row(ch, r);
         for (int c = 0; c < kFont8x8Size; ++c)
-            if (bits & (0x80u >> c))
-                plot(x + c, y + r, st.colour);
+            if (bits & (0x80u >> c)) plot(x + c, y + r, st.colour);
     }
 }
 
-void draw_text(int x, int y, const char* text)
-{
+void draw_text(int x, int y, const char* text) {
     for (const char* p = text; *p != '\0'; ++p, x += kFont8x8Size)
         draw_char(x, y, (unsigned char)*p);
 }
 
-[[noreturn]] void bad_script(const std::string& message)
-{
+[[noreturn]] void bad_script(const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
     std::exit(kBadScriptStatus);
 }
 
-void set_script(const std::string& text)
-{
+void set_script(const std::string& text) {
     std::string error;
-    if (!parse_key_script(text, &st.script, &error))
-        bad_script(error);
+    if (!parse_key_script(text, &st.script, &error)) bad_script(error);
     st.script_pos = 0;
     st.script_active = true;
     st.script_loaded = true;
 }
 
 // Takes the key script from BGI_KEYS the first time a key is wanted.
-void load_script()
-{
-    if (st.script_loaded)
-        return;
+void load_script() {
+    if (st.script_loaded) return;
     st.script_loaded = true;
     const char* path = std::getenv("BGI_KEYS");
-    if (path == nullptr || *path == '\0')
-        return;
+    if (path == nullptr || *path == '\0') return;
     FILE* f = std::fopen(path, "rb");
     if (f == nullptr)
-        bad_script(std::string("BGI_KEYS: cannot open key script ") + path + ": " + std::strerror(errno));
+        bad_script(std::string("BGI_KEYS: cannot open key script ") + path + ": " +
+                   std::strerror(errno));
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     bool failed = std::ferror(f);
     std::fclose(f);
-    if (failed)
-        bad_script(std::string("BGI_KEYS: cannot read key script ") + path);
+    if (failed) bad_script(std::string("BGI_KEYS: cannot read key script ") + path);
     set_script(text);
 }
 
 // The next key: its byte, or 256 + scan code for an extended key.
-int next_key()
-{
+int next_key() {
     load_script();
-    if (st.open && st.sdl)
-        sdl_present();
+    if (st.open && st.sdl) sdl_present();
     if (st.script_active) {
         while (st.script_pos < st.script.size()) {
             const ScriptItem& item = st.script[st.script_pos++];
-            if (item.key >= 0)
-                return item.key;
+            if (item.key >= 0) return item.key;
             if (!bgi_save_png(item.shot.c_str()))
-                std::fprintf(stderr, "key script: cannot save the screen to %s\n", item.shot.c_str());
+                std::fprintf(stderr, "key script: cannot save the screen to %s\n",
+                             item.shot.c_str());
         }
         // The program ends here, so this is where graphics closes.
         closegraph();
@@ -224,8 +197,7 @@ int next_key()
         std::fprintf(stderr, "key script exhausted\n");
         std::exit(kScriptExhaustedStatus);
     }
-    if (st.open && st.sdl)
-        return sdl_wait_key(st.close_handler);
+    if (st.open && st.sdl) return sdl_wait_key(st.close_handler);
     int c = terminal_read_key();
     if (c < 0) {
         std::fflush(stdout);
@@ -237,8 +209,7 @@ int next_key()
 
 }  // namespace
 
-void detectgraph(int* driver, int* mode)
-{
+void detectgraph(int* driver, int* mode) {
     if (!display_available()) {
         *driver = 0;
         *mode = 0;
@@ -248,10 +219,8 @@ void detectgraph(int* driver, int* mode)
     configured_adapter(driver, mode);
 }
 
-void initgraph(int* driver, int* mode, const char* /*driver_path*/)
-{
-    if (st.open)
-        closegraph();
+void initgraph(int* driver, int* mode, const char* /*driver_path*/) {
+    if (st.open) closegraph();
     int d = *driver, m = *mode;
     if (d == DETECT) {
         detectgraph(&d, &m);
@@ -272,7 +241,8 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/)
         return;
     }
     bool use_sdl = !headless();
-    if (use_sdl && (!sdl_display_available() || !sdl_open(am->width, am->height, st.program_name.c_str()))) {
+    if (use_sdl &&
+        (!sdl_display_available() || !sdl_open(am->width, am->height, st.program_name.c_str()))) {
         st.result = grNotDetected;
         *driver = grNotDetected;
         return;
@@ -292,41 +262,41 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/)
     st.result = grOk;
 }
 
-int graphresult()
-{
+int graphresult() {
     int r = st.result;
     st.result = grOk;
     return r;
 }
 
-const char* grapherrormsg(int code)
-{
+const char* grapherrormsg(int code) {
     switch (code) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "(BGI) graphics not installed";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grInvalidDriver: return "Invalid device driver file";
-    case grInvalidMode: return "Invalid graphics mode for selected driver";
-    default: return "Graphics error";
+        case grOk:
+            return "No error";
+        case grNoInitGraph:
+            return "(BGI) graphics not installed";
+        case grNotDetected:
+            return "Graphics hardware not detected";
+        case grInvalidDriver:
+            return "Invalid device driver file";
+        case grInvalidMode:
+            return "Invalid graphics mode for selected driver";
+        default:
+            return "Graphics error";
     }
 }
 
-void closegraph()
-{
-    if (!st.open)
-        return;
+void closegraph() {
+    if (!st.open) return;
     const char* shot = std::getenv("BGI_SHOT");
     if (shot != nullptr && *shot != '\0' && !bgi_save_png(shot))
         std::fprintf(stderr, "BGI_SHOT: cannot save the screen to %s\n", shot);
-    if (st.sdl)
-        sdl_close();
+    if (st.sdl) sdl_close();
     st.open = false;
     st.sdl = false;
     g_screen = Screen();
 }
 
-void cleardevice()
-{
+void cleardevice() {
     std::fill(g_screen.pixels.begin(), g_screen.pixels.end(), 0);
     st.x = st.y = 0;
 }
@@ -334,8 +304,7 @@ void cleardevice()
 int getmaxx() { return g_screen.width - 1; }
 int getmaxy() { return g_screen.height - 1; }
 
-void moveto(int x, int y)
-{
+void moveto(int x, int y) {
     st.x = x;
     st.y = y;
 }
@@ -346,49 +315,35 @@ int gety() { return st.y; }
 void setcolor(int colour) { st.colour = colour & 0x0F; }
 int getcolor() { return st.colour; }
 
-void outtext(const char* text)
-{
+void outtext(const char* text) {
     draw_text(st.x, st.y, text);
     st.x += kFont8x8Size * int(std::strlen(text));
 }
 
-void outtextxy(int x, int y, const char* text)
-{
-    draw_text(x, y, text);
-}
+void outtextxy(int x, int y, const char* text) { draw_text(x, y, text); }
 
-void putpixel(int x, int y, int colour)
-{
-    plot(x, y, colour);
-}
+void putpixel(int x, int y, int colour) { plot(x, y, colour); }
 
-int getpixel(int x, int y)
-{
+int getpixel(int x, int y) {
     return on_screen(x, y) ? g_screen.pixels[size_t(y) * g_screen.width + x] : 0;
 }
 
-void setfillstyle(int pattern, int colour)
-{
+void setfillstyle(int pattern, int colour) {
     st.fill_pattern = pattern;
     st.fill_colour = colour & 0x0F;
 }
 
-void bar(int left, int top, int right, int bottom)
-{
+void bar(int left, int top, int right, int bottom) {
     fill_rect(left, top, right, bottom, st.fill_pattern == EMPTY_FILL ? BLACK : st.fill_colour);
 }
 
-void setlinestyle(int /*style*/, unsigned /*pattern*/, int thickness)
-{
+void setlinestyle(int /*style*/, unsigned /*pattern*/, int thickness) {
     st.thickness = thickness == THICK_WIDTH ? THICK_WIDTH : NORM_WIDTH;
 }
 
-void rectangle(int left, int top, int right, int bottom)
-{
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+void rectangle(int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
     int h = st.thickness / 2;  // a thick line lies one pixel each side of the coordinate
     fill_rect(left - h, top - h, right + h, top + h, st.colour);
     fill_rect(left - h, bottom - h, right + h, bottom + h, st.colour);
@@ -396,19 +351,15 @@ void rectangle(int left, int top, int right, int bottom)
     fill_rect(right - h, top - h, right + h, bottom + h, st.colour);
 }
 
-unsigned imagesize(int left, int top, int right, int bottom)
-{
+unsigned imagesize(int left, int top, int right, int bottom) {
     unsigned w = unsigned(std::abs(right - left)) + 1;
     unsigned h = unsigned(std::abs(bottom - top)) + 1;
     return unsigned(kImageHeader) + w * h;
 }
 
-void getimage(int left, int top, int right, int bottom, void* buf)
-{
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+void getimage(int left, int top, int right, int bottom, void* buf) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
     unsigned w = unsigned(right - left) + 1, h = unsigned(bottom - top) + 1;
     assert(w <= 0xFFFF && h <= 0xFFFF);
     uint8_t* out = static_cast<uint8_t*>(buf);
@@ -418,23 +369,19 @@ void getimage(int left, int top, int right, int bottom, void* buf)
     out[3] = uint8_t(h >> 8);
     uint8_t* p = out + kImageHeader;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            *p++ = uint8_t(getpixel(x, y));
+        for (int x = left; x <= right; ++x) *p++ = uint8_t(getpixel(x, y));
 }
 
-void putimage(int left, int top, const void* buf, int /*op*/)
-{
+void putimage(int left, int top, const void* buf, int /*op*/) {
     const uint8_t* in = static_cast<const uint8_t*>(buf);
     int w = in[0] | (in[1] << 8);
     int h = in[2] | (in[3] << 8);
     const uint8_t* p = in + kImageHeader;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            plot(left + x, top + y, *p++);
+        for (int x = 0; x < w; ++x) plot(left + x, top + y, *p++);
 }
 
-int getch()
-{
+int getch() {
     if (st.pending_scan >= 0) {
         int s = st.pending_scan;
         st.pending_scan = -1;
@@ -448,27 +395,16 @@ int getch()
     return k;
 }
 
-void bgi_set_program_name(const char* name)
-{
-    st.program_name = name != nullptr ? name : "";
-}
+void bgi_set_program_name(const char* name) { st.program_name = name != nullptr ? name : ""; }
 
-void bgi_set_close_handler(void (*handler)())
-{
-    st.close_handler = handler;
-}
+void bgi_set_close_handler(void (*handler)()) { st.close_handler = handler; }
 
-void bgi_reset()
-{
-    if (st.open && st.sdl)
-        sdl_close();
+void bgi_reset() {
+    if (st.open && st.sdl) sdl_close();
     sdl_reset();
     terminal_reset();
     st = GraphState();
     g_screen = Screen();
 }
 
-void bgi_set_key_script(const std::string& script)
-{
-    set_script(script);
-}
+void bgi_set_key_script(const std::string& script) { set_script(script); }

@@ -29,15 +29,37 @@ enum { DETECT = 0, CGA = 1, EGA = 3, HERCMONO = 7, ATT400 = 8, VGA = 9 };
 // Mode numbers of the high-resolution mode of each adapter.
 enum { CGAHI = 4, EGAHI = 1, HERCMONOHI = 0, ATT400HI = 5, VGAHI = 2 };
 // graphresult codes.
-enum { grOk = 0, grNoInitGraph = -1, grNotDetected = -2, grInvalidDriver = -4, grInvalidMode = -10 };
+enum {
+    grOk = 0,
+    grNoInitGraph = -1,
+    grNotDetected = -2,
+    grInvalidDriver = -4,
+    grInvalidMode = -10
+};
 // Fill, line and put styles.
 enum { EMPTY_FILL = 0, SOLID_FILL = 1 };
 enum { SOLID_LINE = 0 };
 enum { NORM_WIDTH = 1, THICK_WIDTH = 3 };
 enum { COPY_PUT = 0 };
 // Colours of the standard 16-colour palette.
-enum { BLACK = 0, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY, DARKGRAY,
-       LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE };
+enum {
+    BLACK = 0,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHTGRAY,
+    DARKGRAY,
+    LIGHTBLUE,
+    LIGHTGREEN,
+    LIGHTCYAN,
+    LIGHTRED,
+    LIGHTMAGENTA,
+    YELLOW,
+    WHITE
+};
 
 void detectgraph(int* driver, int* mode);
 void initgraph(int* driver, int* mode, const char* driver_path);

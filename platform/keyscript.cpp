@@ -1,7 +1,7 @@
 // Key scripts: every byte stands for itself except line ends (ignored) and
 // tokens in angle brackets.
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "bgi_internal.h"
@@ -22,42 +22,36 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 13, -1},       {"Esc", 27, -1},          {"BS", 8, -1},
-    {"Tab", 9, -1},          {"LF", 10, -1},           {"lt", '<', -1},
-    {"F1", 0, kScanF1},      {"F2", 0, kScanF2},       {"F3", 0, kScanF3},
-    {"F4", 0, kScanF4},      {"F5", 0, kScanF5},       {"F6", 0, kScanF6},
-    {"F7", 0, kScanF7},      {"F8", 0, kScanF8},       {"F9", 0, kScanF9},
-    {"F10", 0, kScanF10},    {"F11", 0, kScanF11},     {"F12", 0, kScanF12},
-    {"Home", 0, kScanHome},  {"Up", 0, kScanUp},       {"PgUp", 0, kScanPgUp},
-    {"Left", 0, kScanLeft},  {"Right", 0, kScanRight}, {"End", 0, kScanEnd},
-    {"Down", 0, kScanDown},  {"PgDn", 0, kScanPgDn},   {"Ins", 0, kScanIns},
+    {"Enter", 13, -1},      {"Esc", 27, -1},          {"BS", 8, -1},
+    {"Tab", 9, -1},         {"LF", 10, -1},           {"lt", '<', -1},
+    {"F1", 0, kScanF1},     {"F2", 0, kScanF2},       {"F3", 0, kScanF3},
+    {"F4", 0, kScanF4},     {"F5", 0, kScanF5},       {"F6", 0, kScanF6},
+    {"F7", 0, kScanF7},     {"F8", 0, kScanF8},       {"F9", 0, kScanF9},
+    {"F10", 0, kScanF10},   {"F11", 0, kScanF11},     {"F12", 0, kScanF12},
+    {"Home", 0, kScanHome}, {"Up", 0, kScanUp},       {"PgUp", 0, kScanPgUp},
+    {"Left", 0, kScanLeft}, {"Right", 0, kScanRight}, {"End", 0, kScanEnd},
+    {"Down", 0, kScanDown}, {"PgDn", 0, kScanPgDn},   {"Ins", 0, kScanIns},
     {"Del", 0, kScanDel},
 };
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
     c = char(std::tolower((unsigned char)c));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-void add_key(std::vector<ScriptItem>* items, int key)
-{
+void add_key(std::vector<ScriptItem>* items, int key) {
     items->push_back(ScriptItem{key, std::string()});
 }
 
 // Adds the keys of one token (the text between the brackets); false if the
 // token is unknown.
-bool add_token(const std::string& tok, std::vector<ScriptItem>* items)
-{
+bool add_token(const std::string& tok, std::vector<ScriptItem>* items) {
     for (const NamedKey& k : kNamedKeys) {
         if (tok == k.name) {
             add_key(items, k.first);
-            if (k.second >= 0)
-                add_key(items, k.second);
+            if (k.second >= 0) add_key(items, k.second);
             return true;
         }
     }
@@ -72,8 +66,7 @@ bool add_token(const std::string& tok, std::vector<ScriptItem>* items)
     }
     if (tok.size() == 7 && tok.compare(0, 5, "Byte:") == 0) {
         int hi = hex_digit(tok[5]), lo = hex_digit(tok[6]);
-        if (hi < 0 || lo < 0)
-            return false;
+        if (hi < 0 || lo < 0) return false;
         add_key(items, hi * 16 + lo);
         return true;
     }
@@ -86,13 +79,11 @@ bool add_token(const std::string& tok, std::vector<ScriptItem>* items)
 
 }  // namespace
 
-bool parse_key_script(const std::string& text, std::vector<ScriptItem>* items, std::string* error)
-{
+bool parse_key_script(const std::string& text, std::vector<ScriptItem>* items, std::string* error) {
     items->clear();
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '\n' || c == '\r')
-            continue;
+        if (c == '\n' || c == '\r') continue;
         if (c != '<') {
             add_key(items, (unsigned char)c);
             continue;
@@ -100,7 +91,10 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>* items, s
         size_t end = text.find('>', i + 1);
         size_t nl = text.find_first_of("\r\n", i + 1);
         if (end == std::string::npos || (nl != std::string::npos && nl < end)) {
-            *error = "key script: unterminated token \"" + text.substr(i, std::min<size_t>(20, (nl == std::string::npos ? text.size() : nl) - i)) + "\" (write <lt> for a \"<\")";
+            *error = "key script: unterminated token \"" +
+                     text.substr(i, std::min<size_t>(
+                                        20, (nl == std::string::npos ? text.size() : nl) - i)) +
+                     "\" (write <lt> for a \"<\")";
             return false;
         }
         std::string tok = text.substr(i + 1, end - i - 1);

@@ -11,11 +11,9 @@
 namespace {
 
 // Writes the framebuffer to an open file; false on any failure.
-bool write_png(FILE* f)
-{
+bool write_png(FILE* f) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr)
-        return false;
+    if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -43,20 +41,17 @@ bool write_png(FILE* f)
 
 }  // namespace
 
-bool bgi_save_png(const char* path)
-{
+bool bgi_save_png(const char* path) {
     if (path == nullptr || *path == '\0' || g_screen.width <= 0 || g_screen.height <= 0)
         return false;
     std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid());
     FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     bool ok = write_png(f);
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path) == 0)
-        return true;
+    if (ok && std::rename(tmp.c_str(), path) == 0) return true;
     std::remove(tmp.c_str());
     return false;
 }

@@ -30,13 +30,13 @@ struct ExtKey {
     int scan;
 };
 constexpr ExtKey kExtKeys[] = {
-    {SDLK_F1, kScanF1},          {SDLK_F2, kScanF2},        {SDLK_F3, kScanF3},
-    {SDLK_F4, kScanF4},          {SDLK_F5, kScanF5},        {SDLK_F6, kScanF6},
-    {SDLK_F7, kScanF7},          {SDLK_F8, kScanF8},        {SDLK_F9, kScanF9},
-    {SDLK_F10, kScanF10},        {SDLK_F11, kScanF11},      {SDLK_F12, kScanF12},
-    {SDLK_HOME, kScanHome},      {SDLK_UP, kScanUp},        {SDLK_PAGEUP, kScanPgUp},
-    {SDLK_LEFT, kScanLeft},      {SDLK_RIGHT, kScanRight},  {SDLK_END, kScanEnd},
-    {SDLK_DOWN, kScanDown},      {SDLK_PAGEDOWN, kScanPgDn}, {SDLK_INSERT, kScanIns},
+    {SDLK_F1, kScanF1},      {SDLK_F2, kScanF2},         {SDLK_F3, kScanF3},
+    {SDLK_F4, kScanF4},      {SDLK_F5, kScanF5},         {SDLK_F6, kScanF6},
+    {SDLK_F7, kScanF7},      {SDLK_F8, kScanF8},         {SDLK_F9, kScanF9},
+    {SDLK_F10, kScanF10},    {SDLK_F11, kScanF11},       {SDLK_F12, kScanF12},
+    {SDLK_HOME, kScanHome},  {SDLK_UP, kScanUp},         {SDLK_PAGEUP, kScanPgUp},
+    {SDLK_LEFT, kScanLeft},  {SDLK_RIGHT, kScanRight},   {SDLK_END, kScanEnd},
+    {SDLK_DOWN, kScanDown},  {SDLK_PAGEDOWN, kScanPgDn}, {SDLK_INSERT, kScanIns},
     {SDLK_DELETE, kScanDel},
 };
 
@@ -51,78 +51,64 @@ constexpr CtlKey kCtlKeys[] = {
 
 // True when SDL runs a driver that shows nothing (offscreen or dummy), or
 // none at all.
-bool invisible_driver()
-{
+bool invisible_driver() {
     const char* drv = SDL_GetCurrentVideoDriver();
     return drv == nullptr || std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0;
 }
 
-bool video_init()
-{
-    if (sd.video)
-        return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+bool video_init() {
+    if (sd.video) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sd.video = true;
     return true;
 }
 
 // Key of a key press that SDL_TEXTINPUT does not deliver, or -1.
-int key_of(const SDL_KeyboardEvent& k)
-{
+int key_of(const SDL_KeyboardEvent& k) {
     SDL_Keycode sym = k.keysym.sym;
     Uint16 mod = k.keysym.mod;
     for (const CtlKey& c : kCtlKeys)
-        if (c.sym == sym)
-            return c.byte;
+        if (c.sym == sym) return c.byte;
     for (const ExtKey& e : kExtKeys)
-        if (e.sym == sym)
-            return 256 + e.scan;
+        if (e.sym == sym) return 256 + e.scan;
     if (sym >= SDLK_a && sym <= SDLK_z) {
-        if (mod & KMOD_ALT)
-            return 256 + kLetterScan[sym - SDLK_a];
-        if (mod & KMOD_CTRL)
-            return int(sym - SDLK_a) + 1;
+        if (mod & KMOD_ALT) return 256 + kLetterScan[sym - SDLK_a];
+        if (mod & KMOD_CTRL) return int(sym - SDLK_a) + 1;
     }
     return -1;
 }
 
 }  // namespace
 
-bool sdl_display_available()
-{
+bool sdl_display_available() {
     if (sd.probed == 0) {
         sd.probed = -1;
         if (video_init()) {
             const char* asked = std::getenv("SDL_VIDEODRIVER");
-            if (!invisible_driver() || (asked != nullptr && *asked != '\0'))
-                sd.probed = 1;
+            if (!invisible_driver() || (asked != nullptr && *asked != '\0')) sd.probed = 1;
         }
     }
     return sd.probed > 0;
 }
 
-bool sdl_open(int width, int height, const char* title)
-{
-    if (!video_init())
-        return false;
+bool sdl_open(int width, int height, const char* title) {
+    if (!video_init()) return false;
     int scale = 1;
     while ((scale + 1) * width <= kMaxWindowW && (scale + 1) * height <= kMaxWindowH && scale < 2)
         ++scale;
-    sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                 height * scale, 0);
-    if (sd.window == nullptr)
-        return false;
+    sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 width * scale, height * scale, 0);
+    if (sd.window == nullptr) return false;
     // A window nobody sees (the offscreen driver, asked for by tests) needs
     // no graphics card.
     bool invisible = invisible_driver();
-    if (invisible)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (invisible) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sd.renderer = invisible ? nullptr : SDL_CreateRenderer(sd.window, -1, 0);
     if (sd.renderer == nullptr)
         sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
     if (sd.renderer != nullptr)
-        sd.texture = SDL_CreateTexture(sd.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        sd.texture = SDL_CreateTexture(sd.renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
     if (sd.texture == nullptr) {
         sdl_close();
         return false;
@@ -133,14 +119,11 @@ bool sdl_open(int width, int height, const char* title)
     return true;
 }
 
-void sdl_present()
-{
-    if (sd.texture == nullptr)
-        return;
+void sdl_present() {
+    if (sd.texture == nullptr) return;
     void* pixels;
     int pitch;
-    if (SDL_LockTexture(sd.texture, nullptr, &pixels, &pitch) != 0)
-        return;
+    if (SDL_LockTexture(sd.texture, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < g_screen.height; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<char*>(pixels) + size_t(y) * pitch);
         const uint8_t* src = &g_screen.pixels[size_t(y) * g_screen.width];
@@ -155,8 +138,7 @@ void sdl_present()
     SDL_RenderPresent(sd.renderer);
 }
 
-int sdl_wait_key(void (*close_handler)())
-{
+int sdl_wait_key(void (*close_handler)()) {
     for (;;) {
         if (sd.npending > 0) {
             int c = sd.pending_text[0];
@@ -169,49 +151,44 @@ int sdl_wait_key(void (*close_handler)())
             continue;
         }
         switch (ev.type) {
-        case SDL_QUIT:
-            if (close_handler != nullptr)
-                close_handler();
-            break;
-        case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
-                if (close_handler != nullptr)
-                    close_handler();
-            } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                       ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                sdl_present();
-            }
-            break;
-        case SDL_TEXTINPUT: {
-            // Printable text through the keyboard layout; only single bytes
-            // are keys of the programs.  Alt and Ctrl chords came as key
-            // presses already.
-            SDL_Keymod mod = SDL_GetModState();
-            if ((mod & KMOD_LALT) || ((mod & KMOD_CTRL) && !(mod & KMOD_RALT)))
+            case SDL_QUIT:
+                if (close_handler != nullptr) close_handler();
                 break;
-            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ev.text.text); *p; ++p)
-                if (*p >= 0x20 && *p < 0x7F && sd.npending < int(sizeof sd.pending_text / sizeof(int)))
-                    sd.pending_text[sd.npending++] = *p;
-            break;
-        }
-        case SDL_KEYDOWN: {
-            int k = key_of(ev.key);
-            if (k >= 0)
-                return k;
-            break;
-        }
-        default:
-            break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    if (close_handler != nullptr) close_handler();
+                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    sdl_present();
+                }
+                break;
+            case SDL_TEXTINPUT: {
+                // Printable text through the keyboard layout; only single bytes
+                // are keys of the programs.  Alt and Ctrl chords came as key
+                // presses already.
+                SDL_Keymod mod = SDL_GetModState();
+                if ((mod & KMOD_LALT) || ((mod & KMOD_CTRL) && !(mod & KMOD_RALT))) break;
+                for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ev.text.text);
+                     *p; ++p)
+                    if (*p >= 0x20 && *p < 0x7F &&
+                        sd.npending < int(sizeof sd.pending_text / sizeof(int)))
+                        sd.pending_text[sd.npending++] = *p;
+                break;
+            }
+            case SDL_KEYDOWN: {
+                int k = key_of(ev.key);
+                if (k >= 0) return k;
+                break;
+            }
+            default:
+                break;
         }
     }
 }
 
-void sdl_close()
-{
-    if (sd.texture != nullptr)
-        SDL_DestroyTexture(sd.texture);
-    if (sd.renderer != nullptr)
-        SDL_DestroyRenderer(sd.renderer);
+void sdl_close() {
+    if (sd.texture != nullptr) SDL_DestroyTexture(sd.texture);
+    if (sd.renderer != nullptr) SDL_DestroyRenderer(sd.renderer);
     if (sd.window != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(sd.window);
@@ -222,10 +199,8 @@ void sdl_close()
     sd.npending = 0;
 }
 
-void sdl_reset()
-{
+void sdl_reset() {
     sdl_close();
-    if (sd.video)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sd.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sd = SdlState();
 }

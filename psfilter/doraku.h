@@ -8,9 +8,10 @@
 #pragma once
 #include <cstdio>
 
-constexpr int linesize = 1000;   // one read: 999 bytes and a NUL
-constexpr int seqsize = 1024;    // bytes of one token; longer words and comments are written in pieces
-constexpr int strbufsize = 1000; // rewritten text of a string held back until its ")"
+constexpr int linesize = 1000;  // one read: 999 bytes and a NUL
+constexpr int seqsize =
+    1024;  // bytes of one token; longer words and comments are written in pieces
+constexpr int strbufsize = 1000;  // rewritten text of a string held back until its ")"
 
 using ZZFUNC = int (*)(int c, int n);
 

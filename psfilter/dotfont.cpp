@@ -14,16 +14,14 @@ const char* const dotfonts[] = {"dot", "jis", nullptr};
 const char hexdigits[] = "0123456789abcdef";
 
 // A document's font name chooses a file only inside the kanji directory.
-bool safename(const char* name)
-{
+bool safename(const char* name) {
     return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
 }
 
 int column(int size) { return (size + 7) / 8; }
 
 // Opens a drive path for reading if it names a regular file.
-FILE* openregular(const char* dos)
-{
+FILE* openregular(const char* dos) {
     FILE* fp = host_fopen(dos, "rb");
     struct stat st;
     if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -35,8 +33,7 @@ FILE* openregular(const char* dos)
 
 // Fills text with the hexadecimal digits of one glyph record; bytes past the
 // end of the file, and every byte of a cell outside the table, are zero.
-void glyphhex(Font* font, int r, int c, char* text)
-{
+void glyphhex(Font* font, int r, int c, char* text) {
     const size_t bytes = static_cast<size_t>(font->size) * column(font->size);
     unsigned char raw[maxdotsize * (maxdotsize / 8)];
     size_t got = 0;
@@ -54,26 +51,20 @@ void glyphhex(Font* font, int r, int c, char* text)
 
 }  // namespace
 
-int dotsize(const char* name)
-{
+int dotsize(const char* name) {
     const char* p = name;
-    while (*p && (*p < '0' || *p > '9'))
-        ++p;
-    if (!*p)
-        return 0;
+    while (*p && (*p < '0' || *p > '9')) ++p;
+    if (!*p) return 0;
     long n = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         n = n * 10 + (*p - '0');
-        if (n > maxdotsize)
-            return 0;
+        if (n > maxdotsize) return 0;
     }
     return static_cast<int>(n);
 }
 
-Font* opendotfont(const char* name)
-{
-    if (!fontmatch(name, dotfonts))
-        return nullptr;
+Font* opendotfont(const char* name) {
+    if (!fontmatch(name, dotfonts)) return nullptr;
     int size = dotsize(name);
     if (size == 0 || std::strlen(name) > static_cast<size_t>(maxfontname) || !safename(name))
         return nullptr;
@@ -81,8 +72,7 @@ Font* opendotfont(const char* name)
     std::snprintf(call, sizeof call, "$doraku begin \n/%s -%d newdotfont\nend \n", name, size);
     outtext(call);
     FILE* fp = openfontfile("\\kanji", name, "");
-    if (!fp)
-        return nullptr;
+    if (!fp) return nullptr;
     Font* f = newfont(name);
     f->fp = fp;
     f->_definefont = definedotfont;
@@ -92,34 +82,28 @@ Font* opendotfont(const char* name)
     return f;
 }
 
-FILE* openfontfile(const char* pathlist, const char* name, const char* ext)
-{
+FILE* openfontfile(const char* pathlist, const char* name, const char* ext) {
     char dos[pathsize];
     const char* p = pathlist;
     while (*p) {
-        while (*p == ' ' || *p == '\t')
-            ++p;
+        while (*p == ' ' || *p == '\t') ++p;
         const char* end = std::strchr(p, ':');
         size_t dirlen = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        int n = std::snprintf(dos, sizeof dos, "%.*s\\%s%s", static_cast<int>(dirlen), p, name, ext);
+        int n =
+            std::snprintf(dos, sizeof dos, "%.*s\\%s%s", static_cast<int>(dirlen), p, name, ext);
         if (n > 0 && static_cast<size_t>(n) < sizeof dos) {
-            if (FILE* fp = openregular(dos))
-                return fp;
+            if (FILE* fp = openregular(dos)) return fp;
         }
         p += dirlen;
-        if (*p == ':')
-            ++p;
+        if (*p == ':') ++p;
     }
     int n = std::snprintf(dos, sizeof dos, "%s/%s%s", "\\kanji", name, ext);
-    if (n > 0 && static_cast<size_t>(n) < sizeof dos)
-        return openregular(dos);
+    if (n > 0 && static_cast<size_t>(n) < sizeof dos) return openregular(dos);
     return nullptr;
 }
 
-int definedotfont(Font* font, unsigned code)
-{
-    if (!font->fp)
-        return 0;
+int definedotfont(Font* font, unsigned code) {
+    if (!font->fp) return 0;
     const size_t hexlen = 2u * font->size * column(font->size);
     int r = (code >> 8) & 0x7F, c = code & 0x7F;
     if (r == 0x21 && c == 0x21) {  // the ideographic space shows the empty cell 0x2244
@@ -135,10 +119,8 @@ int definedotfont(Font* font, unsigned code)
     return 1;
 }
 
-void closedotfont(Font* font)
-{
-    if (font->fp)
-        std::fclose(font->fp);
+void closedotfont(Font* font) {
+    if (font->fp) std::fclose(font->fp);
     std::free(font->name);
     std::free(font);
 }

@@ -8,9 +8,9 @@
 
 #include "fonts.h"
 
-constexpr int maxdotsize = 256;   // largest size accepted in a dot font name
-constexpr int jiscells = 94;      // cells per row and rows of the JIS table
-constexpr int pathsize = 256;     // a drive path of a font file
+constexpr int maxdotsize = 256;  // largest size accepted in a dot font name
+constexpr int jiscells = 94;     // cells per row and rows of the JIS table
+constexpr int pathsize = 256;    // a drive path of a font file
 
 // The size named by the first decimal number in a font name, or 0 when the
 // name has no digit or the number is outside 1..maxdotsize.

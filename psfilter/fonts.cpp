@@ -38,12 +38,12 @@ struct Block {
     const char* text;  // none until made
     uint32_t len;
 };
-Block* blocks = nullptr;            // codespace entries, made on first need
-uint16_t* blockcodes = nullptr;     // the codes whose blocks are made
+Block* blocks = nullptr;         // codespace entries, made on first need
+uint16_t* blockcodes = nullptr;  // the codes whose blocks are made
 int nblockcodes = 0;
 char* chunks[maxchunks];
 int nchunks = 0;
-size_t chunkused = chunksize;       // bytes used in chunks[nchunks - 1]
+size_t chunkused = chunksize;  // bytes used in chunks[nchunks - 1]
 
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
@@ -51,41 +51,32 @@ bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool known(unsigned code) { return registered[code & (codespace - 1)] != 0; }
 
 // Keeps the codes registcodes[from .. ncodes), moved to the front.
-void keepcodes(int from)
-{
-    for (int i = 0; i < from; ++i)
-        registered[registcodes[i]] = 0;
+void keepcodes(int from) {
+    for (int i = 0; i < from; ++i) registered[registcodes[i]] = 0;
     int kept = ncodes - from;
     std::memmove(registcodes, registcodes + from, kept * sizeof registcodes[0]);
     ncodes = kept;
 }
 
-void writedefs(unsigned code)
-{
+void writedefs(unsigned code) {
     outbytes("$kdata begin\n", 13);
     for (int i = 0; i < nfonts; ++i)
-        if (fonts[i]->_definefont)
-            fonts[i]->_definefont(fonts[i], code);
+        if (fonts[i]->_definefont) fonts[i]->_definefont(fonts[i], code);
     outbytes("end\n", 4);
 }
 
-void forgetblocks()
-{
-    for (int i = 0; i < nblockcodes; ++i)
-        blocks[blockcodes[i]] = {nullptr, 0};
+void forgetblocks() {
+    for (int i = 0; i < nblockcodes; ++i) blocks[blockcodes[i]] = {nullptr, 0};
     nblockcodes = 0;
-    for (int i = 0; i < nchunks; ++i)
-        std::free(chunks[i]);
+    for (int i = 0; i < nchunks; ++i) std::free(chunks[i]);
     nchunks = 0;
     chunkused = chunksize;
 }
 
 // A place for len bytes of a kept block, or none when the budget is spent.
-char* blockroom(size_t len)
-{
+char* blockroom(size_t len) {
     if (len > chunksize - chunkused) {
-        if (nchunks == maxchunks || len > chunksize)
-            return nullptr;
+        if (nchunks == maxchunks || len > chunksize) return nullptr;
         chunks[nchunks++] = static_cast<char*>(Malloc(chunksize));
         chunkused = 0;
     }
@@ -95,13 +86,11 @@ char* blockroom(size_t len)
 }
 
 // Makes the block of a code and writes it.
-__attribute__((noinline)) void makeblock(unsigned code)
-{
+__attribute__((noinline)) void makeblock(unsigned code) {
     if (!blocks) {
         blocks = static_cast<Block*>(Malloc(codespace * sizeof(Block)));
         blockcodes = static_cast<uint16_t*>(Malloc(codespace * sizeof(uint16_t)));
-        for (int i = 0; i < codespace; ++i)
-            blocks[i] = {nullptr, 0};
+        for (int i = 0; i < codespace; ++i) blocks[i] = {nullptr, 0};
     }
     Block& b = blocks[code];
     if (!b.text) {
@@ -121,8 +110,7 @@ __attribute__((noinline)) void makeblock(unsigned code)
     outbytes(b.text, b.len);
 }
 
-inline void definecode(unsigned code)
-{
+inline void definecode(unsigned code) {
     if (blocks && blocks[code].text)
         outbytes(blocks[code].text, blocks[code].len);
     else
@@ -132,16 +120,13 @@ inline void definecode(unsigned code)
 // Makes room for one more code.  A full page forgets the codes it has
 // defined, so that they are defined again at their next use; held codes are
 // kept.  False when every remembered code is still held.
-bool makeroom()
-{
-    if (ncodes < maxcodes)
-        return true;
+bool makeroom() {
+    if (ncodes < maxcodes) return true;
     if (!holding) {
         keepcodes(ncodes);
         return true;
     }
-    if (heldfrom == 0)
-        return false;
+    if (heldfrom == 0) return false;
     keepcodes(heldfrom);
     heldfrom = 0;
     return true;
@@ -149,10 +134,8 @@ bool makeroom()
 
 }  // namespace
 
-void fonts_init()
-{
-    for (int i = 0; i < maxfonts; ++i)
-        fonts[i] = nullptr;
+void fonts_init() {
+    for (int i = 0; i < maxfonts; ++i) fonts[i] = nullptr;
     nfonts = 0;
     ncodes = 0;
     std::memset(registered, 0, sizeof registered);
@@ -162,13 +145,10 @@ void fonts_init()
     forgetblocks();
 }
 
-int conform(const char* line)
-{
+int conform(const char* line) {
     const char* p = line;
-    if (p[0] == '%' && p[1] == '%')
-        p += 2;
-    while (isblank(*p))
-        ++p;
+    if (p[0] == '%' && p[1] == '%') p += 2;
+    while (isblank(*p)) ++p;
     static const char docfonts[] = "DocumentFonts:";
     static const char page[] = "Page:";
     if (std::strncmp(p, docfonts, sizeof docfonts - 1) == 0) {
@@ -176,13 +156,10 @@ int conform(const char* line)
         forgetfont();
         nfonts = 0;
         while (nfonts < maxfonts) {
-            while (isblank(*p))
-                ++p;
-            if (islineend(*p))
-                break;
+            while (isblank(*p)) ++p;
+            if (islineend(*p)) break;
             const char* start = p;
-            while (!islineend(*p) && !isblank(*p))
-                ++p;
+            while (!islineend(*p) && !isblank(*p)) ++p;
             size_t len = static_cast<size_t>(p - start);
             char* name = static_cast<char*>(Malloc(len + 1));
             std::memcpy(name, start, len);
@@ -208,8 +185,7 @@ int conform(const char* line)
     return 1;
 }
 
-void forgetfont()
-{
+void forgetfont() {
     forgetblocks();
     for (int i = 0; i < nfonts; ++i) {
         Font* f = fonts[i];
@@ -224,21 +200,18 @@ void forgetfont()
     nfonts = 0;
 }
 
-void forgetdef()
-{
+void forgetdef() {
     // Codes whose definitions are still held stay remembered, so that they
     // are written when the string ends.
     keepcodes(holding ? heldfrom : ncodes);
     heldfrom = 0;
 }
 
-void registpairs(const unsigned char* p, size_t n)
-{
+void registpairs(const unsigned char* p, size_t n) {
     if (n > static_cast<size_t>(maxcodes - ncodes)) {
         for (size_t i = 0; i < n; ++i, p += 2) {
             unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
-            if (!known(code))
-                regist(code);
+            if (!known(code)) regist(code);
         }
         return;
     }
@@ -256,58 +229,50 @@ void registpairs(const unsigned char* p, size_t n)
     }
     ncodes += static_cast<int>(m);
     if (!holding)
-        for (int i = from; i < ncodes; ++i)
-            definecode(registcodes[i]);
+        for (int i = from; i < ncodes; ++i) definecode(registcodes[i]);
 }
 
-void regist(unsigned code)
-{
+void regist(unsigned code) {
     assert(code < codespace);
-    if (known(code))
-        return;
-    if (!makeroom())
-        return;
-    if (!holding)
-        definecode(code);
+    if (known(code)) return;
+    if (!makeroom()) return;
+    if (!holding) definecode(code);
     registcodes[ncodes++] = static_cast<uint16_t>(code);
     registered[code] = 1;
 }
 
-void holddefs(bool on)
-{
+void holddefs(bool on) {
     if (on && !holding) {
         holding = true;
         heldfrom = ncodes;
     } else if (!on && holding) {
         holding = false;
-        for (int i = heldfrom; i < ncodes; ++i)
-            definecode(registcodes[i]);
+        for (int i = heldfrom; i < ncodes; ++i) definecode(registcodes[i]);
         heldfrom = ncodes;
     }
 }
 
-Font* openfont(const char* name)
-{
+Font* openfont(const char* name) {
     for (OpenFn open : fontopenprocs)
-        if (Font* f = open(name))
-            return f;
+        if (Font* f = open(name)) return f;
     return nullptr;
 }
 
-int fontmatch(const char* name, const char* const* prefixes)
-{
+int fontmatch(const char* name, const char* const* prefixes) {
     for (; *prefixes; ++prefixes)
-        if (std::strncmp(name, *prefixes, std::strlen(*prefixes)) == 0)
-            return 1;
+        if (std::strncmp(name, *prefixes, std::strlen(*prefixes)) == 0) return 1;
     return 0;
 }
 
-const char* kcode(unsigned code, const char* fontname)
-{
+const char* kcode(unsigned code, const char* fontname) {
     static const char digits[] = "0123456789ABCDEF";
     size_t len = 0;
-    char head[6] = {'/', 'k', digits[(code >> 12) & 15], digits[(code >> 8) & 15],
-                    digits[(code >> 4) & 15], digits[code & 15]};
+    char head[6] = {'/',
+                    'k',
+                    digits[(code >> 12) & 15],
+                    digits[(code >> 8) & 15],
+                    digits[(code >> 4) & 15],
+                    digits[code & 15]};
     bufappend(nam, sizeof nam - 1, &len, head, sizeof head);
     bool fits = bufappend(nam, sizeof nam - 1, &len, fontname, std::strlen(fontname));
     assert(fits && "dot font names are checked against maxfontname when opened");
@@ -316,8 +281,7 @@ const char* kcode(unsigned code, const char* fontname)
     return nam;
 }
 
-Font* newfont(const char* name)
-{
+Font* newfont(const char* name) {
     Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
     size_t n = std::strlen(name);
     f->name = static_cast<char*>(Malloc(n + 1));

@@ -10,13 +10,13 @@ using CloseFn = void (*)(Font* font);
 // One declared font.  The first five fields are common to every kind of font;
 // the rest belong to dot fonts.
 struct Font {
-    char* name;             // the name as written in the comment, owned
-    FILE* fp;               // the dot font file; none for printer fonts
-    const char* d;          // unused by both kinds of font; empty
-    DefineFn _definefont;   // writes one glyph definition; none for printer fonts
-    CloseFn _closefont;     // releases the record; none for printer fonts
-    int size;               // dot fonts: dots per side
-    char tail[32];          // dot fonts: the end of each glyph line, after the bitmap
+    char* name;            // the name as written in the comment, owned
+    FILE* fp;              // the dot font file; none for printer fonts
+    const char* d;         // unused by both kinds of font; empty
+    DefineFn _definefont;  // writes one glyph definition; none for printer fonts
+    CloseFn _closefont;    // releases the record; none for printer fonts
+    int size;              // dot fonts: dots per side
+    char tail[32];         // dot fonts: the end of each glyph line, after the bitmap
 };
 
 constexpr int maxfonts = 20;      // fonts a comment may declare; later names are ignored

@@ -184,8 +184,6 @@ const char* const outstr[] = {
 
 static_assert(sizeof outstr / sizeof outstr[0] == prologuelines + 1);
 
-void outheader()
-{
-    for (int i = 0; outstr[i][0]; ++i)
-        outtext(outstr[i]);
+void outheader() {
+    for (int i = 0; outstr[i][0]; ++i) outtext(outstr[i]);
 }

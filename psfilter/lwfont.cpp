@@ -4,9 +4,7 @@ namespace {
 const char* const lwfonts[] = {"Times", "Helvetica", "Courier", "Symbol", nullptr};
 }
 
-Font* openlwfont(const char* name)
-{
-    if (!fontmatch(name, lwfonts))
-        return nullptr;
+Font* openlwfont(const char* name) {
+    if (!fontmatch(name, lwfonts)) return nullptr;
     return newfont(name);
 }

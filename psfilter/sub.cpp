@@ -13,7 +13,8 @@ FILE* outfile = stdout;
 
 namespace {
 // The output is collected in outbuf and written in whole buffers.
-constexpr size_t outbufsize = 1 << 16;  // bytes of one write: a pipe's capacity, a multiple of a page
+constexpr size_t outbufsize =
+    1 << 16;  // bytes of one write: a pipe's capacity, a multiple of a page
 unsigned char outbuf[outbufsize];
 size_t outlen = 0;
 bool outfailed = false;
@@ -24,15 +25,12 @@ char* capbuf = nullptr;  // grows as needed and is kept for the next capture
 size_t capsize = 0;
 size_t caplen = 0;
 
-void capappend(const void* p, size_t n)
-{
+void capappend(const void* p, size_t n) {
     if (n > capsize - caplen) {
         size_t size = capsize ? capsize : 4096;
-        while (n > size - caplen)
-            size *= 2;
+        while (n > size - caplen) size *= 2;
         char* grown = static_cast<char*>(std::realloc(capbuf, size));
-        if (!grown)
-            fatal("malloc fail\n");
+        if (!grown) fatal("malloc fail\n");
         capbuf = grown;
         capsize = size;
     }
@@ -41,24 +39,21 @@ void capappend(const void* p, size_t n)
 }
 
 // Writes n bytes whole; false on a write error.
-bool writeall(const unsigned char* p, size_t n)
-{
-    if (outfd < 0)
-        return fwrite_unlocked(p, 1, n, outfile) == n;
+bool writeall(const unsigned char* p, size_t n) {
+    if (outfd < 0) return fwrite_unlocked(p, 1, n, outfile) == n;
     while (n > 0) {
         ssize_t w = write(outfd, p, n);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {  // an output left non-blocking by its opener
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN ||
+                errno == EWOULDBLOCK) {  // an output left non-blocking by its opener
                 pollfd pfd{outfd, POLLOUT, 0};
                 poll(&pfd, 1, -1);
                 continue;
             }
             return false;
         }
-        if (w == 0)
-            return false;
+        if (w == 0) return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -66,8 +61,7 @@ bool writeall(const unsigned char* p, size_t n)
 }
 }  // namespace
 
-void sub_init(FILE* out)
-{
+void sub_init(FILE* out) {
     outfile = out;
     outlen = 0;
     outfailed = false;
@@ -77,16 +71,13 @@ void sub_init(FILE* out)
     outfd = fileno(out);
 }
 
-bool outflush()
-{
-    if (outlen && !writeall(outbuf, outlen))
-        outfailed = true;
+bool outflush() {
+    if (outlen && !writeall(outbuf, outlen)) outfailed = true;
     outlen = 0;
     return !outfailed;
 }
 
-void outbytes(const void* p, size_t n)
-{
+void outbytes(const void* p, size_t n) {
     if (capturing) {
         capappend(p, n);
         return;
@@ -104,15 +95,13 @@ void outbytes(const void* p, size_t n)
     outlen += n;
 }
 
-void outcapture()
-{
+void outcapture() {
     assert(!capturing);
     capturing = true;
     caplen = 0;
 }
 
-const char* outcaptured(size_t* len)
-{
+const char* outcaptured(size_t* len) {
     assert(capturing);
     capturing = false;
     *len = caplen;
@@ -121,16 +110,13 @@ const char* outcaptured(size_t* len)
 
 void outtext(const char* s) { outbytes(s, std::strlen(s)); }
 
-void* Malloc(size_t size)
-{
+void* Malloc(size_t size) {
     void* p = std::malloc(size ? size : 1);
-    if (!p)
-        fatal("malloc fail\n");
+    if (!p) fatal("malloc fail\n");
     return p;
 }
 
-void fatal(const char* fmt, ...)
-{
+void fatal(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
@@ -140,10 +126,8 @@ void fatal(const char* fmt, ...)
     std::exit(1);
 }
 
-bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n)
-{
-    if (n > cap || *len > cap - n)
-        return false;
+bool bufappend(char* buf, size_t cap, size_t* len, const char* s, size_t n) {
+    if (n > cap || *len > cap - n) return false;
     std::memcpy(buf + *len, s, n);
     *len += n;
     return true;

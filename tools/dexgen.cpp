@@ -26,12 +26,14 @@ constexpr const char* kTool = "pardex";
 constexpr IndexRule kRule = TOKEN_RULE;
 #endif
 
-constexpr int kDexKeyMax = 39;           // bytes of the key kept from a line
-constexpr int kExitFail = 255;        // input or output cannot be opened
+constexpr int kDexKeyMax = 39;  // bytes of the key kept from a line
+constexpr int kExitFail = 255;  // input or output cannot be opened
 
 uint32_t slots[kSlots];
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The first whitespace-delimited word of the line, cut at kDexKeyMax bytes.
 void first_word(const char* buf, int n, char* key) {

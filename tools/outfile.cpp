@@ -1,8 +1,8 @@
 #include "outfile.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 bool out_create(OutFile* out, const char* final_name) {
     out->fp = nullptr;

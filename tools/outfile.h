@@ -10,7 +10,7 @@ struct OutFile {
     FILE* fp;
     std::string final_name;
     std::string temp_name;
-    bool failed;   // a write, seek or read on fp went wrong
+    bool failed;  // a write, seek or read on fp went wrong
 };
 
 // Creates the temporary file beside final_name, opened "w+b"; false when it

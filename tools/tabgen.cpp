@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int kExitInput = 255;       // the input cannot be opened
-constexpr int kExitFail = 1;          // any other failure
+constexpr int kExitInput = 255;  // the input cannot be opened
+constexpr int kExitFail = 1;     // any other failure
 
-OutFile table;                        // "revtab" while it is being built
-OutFile debug;                        // "revdbg"
-unsigned char record[kRevRecordBytes]; // the record buffer
-long record_offset = 0;               // where getrecord last read it
-long count = 0;                       // one-character candidates seen
+OutFile table;                          // "revtab" while it is being built
+OutFile debug;                          // "revdbg"
+unsigned char record[kRevRecordBytes];  // the record buffer
+long record_offset = 0;                 // where getrecord last read it
+long count = 0;                         // one-character candidates seen
 
 [[noreturn]] void fail(const char* message, int status) {
     std::fputs(message, stdout);

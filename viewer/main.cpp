@@ -8,36 +8,32 @@
 
 namespace {
 
-void banner()
-{
-    std::fputs("\n"
-               "       peldo Version 1.1 (Simple Japanese/English Dictionary)\n"
-               "                      by the kanji suite developers, 2026\n"
-               "\n",
-               stdout);
+void banner() {
+    std::fputs(
+        "\n"
+        "       peldo Version 1.1 (Simple Japanese/English Dictionary)\n"
+        "                      by the kanji suite developers, 2026\n"
+        "\n",
+        stdout);
 }
 
 // Closing the window quits, as q does: the viewer holds nothing to save.
-void window_closed()
-{
+void window_closed() {
     closegraph();
     std::exit(0);
 }
 
 }  // namespace
 
-int main()
-{
+int main() {
     using namespace peldo;
     bgi_set_program_name("peldo");
     bgi_set_close_handler(window_closed);
     banner();
     ExSet();
     int status = DicLoad();
-    if (status == kGoOn)
-        status = Read_kjfont();
-    if (status == kGoOn)
-        status = open_graphics();
+    if (status == kGoOn) status = Read_kjfont();
+    if (status == kGoOn) status = open_graphics();
     if (status != kGoOn) {
         std::fflush(stdout);
         return status;

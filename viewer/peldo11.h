@@ -60,8 +60,8 @@ constexpr int KanjiColor = 7;
 constexpr int kGlyphAdvance = 18;  // 16 pixels and a gap of 2
 
 // Screen layout of the search dialogue.
-constexpr int kCharAdvance = 9;   // one typed or listed character
-constexpr int kRowAdvance = 17;   // one listed row
+constexpr int kCharAdvance = 9;  // one typed or listed character
+constexpr int kRowAdvance = 17;  // one listed row
 constexpr int kLeftMargin = 10;
 constexpr int kListTop = 20;
 constexpr int kPromptY = 7;       // y of the search line
@@ -87,8 +87,8 @@ extern uint32_t diclen;                // L + 1 once the text is loaded
 extern std::vector<uint32_t> jindex;   // slot 0: stamp; 1..indptr: positions
 extern int16_t indptr;                 // number of index entries N
 
-extern char sch[kKeyField];            // the search key
-extern int16_t Smode;                  // 0 alphabetic, 1 hiragana, 2 katakana
+extern char sch[kKeyField];  // the search key
+extern int16_t Smode;        // 0 alphabetic, 1 hiragana, 2 katakana
 extern char targ[kTargField];
 extern char ktarg[kKanaField];
 // Field 2k is the romaji of pair k, field 2k + 1 its kana; pairs 0..153 serve

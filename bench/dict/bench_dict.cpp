@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     std::string dict = drive + "/kanji/wnndict";
     std::ifstream in(dict, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "bench_dict: no prepared dictionary at %s (make drive)\n", dict.c_str());
+        std::fprintf(stderr, "bench_dict: no prepared dictionary at %s (make drive)\n",
+                     dict.c_str());
         return 1;
     }
     std::vector<std::string> keys;
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
         t.push_back(us_since(t0));
     }
     Stats s = stats(t);
-    std::printf("main-dictionary look-up, all %zu keys: median %.1f us, p99 %.1f us, worst %.1f us, total %.2f s%s\n",
-                keys.size(), s.median, s.p99, s.worst, s.total / 1e6, missed ? " (keys missed!)" : "");
+    std::printf(
+        "main-dictionary look-up, all %zu keys: median %.1f us, p99 %.1f us, worst %.1f us, total "
+        "%.2f s%s\n",
+        keys.size(), s.median, s.p99, s.worst, s.total / 1e6, missed ? " (keys missed!)" : "");
 
     // The plain scan over an even sample of the same keys.
     const size_t kSample = 1000;
@@ -103,9 +106,12 @@ int main(int argc, char** argv) {
         q.push_back(t[i]);
     }
     Stats ps = stats(p), qs = stats(q);
-    std::printf("plain scan from the start, %zu of the keys: median %.1f us, worst %.1f us "
-                "(index look-up for the same keys: median %.1f us, worst %.1f us; %.0fx faster at the median)\n",
-                p.size(), ps.median, ps.worst, qs.median, qs.worst, qs.median > 0 ? ps.median / qs.median : 0.0);
+    std::printf(
+        "plain scan from the start, %zu of the keys: median %.1f us, worst %.1f us "
+        "(index look-up for the same keys: median %.1f us, worst %.1f us; %.0fx faster at the "
+        "median)\n",
+        p.size(), ps.median, ps.worst, qs.median, qs.worst,
+        qs.median > 0 ? ps.median / qs.median : 0.0);
     std::printf("target: median under 1000 us, worst under 10000 us: %s\n",
                 s.median < 1000 && s.worst < 10000 ? "met" : "NOT met");
     dictfile_reset();
@@ -126,8 +132,8 @@ int main(int argc, char** argv) {
         }
     }
     Stats ts = stats(runs);
-    std::printf("tabgen on the main dictionary (%zu lines): median of %zu runs %.2f s\n", keys.size() + 1, runs.size(),
-                ts.median / 1e6);
+    std::printf("tabgen on the main dictionary (%zu lines): median of %zu runs %.2f s\n",
+                keys.size() + 1, runs.size(), ts.median / 1e6);
     std::string rm = "rm -rf '" + dir + "'";
     return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 10u * 1024 * 1024;   // size of the generated text
-constexpr size_t kMaxLine = 119;                    // lines stay under the JIS reader's break
-constexpr int kRuns = 3;                            // best of this many runs
-constexpr int kRedraws = 200;                       // redrawscreen calls timed
+constexpr size_t kTextBytes = 10u * 1024 * 1024;  // size of the generated text
+constexpr size_t kMaxLine = 119;                  // lines stay under the JIS reader's break
+constexpr int kRuns = 3;                          // best of this many runs
+constexpr int kRedraws = 200;                     // redrawscreen calls timed
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,8 +39,10 @@ bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 // EUC-JP, lines under 120 bytes without one-byte katakana or JIS X 0212,
 // repeated until the text has kTextBytes.
 bool make_text(const std::string& path) {
-    FILE* in = popen("for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
-                     "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null", "r");
+    FILE* in = popen(
+        "for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
+        "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null",
+        "r");
     if (in == nullptr) return false;
     std::vector<std::string> lines;
     char buf[4096];
@@ -73,7 +75,8 @@ bool make_text(const std::string& path) {
         }
     }
     std::fclose(out);
-    std::printf("text: %zu bytes from %zu distinct manual-page lines (%zu bytes)\n", written, lines.size(), total);
+    std::printf("text: %zu bytes from %zu distinct manual-page lines (%zu bytes)\n", written,
+                lines.size(), total);
     return true;
 }
 
@@ -83,7 +86,8 @@ int run(const std::string& cmd) {
 }
 
 // Best wall time of kobri loading work.txt and leaving through the script.
-double time_kobri(const std::string& dir, const std::string& text, const std::string& script, const char* what) {
+double time_kobri(const std::string& dir, const std::string& text, const std::string& script,
+                  const char* what) {
     std::string keys = dir + "/keys-" + what;
     FILE* k = std::fopen(keys.c_str(), "w");
     std::fputs(script.c_str(), k);
@@ -92,8 +96,8 @@ double time_kobri(const std::string& dir, const std::string& text, const std::st
     for (int i = 0; i < kRuns; ++i) {
         run("cp '" + text + "' '" + dir + "/work.txt'");
         auto t0 = Clock::now();
-        int st = run("cd '" + dir + "' && DOSROOT='" DRIVE_DIR "' BGI_DISPLAY=headless BGI_KEYS='" + keys + "' '" BIN_DIR
-                     "/kobri' work.txt >/dev/null");
+        int st = run("cd '" + dir + "' && DOSROOT='" DRIVE_DIR "' BGI_DISPLAY=headless BGI_KEYS='" +
+                     keys + "' '" BIN_DIR "/kobri' work.txt >/dev/null");
         double t = seconds_since(t0);
         if (st != 0) {
             std::printf("kobri %s: exit status %d\n", what, st);
@@ -131,7 +135,8 @@ double time_redraw() {
     for (int r = 0; r <= last_row; ++r) {
         Line* rec = new_line_record(80);
         for (int c = 0; c < 40; ++c) {
-            int code = (c % 10 == 9) ? 0x5021 + r * 256 + c : 0x3021 + (r * 3 + c / 20) * 256 + c % 94;
+            int code =
+                (c % 10 == 9) ? 0x5021 + r * 256 + c : 0x3021 + (r * 3 + c / 20) * 256 + c % 94;
             rec->text[2 * c] = static_cast<char>(((code >> 8) & 0x7F) | 0x80);
             rec->text[2 * c + 1] = static_cast<char>((code & 0x7F) | 0x80);
         }
@@ -155,7 +160,9 @@ double time_redraw() {
 
 int main() {
     if (!exists(std::string(DRIVE_DIR) + "/kanji/k16jis1.fnt")) {
-        std::printf("bench_editor: no font files under %s/kanji (run make drive); nothing measured\n", DRIVE_DIR);
+        std::printf(
+            "bench_editor: no font files under %s/kanji (run make drive); nothing measured\n",
+            DRIVE_DIR);
         return 0;
     }
     char tmpl[] = "/tmp/bench-editor-XXXXXX";
@@ -164,7 +171,9 @@ int main() {
     std::string dir = d;
     std::string text = dir + "/big.euc";
     if (!make_text(text)) {
-        std::printf("bench_editor: no Japanese manual pages (package manpages-ja); load/save not measured\n");
+        std::printf(
+            "bench_editor: no Japanese manual pages (package manpages-ja); load/save not "
+            "measured\n");
     } else {
         double euc = time_kobri(dir, text, "<Alt-w><F9>", "euc");
         double jis = time_kobri(dir, text, "<F6><Alt-z>", "jis");
@@ -172,7 +181,8 @@ int main() {
         std::printf("kobri load + EUC save + exit: %.3f s\n", euc);
         std::printf("kobri load + JIS save + exit: %.3f s\n", jis);
         std::printf("iconv EUC-JP -> ISO-2022-JP:  %.3f s\n", conv);
-        if (conv > 0 && jis > 0) std::printf("ratio kobri JIS / iconv:       %.2f (target at most 2)\n", jis / conv);
+        if (conv > 0 && jis > 0)
+            std::printf("ratio kobri JIS / iconv:       %.2f (target at most 2)\n", jis / conv);
     }
     double redraw = time_redraw();
     std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", last_row + 1, redraw * 1000.0);

@@ -18,13 +18,12 @@ namespace {
 constexpr size_t docbytes = 50u << 20;  // size of the generated document
 constexpr int runs = 5;                 // best of this many rounds of the three commands
 
-void writefont(const std::filesystem::path& path, int size, std::mt19937& rng)
-{
+void writefont(const std::filesystem::path& path, int size, std::mt19937& rng) {
     std::vector<unsigned char> bytes(94u * 94u * size * ((size + 7) / 8));
-    for (unsigned char& b : bytes)
-        b = static_cast<unsigned char>(rng());
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
         std::fprintf(stderr, "bench_psfilter: cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -34,13 +33,10 @@ void writefont(const std::filesystem::path& path, int size, std::mt19937& rng)
 // characters of Japanese text in EUC-JP: hiragana, some katakana and kanji
 // drawn from 2000 with the skewed frequencies of real text; some lines hold
 // JIS or half-width katakana too, and some plain ASCII in a printer font.
-std::string document(std::mt19937& rng)
-{
+std::string document(std::mt19937& rng) {
     std::vector<std::string> hira, kata, kanji;
-    for (unsigned c = 0xA1; c <= 0xF3; ++c)
-        hira.push_back({'\xa4', static_cast<char>(c)});
-    for (unsigned c = 0xA1; c <= 0xF6; ++c)
-        kata.push_back({'\xa5', static_cast<char>(c)});
+    for (unsigned c = 0xA1; c <= 0xF3; ++c) hira.push_back({'\xa4', static_cast<char>(c)});
+    for (unsigned c = 0xA1; c <= 0xF6; ++c) kata.push_back({'\xa5', static_cast<char>(c)});
     std::vector<double> zipf;
     for (int i = 0; i < 2000; ++i) {
         kanji.push_back({static_cast<char>(0xB0 + i / 94), static_cast<char>(0xA1 + i % 94)});
@@ -49,10 +45,8 @@ std::string document(std::mt19937& rng)
     std::discrete_distribution<size_t> pickkanji(zipf.begin(), zipf.end());
     auto character = [&]() -> const std::string& {
         unsigned k = rng() % 100;
-        if (k < 55)
-            return hira[rng() % hira.size()];
-        if (k < 65)
-            return kata[rng() % kata.size()];
+        if (k < 55) return hira[rng() % hira.size()];
+        if (k < 65) return kata[rng() % kata.size()];
         return kanji[pickkanji(rng)];
     };
     std::string doc = "%!PS-Adobe-2.0\n%%DocumentFonts: Times-Roman dot24\n%%EndComments\n";
@@ -63,16 +57,14 @@ std::string document(std::mt19937& rng)
             int kind = static_cast<int>(rng() % 10);
             if (kind == 0) {
                 doc += "/Times-Roman findfont 10 scalefont setfont 72 " + y +
-                       " moveto (Plain text in a printer font, line " + std::to_string(line) + ") show\n";
+                       " moveto (Plain text in a printer font, line " + std::to_string(line) +
+                       ") show\n";
                 continue;
             }
             doc += "/dot24 findfont 16 scalefont setfont 72 " + y + " moveto (";
-            if (kind == 1)
-                doc += "\x1b$B4A;z$+$J\x1b(B";
-            if (kind == 2)
-                doc += "\x8e\xb1\x8e\xb2\x8e\xb3";
-            for (int i = 0; i < 25; ++i)
-                doc += character();
+            if (kind == 1) doc += "\x1b$B4A;z$+$J\x1b(B";
+            if (kind == 2) doc += "\x8e\xb1\x8e\xb2\x8e\xb3";
+            for (int i = 0; i < 25; ++i) doc += character();
             doc += ") show\n";
         }
         doc += "restore showpage\n";
@@ -81,8 +73,7 @@ std::string document(std::mt19937& rng)
 }
 
 // The time of one run of a shell command.
-double seconds(const std::string& cmd)
-{
+double seconds(const std::string& cmd) {
     auto t0 = std::chrono::steady_clock::now();
     int st = std::system(cmd.c_str());
     auto t1 = std::chrono::steady_clock::now();
@@ -95,8 +86,7 @@ double seconds(const std::string& cmd)
 
 }  // namespace
 
-int main()
-{
+int main() {
     char tmpl[] = "/tmp/bench-psfilter-XXXXXX";
     if (!mkdtemp(tmpl)) {
         std::perror("bench_psfilter: mkdtemp");
@@ -118,7 +108,8 @@ int main()
     const std::string doraku = std::string(BIN_DIR) + "/doraku";
     const double mb = static_cast<double>(doc.size()) / 1e6;
     std::string out = (root / "out.ps").string();
-    std::system(("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >" + out).c_str());
+    std::system(
+        ("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >" + out).c_str());
     const double outmb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);
 
@@ -126,7 +117,8 @@ int main()
     // machine falls on all of them alike.
     double tf = 1e30, tc = 1e30, ti = 1e30;
     for (int i = 0; i < runs; ++i) {
-        tf = std::min(tf, seconds("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >/dev/null"));
+        tf = std::min(tf, seconds("DOSROOT=" + root.string() + " " + doraku + " " + in.string() +
+                                  " >/dev/null"));
         tc = std::min(tc, seconds("cat " + in.string() + " >/dev/null"));
         ti = std::min(ti, seconds("iconv -f EUC-JP -t UTF-8 " + in.string() + " >/dev/null"));
     }

@@ -23,8 +23,7 @@ std::string g_workdir;
 
 // Runs f with standard output sent to /dev/null (the build reports progress).
 template <typename F>
-auto quietly(F f)
-{
+auto quietly(F f) {
     std::fflush(stdout);
     int saved = dup(1);
     int null = open("/dev/null", O_WRONLY);
@@ -37,46 +36,39 @@ auto quietly(F f)
     return r;
 }
 
-bool prepare()
-{
+bool prepare() {
     std::ifstream f(std::string(VIEWER_DATA_DIR) + "/glosa", std::ios::binary);
-    if (!f)
-        return false;
+    if (!f) return false;
     std::ostringstream s;
     s << f.rdbuf();
     g_text = s.str();
     char tmpl[] = "/tmp/bench-viewer-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        return false;
+    if (mkdtemp(tmpl) == nullptr) return false;
     g_workdir = tmpl;
     std::filesystem::current_path(g_workdir);
     return true;
 }
 
-void fresh_text()
-{
+void fresh_text() {
     peldo::peldo_reset();
     peldo::ExSet();
     peldo::load_text(g_text);
 }
 
-void BM_IndexBuild(benchmark::State& state)
-{
+void BM_IndexBuild(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fresh_text();
         state.ResumeTiming();
         int r = quietly([] { return peldo::build_index(); });
-        if (r != peldo::kGoOn)
-            state.SkipWithError("index build failed");
+        if (r != peldo::kGoOn) state.SkipWithError("index build failed");
     }
     state.counters["entries"] = peldo::indptr;
     state.counters["bytes"] = double(g_text.size());
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
-void search_key(benchmark::State& state, const char* key)
-{
+void search_key(benchmark::State& state, const char* key) {
     size_t lines = 0;
     for (auto _ : state) {
         std::strcpy(peldo::sch, key);
@@ -86,16 +78,14 @@ void search_key(benchmark::State& state, const char* key)
     state.counters["lines"] = double(lines);
 }
 
-void BM_SearchInMemory(benchmark::State& state)
-{
+void BM_SearchInMemory(benchmark::State& state) {
     fresh_text();
     quietly([] { return peldo::build_index(); });
     search_key(state, "cat");
 }
 BENCHMARK(BM_SearchInMemory)->Unit(benchmark::kMicrosecond);
 
-void BM_StartWithIndexFileAndSearch(benchmark::State& state)
-{
+void BM_StartWithIndexFileAndSearch(benchmark::State& state) {
     fresh_text();
     quietly([] { return peldo::build_index(); });  // leaves glosa.lex
     size_t lines = 0;
@@ -112,8 +102,7 @@ void BM_StartWithIndexFileAndSearch(benchmark::State& state)
 }
 BENCHMARK(BM_StartWithIndexFileAndSearch)->Unit(benchmark::kMicrosecond);
 
-void BM_DicLoad(benchmark::State& state)
-{
+void BM_DicLoad(benchmark::State& state) {
     {
         std::ofstream f(peldo::kGlosaName, std::ios::binary);
         f.write(g_text.data(), std::streamsize(g_text.size()));
@@ -137,8 +126,7 @@ BENCHMARK(BM_DicLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (!prepare()) {
         std::printf("bench_viewer: no viewer data in %s (run make drive)\n", VIEWER_DATA_DIR);
         return 0;

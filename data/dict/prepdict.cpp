@@ -58,7 +58,8 @@ bool write_lines(const char* path, const Lines& lines) {
         return false;
     }
     for (const std::string& l : lines) {
-        if (std::fwrite(l.data(), 1, l.size(), out.fp) != l.size() || std::fputc('\n', out.fp) == EOF) {
+        if (std::fwrite(l.data(), 1, l.size(), out.fp) != l.size() ||
+            std::fputc('\n', out.fp) == EOF) {
             out.failed = true;
             break;
         }
@@ -103,7 +104,8 @@ bool usable_key(const std::string& key) {
     if (key.empty() || key.size() > size_t(kKeyMax)) return false;
     if (ub(key[0]) < 0x80) {
         for (char c : key)
-            if (ub(c) <= 0x20 || ub(c) > 0x7E || c == '#' || c == '>' || c == '/' || c == ';') return false;
+            if (ub(c) <= 0x20 || ub(c) > 0x7E || c == '#' || c == '>' || c == '/' || c == ';')
+                return false;
         return key[0] != '!';  // "!!" is our own first line
     }
     size_t i = 0;
@@ -142,7 +144,9 @@ bool load_skk(const char* path, std::vector<Entry>* out) {
             if (c.empty() || c[0] == '(' || c.find('[') != std::string::npos) continue;
             if (c.size() > size_t(kCandMax) || !clean_text(c)) continue;
             if (std::find(e.cands.begin(), e.cands.end(), c) != e.cands.end()) continue;
-            if (e.cands.size() >= size_t(kMaxCands) || line_len + c.size() + 1 > size_t(kDictLineMax)) break;
+            if (e.cands.size() >= size_t(kMaxCands) ||
+                line_len + c.size() + 1 > size_t(kDictLineMax))
+                break;
             line_len += c.size() + 1;
             e.cands.push_back(c);
         }
@@ -242,7 +246,8 @@ int prepare_token(const char* edict, const char* skk, const char* out) {
     std::vector<Entry> entries;
     if (!load_skk(skk, &entries)) return 1;
     for (const Entry& e : entries) {
-        if (ub(e.key[0]) < 0x80 || ub(e.key.back()) < 0x80 || e.key.size() > size_t(kReadingMax)) continue;
+        if (ub(e.key[0]) < 0x80 || ub(e.key.back()) < 0x80 || e.key.size() > size_t(kReadingMax))
+            continue;
         for (const std::string& c : e.cands) {
             if (c.size() < 4 || !kanji_word(c) || have.count({c, e.key})) continue;
             have.emplace(c, e.key);
@@ -272,6 +277,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "main") == 0) return prepare_main(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "glosa") == 0) return prepare_glosa(argv[2], argv[3]);
-    if (argc == 5 && std::strcmp(argv[1], "token") == 0) return prepare_token(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "token") == 0)
+        return prepare_token(argv[2], argv[3], argv[4]);
     return usage();
 }

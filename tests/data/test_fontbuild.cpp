@@ -30,8 +30,28 @@ struct FixtureGlyph {
 // the level-2 0x5021 with one pixel, and a small full-width zero.
 const std::vector<FixtureGlyph> kJisGlyphs = {
     {0x2422, 16, 16, 0, -2, 16, {{0, 0}, {15, 15}}},
-    {0x3021, 16, 16, 0, -2, 16, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7},
-                                  {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}}},
+    {0x3021,
+     16,
+     16,
+     0,
+     -2,
+     16,
+     {{0, 0},
+      {1, 1},
+      {2, 2},
+      {3, 3},
+      {4, 4},
+      {5, 5},
+      {6, 6},
+      {7, 7},
+      {8, 8},
+      {9, 9},
+      {10, 10},
+      {11, 11},
+      {12, 12},
+      {13, 13},
+      {14, 14},
+      {15, 15}}},
     {0x5021, 16, 16, 0, -2, 16, {{3, 5}}},
     {0x2330, 8, 8, 0, 0, 8, {{0, 0}, {7, 7}}},
     {0x223A, 16, 16, 0, -2, 16, {{1, 1}}},
@@ -39,8 +59,7 @@ const std::vector<FixtureGlyph> kJisGlyphs = {
 };
 
 std::string bdf_text(const char* registry, const std::vector<FixtureGlyph>& glyphs,
-                     const std::vector<unsigned>& encodings)
-{
+                     const std::vector<unsigned>& encodings) {
     std::ostringstream s;
     s << "STARTFONT 2.1\n"
       << "FONT -fixture-test-medium-r-normal--16-160-75-75-c-160-" << registry << "-0\n"
@@ -58,8 +77,7 @@ std::string bdf_text(const char* registry, const std::vector<FixtureGlyph>& glyp
         for (int y = 0; y < g.h; ++y) {
             std::vector<unsigned char> row(size_t(bytes), 0);
             for (auto [x, yy] : g.ink)
-                if (yy == y)
-                    row[size_t(x / 8)] |= (unsigned char)(0x80 >> (x % 8));
+                if (yy == y) row[size_t(x / 8)] |= (unsigned char)(0x80 >> (x % 8));
             char hex[8];
             for (unsigned char b : row) {
                 std::snprintf(hex, sizeof hex, "%02X", b);
@@ -73,48 +91,41 @@ std::string bdf_text(const char* registry, const std::vector<FixtureGlyph>& glyp
     return s.str();
 }
 
-std::vector<unsigned char> read_bytes(const std::string& path)
-{
+std::vector<unsigned char> read_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)),
+                                      std::istreambuf_iterator<char>());
 }
 
 // Runs kfontbuild with the arguments; returns the exit status and the output.
-int run_tool(const std::string& args, std::string* output)
-{
+int run_tool(const std::string& args, std::string* output) {
     RunResult r = run_shell(".", std::string(KFONTBUILD) + " " + args, true);
     *output = r.out;
     return r.status;
 }
 
-Glyph glyph_at(const std::vector<unsigned char>& file, int index)
-{
+Glyph glyph_at(const std::vector<unsigned char>& file, int index) {
     Glyph g = {};
     std::memcpy(g.row, file.data() + size_t(index) * kGlyphBytes, kGlyphBytes);
     return g;
 }
 
 // The ink pixels of a glyph as (x, y) pairs.
-std::vector<std::pair<int, int>> ink_of(const Glyph& g)
-{
+std::vector<std::pair<int, int>> ink_of(const Glyph& g) {
     std::vector<std::pair<int, int>> ink;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (glyph_ink(g, x, y))
-                ink.push_back({x, y});
+            if (glyph_ink(g, x, y)) ink.push_back({x, y});
     return ink;
 }
 
-std::vector<unsigned> jis_encodings(const std::vector<FixtureGlyph>& glyphs)
-{
+std::vector<unsigned> jis_encodings(const std::vector<FixtureGlyph>& glyphs) {
     std::vector<unsigned> e;
-    for (const FixtureGlyph& g : glyphs)
-        e.push_back(g.encoding);
+    for (const FixtureGlyph& g : glyphs) e.push_back(g.encoding);
     return e;
 }
 
-TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
-{
+TEST(Kfontbuild, KanjiFontFilesFromAJisBdf) {
     TempDir dir;
     write_file(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
     std::string out;
@@ -131,8 +142,7 @@ TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
         Ink ink;
     };
     Ink diagonal;
-    for (int i = 0; i < 16; ++i)
-        diagonal.push_back({i, i});
+    for (int i = 0; i < 16; ++i) diagonal.push_back({i, i});
     const Expect expects[] = {
         {false, 210, {{0, 0}, {15, 15}}},  // あ: corners in place, bit 0 leftmost
         {false, 524, diagonal},            // 亜
@@ -146,10 +156,8 @@ TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
         SCOPED_TRACE(e.index);
         EXPECT_EQ(ink_of(glyph_at(e.level2 ? f2 : f1, e.index)), e.ink);
     }
-    for (int i = 0; i < 3490; ++i)
-        inked1 += !ink_of(glyph_at(f1, i)).empty();
-    for (int i = 0; i < 3388; ++i)
-        inked2 += !ink_of(glyph_at(f2, i)).empty();
+    for (int i = 0; i < 3490; ++i) inked1 += !ink_of(glyph_at(f1, i)).empty();
+    for (int i = 0; i < 3388; ++i) inked2 += !ink_of(glyph_at(f2, i)).empty();
     EXPECT_EQ(inked1, 5);  // every glyph the fixture lacks is empty
     EXPECT_EQ(inked2, 1);
     // The byte layout itself: row 0 of あ is the word 0x0001, row 15 0x8000.
@@ -163,8 +171,7 @@ TEST(Kfontbuild, KanjiFontFilesFromAJisBdf)
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
-TEST(Kfontbuild, DotFontCellsInCodeOrder)
-{
+TEST(Kfontbuild, DotFontCellsInCodeOrder) {
     TempDir dir;
     write_file(dir.file("f.bdf"), bdf_text("JISX0208.1990", kJisGlyphs, jis_encodings(kJisGlyphs)));
     struct Case {
@@ -182,7 +189,9 @@ TEST(Kfontbuild, DotFontCellsInCodeOrder)
         SCOPED_TRACE(c.size);
         std::string file = dir.file("dot" + std::to_string(c.size));
         std::string out;
-        ASSERT_EQ(run_tool("--dot " + std::to_string(c.size) + " " + dir.file("f.bdf") + " " + file, &out), 0)
+        ASSERT_EQ(run_tool("--dot " + std::to_string(c.size) + " " + dir.file("f.bdf") + " " + file,
+                           &out),
+                  0)
             << out;
         std::vector<unsigned char> d = read_bytes(file);
         size_t cell_bytes = size_t(c.size) * c.column;
@@ -190,8 +199,7 @@ TEST(Kfontbuild, DotFontCellsInCodeOrder)
         size_t cell = size_t(0x24 - 0x21) * 94 + (0x22 - 0x21);
         const unsigned char* g = d.data() + cell * cell_bytes;
         int ink_bytes = 0;
-        for (size_t i = 0; i < cell_bytes; ++i)
-            ink_bytes += g[i] != 0;
+        for (size_t i = 0; i < cell_bytes; ++i) ink_bytes += g[i] != 0;
         EXPECT_EQ(ink_bytes, 2);
         EXPECT_EQ(g[c.y0 * c.column + c.b0], c.v0);
         EXPECT_EQ(g[c.y1 * c.column + c.b1], c.v1);
@@ -202,13 +210,11 @@ TEST(Kfontbuild, DotFontCellsInCodeOrder)
         // The unassigned cell 0x2244 stays empty (the filter draws the
         // ideographic space with it).
         const unsigned char* e = d.data() + size_t(1 * 94 + 0x44 - 0x21) * cell_bytes;
-        for (size_t i = 0; i < cell_bytes; ++i)
-            ASSERT_EQ(e[i], 0);
+        for (size_t i = 0; i < cell_bytes; ++i) ASSERT_EQ(e[i], 0);
     }
 }
 
-TEST(Kfontbuild, UnicodeFontsAreMappedThroughEucJp)
-{
+TEST(Kfontbuild, UnicodeFontsAreMappedThroughEucJp) {
     TempDir dir;
     // The same glyphs under their Unicode code points.
     std::vector<FixtureGlyph> glyphs = {kJisGlyphs[0], kJisGlyphs[1], kJisGlyphs[2]};
@@ -224,8 +230,7 @@ TEST(Kfontbuild, UnicodeFontsAreMappedThroughEucJp)
     EXPECT_EQ(ink_of(glyph_at(f2, 0)).size(), 1u);
 }
 
-TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing)
-{
+TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing) {
     TempDir dir;
     write_file(dir.file("f.bdf"), bdf_text("JISX0208.1983", kJisGlyphs, jis_encodings(kJisGlyphs)));
     write_file(dir.file("odd.bdf"), bdf_text("FOO", kJisGlyphs, jis_encodings(kJisGlyphs)));
@@ -236,14 +241,16 @@ TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing)
         std::string absent;   // a file that must not appear
     };
     const Case cases[] = {
-        {"--kfont " + dir.file("missing.bdf") + " " + dir.path, "missing.bdf", dir.file("k16jis1.fnt")},
+        {"--kfont " + dir.file("missing.bdf") + " " + dir.path, "missing.bdf",
+         dir.file("k16jis1.fnt")},
         {"--kfont " + dir.file("junk") + " " + dir.path, "junk", dir.file("k16jis1.fnt")},
         {"--kfont " + dir.file("f.bdf") + " " + dir.file("nodir"), "nodir", dir.file("nodir")},
         {"--kfont " + dir.file("odd.bdf") + " " + dir.path, "--map", dir.file("k16jis1.fnt")},
         {"--dot 0 " + dir.file("f.bdf") + " " + dir.file("dot0"), "size", dir.file("dot0")},
         {"--dot 16 " + dir.file("f.bdf"), "usage", dir.file("dot16")},
         {"--kfont --dot 16 " + dir.file("f.bdf") + " " + dir.file("x"), "usage", dir.file("x")},
-        {"--map ebcdic --kfont " + dir.file("f.bdf") + " " + dir.path, "ebcdic", dir.file("k16jis1.fnt")},
+        {"--map ebcdic --kfont " + dir.file("f.bdf") + " " + dir.path, "ebcdic",
+         dir.file("k16jis1.fnt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -254,18 +261,17 @@ TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing)
     }
     // A charset it cannot tell is fine once the mapping is forced.
     std::string out;
-    EXPECT_EQ(run_tool("--map jis --kfont " + dir.file("odd.bdf") + " " + dir.path, &out), 0) << out;
+    EXPECT_EQ(run_tool("--map jis --kfont " + dir.file("odd.bdf") + " " + dir.path, &out), 0)
+        << out;
     EXPECT_EQ(ink_of(glyph_at(read_bytes(dir.file("k16jis1.fnt")), 524)).size(), 16u);
 }
 
 // Renders a JIS code of the source font directly with FreeType, placed in
 // the 16 x 16 cell by the font's ascent.
-bool render_source(unsigned code, Glyph* out)
-{
+bool render_source(unsigned code, Glyph* out) {
     FT_Library lib;
     FT_Face face;
-    if (FT_Init_FreeType(&lib) != 0)
-        return false;
+    if (FT_Init_FreeType(&lib) != 0) return false;
     bool ok = false;
     if (FT_New_Face(lib, JIS_FONT, 0, &face) == 0) {
         if (face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0 && face->num_charmaps > 0 &&
@@ -292,21 +298,22 @@ bool render_source(unsigned code, Glyph* out)
     return ok;
 }
 
-TEST(DefaultDrive, FontGlyphsMatchTheSourceFont)
-{
+TEST(DefaultDrive, FontGlyphsMatchTheSourceFont) {
     std::string kanji = std::string(DRIVE_DIR) + "/kanji/";
     std::vector<unsigned char> f1 = read_bytes(kanji + "k16jis1.fnt");
     std::vector<unsigned char> f2 = read_bytes(kanji + "k16jis2.fnt");
-    ASSERT_EQ(f1.size(), 3490u * 32) << kanji << "k16jis1.fnt is missing or has the wrong size; run make drive";
-    ASSERT_EQ(f2.size(), 3388u * 32) << kanji << "k16jis2.fnt is missing or has the wrong size; run make drive";
+    ASSERT_EQ(f1.size(), 3490u * 32)
+        << kanji << "k16jis1.fnt is missing or has the wrong size; run make drive";
+    ASSERT_EQ(f2.size(), 3388u * 32)
+        << kanji << "k16jis2.fnt is missing or has the wrong size; run make drive";
     struct Case {
         unsigned code;
         bool level2;
         int index;
     };
     const Case cases[] = {
-        {0x3021, false, 524}, {0x2422, false, 210}, {0x2122, false, 1},    {0x4F53, false, 3488},
-        {0x2821, false, 492}, {0x223A, false, 108}, {0x227E, false, 146},  {0x5021, true, 0},
+        {0x3021, false, 524}, {0x2422, false, 210}, {0x2122, false, 1},   {0x4F53, false, 3488},
+        {0x2821, false, 492}, {0x223A, false, 108}, {0x227E, false, 146}, {0x5021, true, 0},
         {0x737E, true, 3383}, {0x7424, true, 3387},
     };
     for (const Case& c : cases) {

@@ -50,7 +50,8 @@ inline void fixture_glyph(int g, uint8_t out[32]) {
     }
 }
 
-inline void write_fixture_fonts(const std::string& kanji_dir, const char* first_name = "k16jis1.fnt") {
+inline void write_fixture_fonts(const std::string& kanji_dir,
+                                const char* first_name = "k16jis1.fnt") {
     std::string a, b;
     uint8_t g[32];
     for (int i = 0; i < kFont1Glyphs; ++i) {
@@ -115,7 +116,7 @@ struct Shot {
 };
 
 class EditorTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string kanji;
 

@@ -32,16 +32,18 @@ TEST(DictReader, CandidateLines) {
         std::vector<std::string> cands;
     } cases[] = {
         {euc("かんじ /漢字/感じ/幹事/\n"), euc("かんじ"), {euc("漢字"), euc("感じ"), euc("幹事")}},
-        {euc("おくr /送/\r\n"), euc("おくr"), {euc("送")}},              // CR LF
+        {euc("おくr /送/\r\n"), euc("おくr"), {euc("送")}},                 // CR LF
         {euc("かな /仮名/かな"), euc("かな"), {euc("仮名"), euc("かな")}},  // no closing "/"
-        {euc("かな\n"), "", {}},                                           // no blank
-        {euc("かな 仮名\n"), "", {}},                                      // no "/"
+        {euc("かな\n"), "", {}},                                            // no blank
+        {euc("かな 仮名\n"), "", {}},                                       // no "/"
         {"", "", {}},
         // A key cut at 29 bytes keeps whole characters: 28 bytes.
         {k30 + " /x/\n", k30.substr(0, 28), {"x"}},
         // A candidate of 30 bytes is cut to 28 on a character boundary, one
         // of 31 ASCII bytes at 29.
-        {"k /" + k30 + "/" + std::string(31, 'a') + "/\n", "k", {k30.substr(0, 28), std::string(29, 'a')}},
+        {"k /" + k30 + "/" + std::string(31, 'a') + "/\n",
+         "k",
+         {k30.substr(0, 28), std::string(29, 'a')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -50,7 +52,8 @@ TEST(DictReader, CandidateLines) {
         parse_candidate_line(c.line.data(), static_cast<int>(c.line.size()), &r);
         EXPECT_EQ(std::string(r.key), c.key);
         EXPECT_EQ(cands(r), c.cands);
-        for (int i = 0; i < r.count; ++i) EXPECT_EQ(r.len[i], static_cast<int>(std::strlen(r.cand[i])));
+        for (int i = 0; i < r.count; ++i)
+            EXPECT_EQ(r.len[i], static_cast<int>(std::strlen(r.cand[i])));
     }
 }
 
@@ -69,17 +72,22 @@ TEST(DictReader, GlosaLines) {
         std::string line, head, reading;
         std::vector<std::string> meanings;
     } cases[] = {
-        {euc("漢字 [かんじ] /Chinese character/kanji/\n"), euc("漢字"), euc("かんじ"), {"Chinese character", "kanji"}},
+        {euc("漢字 [かんじ] /Chinese character/kanji/\n"),
+         euc("漢字"),
+         euc("かんじ"),
+         {"Chinese character", "kanji"}},
         {"dog /  hound/  big dog/\r\n", "dog", "", {"hound", "big dog"}},  // blanks skipped, CR LF
-        {"dog /hound/last", "dog", "", {"hound", "last"}},                 // last meaning without "/"
-        {euc("漢字 [かんじ]\n"), euc("漢字"), euc("かんじ"), {}},            // reading, no meanings
-        {euc("漢字 [かんじ"), euc("漢字"), euc("かんじ"), {}},               // reading to the end of text
-        {euc("漢字 [かんじ] 何か\n"), "", "", {}},                         // text but no "/"
-        {"nothing\n", "", "", {}},                                        // no blank
-        {h41 + " [" + h41 + "] /" + std::string(120, 'm') + "/\n", std::string(39, 'h'), std::string(39, 'h'),
+        {"dog /hound/last", "dog", "", {"hound", "last"}},         // last meaning without "/"
+        {euc("漢字 [かんじ]\n"), euc("漢字"), euc("かんじ"), {}},  // reading, no meanings
+        {euc("漢字 [かんじ"), euc("漢字"), euc("かんじ"), {}},     // reading to the end of text
+        {euc("漢字 [かんじ] 何か\n"), "", "", {}},                 // text but no "/"
+        {"nothing\n", "", "", {}},                                 // no blank
+        {h41 + " [" + h41 + "] /" + std::string(120, 'm') + "/\n",
+         std::string(39, 'h'),
+         std::string(39, 'h'),
          {std::string(99, 'm')}},
         {euc("字 [じ] /\n"), euc("字"), euc("じ"), {}},  // token line with an empty list
-        {"w //\n", "w", "", {""}},                   // an empty meaning
+        {"w //\n", "w", "", {""}},                       // an empty meaning
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -98,8 +106,8 @@ TEST(DictReader, LinesFromFile) {
     // beyond 40 are dropped.
     std::string many = "m /";
     for (int i = 0; i < 45; ++i) many += "x/";
-    std::string text = euc("漢字 [かんじ] /kanji/\n") + "dog /dog/\n" + "long /" + std::string(600, 'z') + "/\n" +
-                       "next /n/\n" + many + "\n";
+    std::string text = euc("漢字 [かんじ] /kanji/\n") + "dog /dog/\n" + "long /" +
+                       std::string(600, 'z') + "/\n" + "next /n/\n" + many + "\n";
     FILE* fp = fmemopen(text.data(), text.size(), "rb");
     ASSERT_NE(fp, nullptr);
     GlosaRecord r;
@@ -132,7 +140,7 @@ const char* kMain =
     "おくr /送/\n";
 
 class DictFileTest : public EditorTest {
-protected:
+  protected:
     void SetUp() override {
         EditorTest::SetUp();
         dictfile_reset();
@@ -158,8 +166,8 @@ TEST_F(DictFileTest, MainLookupBySection) {
     } cases[] = {
         {"かんじ", 1, "漢字"}, {"かえる", 1, "帰る"}, {"がっこう", 1, "学校"},
         {"おくr", 1, "送"},    {"おく", 1, "奥"},     {"おくs", 0, ""},
-        {"かきくけ", 0, ""},   {"ん", 0, ""},         // slot 0: not in the file
-        {"!!", 0, ""},         // the line at offset 0 is never reached
+        {"かきくけ", 0, ""},   {"ん", 0, ""},  // slot 0: not in the file
+        {"!!", 0, ""},                         // the line at offset 0 is never reached
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reading);
@@ -243,7 +251,8 @@ TEST_F(DictFileTest, ReverseTableRecords) {
     int n = revtab_record_of(0xB4, 0xC1);  // 漢: alone only inside 漢字, so no slot
     ASSERT_TRUE(read_revrecord(n));
     EXPECT_EQ(rev_record[0], 0u);
-    n = revtab_record_of(static_cast<unsigned char>(euc("愛")[0]), static_cast<unsigned char>(euc("愛")[1]));
+    n = revtab_record_of(static_cast<unsigned char>(euc("愛")[0]),
+                         static_cast<unsigned char>(euc("愛")[1]));
     ASSERT_TRUE(read_revrecord(n));
     EXPECT_EQ(rev_record[0], euc("!! /x/\n").size());
     // A table shorter than the record ends the editor with a message.

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "dictfile.h"
+#include "fixtures/kobri_program.h"
 #include "lookup.h"
 #include "startup.h"
 #include "state.h"
-#include "fixtures/kobri_program.h"
 #include "testfiles.h"
 
 namespace {
@@ -80,7 +80,8 @@ TEST(RealDictionary, IndexLookupMatchesPlainScan) {
         std::vector<std::string> got;
         for (int i = 0; i < cand_rec.count; ++i) got.push_back(cand_rec.cand[i]);
         if (!found || got != want || key != cand_rec.key) {
-            ADD_FAILURE() << "key of " << key.size() << " bytes at sample position " << (&key - sample.data());
+            ADD_FAILURE() << "key of " << key.size() << " bytes at sample position "
+                          << (&key - sample.data());
             if (++failures > 10) break;
         }
     }
@@ -102,10 +103,13 @@ TEST(RealDictionary, ProgramInsertsChosenKanji) {
     TempDir tmp("kobri-realdict");
     const std::string& dir = tmp.path;
     std::string text = dir + "/text.txt";
-    write_file(dir + "/keys", "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>");
+    write_file(dir + "/keys",
+               "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>");
     EXPECT_EQ(run_kobri(dir, drive, "'" + text + "'"), 0);
     // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
-    EXPECT_EQ(read_file(text), "\xB4\xC1\xBB\xFA\xC1\xF7" "abc\n");
+    EXPECT_EQ(read_file(text),
+              "\xB4\xC1\xBB\xFA\xC1\xF7"
+              "abc\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace {
 
 class DisplayTest : public EditorTest {
-protected:
+  protected:
     void doc(const std::string& bytes) { write_file(dir.file("doc.txt"), bytes); }
     void rc(const std::string& text) { write_file(kanji + "/kobri.rc", text); }
 
@@ -21,13 +21,14 @@ protected:
 
 TEST_F(DisplayTest, FirstScreenShowsTextGlyphsMarkersAndStatus) {
     // hello あ亜 / 㐀-free level-2 kanji 0x5021 / an 81-byte line / 80 bytes
-    doc("hello \xA4\xA2\xB0\xA1!\n\xD0\xA1\n" + std::string(81, 'L') + "\n" + std::string(80, 'M') + "\n");
+    doc("hello \xA4\xA2\xB0\xA1!\n\xD0\xA1\n" + std::string(81, 'L') + "\n" + std::string(80, 'M') +
+        "\n");
     start({"doc.txt"});
     EXPECT_TRUE(text_at(0, 0, "hello "));
     EXPECT_TRUE(cell_is_glyph(48, 0, 0x2422));
     EXPECT_TRUE(cell_is_glyph(64, 0, 0x3021));
     EXPECT_TRUE(text_at(80, 0, "!"));
-    EXPECT_TRUE(cell_is_glyph(0, 20, 0x5021));   // from the level-2 file
+    EXPECT_TRUE(cell_is_glyph(0, 20, 0x5021));  // from the level-2 file
     // The "$" marker only on the line longer than the screen.
     EXPECT_TRUE(text_at(0, 40, std::string(79, 'L')));
     EXPECT_TRUE(text_at(632, 40, "$"));
@@ -67,10 +68,8 @@ TEST_F(DisplayTest, Layouts) {
         const char* rc;
         int last, status, prompt;
     } cases[] = {
-        {"graphicstype c", 6, 150, 170},
-        {"graphicstype e", 20, 430, 450},
-        {"graphicstype v", 20, 430, 450},
-        {"graphicstype h", 14, 302, 324},
+        {"graphicstype c", 6, 150, 170},  {"graphicstype e", 20, 430, 450},
+        {"graphicstype v", 20, 430, 450}, {"graphicstype h", 14, 302, 324},
         {"graphicstype x", 14, 302, 324},
     };
     for (const Case& c : cases) {
@@ -94,7 +93,9 @@ TEST_F(DisplayTest, Layouts) {
 
 TEST_F(DisplayTest, FontHalfSize10) {
     rc("fonthalfsize 10");
-    doc("a\xA4\xA2" "b\n" + std::string(65, 'x') + "\n");
+    doc("a\xA4\xA2"
+        "b\n" +
+        std::string(65, 'x') + "\n");
     start({"doc.txt"});
     EXPECT_EQ(max_cols, 64);
     EXPECT_TRUE(cell_is_char(0, 0, 'a'));
@@ -108,20 +109,20 @@ TEST_F(DisplayTest, DrawstringEdgeCases) {
     start();
     struct Case {
         const char* s;
-        int width;          // x returned when drawn from 0
-        unsigned glyph0;    // JIS code expected in the first cell
+        int width;        // x returned when drawn from 0
+        unsigned glyph0;  // JIS code expected in the first cell
     } cases[] = {
-        {"\xA2\xBA", 16, 0x223A},   // a row-2 symbol beyond the first 14: glyph 380
-        {"\xA8\xA1", 16, 0x2821},   // line drawing: glyph 380
-        {"\xF4\xA1", 16, 0x7421},   // the last level-2 row: glyph 380
-        {"\x8E\xA1", 16, 0x0E21},   // a half-width katakana pair: glyph 380
-        {"\xA4", 16, 0x2400},       // a lone high byte at the end, then nothing
+        {"\xA2\xBA", 16, 0x223A},  // a row-2 symbol beyond the first 14: glyph 380
+        {"\xA8\xA1", 16, 0x2821},  // line drawing: glyph 380
+        {"\xF4\xA1", 16, 0x7421},  // the last level-2 row: glyph 380
+        {"\x8E\xA1", 16, 0x0E21},  // a half-width katakana pair: glyph 380
+        {"\xA4", 16, 0x2400},      // a lone high byte at the end, then nothing
     };
     for (const Case& c : cases) {
         cleardevice();
         EXPECT_EQ(drawstring(0, 0, c.s), c.width);
         EXPECT_EQ(jis2index(c.glyph0), 380);
-        EXPECT_TRUE(cell_is_glyph(0, 0, 0x2623)) << c.s;   // 0x2623 is glyph 380
+        EXPECT_TRUE(cell_is_glyph(0, 0, 0x2623)) << c.s;  // 0x2623 is glyph 380
         EXPECT_TRUE(blank(16, 0, 100, 15));
     }
     // An 81-byte line draws 80 characters; a kanji from byte 79 is still drawn.
@@ -139,7 +140,9 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     doc(text);
     start({"doc.txt"});
     // Fifteen Downs: the cursor reaches row 14 and the text scrolls once.
-    cursor_keys("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>i");
+    cursor_keys(
+        "<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>"
+        "i");
     EXPECT_EQ(cursor_row, 14);
     EXPECT_STREQ(top_line->text, "line 2 \xB0\xA1\xA4\xA2");
     EXPECT_STREQ(cur_line->text, "line 16 \xB0\xA1\xA4\xA2");

@@ -29,7 +29,7 @@ const char* kToken =
     "犬小屋 [いぬごや] /kennel/\n";
 
 class English : public DictSession {
-protected:
+  protected:
     static std::string read_file_bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
@@ -65,9 +65,9 @@ TEST_F(English, Search) {
         {"dog", "x<Enter>!", euc("熱狗")},
         {"dog", "xx<Enter>!", euc("教義")},
         {"dog", "xxxx<Enter>!", euc("大犬")},
-        {"DOG", "xx<Enter>!", euc("教義")},     // both sides folded to lower case
-        {"dog", "xxxxxy!", ""},                 // all refused: "Word not found ", one key
-        {"dog", "<Esc>y!", ""},                 // Esc ends after that line
+        {"DOG", "xx<Enter>!", euc("教義")},  // both sides folded to lower case
+        {"dog", "xxxxxy!", ""},              // all refused: "Word not found ", one key
+        {"dog", "<Esc>y!", ""},              // Esc ends after that line
         {"zebra", "y!", ""},
     };
     for (const Case& c : cases) {
@@ -93,7 +93,7 @@ TEST_F(English, Skeleton) {
         {"kanji", "<Right><Right><Enter><Esc>y!", ""},
         // Any other key on the last entry shown: the skeleton.
         {"kanji", "<Right><Right><Enter>xx!", euc("感じ [かんじ] /")},
-        {"ji", "!", euc("字 [じ] /")},   // one candidate: no chooser
+        {"ji", "!", euc("字 [じ] /")},  // one candidate: no chooser
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -166,10 +166,11 @@ TEST_F(English, MarkedWord) {
         int mark_from, cursor, key;
         const char* script;
     } cases[] = {
-        {0, 2, kKeyF7, "x!"},        // 漢字: token dictionary, its reading, one key
-        {5, 9, kKeyF7, "x!"},        // 犬小屋
-        {5, 9, kKeyF8, "n!"},        // F8 asks "Add English? "; n: nothing written
-        {12, 12, kKeyF7, "xx!"},     // 犬: in the glosa file (one entry, a key), not in the token dictionary
+        {0, 2, kKeyF7, "x!"},  // 漢字: token dictionary, its reading, one key
+        {5, 9, kKeyF7, "x!"},  // 犬小屋
+        {5, 9, kKeyF8, "n!"},  // F8 asks "Add English? "; n: nothing written
+        {12, 12, kKeyF7,
+         "xx!"},  // 犬: in the glosa file (one entry, a key), not in the token dictionary
         {12, 12, kKeyF8, "xx!"},
     };
     for (const Case& c : cases) {
@@ -230,7 +231,8 @@ TEST_F(English, AddEnglishForTokenWord) {
     keys("ycat dog<Enter><Esc>x!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
-    EXPECT_EQ(glosa(), euc(kGlosa) + euc("漢字 [かんじ] /chinese character/\n") + euc("猫犬 [猫犬] /cat dog/\n"));
+    EXPECT_EQ(glosa(), euc(kGlosa) + euc("漢字 [かんじ] /chinese character/\n") +
+                           euc("猫犬 [猫犬] /cat dog/\n"));
 }
 
 TEST_F(English, AppendFailures) {

@@ -7,7 +7,7 @@
 namespace {
 
 class FilesTest : public EditorTest {
-protected:
+  protected:
     // Loads bytes as a file in the given code into an empty text.
     std::vector<std::string> load(const std::string& bytes, int code) {
         write_file(dir.file("in.txt"), bytes);
@@ -58,7 +58,11 @@ TEST_F(FilesTest, WritesEucAndJis) {
         {{"a", ""}, EUC, "\n", "a\n\n"},
         {{"a", ""}, EUC, "\r\n", "a\r\n\r\n"},
         {{}, EUC, "\n", ""},
-        {{"a\xA4\xA2" "b"}, JIS, "\n", std::string("a\x1b$B\x24\x22\x1b(Jb\n")},
+        {{"a\xA4\xA2"
+          "b"},
+         JIS,
+         "\n",
+         std::string("a\x1b$B\x24\x22\x1b(Jb\n")},
         {{"\xB0\xA1\xA4\xA2"}, JIS, "\r\n", std::string("\x1b$B\x30\x21\x24\x22\x1b(J\r\n")},
         {{"x", "\xA4\xA2"}, JIS, "\n", std::string("x\n\x1b$B\x24\x22\x1b(J\n")},
     };
@@ -96,7 +100,8 @@ TEST_F(FilesTest, ReadsJis) {
         // An escape outside kanji mode is such a character ...
         {a120 + "\x1b$B\x24\x22\x1b(Bxy\n", {a120, "\xA4\xA2xy"}},
         // ... while bytes inside kanji mode go on being stored.
-        {a120.substr(2) + "\x1b$B\x24\x22\x24\x24\x1b(Bxy\n", {a120.substr(2) + "\xA4\xA2\xA4\xA4", "xy"}},
+        {a120.substr(2) + "\x1b$B\x24\x22\x24\x24\x1b(Bxy\n",
+         {a120.substr(2) + "\xA4\xA2\xA4\xA4", "xy"}},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -243,7 +248,9 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     {
         std::string fill(4096, 'f');
         FILE* fp = std::fopen((mnt + "/fill").c_str(), "wb");
-        while (std::fwrite(fill.data(), 1, fill.size(), fp) == fill.size() && std::fflush(fp) == 0) {}
+        while (std::fwrite(fill.data(), 1, fill.size(), fp) == fill.size() &&
+               std::fflush(fp) == 0) {
+        }
         std::fclose(fp);
     }
     std::vector<std::string> big(400, std::string(200, 'z'));

@@ -13,7 +13,7 @@ namespace {
 
 // A session with its own drive root holding a kanji directory.
 class Help : public EditSession {
-protected:
+  protected:
     void SetUp() override {
         EditSession::SetUp();
         root_ = tmp_.path;
@@ -35,7 +35,8 @@ protected:
 
 std::string numbered_lines(int n, bool last_newline = true) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += "line " + std::to_string(i) + (i + 1 < n || last_newline ? "\n" : "");
+    for (int i = 0; i < n; ++i)
+        s += "line " + std::to_string(i) + (i + 1 < n || last_newline ? "\n" : "");
     return s;
 }
 
@@ -46,8 +47,8 @@ TEST_F(Help, SummaryOfEachModeAndLayout) {
         bool has_y210;  // only the cursor-mode summary has a line at y 210
         bool cut;       // the CGA layout draws nothing from y 150 on
     } cases[] = {
-        {0, 'h', true, false}, {1, 'h', false, false}, {0, 'c', false, true}, {1, 'c', false, true},
-        {0, 'v', true, false},
+        {0, 'h', true, false}, {1, 'h', false, false}, {0, 'c', false, true},
+        {1, 'c', false, true}, {0, 'v', true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.layout) + (c.insert ? " insert" : " cursor"));
@@ -188,7 +189,8 @@ TEST_F(Help, TopicPaging) {
         put("kanji/topic.txt", c.content);
         keys(std::string(c.keys) + "#");
         EXPECT_EQ(helptopic("topic.txt"), c.want_key);
-        for (int r = 0; r <= last_row; ++r) EXPECT_EQ(row_lit(r) > 0, r < c.lit_rows) << "row " << r;
+        for (int r = 0; r <= last_row; ++r)
+            EXPECT_EQ(row_lit(r) > 0, r < c.lit_rows) << "row " << r;
         EXPECT_EQ(getkey(), '#');
         EXPECT_GT(text_line_lit(status_y), 0);  // the help band
     }
@@ -229,9 +231,11 @@ TEST_F(Help, TopicNamesStayInTheKanjiDirectory) {
         const char* name;
         int ok;
     } cases[] = {
-        {"cursor.txt", 1}, {"a", 1}, {"thirteen.char", 1}, {"fourteen.chars", 0}, {"", 0},
-        {"../secret", 0}, {"..\\secret", 0}, {"..", 0}, {"a..b", 0}, {"sub/x", 0}, {"sub\\x", 0},
-        {"c:x", 0}, {"/etc/passwd", 0},
+        {"cursor.txt", 1},     {"a", 1},      {"thirteen.char", 1},
+        {"fourteen.chars", 0}, {"", 0},       {"../secret", 0},
+        {"..\\secret", 0},     {"..", 0},     {"a..b", 0},
+        {"sub/x", 0},          {"sub\\x", 0}, {"c:x", 0},
+        {"/etc/passwd", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(help_name_ok(c.name), c.ok) << c.name;
 

@@ -20,14 +20,14 @@ TEST(LineStoreStepping, LastCharIndexAndWidths) {
     for (const Case& c : cases) EXPECT_EQ(last_char_index(c.text), c.last) << c.text;
 
     EXPECT_EQ(forward_width("\xA4\xA2", 0), 2);
-    EXPECT_EQ(forward_width("a\xA4", 1), 1);   // never steps over the NUL
+    EXPECT_EQ(forward_width("a\xA4", 1), 1);  // never steps over the NUL
     EXPECT_EQ(backward_width("a\xA4\xA2", 3), 2);
     EXPECT_EQ(backward_width("a\xA4\xA2", 1), 1);
-    EXPECT_EQ(backward_width("\xA4", 1), 1);   // never steps before the line
+    EXPECT_EQ(backward_width("\xA4", 1), 1);  // never steps before the line
 }
 
 class LineStoreTest : public EditorTest {
-protected:
+  protected:
     // A text of one line holding text, the cursor at col.
     void one_line(const std::string& text, int col) {
         start();
@@ -54,7 +54,10 @@ TEST_F(LineStoreTest, InsertText) {
         {"abcd", 2, "XY", 0, "abXYcd", 4},
         {"abcd", 4, "XY", 0, "abcdXY", 6},
         {"", 0, "\x24\x22", 1, "\xA4\xA2", 2},
-        {"ab", 1, "\x30\x21", 1, "a\xB0\xA1" "b", 3},
+        {"ab", 1, "\x30\x21", 1,
+         "a\xB0\xA1"
+         "b",
+         3},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -84,7 +87,7 @@ TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "Line too long"));
-    EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));   // cleared after the key
+    EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));  // cleared after the key
 }
 
 TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {

@@ -32,7 +32,7 @@ const char* kMydict =
     "ぐりふ /字形/\n";
 
 class Lookup : public DictSession {
-protected:
+  protected:
     void SetUp() override {
         DictSession::SetUp();
         DictFiles f;
@@ -50,21 +50,21 @@ TEST_F(Lookup, ChooserPicks) {
         const char* script;
         std::string want;
     } cases[] = {
-        {"ai", "!", euc("愛")},                          // one candidate: no chooser
+        {"ai", "!", euc("愛")},  // one candidate: no chooser
         {"kanji", "<Right><Right><Enter>!", euc("感じ")},
-        {"kanji", "<Right> !", euc("漢字")},             // a blank also takes the selection
+        {"kanji", "<Right> !", euc("漢字")},  // a blank also takes the selection
         {"kanji", "<Right><LF>!", euc("漢字")},
         {"kanji", "<Right><Right><Right><Right><Enter>!", euc("幹事")},  // stops at the last
-        {"kanji", "<Right><Left><Enter>!", ""},          // back on "?"
+        {"kanji", "<Right><Left><Enter>!", ""},                          // back on "?"
         {"kanji", "<Left><Enter>!", ""},
         {"kanji", "<Enter>!", ""},
-        {"kanji", "zq!", ""},                            // other keys are ignored; q chooses none
-        {"sa", "<Down><Right><Enter>!", "q"},            // candidate 17 alone on page 2
+        {"kanji", "zq!", ""},                  // other keys are ignored; q chooses none
+        {"sa", "<Down><Right><Enter>!", "q"},  // candidate 17 alone on page 2
         {"sa", "<Down><Right><Right><Enter>!", "q"},
         {"sa", "<Down><Down><Up><Right><Enter>!", "a"},  // back to page 1, selection on "?"
         {"sa", "<Right><Down><Enter>!", ""},
         {"sa", "<Up><Right><Right><Right><Enter>!", "c"},
-        {"okuR", "<Right><Right><Enter>!", euc("贈")},   // the key おくr
+        {"okuR", "<Right><Right><Enter>!", euc("贈")},  // the key おくr
         {"oku", "!", euc("奥")},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,8 @@ TEST_F(Lookup, ChooserScreen) {
     keys("<Right><Enter>");
     EXPECT_EQ(choose_candidate(), 1);
     EXPECT_TRUE(text_at_pixels(144, prompt_y, "?"));
-    for (int i = 0; i < 16; ++i) EXPECT_TRUE(text_at_pixels(168 + 24 * i, prompt_y, std::string(1, char('a' + i))));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(text_at_pixels(168 + 24 * i, prompt_y, std::string(1, char('a' + i))));
     EXPECT_FALSE(text_at_pixels(168 + 24 * 16, prompt_y, "q"));
     EXPECT_EQ(lit(0, prompt_y + 16, 640, prompt_y + 36), 0);
 }
@@ -118,12 +119,12 @@ TEST_F(Lookup, PersonalDictionary) {
         const char* script;
         std::string want;
     } cases[] = {
-        {0, kScanF2, "gurifu", "x!", ""},                   // only in mydict, mydict off
-        {1, kScanF2, "gurifu", "!", euc("グリフ")},         // first of two lines with that key
+        {0, kScanF2, "gurifu", "x!", ""},            // only in mydict, mydict off
+        {1, kScanF2, "gurifu", "!", euc("グリフ")},  // first of two lines with that key
         {0, kScanAltO, "gurifu", "!", euc("グリフ")},
         {1, kScanF2, "kanji", "<Right><Enter>!", euc("漢字")},  // in both: the main dictionary wins
         {1, kScanAltO, "kanji", "!", euc("幹事長")},
-        {1, kScanAltO, "ai", "x!", ""},                     // main only: ALT-o does not find it
+        {1, kScanAltO, "ai", "x!", ""},  // main only: ALT-o does not find it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -145,11 +146,12 @@ TEST_F(Lookup, CompoundGuess) {
         // 漢 at position 1: only words that begin with it, in file order.
         {"<Right><Enter>1<Enter><Enter>!", euc("漢字")},
         {"<Right><Enter>1<Enter>x<Enter>!", euc("漢方")},
-        {"<Right><Enter>1<Enter>xx!", ""},  // 缶詰 shares the first byte but not the kanji; 好漢 ends the section
+        {"<Right><Enter>1<Enter>xx!",
+         ""},  // 缶詰 shares the first byte but not the kanji; 好漢 ends the section
         // 漢 at position 2: the whole file, in order.
         {"<Right><Enter>2<Enter><Enter>!", euc("悪漢")},
         {"<Right><Enter>2<Enter>x<Enter>!", euc("好漢")},
-        {"<Right><Enter>2<Enter><Esc>!", ""},             // Esc ends the guess
+        {"<Right><Enter>2<Enter><Esc>!", ""},  // Esc ends the guess
         {"<Right><Enter>0<Enter>!", ""},
         {"<Right><Enter>10<Enter>!", ""},
         {"<Right><Enter>x<Enter>!", ""},

@@ -11,7 +11,7 @@
 namespace {
 
 class LookupProgram : public EditorTest {
-protected:
+  protected:
     void SetUp() override {
         EditorTest::SetUp();
         DictFiles f;

@@ -5,7 +5,7 @@
 namespace {
 
 class MainLoopTest : public EditorTest {
-protected:
+  protected:
     void doc(const std::string& bytes) { write_file(dir.file("doc.txt"), bytes); }
 
     int line_index(const Line* l) const {
@@ -25,15 +25,16 @@ TEST_F(MainLoopTest, CursorMovements) {
         std::string keys;
         int line, col, row, top;
     } cases[] = {
-        {"abc\n", "<Right><Right><Right><Right>#", 0, 2, 0, 0},   // Right stops on the last character
+        {"abc\n", "<Right><Right><Right><Right>#", 0, 2, 0,
+         0},  // Right stops on the last character
         {"abc\n", "<Left>#", 0, 0, 0, 0},
-        {"abc\nd\n", "<Up>#", 0, 0, 0, 0},                     // Up on the first line
-        {"abcdef\nxy\n", "e<Down>#", 1, 1, 1, 0},              // onto the shorter line's last character
+        {"abc\nd\n", "<Up>#", 0, 0, 0, 0},         // Up on the first line
+        {"abcdef\nxy\n", "e<Down>#", 1, 1, 1, 0},  // onto the shorter line's last character
         {"abcd\n" + k3 + "\n", "<Right><Right><Right><Down>#", 1, 4, 1, 0},
         {"\xA4\xA2\xA4\xA4x\n", "e<Left>#", 0, 2, 0, 0},
         {std::string(100, 'z') + "\n", "e#", 0, 80, 0, 0},
         {"abc\n", "e b#", 0, 0, 0, 0},
-        {"a\nb\nc\n", "<PgDn>#", 2, 0, 0, 2},                    // short text: the last line on top
+        {"a\nb\nc\n", "<PgDn>#", 2, 0, 0, 2},  // short text: the last line on top
         {"a\n", "<PgDn>#", 0, 0, 0, 0},
         {hundred, "<End>#", 85, 0, 0, 85},
         {hundred, "<End><PgUp>#", 71, 0, 0, 71},
@@ -66,7 +67,8 @@ TEST_F(MainLoopTest, MovesInAnEmptyTextKeepTheEnd) {
 }
 
 TEST_F(MainLoopTest, CaretsAndMarkTrail) {
-    doc("a\xB0\xA1" "bc\nxyz\n");
+    doc("a\xB0\xA1"
+        "bc\nxyz\n");
     start({"doc.txt"});
     press("<Right>#");
     // Under a two-byte character: two carets, 8 pixels apart.
@@ -97,7 +99,9 @@ TEST_F(MainLoopTest, InsertAndAppend) {
         {"i<F12>Q<Enter><Esc><F9>y", "xQyz"},
         {"a<F12>Q<Enter><Esc><F9>y", "Qxyz"},
         {"<F4><F12>Q<Enter><Esc><F9>y", "xQyz"},
-        {"aka<Enter><Esc><F9>y", "\xA4\xAB" "xyz"},
+        {"aka<Enter><Esc><F9>y",
+         "\xA4\xAB"
+         "xyz"},
         {"i<F12>12<F5>34<Enter><Esc><F9>y", "x12"},
     };
     for (const Case& c : cases) {
@@ -187,7 +191,7 @@ TEST_F(MainLoopTest, UnmodifiedLeavesAtOnce) {
 }
 
 TEST_F(MainLoopTest, WriteAndLeaveOnlyWhenTheWriteSucceeded) {
-    start();   // no file name: the write cannot open anything
+    start();  // no file name: the write cannot open anything
     keys("i<F12>text<Enter><Esc><Alt-z><Shot:fail.png>kk<F9>y");
     EXPECT_EQ(run_until_leave(), 0);
     Shot s;
@@ -258,7 +262,9 @@ TEST_F(MainLoopTest, JisFileConvertedToEucWithF6) {
     EXPECT_TRUE(cell_is_glyph(8, 0, 0x2422));
     keys("<F6><Alt-w><F9>");
     EXPECT_EQ(run_until_leave(), 0);
-    EXPECT_EQ(read_file(dir.file("doc.txt")), "a\xA4\xA2" "b\n");
+    EXPECT_EQ(read_file(dir.file("doc.txt")),
+              "a\xA4\xA2"
+              "b\n");
 }
 
 }  // namespace

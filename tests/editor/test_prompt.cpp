@@ -5,7 +5,7 @@
 namespace {
 
 class PromptTest : public EditorTest {
-protected:
+  protected:
     std::string ask(const std::string& script, int maxlen) {
         keys(script);
         moveto(0, prompt_y);
@@ -29,13 +29,13 @@ TEST_F(PromptTest, InputsAndHowTheyEnd) {
         {"<BS>x<Enter>", 80, 1, "x", 0, 0, 0},
         {"123456", 5, 1, "12345", 0, 0, 0},
         {"ab<Esc>", 80, 1, "\x1b", 0, 0, 0},
-        {"ka ", 80, 0, "ka", 0, 0, 0},            // a blank ends the input in hiragana mode
-        {"a b<Enter>", 80, 1, "a b", 0, 0, 0},    // but not in ascii mode
+        {"ka ", 80, 0, "ka", 0, 0, 0},          // a blank ends the input in hiragana mode
+        {"a b<Enter>", 80, 1, "a b", 0, 0, 0},  // but not in ascii mode
         {"ab<F2>", 80, 1, "ab", 60, 1, 0},
         {"ab<Alt-e>", 80, 1, "ab", 18, 1, 0},
         {"ab<Alt-o>", 80, 1, "ab", 24, 1, 0},
         {"ab<Alt-g>", 80, 1, "ab", 34, 1, 0},
-        {"ab<Alt-d>", 80, 0, "ab", 32, 1, 1},     // ALT-d in hiragana mode too
+        {"ab<Alt-d>", 80, 0, "ab", 32, 1, 1},  // ALT-d in hiragana mode too
         {"ab<F5>", 80, 1, "ab", 63, 0, 0},
         {"ab<Up>", 80, 1, "ab", 72, 0, 0},
     };
@@ -88,7 +88,7 @@ TEST_F(PromptTest, Recall) {
     ask("<Esc>", 80);
     EXPECT_EQ(ask("<F4><Enter>", 80), "");
     ask("abc<Enter>", 80);
-    ask("<Enter>", 80);   // an empty input empties the recall text too
+    ask("<Enter>", 80);  // an empty input empties the recall text too
     EXPECT_EQ(ask("<F4><Enter>", 80), "");
 }
 
@@ -111,7 +111,7 @@ TEST_F(PromptTest, ModeKeys) {
 TEST_F(PromptTest, HelpKeyStartsTheInputOver) {
     start();
     set_input_mode(1);
-    EXPECT_EQ(ask("abc<F1>kde<Enter>", 80), "de");   // k leaves the help screen
+    EXPECT_EQ(ask("abc<F1>kde<Enter>", 80), "de");  // k leaves the help screen
 }
 
 TEST_F(PromptTest, UpperCaseQIsAnOrdinaryAnswer) {

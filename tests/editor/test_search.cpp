@@ -11,10 +11,10 @@ TEST_F(Search, Goto) {
         const char* keys;
         int want;
     } cases[] = {
-        {"0<Enter>", 0}, {"1<Enter>", 1}, {"3<Enter>", 3}, {"4<Enter>", 4}, {"5<Enter>", 4},
-        {"99999<Enter>", 4},  // five digits fill the field; the sixth key ends it
-        {"-3<Enter>", 0}, {"<Esc>", 0}, {"<Enter>", 0}, {"x<Enter>", 0}, {"2x<Enter>", 2},
-        {"+2<Enter>", 2},
+        {"0<Enter>", 0},  {"1<Enter>", 1},     {"3<Enter>", 3}, {"4<Enter>", 4},
+        {"5<Enter>", 4},  {"99999<Enter>", 4},  // five digits fill the field; the sixth key ends it
+        {"-3<Enter>", 0}, {"<Esc>", 0},        {"<Enter>", 0},  {"x<Enter>", 0},
+        {"2x<Enter>", 2}, {"+2<Enter>", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -55,11 +55,15 @@ TEST_F(Search, FindNext) {
         int start_line;
         std::vector<Step> steps;
     } cases[] = {
-        {"forward then n on the same line", "abc", 0,
+        {"forward then n on the same line",
+         "abc",
+         0,
          {{'/', -1, 0, 0}, {'/', -1, 0, 4}, {'/', -1, 3, 4}, {'/', -1, -1, -1}}},
         // Backward looks at the current line right of the last match, then at
         // each earlier line from its start, taking the first occurrence.
-        {"backward", "abc", 3,
+        {"backward",
+         "abc",
+         3,
          {{'?', -1, 3, 4}, {'?', -1, 0, 0}, {'?', -1, 0, 4}, {'?', -1, -1, -1}}},
         {"case matters", "Abc", 0, {{'/', -1, 2, 0}, {'/', -1, -1, -1}}},
         {"only on the last line, from it", "end", 3, {{'/', -1, 3, 0}, {'/', -1, -1, -1}}},
@@ -121,12 +125,31 @@ TEST_F(Search, SearchInput) {
         const char* want_text;
         int want_found, want_line, want_col;
     } cases[] = {
-        {"hiragana", {"xx", "\xA5\xAB\xA5\xCA", "a\xA4\xAB\xA4\xCA"}, '/', "kana<Enter><Esc>",
-         "\xA4\xAB\xA4\xCA", 1, 2, 1},
-        {"katakana marker", {"xx", "\xA4\xAB\xA4\xCA", "\xA5\xAB\xA5\xCA"}, '/', "|kana<Enter><Esc>",
-         "\xA5\xAB\xA5\xCA", 1, 2, 0},
+        {"hiragana",
+         {"xx", "\xA5\xAB\xA5\xCA", "a\xA4\xAB\xA4\xCA"},
+         '/',
+         "kana<Enter><Esc>",
+         "\xA4\xAB\xA4\xCA",
+         1,
+         2,
+         1},
+        {"katakana marker",
+         {"xx", "\xA4\xAB\xA4\xCA", "\xA5\xAB\xA5\xCA"},
+         '/',
+         "|kana<Enter><Esc>",
+         "\xA5\xAB\xA5\xCA",
+         1,
+         2,
+         0},
         // Pieces: ascii after F12, then kana after F11.
-        {"pieces", {"ab\xA4\xAB", "zz"}, '/', "<F12>ab<Enter><F11>ka<Enter><Esc>", "ab\xA4\xAB", 1, 0, 0},
+        {"pieces",
+         {"ab\xA4\xAB", "zz"},
+         '/',
+         "<F12>ab<Enter><F11>ka<Enter><Esc>",
+         "ab\xA4\xAB",
+         1,
+         0,
+         0},
         // A blank ends a hiragana answer; a rejected answer adds nothing.
         {"rejected piece", {"q", "\xA4\xAB"}, '/', "kk<Enter>ka<Enter><Esc>", "\xA4\xAB", 1, 1, 0},
         {"jascii", {"\xA3\xC1", "x"}, '?', "<F3><F3><F3>A<Enter><Esc>", "\xA3\xC1", 1, 0, 0},

@@ -6,7 +6,7 @@
 namespace {
 
 class StartupTest : public EditorTest {
-protected:
+  protected:
     void rc(const std::string& text) { write_file(kanji + "/kobri.rc", text); }
 
     // Applies the configuration file and then the options, as start-up does.
@@ -87,8 +87,8 @@ TEST_F(StartupTest, ConfigurationFile) {
         // A line of one word shifts the pairing: "glosa" takes "codetype".
         {"glosa\ncodetype jis\n", EUC, 14, 302, 324, 0, 0, 1, "\n"},
         // Over-long words are cut to 19 characters, never written past a buffer.
-        {"codetypecodetypecodetype jis graphicstype cxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", EUC, 6, 150, 170, 1, 0, 1,
-         "\n"},
+        {"codetypecodetypecodetype jis graphicstype cxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", EUC, 6,
+         150, 170, 1, 0, 1, "\n"},
     };
     for (const Case& c : cases) {
         rc(c.text);
@@ -119,7 +119,11 @@ TEST_F(StartupTest, FontHalfSize) {
         const char* value;
         int half, full, cols;
     } cases[] = {
-        {"10", 10, 20, 64}, {"0", 8, 16, 80}, {"wide", 8, 16, 80}, {"-4", 8, 16, 80}, {"99999999999999", 8, 16, 80},
+        {"10", 10, 20, 64},
+        {"0", 8, 16, 80},
+        {"wide", 8, 16, 80},
+        {"-4", 8, 16, 80},
+        {"99999999999999", 8, 16, 80},
     };
     for (const Case& c : cases) {
         rc(std::string("fonthalfsize ") + c.value);
@@ -148,7 +152,8 @@ TEST_F(StartupTest, MissingFontFilesEndWith255BeforeGraphics) {
     std::remove((kanji + "/k16jis2.fnt").c_str());
     RunResult r = run_shell(dir.path, kobri("doc.txt", "BGI_KEYS=keys BGI_SHOT=shot.png"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Reading file doc.txt\nInit_SJIS: Font File " + kanji + "/k16jis2.fnt not Found\n");
+    EXPECT_EQ(r.out,
+              "Reading file doc.txt\nInit_SJIS: Font File " + kanji + "/k16jis2.fnt not Found\n");
     EXPECT_NE(access(dir.file("shot.png").c_str(), F_OK), 0) << "graphics was opened";
 
     std::remove((kanji + "/k16jis1.fnt").c_str());
@@ -172,8 +177,9 @@ TEST_F(StartupTest, KanjiVariableNamesTheFirstFontFile) {
 TEST_F(StartupTest, NoDisplayEndsWithStatus1) {
     write_file(dir.file("keys"), "<F9>");
     write_fixture_dictionaries(kanji);
-    RunResult r = run_shell(dir.path, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DOSROOT='" + dir.path +
-                                          "' BGI_DISPLAY=sdl BGI_KEYS=keys '" BIN_DIR "/kobri'");
+    RunResult r =
+        run_shell(dir.path, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DOSROOT='" +
+                                dir.path + "' BGI_DISPLAY=sdl BGI_KEYS=keys '" BIN_DIR "/kobri'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind(" Graphics System Error: ", 0), 0u) << r.out;
 }

@@ -28,13 +28,19 @@ struct Token {
 
 // Romaji syllables without z and q.
 const std::vector<std::string> kSyllables = {
-    "a", "i", "u", "e", "o", "ka", "ki", "ku", "ke", "ko", "sa", "shi", "su", "se", "so", "ta", "chi", "tsu",
-    "te", "to", "na", "ni", "nu", "ne", "no", "ha", "hi", "fu", "he", "ho", "ma", "mi", "mu", "me", "mo",
-    "ya", "yu", "yo", "ra", "ri", "ru", "re", "ro", "wa", "wo", "n", "n'", "ga", "gi", "gu", "ge", "go",
-    "ji", "da", "de", "do", "ba", "bi", "bu", "be", "bo", "pa", "pi", "pu", "pe", "po", "kya", "kyo", "sha",
-    "shu", "sho", "cha", "chu", "cho", "nya", "rya", "ryo", "gya", "t-", "kk", "tt", "ss", "xa", "-", ",",
-    ".", "!", "?", "#", "`", "'", "kanji", "nihongo", "kana", "hiragana", "katakana", "ai", "kaeru",
-    "hashi", "sakura", "kawa", "yama", "hito", "mono", "oku", "kaku", "shinbun", "denki", "gakkou",
+    "a",      "i",     "u",       "e",    "o",        "ka",       "ki",   "ku",      "ke",
+    "ko",     "sa",    "shi",     "su",   "se",       "so",       "ta",   "chi",     "tsu",
+    "te",     "to",    "na",      "ni",   "nu",       "ne",       "no",   "ha",      "hi",
+    "fu",     "he",    "ho",      "ma",   "mi",       "mu",       "me",   "mo",      "ya",
+    "yu",     "yo",    "ra",      "ri",   "ru",       "re",       "ro",   "wa",      "wo",
+    "n",      "n'",    "ga",      "gi",   "gu",       "ge",       "go",   "ji",      "da",
+    "de",     "do",    "ba",      "bi",   "bu",       "be",       "bo",   "pa",      "pi",
+    "pu",     "pe",    "po",      "kya",  "kyo",      "sha",      "shu",  "sho",     "cha",
+    "chu",    "cho",   "nya",     "rya",  "ryo",      "gya",      "t-",   "kk",      "tt",
+    "ss",     "xa",    "-",       ",",    ".",        "!",        "?",    "#",       "`",
+    "'",      "kanji", "nihongo", "kana", "hiragana", "katakana", "ai",   "kaeru",   "hashi",
+    "sakura", "kawa",  "yama",    "hito", "mono",     "oku",      "kaku", "shinbun", "denki",
+    "gakkou",
 };
 
 std::vector<Token> key_table() {
@@ -55,8 +61,9 @@ std::vector<Token> key_table() {
         {6, {"<Enter>"}},
         {4, {"<BS>"}},
         {4, {"<Esc>"}},
-        {15, {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "b", "e",
-              "<Ctrl-b>", "<Ctrl-f>"}},
+        {15,
+         {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "b", "e",
+          "<Ctrl-b>", "<Ctrl-f>"}},
         {10, {"x", "s", "j", "o", "p", "y", "d", "D"}},
         {6, {"i", "a", "<F4>"}},
         {5, {"<F2>"}},
@@ -66,7 +73,9 @@ std::vector<Token> key_table() {
         {1, {"n", "N"}},
         {1, {"g1<Enter>", "g5<Enter>", "g99999<Enter>", "g0<Enter>", "gx<Enter>"}},
         {0.3, {"<Alt-w>"}},
-        {0.2, {"<F10>out1.txt<Enter>", "<F10>out2.txt<Enter>", "<F10>out3.txt<Enter>", "<F10>nodir/x<Enter>"}},
+        {0.2,
+         {"<F10>out1.txt<Enter>", "<F10>out2.txt<Enter>", "<F10>out3.txt<Enter>",
+          "<F10>nodir/x<Enter>"}},
         {0.05, {"<Alt-r>other.txt<Enter>", "<Alt-r>missing<Enter>"}},
         {0.3, {"<F6>"}},
         {0.5, {"<F1>"}},
@@ -95,7 +104,8 @@ std::string make_script(unsigned seed, int keys, int* made) {
     int n = 0;
     while (n < keys) {
         const Token& t = table[pick(rng)];
-        const std::string& k = t.keys[std::uniform_int_distribution<size_t>(0, t.keys.size() - 1)(rng)];
+        const std::string& k =
+            t.keys[std::uniform_int_distribution<size_t>(0, t.keys.size() - 1)(rng)];
         script += k;
         n += count_keys(k);
         if (n % 64 == 0) script += "\n";
@@ -175,15 +185,18 @@ void random_run(const std::string& opts, int want, unsigned seed) {
     write_file(dir.file("doc.txt"), sample);
     write_file(dir.file("other.txt"), sample);
 
-    std::string cmd = "DOSROOT='" + dir.path + "' BGI_DISPLAY=headless BGI_KEYS='" + dir.file("keys") +
-                      "' '" KOBRI_BIN "' " + opts + " doc.txt >/dev/null 2>'" + dir.file("stderr") + "'";
+    std::string cmd = "DOSROOT='" + dir.path + "' BGI_DISPLAY=headless BGI_KEYS='" +
+                      dir.file("keys") + "' '" KOBRI_BIN "' " + opts + " doc.txt >/dev/null 2>'" +
+                      dir.file("stderr") + "'";
     std::string full = "cd '" + dir.path + "' && " + cmd;
     int st = std::system(full.c_str());
     std::string err = read_file(dir.file("stderr"));
     ASSERT_TRUE(WIFEXITED(st)) << "the editor died: " << err.substr(0, 4000);
     // A script that runs out ends the program with status 120.
-    EXPECT_EQ(WEXITSTATUS(st), 120) << "the editor ended before its " << made << " keys: " << err.substr(0, 4000);
-    for (const char* bad : {"AddressSanitizer", "LeakSanitizer", "runtime error", "UndefinedBehavior"})
+    EXPECT_EQ(WEXITSTATUS(st), 120)
+        << "the editor ended before its " << made << " keys: " << err.substr(0, 4000);
+    for (const char* bad :
+         {"AddressSanitizer", "LeakSanitizer", "runtime error", "UndefinedBehavior"})
         EXPECT_EQ(err.find(bad), std::string::npos) << err.substr(0, 4000);
 
     int saved = 0;
@@ -197,7 +210,8 @@ void random_run(const std::string& opts, int want, unsigned seed) {
             EXPECT_LE(l.size(), static_cast<size_t>(kLineLimit)) << name << " has a line too long";
         int code = bytes.find('\x1b') != std::string::npos ? JIS : EUC;
         int n = load_lines(path, code);
-        sizes += std::string(" ") + name + (code == JIS ? " (JIS) " : " ") + std::to_string(n) + " lines";
+        sizes += std::string(" ") + name + (code == JIS ? " (JIS) " : " ") + std::to_string(n) +
+                 " lines";
         EXPECT_TRUE(bytes.empty() ? n == 0 : n > 0) << name << " does not read back";
     }
     // No save may leave a temporary file behind.
@@ -205,8 +219,8 @@ void random_run(const std::string& opts, int want, unsigned seed) {
     EXPECT_EQ(r.out, "0\n") << "temporary files left";
     linestore_reset();
     files_reset();
-    std::printf("options \"%s\", seed %u: %d keys, %d saved files checked:%s\n", opts.c_str(), seed, made, saved,
-                sizes.c_str());
+    std::printf("options \"%s\", seed %u: %d keys, %d saved files checked:%s\n", opts.c_str(), seed,
+                made, saved, sizes.c_str());
 }
 
 // The default settings with the full key count, then the SKK dictionaries,
@@ -215,7 +229,8 @@ TEST(RandomKeys, EditorSurvivesAndSavesReadableFiles) {
     const char* env_keys = std::getenv("KOBRI_FAULT_KEYS");
     const char* env_seed = std::getenv("KOBRI_FAULT_SEED");
     const int want = env_keys != nullptr ? std::atoi(env_keys) : 100000;
-    const unsigned seed = env_seed != nullptr ? static_cast<unsigned>(std::strtoul(env_seed, nullptr, 10)) : 8u;
+    const unsigned seed =
+        env_seed != nullptr ? static_cast<unsigned>(std::strtoul(env_seed, nullptr, 10)) : 8u;
     random_run("", want, seed);
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
     random_run("-s -j -m", want / 5, seed + 1);

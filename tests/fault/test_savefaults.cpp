@@ -85,7 +85,8 @@ TEST(KilledSave, FileIsAlwaysTheOldOrTheNewText) {
     double whole = std::chrono::duration<double>(Clock::now() - t0).count();
     ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
     ASSERT_EQ(WEXITSTATUS(st), 120) << "the script should run out after the save";
-    ASSERT_TRUE(read_file(dir.file("doc.txt")) == new_text) << "the save did not write the new text";
+    ASSERT_TRUE(read_file(dir.file("doc.txt")) == new_text)
+        << "the save did not write the new text";
 
     const char* env_runs = std::getenv("KOBRI_FAULT_KILLS");
     const int runs = env_runs != nullptr ? std::atoi(env_runs) : 200;
@@ -109,9 +110,9 @@ TEST(KilledSave, FileIsAlwaysTheOldOrTheNewText) {
         } else if (now == new_text) {
             ++news;
         } else {
-            ADD_FAILURE() << "run " << i << ", killed after " << delay << " s: the file holds " << now.size()
-                          << " bytes, neither the old (" << old_text.size() << ") nor the new (" << new_text.size()
-                          << ") text";
+            ADD_FAILURE() << "run " << i << ", killed after " << delay << " s: the file holds "
+                          << now.size() << " bytes, neither the old (" << old_text.size()
+                          << ") nor the new (" << new_text.size() << ") text";
             break;
         }
         temps += leftovers(dir.path, "doc.txt", "doc.txt");
@@ -119,13 +120,13 @@ TEST(KilledSave, FileIsAlwaysTheOldOrTheNewText) {
     // Both outcomes must have happened, or the kills missed the save.
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
-    std::printf("%d kills over %.3f s runs: %d old, %d new, %d temporary files left by a kill\n", runs, whole,
-                olds, news, temps);
+    std::printf("%d kills over %.3f s runs: %d old, %d new, %d temporary files left by a kill\n",
+                runs, whole, olds, news, temps);
 }
 
 // The save commands on a file system that refuses the save.
 class RefusedSave : public EditorTest {
-protected:
+  protected:
     std::string mnt;
     bool mounted = false;
 
@@ -186,12 +187,14 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         {"F10, full", true, "<F10>doc.txt<Enter><Shot:msg.png>k#", "Can't write "},
         {"ALT-w, read-only", false, "<Alt-w><Shot:msg.png>kk#", "Can't open "},
         {"ALT-z, read-only", false, "<Alt-z><Shot:msg.png>kk#", "Can't open "},
-        {"F10, read-only", false, "<F10>doc.txt<Enter><Shot:msg.png>k#", "                  Can't open output file"},
+        {"F10, read-only", false, "<F10>doc.txt<Enter><Shot:msg.png>k#",
+         "                  Can't open output file"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
-        if (!prepare(c.full, old, &why)) GTEST_SKIP() << why << "; the refused saves are not tested";
+        if (!prepare(c.full, old, &why))
+            GTEST_SKIP() << why << "; the refused saves are not tested";
         ASSERT_EQ(chdir(mnt.c_str()), 0);
         start({"doc.txt"});
         // A large new text: 400 lines of 200 bytes do not fit in 64 KB.

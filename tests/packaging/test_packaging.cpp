@@ -24,13 +24,9 @@ const std::string kSourceDir = SOURCE_DIR;
 const std::string kPrefix = "/usr";
 
 // Runs a shell command, collecting its output and its error messages.
-RunResult run(const std::string& cmd)
-{
-    return run_shell(".", cmd, true);
-}
+RunResult run(const std::string& cmd) { return run_shell(".", cmd, true); }
 
-std::string quote(const std::string& s)
-{
+std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
         if (c == '\'')
@@ -41,22 +37,20 @@ std::string quote(const std::string& s)
     return q + "'";
 }
 
-long file_size(const std::string& path)
-{
+long file_size(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
 // One installed tree per test process, removed at the end.
 class Installed : public ::testing::Test {
-protected:
-    static std::string tmp;      // the temporary directory of this process
-    static std::string dest;     // DESTDIR
-    static std::string bin;      // the installed bin directory
+  protected:
+    static std::string tmp;   // the temporary directory of this process
+    static std::string dest;  // DESTDIR
+    static std::string bin;   // the installed bin directory
     static RunResult install;
 
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         char tmpl[] = "/tmp/kanji-packaging-XXXXXX";
         tmp = mkdtemp(tmpl) ? tmpl : "";
         dest = tmp + "/dest";
@@ -66,27 +60,22 @@ protected:
         install = run("DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
                       " --prefix " + kPrefix + " --component Unspecified");
     }
-    static void TearDownTestSuite()
-    {
-        if (!tmp.empty())
-            run("rm -rf " + quote(tmp));
+    static void TearDownTestSuite() {
+        if (!tmp.empty()) run("rm -rf " + quote(tmp));
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(tmp.empty()) << "cannot make a temporary directory";
         ASSERT_EQ(install.status, 0) << "cmake --install failed:\n" << install.out;
     }
 
     // A drive root of the current test's own.
-    static std::string drive_root()
-    {
+    static std::string drive_root() {
         return tmp + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
     // Runs the installed kanji-setup on a drive root.
-    static RunResult setup(const std::string& root, const std::string& env = "")
-    {
+    static RunResult setup(const std::string& root, const std::string& env = "") {
         return run(env + " " + quote(bin + "/kanji-setup") + " --root " + quote(root));
     }
 };
@@ -95,19 +84,32 @@ std::string Installed::dest;
 std::string Installed::bin;
 RunResult Installed::install;
 
-TEST_F(Installed, PutsEveryFileInItsPlace)
-{
+TEST_F(Installed, PutsEveryFileInItsPlace) {
     const std::string p = dest + kPrefix;
     const char* files[] = {
-        "bin/kobri", "bin/peldo", "bin/doraku", "bin/lemdex", "bin/pardex", "bin/tabgen",
-        "bin/kfontbuild", "bin/kanji-setup",
+        "bin/kobri",
+        "bin/peldo",
+        "bin/doraku",
+        "bin/lemdex",
+        "bin/pardex",
+        "bin/tabgen",
+        "bin/kfontbuild",
+        "bin/kanji-setup",
         "lib/kanjisuite/prepdict",
-        "share/kanjisuite/data/drive.d/10-fonts.sh", "share/kanjisuite/data/drive.d/20-dict.sh",
-        "share/kanjisuite/data/drive.d/30-help.sh", "share/kanjisuite/data/drive.d/40-dotfonts.sh",
-        "share/kanjisuite/data/drive.d/50-viewer.sh", "share/kanjisuite/data/help/help.hlp",
-        "share/man/man1/kobri.1.gz", "share/man/man1/peldo.1.gz", "share/man/man1/doraku.1.gz",
-        "share/man/man1/lemdex.1.gz", "share/man/man1/pardex.1.gz", "share/man/man1/tabgen.1.gz",
-        "share/man/man1/kanji-setup.1.gz", "share/man/man5/kanji-files.5.gz",
+        "share/kanjisuite/data/drive.d/10-fonts.sh",
+        "share/kanjisuite/data/drive.d/20-dict.sh",
+        "share/kanjisuite/data/drive.d/30-help.sh",
+        "share/kanjisuite/data/drive.d/40-dotfonts.sh",
+        "share/kanjisuite/data/drive.d/50-viewer.sh",
+        "share/kanjisuite/data/help/help.hlp",
+        "share/man/man1/kobri.1.gz",
+        "share/man/man1/peldo.1.gz",
+        "share/man/man1/doraku.1.gz",
+        "share/man/man1/lemdex.1.gz",
+        "share/man/man1/pardex.1.gz",
+        "share/man/man1/tabgen.1.gz",
+        "share/man/man1/kanji-setup.1.gz",
+        "share/man/man5/kanji-files.5.gz",
         "share/doc/kanjisuite/README.md",
     };
     for (const char* f : files)
@@ -121,8 +123,7 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
               std::string("kanji-setup ") + PROJECT_VERSION + "\n");
 }
 
-TEST_F(Installed, SetupPreparesTheKanjiDirectory)
-{
+TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     const std::string root = drive_root();
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.out;
@@ -132,12 +133,24 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory)
         const char* name;
         long size;
     } files[] = {
-        {"k16jis1.fnt", 3490 * 32}, {"k16jis2.fnt", 3388 * 32}, {"revtab", 7000 * 32},
-        {"wnndict.ind", 1020},      {"skkjis.ind", 1020},       {"wsktok.ind", 1020},
-        {"skkktok.ind", 1020},      {"dot16", 94 * 94 * 32},    {"dot24", 94 * 94 * 72},
-        {"jis12", 94 * 94 * 24},    {"mydict", 0},              {"wnndict", -1},
-        {"skkjis", -1},             {"wsktok.dat", -1},         {"skkktok.dat", -1},
-        {"glosa", -1},              {"help.hlp", -1},           {"viewer/glosa", -1},
+        {"k16jis1.fnt", 3490 * 32},
+        {"k16jis2.fnt", 3388 * 32},
+        {"revtab", 7000 * 32},
+        {"wnndict.ind", 1020},
+        {"skkjis.ind", 1020},
+        {"wsktok.ind", 1020},
+        {"skkktok.ind", 1020},
+        {"dot16", 94 * 94 * 32},
+        {"dot24", 94 * 94 * 72},
+        {"jis12", 94 * 94 * 24},
+        {"mydict", 0},
+        {"wnndict", -1},
+        {"skkjis", -1},
+        {"wsktok.dat", -1},
+        {"skkktok.dat", -1},
+        {"glosa", -1},
+        {"help.hlp", -1},
+        {"viewer/glosa", -1},
         {"viewer/k16jis1.fnt", 3490 * 32},
     };
     for (const auto& f : files) {
@@ -160,8 +173,7 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory)
     EXPECT_FALSE(file_exists(k + "revdbg"));
 }
 
-TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
-{
+TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
     const std::string root = drive_root();
     const std::string k = root + "/kanji/";
     RunResult r = setup(root);
@@ -206,30 +218,29 @@ TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles)
     EXPECT_EQ(run("ls -A " + quote(k) + " | grep -c '^\\.kanji-setup'").out, "0\n");
 }
 
-TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing)
-{
+TEST_F(Installed, SetupNamesMissingPackagesAndChangesNothing) {
     const std::string root = drive_root();
     RunResult r = setup(root, "KANJI_SETUP_PACKAGES='edict kanjisuite-no-such-package'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("kanjisuite-no-such-package"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("apt-get install kanjisuite-no-such-package"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("apt-get install kanjisuite-no-such-package"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("apt-get install edict"), std::string::npos) << r.out;
     EXPECT_FALSE(file_exists(root));
 }
 
-TEST_F(Installed, SetupChangesNothingWhenADataScriptFails)
-{
+TEST_F(Installed, SetupChangesNothingWhenADataScriptFails) {
     const std::string root = drive_root();
     const std::string data = root + "/data";
-    ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d") + " " + quote(root + "/kanji")).status, 0);
+    ASSERT_EQ(
+        run("mkdir -p " + quote(data + "/data/drive.d") + " " + quote(root + "/kanji")).status, 0);
     // The first script makes its files, the second fails.
     ASSERT_TRUE(write_file(data + "/data/drive.d/10-make.sh",
                            "echo new > \"$3/kanji/glosa\"; echo new > \"$3/kanji/revtab\"\n"));
     ASSERT_TRUE(write_file(data + "/data/drive.d/20-fail.sh", "echo broken >&2; exit 3\n"));
     ASSERT_TRUE(write_file(root + "/kanji/glosa", "old /glosa/\n"));
 
-    RunResult r = run(quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data));
+    RunResult r =
+        run(quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("20-fail.sh failed"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(root + "/kanji/glosa"), "old /glosa/\n");
@@ -238,8 +249,7 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails)
 }
 
 // The first candidate of a reading in a main dictionary file, or "".
-std::string first_candidate(const std::string& dict, const std::string& reading)
-{
+std::string first_candidate(const std::string& dict, const std::string& reading) {
     std::istringstream in(dict);
     std::string line;
     while (std::getline(in, line)) {
@@ -251,8 +261,7 @@ std::string first_candidate(const std::string& dict, const std::string& reading)
     return "";
 }
 
-TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
-{
+TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive) {
     const std::string root = drive_root();
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.out;
@@ -266,15 +275,13 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive)
     const std::string text = root + "/letter.txt";
     const std::string keys = root + "/keys";
     ASSERT_TRUE(write_file(keys, "ikanji<F2><Right><Enter>desu<Enter><Esc><Alt-w><F9>"));
-    r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) +
-            " BGI_DISPLAY=headless BGI_KEYS=" + quote(keys) + " " + quote(bin + "/kobri") +
-            " letter.txt");
+    r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) + " BGI_DISPLAY=headless BGI_KEYS=" +
+            quote(keys) + " " + quote(bin + "/kobri") + " letter.txt");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
 }
 
-TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory)
-{
+TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
     const std::string root = drive_root();
     RunResult r = setup(root);
     ASSERT_EQ(r.status, 0) << r.out;
@@ -300,8 +307,7 @@ TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory)
 
 // The Debian package of the installed tree, made with the build's CPack
 // configuration (make package builds the same package from the build).
-TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData)
-{
+TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData) {
     const std::string out = tmp + "/deb";
     RunResult r = run("cpack -G DEB --config " + quote(kBuildDir + "/CPackConfig.cmake") + " -B " +
                       quote(out) + " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
@@ -317,17 +323,17 @@ TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData)
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
-    for (const char* f : {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
-                          "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
-                          "./usr/share/man/man5/kanji-files.5.gz"})
+    for (const char* f :
+         {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
+          "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
+          "./usr/share/man/man5/kanji-files.5.gz"})
         EXPECT_NE(files.find(std::string(f) + "\n"), std::string::npos) << f;
 }
 
 // Lint of one manual page source with both formatters.
-TEST(ManualPages, RenderWithoutWarnings)
-{
-    const char* pages[] = {"kobri.1", "peldo.1", "doraku.1", "lemdex.1", "tabgen.1",
-                           "kanji-setup.1", "kanji-files.5"};
+TEST(ManualPages, RenderWithoutWarnings) {
+    const char* pages[] = {"kobri.1",  "peldo.1",       "doraku.1",     "lemdex.1",
+                           "tabgen.1", "kanji-setup.1", "kanji-files.5"};
     for (const char* page : pages) {
         const std::string path = kSourceDir + "/man/" + page;
         ASSERT_TRUE(file_exists(path)) << path;
@@ -340,8 +346,7 @@ TEST(ManualPages, RenderWithoutWarnings)
     }
 }
 
-TEST_F(Installed, ManualPagesOpenWithMan)
-{
+TEST_F(Installed, ManualPagesOpenWithMan) {
     const std::string mandir = dest + kPrefix + "/share/man";
     // pardex(1) is a link to the page it shares with lemdex(1).
     RunResult r = run("cd " + quote(mandir) + " && MANWIDTH=80 man -l man1/pardex.1.gz");

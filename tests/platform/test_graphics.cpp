@@ -12,9 +12,8 @@
 namespace {
 
 class Graphics : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         setenv("BGI_DISPLAY", "headless", 1);
         unsetenv("BGI_ADAPTER");
         unsetenv("BGI_KEYS");
@@ -22,24 +21,25 @@ protected:
         bgi_reset();
     }
     void TearDown() override { bgi_reset(); }
-    void open_vga()
-    {
+    void open_vga() {
         int driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
         ASSERT_EQ(graphresult(), grOk);
     }
 };
 
-TEST_F(Graphics, AdaptersAndTheirScreens)
-{
+TEST_F(Graphics, AdaptersAndTheirScreens) {
     struct Case {
         const char* adapter;  // BGI_ADAPTER, nullptr unset
         int driver, mode, maxx, maxy;
     };
     const Case cases[] = {
-        {nullptr, VGA, VGAHI, 639, 479},          {"vga", VGA, VGAHI, 639, 479},
-        {"cga", CGA, CGAHI, 639, 199},            {"ega", EGA, EGAHI, 639, 349},
-        {"herc", HERCMONO, HERCMONOHI, 719, 347}, {"att400", ATT400, ATT400HI, 639, 399},
+        {nullptr, VGA, VGAHI, 639, 479},
+        {"vga", VGA, VGAHI, 639, 479},
+        {"cga", CGA, CGAHI, 639, 199},
+        {"ega", EGA, EGAHI, 639, 349},
+        {"herc", HERCMONO, HERCMONOHI, 719, 347},
+        {"att400", ATT400, ATT400HI, 639, 399},
         {"ATT400", ATT400, ATT400HI, 639, 399},
     };
     for (const Case& c : cases) {
@@ -62,8 +62,7 @@ TEST_F(Graphics, AdaptersAndTheirScreens)
     }
 }
 
-TEST_F(Graphics, ExplicitDriverAndModeAreUsedOrRefused)
-{
+TEST_F(Graphics, ExplicitDriverAndModeAreUsedOrRefused) {
     setenv("BGI_ADAPTER", "herc", 1);
     int driver = ATT400, mode = ATT400HI;
     initgraph(&driver, &mode, "");
@@ -86,8 +85,7 @@ TEST_F(Graphics, ExplicitDriverAndModeAreUsedOrRefused)
     closegraph();
 }
 
-TEST_F(Graphics, TextAndPixelsInAShotTakenByTheKeyScript)
-{
+TEST_F(Graphics, TextAndPixelsInAShotTakenByTheKeyScript) {
     TempDir dir;
     open_vga();
     // Default colour 15 for the first text, then colour 2 as the editor does.
@@ -104,8 +102,7 @@ TEST_F(Graphics, TextAndPixelsInAShotTakenByTheKeyScript)
     glyph_set(g, 7, 3, true);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (glyph_ink(g, x, y))
-                putpixel(200 + x, 100 + y, CYAN);
+            if (glyph_ink(g, x, y)) putpixel(200 + x, 100 + y, CYAN);
     std::string shot = dir.file("shot.png");
     bgi_set_key_script("<Shot:" + shot + ">z");
     EXPECT_EQ(getch(), 'z');
@@ -129,8 +126,7 @@ TEST_F(Graphics, TextAndPixelsInAShotTakenByTheKeyScript)
     int glyph_ink_pixels = 0;
     for (int y = 96; y < 120; ++y)
         for (int x = 196; x < 220; ++x)
-            if (img.pixel(x, y) != 0)
-                ++glyph_ink_pixels;
+            if (img.pixel(x, y) != 0) ++glyph_ink_pixels;
     EXPECT_EQ(glyph_ink_pixels, 3);
     EXPECT_EQ(img.pixel(200, 100), 0x00AAAAu);
     EXPECT_EQ(img.pixel(207, 103), 0x00AAAAu);
@@ -138,14 +134,12 @@ TEST_F(Graphics, TextAndPixelsInAShotTakenByTheKeyScript)
     // A font with ink in every printable glyph but the space.
     for (int ch = 0x21; ch <= 0x7E; ++ch) {
         int ink = 0;
-        for (int r = 0; r < 8; ++r)
-            ink += font8x8_row((unsigned char)ch, r) != 0;
+        for (int r = 0; r < 8; ++r) ink += font8x8_row((unsigned char)ch, r) != 0;
         EXPECT_GT(ink, 0) << char(ch);
     }
 }
 
-TEST_F(Graphics, ShotAtCloseGraph)
-{
+TEST_F(Graphics, ShotAtCloseGraph) {
     TempDir dir;
     std::string shot = dir.file("close.png");
     setenv("BGI_SHOT", shot.c_str(), 1);
@@ -160,8 +154,7 @@ TEST_F(Graphics, ShotAtCloseGraph)
     EXPECT_FALSE(bgi_save_png(shot.c_str()));  // nothing open any more
 }
 
-TEST_F(Graphics, ShotWhenTheKeyScriptRunsOut)
-{
+TEST_F(Graphics, ShotWhenTheKeyScriptRunsOut) {
     TempDir dir;
     std::string shot = dir.file("end.png");
     EXPECT_EXIT(
@@ -179,8 +172,7 @@ TEST_F(Graphics, ShotWhenTheKeyScriptRunsOut)
     EXPECT_EQ(img.pixel(3, 4), 0xAA0000u);
 }
 
-TEST_F(Graphics, PixelsOutsideTheScreenAreClipped)
-{
+TEST_F(Graphics, PixelsOutsideTheScreenAreClipped) {
     open_vga();
     putpixel(-1, 0, WHITE);
     putpixel(640, 0, WHITE);
@@ -191,18 +183,15 @@ TEST_F(Graphics, PixelsOutsideTheScreenAreClipped)
     EXPECT_EQ(getpixel(640, 479), 0);
     int ink = 0;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            ink += getpixel(x, y) != 0;
+        for (int x = 0; x < 640; ++x) ink += getpixel(x, y) != 0;
     EXPECT_EQ(ink, 1);
 }
 
-TEST_F(Graphics, BarFillsBothCornersAndRectangleDrawsAThickLine)
-{
+TEST_F(Graphics, BarFillsBothCornersAndRectangleDrawsAThickLine) {
     open_vga();
     setcolor(WHITE);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            putpixel(x, y, WHITE);
+        for (int x = 0; x < 40; ++x) putpixel(x, y, WHITE);
     setfillstyle(SOLID_FILL, BLACK);
     bar(10, 12, 20, 22);
     for (int y = 0; y < 40; ++y)
@@ -223,22 +212,18 @@ TEST_F(Graphics, BarFillsBothCornersAndRectangleDrawsAThickLine)
         }
 }
 
-TEST_F(Graphics, GetimagePutimageRoundTrip)
-{
+TEST_F(Graphics, GetimagePutimageRoundTrip) {
     open_vga();
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 29; ++x)
-            putpixel(x, y, (x + y) % 16);
+        for (int x = 0; x < 29; ++x) putpixel(x, y, (x + y) % 16);
     unsigned size = imagesize(0, 0, 28, 7);
     std::vector<unsigned char> buf(size + 16, 0xEE);
     getimage(0, 0, 28, 7, buf.data());
-    for (size_t i = size; i < buf.size(); ++i)
-        ASSERT_EQ(buf[i], 0xEE) << "written past imagesize";
+    for (size_t i = size; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << "written past imagesize";
     cleardevice();
     putimage(300, 200, buf.data(), COPY_PUT);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 29; ++x)
-            ASSERT_EQ(getpixel(300 + x, 200 + y), (x + y) % 16);
+        for (int x = 0; x < 29; ++x) ASSERT_EQ(getpixel(300 + x, 200 + y), (x + y) % 16);
     EXPECT_EQ(getpixel(329, 200), 0);
     EXPECT_EQ(getpixel(300, 208), 0);
     // Put back partly off the screen: clipped, no fault.
@@ -246,15 +231,13 @@ TEST_F(Graphics, GetimagePutimageRoundTrip)
     EXPECT_EQ(getpixel(639, 479), (9 + 4) % 16);
 }
 
-TEST_F(Graphics, CoreleftIsPositiveAndCapped)
-{
+TEST_F(Graphics, CoreleftIsPositiveAndCapped) {
     unsigned long n = coreleft();
     EXPECT_GT(n, 0ul);
     EXPECT_LE(n, 4294967295ul);
 }
 
-TEST_F(Graphics, SdlBackendOnTheOffscreenDriver)
-{
+TEST_F(Graphics, SdlBackendOnTheOffscreenDriver) {
     setenv("BGI_DISPLAY", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     bgi_reset();
@@ -277,8 +260,7 @@ TEST_F(Graphics, SdlBackendOnTheOffscreenDriver)
     setenv("BGI_DISPLAY", "headless", 1);
 }
 
-TEST_F(Graphics, NoDisplayMeansNoGraphics)
-{
+TEST_F(Graphics, NoDisplayMeansNoGraphics) {
     // Without a display SDL would fall back to an invisible window; that
     // counts as no display unless SDL_VIDEODRIVER asked for it.
     setenv("BGI_DISPLAY", "sdl", 1);

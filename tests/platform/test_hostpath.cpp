@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(HostPath, DriveRootFromDosrootOrHome)
-{
+TEST(HostPath, DriveRootFromDosrootOrHome) {
     struct Case {
         const char* dosroot;  // nullptr: unset
         const char* home;
@@ -41,8 +40,7 @@ TEST(HostPath, DriveRootFromDosrootOrHome)
     }
 }
 
-TEST(HostPath, FopenOpensTheHostFile)
-{
+TEST(HostPath, FopenOpensTheHostFile) {
     TempDir dir("kanji-hostpath");
     setenv("DOSROOT", dir.path.c_str(), 1);
     std::string sub = dir.file("kanji");

@@ -8,16 +8,13 @@
 
 namespace {
 
-std::vector<int> keys_of(const std::vector<ScriptItem>& items)
-{
+std::vector<int> keys_of(const std::vector<ScriptItem>& items) {
     std::vector<int> k;
-    for (const ScriptItem& i : items)
-        k.push_back(i.key);
+    for (const ScriptItem& i : items) k.push_back(i.key);
     return k;
 }
 
-TEST(KeyScript, TokensGiveTheirBytesAndScanCodes)
-{
+TEST(KeyScript, TokensGiveTheirBytesAndScanCodes) {
     struct Case {
         const char* text;
         std::vector<int> keys;
@@ -45,8 +42,7 @@ TEST(KeyScript, TokensGiveTheirBytesAndScanCodes)
     }
 }
 
-TEST(KeyScript, ShotTokenKeepsItsFileAndPlace)
-{
+TEST(KeyScript, ShotTokenKeepsItsFileAndPlace) {
     std::vector<ScriptItem> items;
     std::string error;
     ASSERT_TRUE(parse_key_script("x<Shot:out/a b.png>y", &items, &error)) << error;
@@ -57,17 +53,23 @@ TEST(KeyScript, ShotTokenKeepsItsFileAndPlace)
     EXPECT_EQ(items[2].key, 'y');
 }
 
-TEST(KeyScript, BadTokensAreRefusedByName)
-{
+TEST(KeyScript, BadTokensAreRefusedByName) {
     struct Case {
         const char* text;
         const char* named;  // must appear in the message
     };
     const Case cases[] = {
-        {"a<Foo>b", "<Foo>"},     {"<enter>", "<enter>"},   {"<F13>", "<F13>"},
-        {"<Alt-1>", "<Alt-1>"},   {"<Ctrl-ab>", "<Ctrl-ab>"}, {"<Byte:G1>", "<Byte:G1>"},
-        {"<Byte:1>", "<Byte:1>"}, {"<Shot:>", "<Shot:>"},   {"a<b", "<b"},
-        {"<Enter\n>", "<Enter"},  {"<>", "<>"},
+        {"a<Foo>b", "<Foo>"},
+        {"<enter>", "<enter>"},
+        {"<F13>", "<F13>"},
+        {"<Alt-1>", "<Alt-1>"},
+        {"<Ctrl-ab>", "<Ctrl-ab>"},
+        {"<Byte:G1>", "<Byte:G1>"},
+        {"<Byte:1>", "<Byte:1>"},
+        {"<Shot:>", "<Shot:>"},
+        {"a<b", "<b"},
+        {"<Enter\n>", "<Enter"},
+        {"<>", "<>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,9 +81,8 @@ TEST(KeyScript, BadTokensAreRefusedByName)
 }
 
 class KeyRead : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         setenv("BGI_DISPLAY", "headless", 1);
         unsetenv("BGI_KEYS");
         unsetenv("BGI_SHOT");
@@ -90,8 +91,7 @@ protected:
     void TearDown() override { bgi_reset(); }
 };
 
-TEST_F(KeyRead, GetchHandsOutExtendedKeysAsZeroThenScanCode)
-{
+TEST_F(KeyRead, GetchHandsOutExtendedKeysAsZeroThenScanCode) {
     bgi_set_key_script("a<F2><Alt-w><Enter>");
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);
@@ -101,8 +101,7 @@ TEST_F(KeyRead, GetchHandsOutExtendedKeysAsZeroThenScanCode)
     EXPECT_EQ(getch(), 13);
 }
 
-TEST_F(KeyRead, ExhaustedScriptEndsWithStatus120)
-{
+TEST_F(KeyRead, ExhaustedScriptEndsWithStatus120) {
     EXPECT_EXIT(
         {
             bgi_set_key_script("q");
@@ -112,13 +111,12 @@ TEST_F(KeyRead, ExhaustedScriptEndsWithStatus120)
         ::testing::ExitedWithCode(120), "key script exhausted");
 }
 
-TEST_F(KeyRead, UnknownTokenEndsWithStatus2)
-{
-    EXPECT_EXIT(bgi_set_key_script("ab<Bogus>"), ::testing::ExitedWithCode(2), "unknown token <Bogus>");
+TEST_F(KeyRead, UnknownTokenEndsWithStatus2) {
+    EXPECT_EXIT(bgi_set_key_script("ab<Bogus>"), ::testing::ExitedWithCode(2),
+                "unknown token <Bogus>");
 }
 
-TEST_F(KeyRead, KeysComeFromTheBgiKeysFile)
-{
+TEST_F(KeyRead, KeysComeFromTheBgiKeysFile) {
     TempDir dir;
     std::string path = dir.file("keys");
     FILE* f = std::fopen(path.c_str(), "w");
@@ -133,8 +131,7 @@ TEST_F(KeyRead, KeysComeFromTheBgiKeysFile)
     unsetenv("BGI_KEYS");
 }
 
-TEST_F(KeyRead, MissingBgiKeysFileIsNamed)
-{
+TEST_F(KeyRead, MissingBgiKeysFileIsNamed) {
     EXPECT_EXIT(
         {
             setenv("BGI_KEYS", "/nonexistent/keys", 1);

@@ -21,8 +21,7 @@ struct Case {
     std::string out;
 };
 
-TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse)
-{
+TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse) {
     const Case cases[] = {
         {"a word ends at a string", "abc(xyz)\n", "abc(xyz)\n"},
         {"every delimiter ends a word", "a\tb%c\nd[e]f<41>g\n", "a\tb%c\nd[e]f<41>g\n"},
@@ -51,23 +50,20 @@ TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse)
     }
 }
 
-TEST_F(DorakuScanner, CommentLinesAreNeverScanned)
-{
+TEST_F(DorakuScanner, CommentLinesAreNeverScanned) {
     // The comment line inside a string goes out at once, ahead of the string
     // that is still being collected, and its kanji stays as it is.
     psfix::Result r = run(head + "(abc\n%%Title: \xb4\xc1 (\n\xbb\xfa)\n");
     EXPECT_EQ(r.out, head + prologue() + "%%Title: \xb4\xc1 (\n" + nodefs + "(abc\n\\273\\372)\n");
 }
 
-TEST_F(DorakuScanner, PrologueFollowsTheFirstLine)
-{
+TEST_F(DorakuScanner, PrologueFollowsTheFirstLine) {
     EXPECT_EQ(run("%!PS\n").out, "%!PS\n");
     EXPECT_EQ(run("%!PS\nx\n").out, "%!PS\n" + prologue() + "x\n");
     EXPECT_EQ(count(prologue(), "\n"), static_cast<size_t>(prologuelines));
 }
 
-TEST_F(DorakuScanner, OpenTokensAtTheEndAreWritten)
-{
+TEST_F(DorakuScanner, OpenTokensAtTheEndAreWritten) {
     const Case cases[] = {
         {"last word without newline", "x\nshowpage", "showpage"},
         {"last comment without newline", "x\n% end", "% end"},
@@ -84,20 +80,18 @@ TEST_F(DorakuScanner, OpenTokensAtTheEndAreWritten)
     }
 }
 
-TEST_F(DorakuScanner, LongWordsCommentsAndLinesPassWhole)
-{
+TEST_F(DorakuScanner, LongWordsCommentsAndLinesPassWhole) {
     const std::string word(5000, 'w');
     const std::string comment = "%" + std::string(4000, 'c') + "\xb4\xc1";
     // A piece of a long line that starts with "%%" is not a comment line.
     const std::string pieces = "(" + std::string(998, 'x') + "%%\xb4\xc1)\n";
     psfix::Result r = run(head + word + " " + comment + "\n" + pieces);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" +
-                         "(" + std::string(998, 'x') + "%%\\264\\301)" + nodefs + "\n");
+    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" + "(" + std::string(998, 'x') +
+                         "%%\\264\\301)" + nodefs + "\n");
 }
 
-TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes)
-{
+TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes) {
     std::string in = head + std::string("(a\0b) x\0y\n", 10);
     EXPECT_EQ(run(in).out, head + prologue() + std::string("(a\0b) x\0y\n", 10));
 }
@@ -108,13 +102,41 @@ namespace {
 
 // Random documents built from the bytes that matter to the automata: the
 // scanner's runs of plain bytes must give what stepping every byte gives.
-TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps)
-{
+TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps) {
     font("dot16", 16);
     std::vector<std::string> atoms = {
-        "(", ")", "<", ">", "[", "]", "%", "%%", "\n", " ", "\t", "\\", "\\1", "\x1b", "$", "$B", "\x1b$B",
-        "\x1b(B", "\x8e", "\x8e\xb1", "\xb4\xc1", "\xb4", "\xa1", "\xff", "abc", "0", "9f", "\r\n",
-        "%%Page: 2 2\n", "%%DocumentFonts: dot16\n", std::string(1100, 'w'), std::string(1200, '\xb0'),
+        "(",
+        ")",
+        "<",
+        ">",
+        "[",
+        "]",
+        "%",
+        "%%",
+        "\n",
+        " ",
+        "\t",
+        "\\",
+        "\\1",
+        "\x1b",
+        "$",
+        "$B",
+        "\x1b$B",
+        "\x1b(B",
+        "\x8e",
+        "\x8e\xb1",
+        "\xb4\xc1",
+        "\xb4",
+        "\xa1",
+        "\xff",
+        "abc",
+        "0",
+        "9f",
+        "\r\n",
+        "%%Page: 2 2\n",
+        "%%DocumentFonts: dot16\n",
+        std::string(1100, 'w'),
+        std::string(1200, '\xb0'),
     };
     // Runs of 200 different characters each: a page fills up in the middle
     // of one, and a string outgrows its buffer in the middle of one.
@@ -129,19 +151,22 @@ TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps)
     for (int doc = 0; doc < 300; ++doc) {
         std::string in = "%!PS\n%%DocumentFonts: dot16\n";
         int n = 1 + static_cast<int>(next() % 400);
-        for (int i = 0; i < n; ++i)
-            in += atoms[next() % atoms.size()];
+        for (int i = 0; i < n; ++i) in += atoms[next() % atoms.size()];
         setstepwise(true);
         psfix::Result stepped = run(in);
         setstepwise(false);
         psfix::Result fast = run(in);
         ASSERT_EQ(fast.status, stepped.status) << "document " << doc;
-        size_t at = std::mismatch(fast.out.begin(), fast.out.end(), stepped.out.begin(), stepped.out.end()).first -
-                    fast.out.begin();
-        ASSERT_EQ(fast.out.size(), stepped.out.size()) << "document " << doc << " differs at " << at;
-        ASSERT_TRUE(fast.out == stepped.out) << "document " << doc << " differs at " << at << ":\n"
-                                             << fast.out.substr(at > 100 ? at - 100 : 0, 200) << "\n---\n"
-                                             << stepped.out.substr(at > 100 ? at - 100 : 0, 200);
+        size_t at =
+            std::mismatch(fast.out.begin(), fast.out.end(), stepped.out.begin(), stepped.out.end())
+                .first -
+            fast.out.begin();
+        ASSERT_EQ(fast.out.size(), stepped.out.size())
+            << "document " << doc << " differs at " << at;
+        ASSERT_TRUE(fast.out == stepped.out)
+            << "document " << doc << " differs at " << at << ":\n"
+            << fast.out.substr(at > 100 ? at - 100 : 0, 200) << "\n---\n"
+            << stepped.out.substr(at > 100 ? at - 100 : 0, 200);
     }
 }
 

@@ -11,45 +11,42 @@ namespace {
 
 const std::string head = "%!PS-Adobe-2.0\n";
 
-std::string euc(unsigned code) { return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}; }
+std::string euc(unsigned code) {
+    return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
 
-std::string octal(unsigned code)
-{
+std::string octal(unsigned code) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "\\%03o\\%03o", code >> 8, code & 0xFF);
     return buf;
 }
 
 // The glyph line a dot font writes for code, from the generated font.
-std::string glyphline(unsigned code, const std::string& font, int size, int r, int c)
-{
+std::string glyphline(unsigned code, const std::string& font, int size, int r, int c) {
     char name[16];
     std::snprintf(name, sizeof name, "/k%04X", code);
-    return name + font + " [<" + hexof(psfix::cell(size, r, c)) + "> " + std::to_string(size) + " " +
-           std::to_string(size) + " 0 0 1 ] def\n";
+    return name + font + " [<" + hexof(psfix::cell(size, r, c)) + "> " + std::to_string(size) +
+           " " + std::to_string(size) + " 0 0 1 ] def\n";
 }
 
-std::string newdotfont(const std::string& name, int size)
-{
+std::string newdotfont(const std::string& name, int size) {
     return "$doraku begin \n/" + name + " -" + std::to_string(size) + " newdotfont\nend \n";
 }
 
 class DorakuFonts : public Drive {};
 
-TEST_F(DorakuFonts, ExampleLineInEucAndJis)
-{
+TEST_F(DorakuFonts, ExampleLineInEucAndJis) {
     font("dot24", 24);
     const std::string decl = "%%DocumentFonts: dot24\n";
-    const std::string expected = head + prologue() + decl + newdotfont("dot24", 24) + "100 200 moveto " +
-                                 "$kdata begin\n" + glyphline(0xB4C1, "dot24", 24, 0x34, 0x41) + "end\n" +
-                                 "$kdata begin\n" + glyphline(0xBBFA, "dot24", 24, 0x3B, 0x7A) + "end\n" +
-                                 "(\\264\\301\\273\\372) show\n";
+    const std::string expected =
+        head + prologue() + decl + newdotfont("dot24", 24) + "100 200 moveto " + "$kdata begin\n" +
+        glyphline(0xB4C1, "dot24", 24, 0x34, 0x41) + "end\n" + "$kdata begin\n" +
+        glyphline(0xBBFA, "dot24", 24, 0x3B, 0x7A) + "end\n" + "(\\264\\301\\273\\372) show\n";
     EXPECT_EQ(run(head + decl + "100 200 moveto (\xb4\xc1\xbb\xfa) show\n").out, expected);
     EXPECT_EQ(run(head + decl + "100 200 moveto (\x1b$B4A;z\x1b(B) show\n").out, expected);
 }
 
-TEST_F(DorakuFonts, PrinterFontsDefineNoGlyphs)
-{
+TEST_F(DorakuFonts, PrinterFontsDefineNoGlyphs) {
     font("dot24", 24);
     psfix::Result r = run(head + "%%DocumentFonts: Times-Roman dot24 Helvetica-Bold\n(\xb4\xc1)\n");
     EXPECT_EQ(r.status, 0);
@@ -60,8 +57,7 @@ TEST_F(DorakuFonts, PrinterFontsDefineNoGlyphs)
 
 // The drive root is DOSROOT, else HOME when DOSROOT is unset or empty, else
 // the current directory; a trailing "/" of it is dropped.
-TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot)
-{
+TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot) {
     font("dot24", 24);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     const std::filesystem::path cwd = std::filesystem::current_path();
@@ -78,7 +74,9 @@ TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot)
         {"unset DOSROOT, HOME", nullptr, "@", false},
         {"neither, the current directory", "", "", true},
     };
-    auto spell = [&](const char* v) { return v[0] == '@' ? root.string() + (v + 1) : std::string(v); };
+    auto spell = [&](const char* v) {
+        return v[0] == '@' ? root.string() + (v + 1) : std::string(v);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.dosroot)
@@ -86,8 +84,7 @@ TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot)
         else
             unsetenv("DOSROOT");
         setenv("HOME", spell(c.homedir).c_str(), 1);
-        if (c.incwd)
-            std::filesystem::current_path(root);
+        if (c.incwd) std::filesystem::current_path(root);
         psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xb4\xc1)\n");
         std::filesystem::current_path(cwd);
         EXPECT_EQ(r.status, 0);
@@ -97,12 +94,12 @@ TEST_F(DorakuFonts, FontsAreFoundUnderTheDriveRoot)
     setenv("HOME", home.c_str(), 1);
 }
 
-TEST_F(DorakuFonts, EachPageDefinesAGlyphOnce)
-{
+TEST_F(DorakuFonts, EachPageDefinesAGlyphOnce) {
     font("dot16", 16);
     font("jis12", 12);
-    psfix::Result r = run(head + "%%DocumentFonts: dot16 jis12\n%%Page: 1 1\n(\xb4\xc1)(\xb4\xc1\xb4\xc1)\n" +
-                          "%%Page: 2 2\n(\xb4\xc1)\n");
+    psfix::Result r =
+        run(head + "%%DocumentFonts: dot16 jis12\n%%Page: 1 1\n(\xb4\xc1)(\xb4\xc1\xb4\xc1)\n" +
+            "%%Page: 2 2\n(\xb4\xc1)\n");
     EXPECT_EQ(count(r.out, "/kB4C1dot16 "), 2u);
     EXPECT_EQ(count(r.out, "/kB4C1jis12 "), 2u);
     // Both fonts in one block, in the order of the comment: 16 rows of 2 bytes
@@ -114,25 +111,23 @@ TEST_F(DorakuFonts, EachPageDefinesAGlyphOnce)
     EXPECT_EQ(hexof(psfix::cell(12, 0x34, 0x41)).size(), 48u);
 }
 
-TEST_F(DorakuFonts, SecondDeclarationReplacesFontsAndCodes)
-{
+TEST_F(DorakuFonts, SecondDeclarationReplacesFontsAndCodes) {
     font("dot16", 16);
     font("dot24", 24);
-    psfix::Result r = run(head + "%%DocumentFonts: dot16\n(\xb4\xc1)\n%%DocumentFonts: dot24\n(\xb4\xc1)\n");
+    psfix::Result r =
+        run(head + "%%DocumentFonts: dot16\n(\xb4\xc1)\n%%DocumentFonts: dot24\n(\xb4\xc1)\n");
     EXPECT_EQ(count(r.out, "/kB4C1dot16 "), 1u);
     EXPECT_EQ(count(r.out, "/kB4C1dot24 "), 1u);
     EXPECT_LT(r.out.find("/kB4C1dot16 "), r.out.find("/kB4C1dot24 "));
 }
 
-TEST_F(DorakuFonts, IdeographicSpaceShowsCell2244)
-{
+TEST_F(DorakuFonts, IdeographicSpaceShowsCell2244) {
     font("dot24", 24);
     psfix::Result r = run(head + "%%DocumentFonts: dot24\n(\xa1\xa1)\n");
     EXPECT_NE(r.out.find(glyphline(0xA1A1, "dot24", 24, 0x22, 0x44)), std::string::npos);
 }
 
-TEST_F(DorakuFonts, MissingBytesAndCellsOutsideTheTableAreBlank)
-{
+TEST_F(DorakuFonts, MissingBytesAndCellsOutsideTheTableAreBlank) {
     // The file ends 10 bytes into the glyph of 0x2122.
     font("dot24", 24, 72 + 10);
     std::vector<unsigned char> part = psfix::cell(24, 0x21, 0x22);
@@ -146,8 +141,7 @@ TEST_F(DorakuFonts, MissingBytesAndCellsOutsideTheTableAreBlank)
     EXPECT_NE(r.out.find("/k8AA1dot24 [<" + zeros + ">"), std::string::npos);
 }
 
-TEST_F(DorakuFonts, DeclarationErrorsEndTheRun)
-{
+TEST_F(DorakuFonts, DeclarationErrorsEndTheRun) {
     font("dot24", 24);
     const std::string hundred = "dot24" + std::string(95, 'a');
     font(hundred, 24);
@@ -178,25 +172,20 @@ TEST_F(DorakuFonts, DeclarationErrorsEndTheRun)
     EXPECT_NE(ok.out.find("/kB4C1" + hundred + " [<"), std::string::npos);
 }
 
-TEST_F(DorakuFonts, NamesAfterTheTwentiethAreIgnored)
-{
+TEST_F(DorakuFonts, NamesAfterTheTwentiethAreIgnored) {
     std::string names;
-    for (int i = 0; i < 20; ++i)
-        names += " Courier";
+    for (int i = 0; i < 20; ++i) names += " Courier";
     psfix::Result r = run(head + "%%DocumentFonts:" + names + " Unknown\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(DorakuFonts, AFullPageDefinesForgottenGlyphsAgain)
-{
+TEST_F(DorakuFonts, AFullPageDefinesForgottenGlyphsAgain) {
     font("dot16", 16);
     std::string in = head + "%%DocumentFonts: dot16\n";
     std::vector<unsigned> codes;
     for (unsigned r = 0xB0; codes.size() < 800; ++r)
-        for (unsigned c = 0xA1; c <= 0xFE && codes.size() < 800; ++c)
-            codes.push_back(r << 8 | c);
-    for (unsigned code : codes)
-        in += "(" + euc(code) + ") show\n";
+        for (unsigned c = 0xA1; c <= 0xFE && codes.size() < 800; ++c) codes.push_back(r << 8 | c);
+    for (unsigned code : codes) in += "(" + euc(code) + ") show\n";
     in += "(" + euc(codes[0]) + euc(codes[799]) + ") show\n";
     psfix::Result r = run(in);
     EXPECT_EQ(r.status, 0);
@@ -218,8 +207,7 @@ TEST_F(DorakuFonts, AFullPageDefinesForgottenGlyphsAgain)
     EXPECT_EQ(count(r.out, last), 1u) << "the last code is still remembered";
 }
 
-TEST_F(DorakuFonts, ALongStringDefinesEveryGlyphBeforeItIsShown)
-{
+TEST_F(DorakuFonts, ALongStringDefinesEveryGlyphBeforeItIsShown) {
     font("dot16", 16);
     std::string text, rewritten;
     for (unsigned i = 0; i < 150; ++i) {

@@ -15,12 +15,12 @@
 namespace {
 
 struct Line {
-    std::string font;  // the dot font, or a printer font (then no dots are checked)
-    int pt;            // font size in points
-    int x, y;          // start of the text, in points from the lower left
-    std::string text;  // the string as the document holds it
+    std::string font;             // the dot font, or a printer font (then no dots are checked)
+    int pt;                       // font size in points
+    int x, y;                     // start of the text, in points from the lower left
+    std::string text;             // the string as the document holds it
     std::vector<unsigned> codes;  // the EUC codes it shows
-    int ax = 0;        // extra advance of ashow
+    int ax = 0;                   // extra advance of ashow
 };
 
 struct Page {
@@ -30,24 +30,23 @@ struct Page {
 constexpr int res = 72;  // one point is one pixel
 
 class DorakuGhostscript : public psfix::Drive {
-protected:
-    std::string slurp(const std::filesystem::path& p)
-    {
+  protected:
+    std::string slurp(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
     }
 
-    int sh(const std::string& cmd)
-    {
+    int sh(const std::string& cmd) {
         int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 
-    std::string document(const std::vector<Page>& pages, const std::string& fonts, const std::string& extra)
-    {
-        std::string doc = "%!PS-Adobe-2.0\n%%Creator: psfilter tests\n%%DocumentFonts: " + fonts + "\n";
+    std::string document(const std::vector<Page>& pages, const std::string& fonts,
+                         const std::string& extra) {
+        std::string doc =
+            "%!PS-Adobe-2.0\n%%Creator: psfilter tests\n%%DocumentFonts: " + fonts + "\n";
         doc += "%%Pages: " + std::to_string(pages.size()) + "\n%%EndComments\n";
         for (size_t p = 0; p < pages.size(); ++p) {
             doc += "%%Page: " + std::to_string(p + 1) + " " + std::to_string(p + 1) + "\nsave\n";
@@ -66,33 +65,30 @@ protected:
 
     // Filters doc with the program and renders the result; the DorakuGhostscript
     // log is kept in log.
-    void print(const std::string& doc, int w, int h, std::string* log)
-    {
+    void print(const std::string& doc, int w, int h, std::string* log) {
         std::ofstream(root / "in.ps", std::ios::binary) << doc;
         ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku " + (root / "in.ps").string() + " >" +
                      (root / "out.ps").string()),
                   0);
-        std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pnggray -r" + std::to_string(res) + " -g" +
-                          std::to_string(w) + "x" + std::to_string(h) + " -sOutputFile=" +
-                          (root / "page%d.png").string() + " " + (root / "out.ps").string() + " >" +
-                          (root / "gs.log").string() + " 2>&1";
+        std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pnggray -r" +
+                          std::to_string(res) + " -g" + std::to_string(w) + "x" +
+                          std::to_string(h) + " -sOutputFile=" + (root / "page%d.png").string() +
+                          " " + (root / "out.ps").string() + " >" + (root / "gs.log").string() +
+                          " 2>&1";
         int st = sh(cmd);
         *log = slurp(root / "gs.log");
         ASSERT_EQ(st, 0) << *log;
         ASSERT_EQ(log->find("Error"), std::string::npos) << *log;
     }
 
-    std::vector<unsigned char> png(int page, int* w, int* h)
-    {
+    std::vector<unsigned char> png(int page, int* w, int* h) {
         png_image img{};
         img.version = PNG_IMAGE_VERSION;
         std::string path = (root / ("page" + std::to_string(page) + ".png")).string();
-        if (!png_image_begin_read_from_file(&img, path.c_str()))
-            return {};
+        if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
         img.format = PNG_FORMAT_GRAY;
         std::vector<unsigned char> px(PNG_IMAGE_SIZE(img));
-        if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr))
-            return {};
+        if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
         *w = static_cast<int>(img.width);
         *h = static_cast<int>(img.height);
         return px;
@@ -100,31 +96,28 @@ protected:
 
     // Counts the dots of the page's kanji whose pixel differs from the bitmap
     // in the font file under fontdir.
-    int mismatches(const Page& page, int pageno, const std::filesystem::path& fontdir)
-    {
+    int mismatches(const Page& page, int pageno, const std::filesystem::path& fontdir) {
         int w = 0, h = 0;
         std::vector<unsigned char> px = png(pageno, &w, &h);
         EXPECT_FALSE(px.empty()) << "page " << pageno;
-        if (px.empty())
-            return -1;
+        if (px.empty()) return -1;
         int bad = 0;
         for (const Line& l : page.lines) {
             int size = dotsize(l.font.c_str());
-            if (l.font.rfind("dot", 0) != 0 && l.font.rfind("jis", 0) != 0)
-                continue;
+            if (l.font.rfind("dot", 0) != 0 && l.font.rfind("jis", 0) != 0) continue;
             std::string file = slurp(fontdir / l.font);
             const double d = static_cast<double>(l.pt) / size;
             const int col = psfix::column(size);
             for (size_t k = 0; k < l.codes.size(); ++k) {
                 int r = (l.codes[k] >> 8) & 0x7F, c = l.codes[k] & 0x7F;
-                if (r == 0x21 && c == 0x21)
-                    r = 0x22, c = 0x44;
+                if (r == 0x21 && c == 0x21) r = 0x22, c = 0x44;
                 size_t base = ((r - 0x21) * 94 + (c - 0x21)) * static_cast<size_t>(size * col);
                 const double ox = l.x + static_cast<double>(k) * (l.pt + l.ax);
                 for (int j = 0; j < size; ++j)
                     for (int i = 0; i < size; ++i) {
                         size_t at = base + j * col + i / 8;
-                        bool ink = at < file.size() && (static_cast<unsigned char>(file[at]) & (0x80 >> (i % 8)));
+                        bool ink = at < file.size() &&
+                                   (static_cast<unsigned char>(file[at]) & (0x80 >> (i % 8)));
                         // The rows are drawn from the top, one dot above the baseline.
                         int dx = static_cast<int>(std::floor(ox + (i + 0.5) * d));
                         int dy = static_cast<int>(std::floor(h - (l.y + (size - j + 0.5) * d)));
@@ -133,16 +126,14 @@ protected:
                             continue;
                         }
                         bool dark = px[static_cast<size_t>(dy) * w + dx] < 128;
-                        if (dark != ink)
-                            ++bad;
+                        if (dark != ink) ++bad;
                     }
             }
         }
         return bad;
     }
 
-    int inkin(int pageno, int x0, int y0, int x1, int y1)
-    {
+    int inkin(int pageno, int x0, int y0, int x1, int y1) {
         int w = 0, h = 0;
         std::vector<unsigned char> px = png(pageno, &w, &h);
         int n = 0;
@@ -154,16 +145,25 @@ protected:
     }
 };
 
-TEST_F(DorakuGhostscript, EveryDotOfEveryKanjiIsPrinted)
-{
+TEST_F(DorakuGhostscript, EveryDotOfEveryKanjiIsPrinted) {
     font("dot24", 24);
     font("dot16", 16);
     font("jis12", 12);
     const std::vector<Page> pages = {
         {{
-            {"dot24", 96, 10, 480, "\xb4\xc1\xbb\xfa\xa4\xab\xa4\xca", {0xB4C1, 0xBBFA, 0xA4AB, 0xA4CA}},
+            {"dot24",
+             96,
+             10,
+             480,
+             "\xb4\xc1\xbb\xfa\xa4\xab\xa4\xca",
+             {0xB4C1, 0xBBFA, 0xA4AB, 0xA4CA}},
             {"dot24", 96, 10, 360, "\x1b$B4A;z\x1b(B", {0xB4C1, 0xBBFA}},
-            {"dot16", 64, 10, 270, "\x8e\xb1\x8e\xb2\x8e\xdd\xa1\xa1\xb0\xa1", {0xA5A2, 0xA5A4, 0xA5F3, 0xA1A1, 0xB0A1}},
+            {"dot16",
+             64,
+             10,
+             270,
+             "\x8e\xb1\x8e\xb2\x8e\xdd\xa1\xa1\xb0\xa1",
+             {0xA5A2, 0xA5A4, 0xA5F3, 0xA1A1, 0xB0A1}},
             {"jis12", 48, 10, 200, "\xb0\xa1\x1b$B0\"\x1b(B\xa5\xa2", {0xB0A1, 0xB0A2, 0xA5A2}, 12},
             {"Helvetica", 24, 10, 150, "Hello", {}},
         }},
@@ -173,20 +173,23 @@ TEST_F(DorakuGhostscript, EveryDotOfEveryKanjiIsPrinted)
         }},
     };
     std::string log;
-    const std::string probe = "/dot24 findfont 96 scalefont setfont (\xb4\xc1\xbb\xfa) stringwidth exch == ==\n";
-    ASSERT_NO_FATAL_FAILURE(print(document(pages, "dot24 Helvetica dot16 jis12", probe), 600, 600, &log));
+    const std::string probe =
+        "/dot24 findfont 96 scalefont setfont (\xb4\xc1\xbb\xfa) stringwidth exch == ==\n";
+    ASSERT_NO_FATAL_FAILURE(
+        print(document(pages, "dot24 Helvetica dot16 jis12", probe), 600, 600, &log));
     EXPECT_NE(log.find("192.0\n0.0\n"), std::string::npos) << log;
     for (size_t p = 0; p < pages.size(); ++p)
         EXPECT_EQ(mismatches(pages[p], static_cast<int>(p + 1), kanji), 0) << "page " << p + 1;
     EXPECT_GT(inkin(1, 10, 145, 100, 175), 20) << "the Helvetica string is printed";
     std::string out = slurp(root / "out.ps");
     EXPECT_NE(out.find("(Hello) show"), std::string::npos);
-    EXPECT_EQ(sh("ps2pdf " + (root / "out.ps").string() + " " + (root / "out.pdf").string() + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(sh("ps2pdf " + (root / "out.ps").string() + " " + (root / "out.pdf").string() +
+                 " >/dev/null 2>&1"),
+              0);
     EXPECT_EQ(slurp(root / "out.pdf").rfind("%PDF", 0), 0u);
 }
 
-TEST_F(DorakuGhostscript, ALongStringPrintsWhole)
-{
+TEST_F(DorakuGhostscript, ALongStringPrintsWhole) {
     font("dot16", 16);
     Line l{"dot16", 32, 0, 10, "", {}};
     for (unsigned i = 0; i < 150; ++i) {
@@ -200,8 +203,7 @@ TEST_F(DorakuGhostscript, ALongStringPrintsWhole)
     EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
 }
 
-TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes)
-{
+TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
     // A name longer than 20 characters, and a string whose odd last byte is
     // ignored.
     const std::string name = "dot16-a-rather-long-font-name";
@@ -215,13 +217,13 @@ TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes)
     EXPECT_EQ(inkin(1, 138, 0, 200, 200), 0) << "nothing is drawn after the two characters";
 }
 
-TEST_F(DorakuGhostscript, OutlineFontsDrawTheirProcedures)
-{
+TEST_F(DorakuGhostscript, OutlineFontsDrawTheirProcedures) {
     // The glyph procedure of 漢 fills the square 100..900 of its 1000 units.
     const std::string doc =
         "%!PS-Adobe-2.0\n%%Page: 1 1\n"
         "$doraku begin /outl newoutlinefont end\n"
-        "$kdata begin /kB4C1outl { 100 100 moveto 900 100 lineto 900 900 lineto 100 900 lineto closepath fill }"
+        "$kdata begin /kB4C1outl { 100 100 moveto 900 100 lineto 900 900 lineto 100 900 lineto "
+        "closepath fill }"
         " def end\n"
         "/outl findfont 100 scalefont setfont 0 0 moveto (\xb4\xc1\xb4\xc1) show\n"
         "currentpoint exch == ==\nshowpage\n";
@@ -234,22 +236,27 @@ TEST_F(DorakuGhostscript, OutlineFontsDrawTheirProcedures)
     EXPECT_EQ(inkin(1, 92, 0, 108, 100), 0);
 }
 
-TEST_F(DorakuGhostscript, DriveFontsPrint)
-{
+TEST_F(DorakuGhostscript, DriveFontsPrint) {
     const std::filesystem::path drive = DRIVE_DIR;
     for (const char* f : {"dot16", "dot24", "jis12", "jis14", "jis16"})
         if (!std::filesystem::exists(drive / "kanji" / f))
             GTEST_SKIP() << "the drive has no dot fonts; make drive builds them";
     setenv("DOSROOT", drive.c_str(), 1);
     const std::vector<Page> pages = {{{
-        {"dot24", 96, 10, 480, "\xb4\xc1\xbb\xfa\xa4\xab\xa4\xca", {0xB4C1, 0xBBFA, 0xA4AB, 0xA4CA}},
+        {"dot24",
+         96,
+         10,
+         480,
+         "\xb4\xc1\xbb\xfa\xa4\xab\xa4\xca",
+         {0xB4C1, 0xBBFA, 0xA4AB, 0xA4CA}},
         {"jis14", 56, 10, 380, "\xc6\xfc\xcb\xdc\xb8\xec", {0xC6FC, 0xCBDC, 0xB8EC}},
         {"jis12", 48, 10, 300, "\x8e\xb6\x8e\xc5", {0xA5AB, 0xA5CA}},
         {"dot16", 64, 10, 200, "\x1b$B4A;z\x1b(B", {0xB4C1, 0xBBFA}},
         {"jis16", 64, 10, 100, "\xa1\xa1\xa4\xa2", {0xA1A1, 0xA4A2}},
     }}};
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(print(document(pages, "dot24 jis14 jis12 dot16 jis16", ""), 600, 600, &log));
+    ASSERT_NO_FATAL_FAILURE(
+        print(document(pages, "dot24 jis14 jis12 dot16 jis16", ""), 600, 600, &log));
     EXPECT_EQ(mismatches(pages[0], 1, drive / "kanji"), 0);
     // The real glyphs have ink: 漢 is not an empty cell.
     EXPECT_GT(inkin(1, 10, 480, 106, 580), 500);

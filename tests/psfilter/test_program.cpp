@@ -9,26 +9,25 @@
 namespace {
 
 class DorakuProgram : public psfix::Drive {
-protected:
+  protected:
     // Runs the program through the shell; its exit status.
-    int sh(const std::string& args)
-    {
+    int sh(const std::string& args) {
         std::string cmd = std::string(BIN_DIR) + "/doraku " + args;
         int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    std::string slurp(const std::filesystem::path& p)
-    {
+    std::string slurp(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
     }
-    void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    void write(const std::filesystem::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
 };
 
-TEST_F(DorakuProgram, CommandLineErrors)
-{
+TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
     EXPECT_EQ(sh("a b 2>" + err), 1);
     EXPECT_EQ(slurp(err), "doraku [filename]\n");
@@ -36,8 +35,7 @@ TEST_F(DorakuProgram, CommandLineErrors)
     EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
 }
 
-TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput)
-{
+TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
     font("dot16", 16);
     const std::string doc = "%!PS\n%%DocumentFonts: dot16\n(\xb4\xc1) show\n";
     write(root / "in.ps", doc);
@@ -51,15 +49,13 @@ TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput)
 // Many pages of many glyphs of two fonts, and a second declaration whose
 // fonts replace the first ones while their glyph lines are still queued: the
 // output is the same in memory, in a file and through a pipe.
-TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes)
-{
+TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes) {
     font("dot16", 16);
     font("jis12", 12);
     font("dot24", 24);
     std::string doc = "%!PS\n%%DocumentFonts: dot16 jis12\n";
     for (int page = 1; page <= 40; ++page) {
-        if (page == 21)
-            doc += "%%DocumentFonts: dot24 Times-Roman\n";
+        if (page == 21) doc += "%%DocumentFonts: dot24 Times-Roman\n";
         doc += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n";
         for (int line = 0; line < 30; ++line) {
             doc += "72 " + std::to_string(700 - line * 20) + " moveto (";
@@ -79,8 +75,7 @@ TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes)
     EXPECT_TRUE(slurp(root / "pipe.ps") == expected);
 }
 
-TEST_F(DorakuProgram, FailuresEndWithStatusOne)
-{
+TEST_F(DorakuProgram, FailuresEndWithStatusOne) {
     write(root / "in.ps", "%!PS\n%%DocumentFonts: dot16\n");
     const std::string err = (root / "err").string();
     EXPECT_EQ(sh((root / "in.ps").string() + " >/dev/null 2>" + err), 1);

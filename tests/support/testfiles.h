@@ -62,8 +62,10 @@ struct RunResult {
 // Runs a shell command line in dir with standard input empty and returns its
 // exit status and standard output; standard error is dropped, or collected
 // with the output when with_errors is set.
-inline RunResult run_shell(const std::string& dir, const std::string& cmd, bool with_errors = false) {
-    std::string full = "cd '" + dir + "' && { " + cmd + "\n} " + (with_errors ? "2>&1" : "2>/dev/null") + " </dev/null";
+inline RunResult run_shell(const std::string& dir, const std::string& cmd,
+                           bool with_errors = false) {
+    std::string full = "cd '" + dir + "' && { " + cmd + "\n} " +
+                       (with_errors ? "2>&1" : "2>/dev/null") + " </dev/null";
     RunResult r{-1, ""};
     FILE* p = popen(full.c_str(), "r");
     if (p == nullptr) return r;

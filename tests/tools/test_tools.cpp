@@ -17,12 +17,12 @@
 namespace {
 
 uint32_t le32(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
-           uint32_t(uint8_t(s[at + 3])) << 24;
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+           uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp{"kanji-tools"};
     std::string file(const std::string& name) const { return tmp.file(name); }
     // Runs tool with arguments in the private directory.
@@ -139,7 +139,9 @@ TEST_F(ToolTest, FailuresLeaveNoOutput) {
     }
 }
 
-int record_of(const std::string& c) { return jis2index(unsigned(uint8_t(c[0]) & 0x7F) << 8 | (uint8_t(c[1]) & 0x7F)); }
+int record_of(const std::string& c) {
+    return jis2index(unsigned(uint8_t(c[0]) & 0x7F) << 8 | (uint8_t(c[1]) & 0x7F));
+}
 
 TEST_F(ToolTest, TabgenEmptyInput) {
     write_file(file("dict"), "");
@@ -178,7 +180,8 @@ TEST_F(ToolTest, TabgenRecordsAndOverflow) {
     // Offset 0 leaves the first slot empty-looking, so the second line takes
     // it again: slots hold the lines 1..8 and lines 9 and 10 overflow.
     for (int k = 0; k < 8; ++k) EXPECT_EQ(le32(tab, n * 32 + 4 * k), offs[k + 1]) << k;
-    EXPECT_EQ(read_file(file("revdbg")), "No room in table for " + KAN + "\nNo room in table for " + KAN + "\n");
+    EXPECT_EQ(read_file(file("revdbg")),
+              "No room in table for " + KAN + "\nNo room in table for " + KAN + "\n");
     EXPECT_EQ(le32(tab, record_of(JI) * 32), ji_off);
     EXPECT_EQ(le32(tab, record_of(JI) * 32 + 4), 0u);
     EXPECT_EQ(le32(tab, record_of("ab") * 32), 0u);

@@ -11,11 +11,9 @@ namespace {
 
 class ViewerData : public vt::ViewerTest {};
 
-TEST_F(ViewerData, CommonEntriesFitTheIndex)
-{
+TEST_F(ViewerData, CommonEntriesFitTheIndex) {
     std::string text = vt::read_file(std::string(VIEWER_DATA_DIR) + "/glosa");
-    if (text.empty())
-        GTEST_SKIP() << "no viewer data in " << VIEWER_DATA_DIR << " (make drive)";
+    if (text.empty()) GTEST_SKIP() << "no viewer data in " << VIEWER_DATA_DIR << " (make drive)";
     size_t lines = 0;
     for (size_t at = 0, end; at < text.size(); at = end + 1) {
         end = text.find('\n', at);

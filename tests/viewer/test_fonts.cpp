@@ -10,24 +10,21 @@ using namespace peldo;
 namespace {
 
 class Fonts : public vt::ViewerTest {
-protected:
-    int load(std::string* err)
-    {
+  protected:
+    int load(std::string* err) {
         testing::internal::CaptureStderr();
         int r = Read_kjfont();
         *err = testing::internal::GetCapturedStderr();
         return r;
     }
     // The glyph number the glyph drawn for index i carries.
-    static int drawn(int16_t i)
-    {
+    static int drawn(int16_t i) {
         const Glyph& g = glyph_for(i);
         return g.row[0] | g.row[1] << 8;
     }
 };
 
-TEST_F(Fonts, LoadFailuresEndWithTheirStatus)
-{
+TEST_F(Fonts, LoadFailuresEndWithTheirStatus) {
     std::string err;
     EXPECT_EQ(load(&err), 1);
     EXPECT_EQ(err, "Can't open JIS-1 font file: k16jis1.fnt\n");
@@ -48,8 +45,7 @@ TEST_F(Fonts, LoadFailuresEndWithTheirStatus)
     }
 }
 
-TEST_F(Fonts, WithoutLevelTwoEveryLevelTwoKanjiIsTheFallback)
-{
+TEST_F(Fonts, WithoutLevelTwoEveryLevelTwoKanjiIsTheFallback) {
     vt::write_fonts(".", 3490, 0);
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
@@ -60,8 +56,7 @@ TEST_F(Fonts, WithoutLevelTwoEveryLevelTwoKanjiIsTheFallback)
     EXPECT_EQ(drawn(3489), 3489);
 }
 
-TEST_F(Fonts, MappingOfTheViewer)
-{
+TEST_F(Fonts, MappingOfTheViewer) {
     vt::write_fonts(".");
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
@@ -69,28 +64,27 @@ TEST_F(Fonts, MappingOfTheViewer)
     struct Row {
         int row, cell, glyph;
     } rows[] = {
-        {0x21, 0x21, 0},    {0x24, 0x22, 210}, {0x25, 0x21, 292}, {0x30, 0x21, 524},
-        {0x50, 0x21, 3490}, {0x73, 0x7E, 6873},
-        {0x74, 0x21, 3489},  // rows above 0x73 have no glyph here
+        {0x21, 0x21, 0},    {0x24, 0x22, 210},  {0x25, 0x21, 292},  {0x30, 0x21, 524},
+        {0x50, 0x21, 3490}, {0x73, 0x7E, 6873}, {0x74, 0x21, 3489},  // rows above 0x73 have no
+                                                                     // glyph here
         {0x0E, 0x31, 3489},  // a half-width katakana pair with bit 7 cleared
-        {0x21, 0x7F, 3489},  {0x22, 0x2F, 3489}, {0x28, 0x21, 3489},
+        {0x21, 0x7F, 3489}, {0x22, 0x2F, 3489}, {0x28, 0x21, 3489},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(jis2index(int16_t(r.row), int16_t(r.cell)), r.glyph) << std::hex << r.row << r.cell;
+        EXPECT_EQ(jis2index(int16_t(r.row), int16_t(r.cell)), r.glyph)
+            << std::hex << r.row << r.cell;
 }
 
-TEST_F(Fonts, LevelTwoCacheIsARingOf256)
-{
+TEST_F(Fonts, LevelTwoCacheIsARingOf256) {
     vt::write_fonts(".");
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
     EXPECT_EQ(Check_Cache(0), -1);  // the zeros of the empty cache are no glyph 0
     EXPECT_EQ(drawn(10), 10);
     EXPECT_EQ(drawn(2500), 2500);
-    EXPECT_EQ(NNcache, 0);          // level-1 glyphs do not go through the cache
+    EXPECT_EQ(NNcache, 0);  // level-1 glyphs do not go through the cache
 
-    for (int k = 0; k < 256; ++k)
-        EXPECT_EQ(drawn(int16_t(3490 + k)), 3490 + k);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(drawn(int16_t(3490 + k)), 3490 + k);
     EXPECT_EQ(NNcache, 256);
     EXPECT_EQ(Ncache, 0);
     EXPECT_EQ(Check_Cache(3490), 0);
@@ -106,8 +100,7 @@ TEST_F(Fonts, LevelTwoCacheIsARingOf256)
     EXPECT_EQ(Check_Cache(3491), -1);
 }
 
-TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached)
-{
+TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached) {
     vt::write_fonts(".", 3490, 100);  // level-2 file ends after glyph 3589
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
@@ -119,8 +112,7 @@ TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached)
     EXPECT_EQ(Ncache, 1);
 }
 
-TEST_F(Fonts, GlyphPixelsInKanjiColour)
-{
+TEST_F(Fonts, GlyphPixelsInKanjiColour) {
     vt::write_fonts(".");
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);

@@ -14,36 +14,32 @@ using vt::euc;
 
 namespace {
 
-std::string fixture_glosa()
-{
-    return euc("猫 [ねこ] /(n) cat/Felis catus/\n"
-               "子猫 [こねこ] /(n) kitten/\n"
-               "キャット /(n) cat (as in a pet)/CAT scan/\n"
-               "catch [キャッチ] /(n) catch; the act of catching/\n"
-               "adj. Adjective /FROM fromage/of/Adj/\n");
+std::string fixture_glosa() {
+    return euc(
+        "猫 [ねこ] /(n) cat/Felis catus/\n"
+        "子猫 [こねこ] /(n) kitten/\n"
+        "キャット /(n) cat (as in a pet)/CAT scan/\n"
+        "catch [キャッチ] /(n) catch; the act of catching/\n"
+        "adj. Adjective /FROM fromage/of/Adj/\n");
 }
 
-std::string le32(uint32_t v)
-{
+std::string le32(uint32_t v) {
     std::string s(4, '\0');
-    for (int b = 0; b < 4; ++b)
-        s[b] = char((v >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b) s[b] = char((v >> (8 * b)) & 0xFF);
     return s;
 }
 
 class IndexFile : public vt::ViewerTest {
-protected:
+  protected:
     // Builds the index of text; its messages are returned.
-    std::string build(const std::string& text)
-    {
+    std::string build(const std::string& text) {
         EXPECT_TRUE(load_text(text));
         testing::internal::CaptureStdout();
         EXPECT_EQ(build_index(), kGoOn);
         return testing::internal::GetCapturedStdout();
     }
     // DicLoad with the answer key; its result, stdout in *out.
-    int dicload(const std::string& keys, std::string* out)
-    {
+    int dicload(const std::string& keys, std::string* out) {
         bgi_set_key_script(keys);
         testing::internal::CaptureStdout();
         int r = DicLoad();
@@ -52,8 +48,7 @@ protected:
     }
 };
 
-TEST_F(IndexFile, FixtureIndexByteForByte)
-{
+TEST_F(IndexFile, FixtureIndexByteForByte) {
     std::string text = fixture_glosa();
     std::string out = build(text);
     EXPECT_EQ(out, " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
@@ -61,16 +56,16 @@ TEST_F(IndexFile, FixtureIndexByteForByte)
     // hiragana) and kanji first, then the Latin words without case, blanks
     // and punctuation after a word deciding between equal words.
     // A "|" marks where the entry starts inside its context.
-    const char* order[] = {"キャッチ", "キャット", "こねこ", "[|ねこ", "子猫", "act", "Adjective",
-                           "cat (as", "CAT scan", "cat/", "catch [", "catch;", "catching",
-                           "catus", "Felis", "fromage", "kitten", "pet", "scan"};
+    const char* order[] = {"キャッチ", "キャット",  "こねこ",   "[|ねこ",   "子猫",
+                           "act",      "Adjective", "cat (as",  "CAT scan", "cat/",
+                           "catch [",  "catch;",    "catching", "catus",    "Felis",
+                           "fromage",  "kitten",    "pet",      "scan"};
     std::string expect = le32(uint32_t(text.size() + 1));
     for (const char* w : order) {
         std::string ctx = euc(w);
         size_t bar = ctx.find('|');
         size_t skip = bar == std::string::npos ? 0 : bar;
-        if (bar != std::string::npos)
-            ctx.erase(bar, 1);
+        if (bar != std::string::npos) ctx.erase(bar, 1);
         size_t at = text.find(ctx);
         ASSERT_NE(at, std::string::npos) << w;
         ASSERT_EQ(text.find(ctx, at + 1), std::string::npos) << "not unique: " << w;
@@ -85,8 +80,7 @@ TEST_F(IndexFile, FixtureIndexByteForByte)
     EXPECT_EQ(files, 0);
 }
 
-TEST_F(IndexFile, ListingOrderForKeys)
-{
+TEST_F(IndexFile, ListingOrderForKeys) {
     std::string text = fixture_glosa();
     build(text);
     auto line_of = [&](const char* start) { return uint32_t(text.find(euc(start)) + 1); };
@@ -96,15 +90,15 @@ TEST_F(IndexFile, ListingOrderForKeys)
         std::string key;
         std::vector<uint32_t> lines;
     } rows[] = {
-        {"cat", {kyatto, neko, kyatchi}},      // each line once, in key order
+        {"cat", {kyatto, neko, kyatchi}},  // each line once, in key order
         {"CAT", {kyatto, neko, kyatchi}},
         {"catc", {kyatchi}},
         {euc("きゃ"), {kyatchi, kyatto}},
         {euc("ネコ"), {neko}},
         {euc("こ"), {koneko}},
         {"", {kyatchi, kyatto, koneko, neko, adj}},  // the whole dictionary
-        {"aaa", {}},                            // before every entry
-        {"zzz", {}},                            // after every entry
+        {"aaa", {}},                                 // before every entry
+        {"zzz", {}},                                 // after every entry
         {"adjx", {}},
     };
     for (const Row& r : rows) {
@@ -113,8 +107,7 @@ TEST_F(IndexFile, ListingOrderForKeys)
     }
 }
 
-TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText)
-{
+TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText) {
     std::string text = "cat dog\n";  // L = 8, stamp 9
     struct Row {
         const char* what;
@@ -143,17 +136,18 @@ TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText)
     EXPECT_EQ(read_index("glosa.lex"), IndexState::missing);
 }
 
-TEST_F(IndexFile, MissingIndexAsksAndBuildsOnY)
-{
+TEST_F(IndexFile, MissingIndexAsksAndBuildsOnY) {
     vt::write_file("glosa", fixture_glosa());
     std::string out;
     ASSERT_EQ(dicload("Y", &out), kGoOn);
     std::string size = std::to_string(fixture_glosa().size() + 1);
     EXPECT_EQ(out,
               "\n Loading Dictionary and Kanji/Kana font files.  Please wait.....\n\n"
-              " Dictionary size: " + size + " bytes.\n "
-              " There is no glosa.lex file. Create one? (y/n) \n"
-              " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
+              " Dictionary size: " +
+                  size +
+                  " bytes.\n "
+                  " There is no glosa.lex file. Create one? (y/n) \n"
+                  " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
     EXPECT_EQ(indptr, 19);
     std::string built = vt::read_file("glosa.lex");
     EXPECT_EQ(built.size(), 80u);
@@ -166,8 +160,7 @@ TEST_F(IndexFile, MissingIndexAsksAndBuildsOnY)
     EXPECT_EQ(indptr, 19);
 }
 
-TEST_F(IndexFile, QuestionAnsweredNoEndsQuietly)
-{
+TEST_F(IndexFile, QuestionAnsweredNoEndsQuietly) {
     vt::write_file("glosa", fixture_glosa());
     std::string out;
     EXPECT_EQ(dicload("n", &out), 0);
@@ -175,8 +168,7 @@ TEST_F(IndexFile, QuestionAnsweredNoEndsQuietly)
     EXPECT_NE(out.find(" There is no glosa.lex file. Create one? (y/n) \n"), std::string::npos);
 }
 
-TEST_F(IndexFile, StaleIndexIsRebuiltOnY)
-{
+TEST_F(IndexFile, StaleIndexIsRebuiltOnY) {
     struct Row {
         const char* what;
         std::string lex;
@@ -193,13 +185,13 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY)
         std::string out;
         ASSERT_EQ(dicload("y", &out), kGoOn) << r.what;
         EXPECT_NE(out.find(" The glosa.lex file no longer matches glosa. Recreate? (y/n) \n"),
-                  std::string::npos) << r.what;
+                  std::string::npos)
+            << r.what;
         EXPECT_EQ(vt::read_file("glosa.lex").size(), 80u) << r.what;
     }
 }
 
-TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText)
-{
+TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
     const std::string texts[] = {fixture_glosa(), "", "no final line feed", std::string(3, '\0')};
     for (const std::string& text : texts) {
         peldo_reset();
@@ -216,8 +208,7 @@ TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText)
     }
 }
 
-TEST_F(IndexFile, MissingGlosaEndsWithStatusOne)
-{
+TEST_F(IndexFile, MissingGlosaEndsWithStatusOne) {
     std::string out;
     EXPECT_EQ(dicload("", &out), 1);
     EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
@@ -227,8 +218,7 @@ TEST_F(IndexFile, MissingGlosaEndsWithStatusOne)
     EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
 }
 
-TEST_F(IndexFile, UnwritableIndexFileIsAnError)
-{
+TEST_F(IndexFile, UnwritableIndexFileIsAnError) {
     vt::write_file("glosa", fixture_glosa());
     std::filesystem::create_directory("glosa.lex");  // cannot be replaced by a file
     std::string out;
@@ -241,8 +231,7 @@ TEST_F(IndexFile, UnwritableIndexFileIsAnError)
 }
 
 // Distinct words of four letters, one a line, n of them.
-std::string many_words(int n)
-{
+std::string many_words(int n) {
     std::string text;
     for (int k = 0; k < n; ++k) {
         int v = (k * 7919) % n;
@@ -255,8 +244,7 @@ std::string many_words(int n)
     return text;
 }
 
-TEST_F(IndexFile, FullTableAcceptsTheLastEntryThenOverflows)
-{
+TEST_F(IndexFile, FullTableAcceptsTheLastEntryThenOverflows) {
     std::string full = many_words(kMaxEntries) + "of an\n";
     build(full);
     EXPECT_EQ(indptr, kMaxEntries);
@@ -267,12 +255,12 @@ TEST_F(IndexFile, FullTableAcceptsTheLastEntryThenOverflows)
     ASSERT_TRUE(load_text(many_words(kMaxEntries) + "zebra\n"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(build_index(), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Index table overflow. Dictionary too large?\n"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Index table overflow. Dictionary too large?\n"),
               std::string::npos);
 }
 
-TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex)
-{
+TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex) {
     build("ab /x/\n");
     EXPECT_EQ(indptr, 0);
     EXPECT_EQ(vt::read_file("glosa.lex"), le32(8));

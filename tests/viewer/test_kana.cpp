@@ -11,22 +11,19 @@ using vt::euc;
 namespace {
 
 class Kana : public vt::ViewerTest {
-protected:
+  protected:
     // Converts typed as if typed in mode; the key afterwards.
-    std::string convert(int mode, const std::string& typed, bool* replaced = nullptr)
-    {
+    std::string convert(int mode, const std::string& typed, bool* replaced = nullptr) {
         Smode = int16_t(mode);
         std::memset(sch, 0, sizeof sch);
         std::strcpy(sch, typed.c_str());
         bool r = convert_key(int(typed.size()));
-        if (replaced != nullptr)
-            *replaced = r;
+        if (replaced != nullptr) *replaced = r;
         return sch;
     }
 };
 
-TEST_F(Kana, OneSyllable)
-{
+TEST_F(Kana, OneSyllable) {
     struct Row {
         int mode;
         const char* key;
@@ -34,18 +31,13 @@ TEST_F(Kana, OneSyllable)
         int16_t result;
         const char* kana;  // UTF-8
     } rows[] = {
-        {1, "shi", 0, 3, 1, "し"},
-        {1, "SHI", 0, 3, 1, "し"},   // case does not matter
-        {1, "shi", 0, 2, 0, ""},      // sh is no syllable
-        {1, "xkya", 1, 3, 1, "きゃ"},
-        {1, "k", 0, 3, 0, ""},        // the zero byte shortens the syllable to k
-        {1, "a", 0, 3, 1, "あ"},      // ... or to a
-        {2, "dzu", 0, 3, 1, "ヅ"},
-        {2, "-", 0, 1, 1, "ー"},
-        {1, "-", 0, 1, 1, "う"},
-        {1, "n'", 0, 2, 1, "ん"},
-        {1, "n", 0, 1, 0, ""},
-        {2, "q", 0, 1, 1, "ン"},
+        {1, "shi", 0, 3, 1, "し"},    {1, "SHI", 0, 3, 1, "し"},  // case does not matter
+        {1, "shi", 0, 2, 0, ""},                                  // sh is no syllable
+        {1, "xkya", 1, 3, 1, "きゃ"}, {1, "k", 0, 3, 0, ""},  // the zero byte shortens the syllable
+                                                              // to k
+        {1, "a", 0, 3, 1, "あ"},                              // ... or to a
+        {2, "dzu", 0, 3, 1, "ヅ"},    {2, "-", 0, 1, 1, "ー"},   {1, "-", 0, 1, 1, "う"},
+        {1, "n'", 0, 2, 1, "ん"},     {1, "n", 0, 1, 0, ""},     {2, "q", 0, 1, 1, "ン"},
         {1, "l", 0, 1, 0, ""},
     };
     for (const Row& r : rows) {
@@ -58,8 +50,7 @@ TEST_F(Kana, OneSyllable)
     }
 }
 
-TEST_F(Kana, KatakanaHalfMirrorsTheHiraganaHalf)
-{
+TEST_F(Kana, KatakanaHalfMirrorsTheHiraganaHalf) {
     for (int k = 0; k < kSyllables; ++k) {
         const char* roma_h = kanatab.field[2 * k];
         const char* roma_k = kanatab.field[2 * (kSyllables + k)];
@@ -78,8 +69,7 @@ TEST_F(Kana, KatakanaHalfMirrorsTheHiraganaHalf)
     }
 }
 
-TEST_F(Kana, KeyConversion)
-{
+TEST_F(Kana, KeyConversion) {
     struct Row {
         int mode;
         const char* typed;
@@ -121,24 +111,20 @@ TEST_F(Kana, KeyConversion)
     }
 }
 
-TEST_F(Kana, LongKeysFitTheField)
-{
+TEST_F(Kana, LongKeysFitTheField) {
     // 29 typed characters make at most 58 bytes of kana: 28 vowels and a
     // final n, which gets its apostrophe.
     std::string typed = std::string(28, 'a') + "n";
     std::string kana;
-    for (int k = 0; k < 28; ++k)
-        kana += euc("あ");
+    for (int k = 0; k < 28; ++k) kana += euc("あ");
     EXPECT_EQ(convert(1, typed), kana + euc("ん"));
     // A key whose first syllable fails stays romaji, apostrophe and all.
     std::string lk;
-    for (int k = 0; k < 14; ++k)
-        lk += "lk";
+    for (int k = 0; k < 14; ++k) lk += "lk";
     EXPECT_EQ(convert(1, lk + "n"), lk + "n'");
 }
 
-TEST_F(Kana, UntypedKeyIsTheLastSearchedKey)
-{
+TEST_F(Kana, UntypedKeyIsTheLastSearchedKey) {
     // Enter alone keeps the key of the last search: its kana do not convert
     // again, and an earlier romaji key gets no apostrophe.
     EXPECT_EQ(convert(1, "neko"), euc("ねこ"));

@@ -10,30 +10,25 @@ using vt::euc;
 
 namespace {
 
-int sign(int v)
-{
-    return (v > 0) - (v < 0);
-}
+int sign(int v) { return (v > 0) - (v < 0); }
 
-const unsigned char* u(const std::string& s)
-{
+const unsigned char* u(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.c_str());
 }
 
-TEST(KeyOrder, ComparesTwentyFoldedSignedBytes)
-{
+TEST(KeyOrder, ComparesTwentyFoldedSignedBytes) {
     struct Row {
         std::string a, b;
         int expect;  // exact result
     } rows[] = {
-        {"cat", "CAT", 0},                       // letters fold to lower case
+        {"cat", "CAT", 0},  // letters fold to lower case
         {"abc", "abd", 'c' - 'd'},
         {"a", "c", -2},
-        {"[", "A", '[' - 'a'},                   // A is read as a, which is above [
-        {"ab", "abc", 0},                        // a zero byte ends as equal: prefixes match
+        {"[", "A", '[' - 'a'},  // A is read as a, which is above [
+        {"ab", "abc", 0},       // a zero byte ends as equal: prefixes match
         {"", "zzz", 0},
-        {"\xA4\xAB", "\xA5\xAB", 0},             // katakana fold onto hiragana
-        {"\xB0\xA5", "\xB0\xA4", 0},             // also the second byte of a kanji
+        {"\xA4\xAB", "\xA5\xAB", 0},                 // katakana fold onto hiragana
+        {"\xB0\xA5", "\xB0\xA4", 0},                 // also the second byte of a kanji
         {"\xA4\xA2", "a", int(int8_t(0xA4)) - 'a'},  // EUC-JP sorts before ASCII
         {"\xA4\xA2", "\xA4\xA4", int(int8_t(0xA2)) - int(int8_t(0xA4))},
         {"abcdefghijklmnopqrstX", "abcdefghijklmnopqrstY", 0},  // 21st byte never counts
@@ -46,8 +41,7 @@ TEST(KeyOrder, ComparesTwentyFoldedSignedBytes)
     }
 }
 
-TEST(KeyOrder, TextPositionsRunPastTheWord)
-{
+TEST(KeyOrder, TextPositionsRunPastTheWord) {
     ASSERT_TRUE(load_text("cat horse\ncat;dog\n"));
     // Position 1 is "cat horse", position 11 "cat;dog": they differ at the blank.
     EXPECT_EQ(Kstrcmp(1, 11), ' ' - ';');
@@ -56,8 +50,7 @@ TEST(KeyOrder, TextPositionsRunPastTheWord)
     EXPECT_EQ(Kstrcmp(1, 1), 0);
 }
 
-TEST(WordChars, LettersAndHighBytes)
-{
+TEST(WordChars, LettersAndHighBytes) {
     for (int c = 0; c < 256; ++c) {
         bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
         EXPECT_EQ(alphaoreuc((unsigned char)c), word ? 1 : 0) << c;
@@ -67,26 +60,23 @@ TEST(WordChars, LettersAndHighBytes)
 class IndexWords : public vt::ViewerTest {};
 
 // The words of the built index, in key order, as text up to a separator.
-std::vector<std::string> indexed_words()
-{
+std::vector<std::string> indexed_words() {
     std::vector<std::string> words;
     for (int k = 1; k <= indptr; ++k) {
         std::string w;
-        for (uint32_t p = jindex[k]; alphaoreuc(db[p]); ++p)
-            w += char(db[p]);
+        for (uint32_t p = jindex[k]; alphaoreuc(db[p]); ++p) w += char(db[p]);
         words.push_back(w);
     }
     return words;
 }
 
-TEST_F(IndexWords, LengthAndStopWordRules)
-{
+TEST_F(IndexWords, LengthAndStopWordRules) {
     struct Row {
         std::string text;
         std::vector<std::string> words;  // in key order
     } rows[] = {
         {"of an /x/\n", {}},
-        {euc("猫 /cat/\n"), {"cat"}},                              // one kanji: two bytes
+        {euc("猫 /cat/\n"), {"cat"}},  // one kanji: two bytes
         {"Adj FROM The HON Conj\n", {}},
         {"the it an and to conj int pron pref suf syn ant from vi vt adv adj by of hon\n", {}},
         {"adjective fromage thee\n", {"adjective", "fromage", "thee"}},
@@ -107,8 +97,7 @@ TEST_F(IndexWords, LengthAndStopWordRules)
     }
 }
 
-TEST_F(IndexWords, LatinAndKatakanaMakeOneSevenByteWord)
-{
+TEST_F(IndexWords, LatinAndKatakanaMakeOneSevenByteWord) {
     ASSERT_TRUE(load_text("/a" + euc("キャッ") + "/\n"));
     testing::internal::CaptureStdout();
     ASSERT_EQ(build_index(), kGoOn);
@@ -118,8 +107,7 @@ TEST_F(IndexWords, LatinAndKatakanaMakeOneSevenByteWord)
     EXPECT_EQ(indexed_words()[0].size(), 7u);
 }
 
-TEST_F(IndexWords, EqualKeysKeepTheSortsOwnOrder)
-{
+TEST_F(IndexWords, EqualKeysKeepTheSortsOwnOrder) {
     // Four words equal in their first 20 bytes: the sort leaves them as
     // second, third, first, fourth.
     std::string line = "abcdefghijklmnopqrstuvwxyz\n";
@@ -133,21 +121,20 @@ TEST_F(IndexWords, EqualKeysKeepTheSortsOwnOrder)
     EXPECT_EQ(got, (std::vector<uint32_t>{1 + n, 1 + 2 * n, 1, 1 + 3 * n}));
 }
 
-TEST_F(IndexWords, SortsIntoKeyOrder)
-{
+TEST_F(IndexWords, SortsIntoKeyOrder) {
     // Distinct words in scrambled order come out ascending.
     std::string text;
     for (int k = 0; k < 500; ++k) {
         int v = (k * 7919) % 500;
-        text += std::string(1, char('a' + v / 26 % 26)) + char('a' + v % 26) + "q" + char('A' + k % 3) + "\n";
+        text += std::string(1, char('a' + v / 26 % 26)) + char('a' + v % 26) + "q" +
+                char('A' + k % 3) + "\n";
     }
     ASSERT_TRUE(load_text(text));
     testing::internal::CaptureStdout();
     ASSERT_EQ(build_index(), kGoOn);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(indptr, 500);
-    for (int k = 1; k < indptr; ++k)
-        EXPECT_LE(Kstrcmp(jindex[k], jindex[k + 1]), 0) << k;
+    for (int k = 1; k < indptr; ++k) EXPECT_LE(Kstrcmp(jindex[k], jindex[k + 1]), 0) << k;
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ using vt::euc;
 
 namespace {
 
-const std::string kGlosa = euc(
-    "猫 [ねこ] /(n) cat/Felis catus/\n"
-    "子猫 [こねこ] /(n) kitten/\n"
-    "キャット /(n) cat (as in a pet)/CAT scan/\n"
-    "catch [キャッチ] /(n) catch; the act of catching/\n");
+const std::string kGlosa =
+    euc("猫 [ねこ] /(n) cat/Felis catus/\n"
+        "子猫 [こねこ] /(n) kitten/\n"
+        "キャット /(n) cat (as in a pet)/CAT scan/\n"
+        "catch [キャッチ] /(n) catch; the act of catching/\n");
 
 struct Outcome {
     int status;
@@ -23,16 +23,14 @@ struct Outcome {
 };
 
 class Program : public vt::ViewerTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         vt::ViewerTest::SetUp();
         vt::write_file("glosa", kGlosa);
         vt::write_fonts(".");
     }
     // Runs peldo here with the key script; env is put in front of the command.
-    Outcome run(const std::string& keys, const std::string& env = "")
-    {
+    Outcome run(const std::string& keys, const std::string& env = "") {
         vt::write_file("keys", keys);
         std::string cmd = "cd '" + dir + "' && " + env + " BGI_DISPLAY=headless BGI_KEYS=keys '" +
                           PELDO_BIN + "' >out 2>err </dev/null";
@@ -43,26 +41,22 @@ protected:
         r.err = vt::read_file(dir + "/err");
         return r;
     }
-    static bool has(const std::string& text, const std::string& part)
-    {
+    static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
 };
 
 // Width and height of a PNG file from its header.
-std::pair<int, int> png_size(const std::string& png)
-{
+std::pair<int, int> png_size(const std::string& png) {
     auto be = [&](size_t at) {
         return int((unsigned char)png[at]) << 24 | int((unsigned char)png[at + 1]) << 16 |
                int((unsigned char)png[at + 2]) << 8 | int((unsigned char)png[at + 3]);
     };
-    if (png.size() < 24)
-        return {0, 0};
+    if (png.size() < 24) return {0, 0};
     return {be(16), be(20)};
 }
 
-TEST_F(Program, FirstStartBuildsTheIndexOnY)
-{
+TEST_F(Program, FirstStartBuildsTheIndexOnY) {
     Outcome r = run("Ycat<Enter>q");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string size = std::to_string(kGlosa.size() + 1);
@@ -70,10 +64,12 @@ TEST_F(Program, FirstStartBuildsTheIndexOnY)
               "\n       peldo Version 1.1 (Simple Japanese/English Dictionary)\n"
               "                      by the kanji suite developers, 2026\n\n"
               "\n Loading Dictionary and Kanji/Kana font files.  Please wait.....\n\n"
-              " Dictionary size: " + size + " bytes.\n "
-              " There is no glosa.lex file. Create one? (y/n) \n"
-              " Parsing.... Index entries: 17  \nSorting ......Sorted\n"
-              "Graphics: 9 2 \n");
+              " Dictionary size: " +
+                  size +
+                  " bytes.\n "
+                  " There is no glosa.lex file. Create one? (y/n) \n"
+                  " Parsing.... Index entries: 17  \nSorting ......Sorted\n"
+                  "Graphics: 9 2 \n");
     EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 18);
 
     // The second start asks nothing.
@@ -82,8 +78,7 @@ TEST_F(Program, FirstStartBuildsTheIndexOnY)
     EXPECT_FALSE(has(r.out, "(y/n)"));
 }
 
-TEST_F(Program, AnswerNoEndsWithStatusZero)
-{
+TEST_F(Program, AnswerNoEndsWithStatusZero) {
     Outcome r = run("n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(has(r.out, " There is no glosa.lex file. Create one? (y/n) \n"));
@@ -91,8 +86,7 @@ TEST_F(Program, AnswerNoEndsWithStatusZero)
     EXPECT_FALSE(vt::file_exists("glosa.lex"));
 }
 
-TEST_F(Program, EditedDictionaryAsksToRecreate)
-{
+TEST_F(Program, EditedDictionaryAsksToRecreate) {
     ASSERT_EQ(run("ycat<Enter>q").status, 0);
     vt::write_file("glosa", kGlosa + "dog /inu/\n");
     Outcome r = run("xcat<Enter>q");  // any key but y ends
@@ -105,8 +99,7 @@ TEST_F(Program, EditedDictionaryAsksToRecreate)
 }
 
 // The glyph numbers of the two-byte characters of a UTF-8 text.
-std::vector<int> glyphs_of(const char* utf8)
-{
+std::vector<int> glyphs_of(const char* utf8) {
     std::string e = euc(utf8);
     std::vector<int> g;
     for (size_t b = 0; b + 1 < e.size(); b += 2)
@@ -114,32 +107,27 @@ std::vector<int> glyphs_of(const char* utf8)
     return g;
 }
 
-int row_y(int n)
-{
-    return peldo::kListTop + n * peldo::kRowAdvance;
-}
+int row_y(int n) { return peldo::kListTop + n * peldo::kRowAdvance; }
 
-bool no_match_shown(const vt::Shot& s)
-{
+bool no_match_shown(const vt::Shot& s) {
     int x = (s.width - 1) / 2 - 80, y = (s.height - 1) / 2;
     return vt::ink_in(s, x, y, x + 14 * 8, y + 7) > 0;
 }
 
-bool end_prompt_shown(const vt::Shot& s)
-{
+bool end_prompt_shown(const vt::Shot& s) {
     return vt::ink_in(s, 20, s.height - 15, 20 + 28 * 8, s.height - 8) > 0;
 }
 
-TEST_F(Program, SearchesInEveryMode)
-{
+TEST_F(Program, SearchesInEveryMode) {
     // Each prompt takes exactly the keys given: a script that ran out would
     // end the program with status 120.
-    Outcome r = run("y"
-                    "cat<Enter><Shot:a.png>a"     // end prompt: another search
-                    "<F3>neko<Enter><Shot:h.png>a"
-                    "<F3>kya<Enter><Shot:k.png>a"
-                    "<F3>zzz<Enter><Shot:none.png>a"
-                    "<Enter><Shot:again.png>q");  // the last key again, then quit
+    Outcome r =
+        run("y"
+            "cat<Enter><Shot:a.png>a"  // end prompt: another search
+            "<F3>neko<Enter><Shot:h.png>a"
+            "<F3>kya<Enter><Shot:k.png>a"
+            "<F3>zzz<Enter><Shot:none.png>a"
+            "<Enter><Shot:again.png>q");  // the last key again, then quit
     EXPECT_EQ(r.status, 0) << r.err;
     vt::Shot a = vt::read_shot("a.png"), h = vt::read_shot("h.png"), k = vt::read_shot("k.png"),
              none = vt::read_shot("none.png"), again = vt::read_shot("again.png");
@@ -167,8 +155,7 @@ TEST_F(Program, SearchesInEveryMode)
     EXPECT_TRUE(no_match_shown(again));
 }
 
-TEST_F(Program, PagePromptMoreAnotherQuit)
-{
+TEST_F(Program, PagePromptMoreAnotherQuit) {
     // 30 lines of one kanji and a word beginning with dog each: 26 fill the
     // 480-line page.
     std::string text;
@@ -176,19 +163,23 @@ TEST_F(Program, PagePromptMoreAnotherQuit)
         text += std::string{char(0xB0), char(0xA1 + k)} + " /dog" + char('a' + k) + "/\n";
     vt::write_file("glosa", text);
     auto kanji = [](int k) { return jis2index_viewer(0x30, 0x21 + k, 1); };
-    Outcome r = run("y"
-                    "dog<Enter><Shot:p1.png>m<Shot:p2.png>a"
-                    "<Enter><Shot:rep.png>a"
-                    "zzz<Enter>a"
-                    "dog<Enter>q");
+    Outcome r =
+        run("y"
+            "dog<Enter><Shot:p1.png>m<Shot:p2.png>a"
+            "<Enter><Shot:rep.png>a"
+            "zzz<Enter>a"
+            "dog<Enter>q");
     EXPECT_EQ(r.status, 0) << r.err;
-    vt::Shot p1 = vt::read_shot("p1.png"), p2 = vt::read_shot("p2.png"), rep = vt::read_shot("rep.png");
+    vt::Shot p1 = vt::read_shot("p1.png"), p2 = vt::read_shot("p2.png"),
+             rep = vt::read_shot("rep.png");
     ASSERT_TRUE(p1.ok() && p2.ok() && rep.ok());
     EXPECT_EQ(vt::glyph_at(p1, 10, row_y(0)), kanji(0));
     EXPECT_EQ(vt::glyph_at(p1, 10, row_y(25)), kanji(25));
     EXPECT_EQ(vt::glyph_at(p1, 10, row_y(26)), -1);
     // The page prompt is the long one; the end prompt stops before x = 260.
-    auto long_prompt = [](const vt::Shot& s) { return vt::ink_in(s, 260, s.height - 15, 440, s.height - 8) > 0; };
+    auto long_prompt = [](const vt::Shot& s) {
+        return vt::ink_in(s, 260, s.height - 15, 440, s.height - 8) > 0;
+    };
     EXPECT_TRUE(long_prompt(p1));
     EXPECT_FALSE(long_prompt(p2));
     // More: a cleared page with the rest, then the end prompt.
@@ -201,8 +192,7 @@ TEST_F(Program, PagePromptMoreAnotherQuit)
     EXPECT_EQ(vt::glyph_at(rep, 10, row_y(25)), kanji(25));
 }
 
-TEST_F(Program, StartupFailures)
-{
+TEST_F(Program, StartupFailures) {
     struct Row {
         const char* what;
         void (*prepare)();
@@ -227,16 +217,14 @@ TEST_F(Program, StartupFailures)
     }
 }
 
-TEST_F(Program, WithoutLevelTwoFontItStillRuns)
-{
+TEST_F(Program, WithoutLevelTwoFontItStillRuns) {
     std::remove("k16jis2.fnt");
     Outcome r = run("ycat<Enter>q");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Can't open JIS-2 font file: k16jis2.fnt\nOnly JIS level-1 is available.\n");
 }
 
-TEST_F(Program, JgraphicChoosesThe640x400Mode)
-{
+TEST_F(Program, JgraphicChoosesThe640x400Mode) {
     Outcome r = run("ycat<Enter><Shot:att.png>q", "JGRAPHIC=att400");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(png_size(vt::read_file("att.png")), std::make_pair(640, 400));
@@ -244,16 +232,15 @@ TEST_F(Program, JgraphicChoosesThe640x400Mode)
     EXPECT_EQ(png_size(vt::read_file("vga.png")), std::make_pair(640, 480));
 }
 
-TEST_F(Program, NoDisplayIsAFailure)
-{
+TEST_F(Program, NoDisplayIsAFailure) {
     vt::write_file("keys", "y");
     std::string cmd = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY BGI_DISPLAY=sdl " +
-                      "SDL_VIDEODRIVER=none BGI_KEYS=keys '" + PELDO_BIN + "' >out 2>err </dev/null";
+                      "SDL_VIDEODRIVER=none BGI_KEYS=keys '" + PELDO_BIN +
+                      "' >out 2>err </dev/null";
     int w = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(w));
     std::string out = vt::read_file(dir + "/out");
-    if (WEXITSTATUS(w) == 120)
-        GTEST_SKIP() << "a display is available here";
+    if (WEXITSTATUS(w) == 120) GTEST_SKIP() << "a display is available here";
     EXPECT_EQ(WEXITSTATUS(w), 1);
     EXPECT_TRUE(has(out, "No Graphics Driver Detected!\n")) << out;
 }

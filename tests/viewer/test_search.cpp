@@ -14,45 +14,34 @@ using vt::euc;
 
 namespace {
 
-const std::string kGlosa = euc(
-    "猫 [ねこ] /(n) cat/Felis catus/\n"
-    "子猫 [こねこ] /(n) kitten/\n"
-    "キャット /(n) cat (as in a pet)/CAT scan/\n"
-    "catch [キャッチ] /(n) catch; the act of catching/\n"
-    "adj. Adjective /FROM fromage/of/Adj/\n");
+const std::string kGlosa =
+    euc("猫 [ねこ] /(n) cat/Felis catus/\n"
+        "子猫 [こねこ] /(n) kitten/\n"
+        "キャット /(n) cat (as in a pet)/CAT scan/\n"
+        "catch [キャッチ] /(n) catch; the act of catching/\n"
+        "adj. Adjective /FROM fromage/of/Adj/\n");
 
 // The glyph numbers of the two-byte characters of an EUC-JP text.
-std::vector<int> glyphs_of(const std::string& e)
-{
+std::vector<int> glyphs_of(const std::string& e) {
     std::vector<int> g;
     for (size_t b = 0; b + 1 < e.size(); b += 2)
         g.push_back(jis2index(int16_t(e[b] & 0x7F), int16_t(e[b + 1] & 0x7F)));
     return g;
 }
 
-std::vector<int> glyphs_of_utf8(const char* s)
-{
-    return glyphs_of(euc(s));
-}
+std::vector<int> glyphs_of_utf8(const char* s) { return glyphs_of(euc(s)); }
 
 // Listing row n (0 = first) of a page has its top at this y.
-int row_y(int n)
-{
-    return kListTop + n * kRowAdvance;
-}
+int row_y(int n) { return kListTop + n * kRowAdvance; }
 
 // The kanji of listing line k in the page fixtures.
-std::string line_kanji(int k)
-{
-    return std::string{char(0xB0 + k / 94), char(0xA1 + k % 94)};
-}
+std::string line_kanji(int k) { return std::string{char(0xB0 + k / 94), char(0xA1 + k % 94)}; }
 
 class Search : public vt::ViewerTest {
-protected:
+  protected:
     // Prepares the directory with text and the fonts, loads them (building
     // the index) and opens the screen.
-    void start(const std::string& text)
-    {
+    void start(const std::string& text) {
         vt::write_file("glosa", text);
         vt::write_fonts(".");
         bgi_set_key_script("y");
@@ -63,32 +52,25 @@ protected:
         testing::internal::GetCapturedStdout();
     }
     // One search with the keys; true when it ended with quit.
-    bool search(const std::string& keys)
-    {
+    bool search(const std::string& keys) {
         bgi_set_key_script(keys);
         return one_search();
     }
     // Lines of kanji (one a line) that fill pages: n lines, each with one
     // word beginning "dog", in the order of the lines.
-    static std::string dog_lines(int n)
-    {
+    static std::string dog_lines(int n) {
         std::string text;
         for (int k = 0; k < n; ++k)
             text += line_kanji(k) + " /dog" + char('a' + k / 26) + char('a' + k % 26) + "/\n";
         return text;
     }
-    static bool no_match_shown()
-    {
+    static bool no_match_shown() {
         return vt::ink_in(maxx / 2 - 80, maxy / 2, maxx / 2 - 80 + 14 * 8, maxy / 2 + 7) > 0;
     }
-    static bool end_prompt_shown()
-    {
-        return vt::ink_in(20, maxy - 14, 20 + 28 * 8, maxy - 7) > 0;
-    }
+    static bool end_prompt_shown() { return vt::ink_in(20, maxy - 14, 20 + 28 * 8, maxy - 7) > 0; }
 };
 
-TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder)
-{
+TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder) {
     start(kGlosa);
     EXPECT_TRUE(search("cat<Enter>q"));
     EXPECT_EQ(Smode, 0);
@@ -100,21 +82,20 @@ TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder)
     EXPECT_TRUE(end_prompt_shown());
 }
 
-TEST_F(Search, HiraganaModeConvertsAndDrawsTheKey)
-{
+TEST_F(Search, HiraganaModeConvertsAndDrawsTheKey) {
     start(kGlosa);
     EXPECT_TRUE(search("<F3>NEKO<Enter>q"));
     EXPECT_EQ(Smode, 1);
     EXPECT_EQ(std::string(sch), euc("ねこ"));
     // The kana follow the typed key 16 pixels on, at y = 4.
-    EXPECT_EQ(vt::glyph_at(kKeyX + 4 * kCharAdvance + kKanaKeyGap, kKanaKeyY), glyphs_of_utf8("ね")[0]);
+    EXPECT_EQ(vt::glyph_at(kKeyX + 4 * kCharAdvance + kKanaKeyGap, kKanaKeyY),
+              glyphs_of_utf8("ね")[0]);
     EXPECT_EQ(vt::glyphs_on_row(kKanaKeyY), glyphs_of_utf8("ねこ"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("猫ねこ"));
     EXPECT_TRUE(vt::glyphs_on_row(row_y(1)).empty());
 }
 
-TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana)
-{
+TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana) {
     start(kGlosa + euc("きゃく [きゃく] /guest/\n"));
     EXPECT_TRUE(search("<F3><F3>kya<Enter>q"));
     EXPECT_EQ(Smode, 2);
@@ -124,8 +105,7 @@ TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana)
     EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャット"));
 }
 
-TEST_F(Search, ThirdF3ReturnsToAlphabetic)
-{
+TEST_F(Search, ThirdF3ReturnsToAlphabetic) {
     start(kGlosa);
     EXPECT_TRUE(search("<F3><F3><F3>neko<Enter>q"));
     EXPECT_EQ(Smode, 0);
@@ -134,18 +114,15 @@ TEST_F(Search, ThirdF3ReturnsToAlphabetic)
     // The mark shows (A) again: it looks as on a fresh search line.
     std::vector<int> mark;
     for (int y = 7; y < 15; ++y)
-        for (int x = 10; x < 39; ++x)
-            mark.push_back(getpixel(x, y));
+        for (int x = 10; x < 39; ++x) mark.push_back(getpixel(x, y));
     EXPECT_TRUE(search("<F3><F3><F3><Enter>q"));
     std::vector<int> again;
     for (int y = 7; y < 15; ++y)
-        for (int x = 10; x < 39; ++x)
-            again.push_back(getpixel(x, y));
+        for (int x = 10; x < 39; ++x) again.push_back(getpixel(x, y));
     EXPECT_EQ(mark, again);
 }
 
-TEST_F(Search, NoMatchShowsTheMessageAndTheEndPrompt)
-{
+TEST_F(Search, NoMatchShowsTheMessageAndTheEndPrompt) {
     start(kGlosa);
     for (const char* keys : {"zzz<Enter>q", "aaa<Enter>q", "<F3>lemon<Enter>q"}) {
         EXPECT_TRUE(search(keys)) << keys;
@@ -156,8 +133,7 @@ TEST_F(Search, NoMatchShowsTheMessageAndTheEndPrompt)
     EXPECT_STREQ(sch, "lemon'");
 }
 
-TEST_F(Search, EnterAloneRepeatsTheLastKey)
-{
+TEST_F(Search, EnterAloneRepeatsTheLastKey) {
     start(kGlosa);
     EXPECT_FALSE(search("cat<Enter>a"));
     EXPECT_TRUE(search("<Enter>q"));
@@ -176,16 +152,14 @@ TEST_F(Search, EnterAloneRepeatsTheLastKey)
     EXPECT_STREQ(sch, "ki");
 }
 
-TEST_F(Search, EditingKeysAndIgnoredKeys)
-{
+TEST_F(Search, EditingKeysAndIgnoredKeys) {
     start(kGlosa);
     EXPECT_TRUE(search("<BS>c a<Tab>x<BS><Left><F1><Down>t<Byte:E9><Enter>q"));
     EXPECT_STREQ(sch, "cat");
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
 }
 
-TEST_F(Search, KeyTakesAtMost29Characters)
-{
+TEST_F(Search, KeyTakesAtMost29Characters) {
     start(kGlosa);
     EXPECT_TRUE(search(std::string(35, 'b') + "<Enter>q"));
     EXPECT_EQ(std::strlen(sch), 29u);
@@ -194,8 +168,7 @@ TEST_F(Search, KeyTakesAtMost29Characters)
     EXPECT_EQ(std::string(sch), std::string(28, 'c') + "d");
 }
 
-TEST_F(Search, PagePromptMoreAnotherQuit)
-{
+TEST_F(Search, PagePromptMoreAnotherQuit) {
     start(dog_lines(60));
     // 26 lines fill a 480-line page; m goes on with a cleared page.
     EXPECT_TRUE(search("dog<Enter>mmq"));
@@ -214,20 +187,19 @@ TEST_F(Search, PagePromptMoreAnotherQuit)
     EXPECT_TRUE(no_match_shown());
 }
 
-TEST_F(Search, ListingEndingOnAFullPage)
-{
+TEST_F(Search, ListingEndingOnAFullPage) {
     start(dog_lines(52));
     EXPECT_TRUE(search("dog<Enter>mmq"));
     EXPECT_EQ(vt::glyph_at(kLeftMargin, row_y(0)), -1);  // the empty third page
     EXPECT_TRUE(end_prompt_shown());
 }
 
-TEST_F(Search, ShownLinesTableFullGoesOnListing)
-{
+TEST_F(Search, ShownLinesTableFullGoesOnListing) {
     // Each line holds two words that follow each other in key order.
     std::string text;
     for (int k = 0; k < 1100; ++k) {
-        std::string w = std::string("owl") + char('a' + k / 676) + char('a' + k / 26 % 26) + char('a' + k % 26);
+        std::string w =
+            std::string("owl") + char('a' + k / 676) + char('a' + k / 26 % 26) + char('a' + k % 26);
         text += w + " " + w + "z\n";
     }
     start(text);
@@ -243,8 +215,7 @@ TEST_F(Search, ShownLinesTableFullGoesOnListing)
     EXPECT_EQ(hitind, kHitSlots - 1);
 }
 
-TEST_F(Search, ScreenAndListingRecordTheSameLines)
-{
+TEST_F(Search, ScreenAndListingRecordTheSameLines) {
     // Two words of each line follow each other in key order, over three pages.
     std::string text;
     for (int k = 0; k < 60; ++k) {
@@ -262,8 +233,7 @@ TEST_F(Search, ScreenAndListingRecordTheSameLines)
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), shown.begin() + 1));
 }
 
-TEST_F(Search, AddhitRecordsEachLineOnce)
-{
+TEST_F(Search, AddhitRecordsEachLineOnce) {
     clear_hits();
     EXPECT_EQ(addhit(5), 1);
     EXPECT_EQ(addhit(9), 1);
@@ -272,8 +242,7 @@ TEST_F(Search, AddhitRecordsEachLineOnce)
     EXPECT_EQ(hitind, 2);
 }
 
-TEST_F(Search, DrawingOneLine)
-{
+TEST_F(Search, DrawingOneLine) {
     start(kGlosa);
     std::string line = euc("漢字 [かんじ] /Chinese character/kanji/\n");
     ASSERT_TRUE(load_text(line));
@@ -289,19 +258,17 @@ TEST_F(Search, DrawingOneLine)
     EXPECT_EQ(vt::glyph_at(64, 100), glyphs_of_utf8("か")[0]);
     EXPECT_EQ(klast, 145);
     EXPECT_EQ(pcol, 379);
-    EXPECT_EQ(vt::ink_in(136, 100, 144, 107), 0);   // first "/"
-    EXPECT_GT(vt::ink_in(298, 100, 305, 107), 0);   // the comma
-    EXPECT_EQ(vt::ink_in(307, 100, 315, 107), 0);   // its blank
-    EXPECT_EQ(vt::ink_in(361, 100, 378, 107), 0);   // last "/"
-    EXPECT_GT(vt::ink_in(145, 100, 152, 107), 0);   // C of Chinese under klast
+    EXPECT_EQ(vt::ink_in(136, 100, 144, 107), 0);  // first "/"
+    EXPECT_GT(vt::ink_in(298, 100, 305, 107), 0);  // the comma
+    EXPECT_EQ(vt::ink_in(307, 100, 315, 107), 0);  // its blank
+    EXPECT_EQ(vt::ink_in(361, 100, 378, 107), 0);  // last "/"
+    EXPECT_GT(vt::ink_in(145, 100, 152, 107), 0);  // C of Chinese under klast
 }
 
-TEST_F(Search, LongLineWrapsUnderTheFirstGloss)
-{
+TEST_F(Search, LongLineWrapsUnderTheFirstGloss) {
     start(kGlosa);
     std::string gloss;
-    for (int k = 0; k < 12; ++k)
-        gloss += "word" + std::to_string(k) + "/";
+    for (int k = 0; k < 12; ++k) gloss += "word" + std::to_string(k) + "/";
     ASSERT_TRUE(load_text(euc("猫 /") + gloss + "\r\n"));
     pcol = kLeftMargin;
     prow = 100;

@@ -16,11 +16,9 @@
 
 namespace vt {
 
-std::string euc(const std::string& utf8)
-{
+std::string euc(const std::string& utf8) {
     iconv_t cd = iconv_open("EUC-JP", "UTF-8");
-    if (cd == (iconv_t)-1)
-        throw std::runtime_error("no EUC-JP converter");
+    if (cd == (iconv_t)-1) throw std::runtime_error("no EUC-JP converter");
     std::string out(utf8.size() * 2 + 4, '\0');
     char* in = const_cast<char*>(utf8.data());
     size_t inleft = utf8.size();
@@ -28,16 +26,14 @@ std::string euc(const std::string& utf8)
     size_t outleft = out.size();
     size_t r = iconv(cd, &in, &inleft, &op, &outleft);
     iconv_close(cd);
-    if (r == size_t(-1))
-        throw std::runtime_error("text does not convert to EUC-JP: " + utf8);
+    if (r == size_t(-1)) throw std::runtime_error("text does not convert to EUC-JP: " + utf8);
     out.resize(out.size() - outleft);
     return out;
 }
 
 namespace {
 
-std::string glyph_bytes(int g)
-{
+std::string glyph_bytes(int g) {
     std::string b(kGlyphBytes, '\0');
     b[0] = char(g & 0xFF);
     b[1] = char((g >> 8) & 0xFF);
@@ -48,69 +44,52 @@ std::string glyph_bytes(int g)
 
 }  // namespace
 
-void write_fonts(const std::string& dir, int n1, int n2)
-{
+void write_fonts(const std::string& dir, int n1, int n2) {
     std::string f1, f2;
-    for (int g = 0; g < n1; ++g)
-        f1 += glyph_bytes(g);
-    for (int g = 0; g < n2; ++g)
-        f2 += glyph_bytes(kLevel2FirstGlyph + g);
+    for (int g = 0; g < n1; ++g) f1 += glyph_bytes(g);
+    for (int g = 0; g < n2; ++g) f2 += glyph_bytes(kLevel2FirstGlyph + g);
     write_file(dir + "/k16jis1.fnt", f1);
-    if (n2 > 0)
-        write_file(dir + "/k16jis2.fnt", f2);
+    if (n2 > 0) write_file(dir + "/k16jis2.fnt", f2);
 }
 
 namespace {
 
 template <typename Pixel>
-int glyph_at_with(Pixel pixel, int x, int y)
-{
+int glyph_at_with(Pixel pixel, int x, int y) {
     for (int b = 0; b < 16; ++b)
-        if (pixel(x + b, y + 14) != peldo::KanjiColor)
-            return -1;
+        if (pixel(x + b, y + 14) != peldo::KanjiColor) return -1;
     int g = 0;
     for (int b = 0; b < 16; ++b)
-        if (pixel(x + b, y) == peldo::KanjiColor)
-            g |= 1 << b;
+        if (pixel(x + b, y) == peldo::KanjiColor) g |= 1 << b;
     return g;
 }
 
 template <typename Pixel>
-int ink_with(Pixel pixel, int left, int top, int right, int bottom)
-{
+int ink_with(Pixel pixel, int left, int top, int right, int bottom) {
     int n = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
-            if (pixel(x, y) != 0)
-                ++n;
+            if (pixel(x, y) != 0) ++n;
     return n;
 }
 
 }  // namespace
 
-int glyph_at(int x, int y)
-{
-    return glyph_at_with(getpixel, x, y);
-}
+int glyph_at(int x, int y) { return glyph_at_with(getpixel, x, y); }
 
-int Shot::colour(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return -1;
+int Shot::colour(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return -1;
     const uint8_t* p = &rgb[3 * (size_t(y) * width + x)];
     for (int c = 0; c < kPaletteSize; ++c)
-        if (kPalette[c].r == p[0] && kPalette[c].g == p[1] && kPalette[c].b == p[2])
-            return c;
+        if (kPalette[c].r == p[0] && kPalette[c].g == p[1] && kPalette[c].b == p[2]) return c;
     return -1;
 }
 
-Shot read_shot(const std::string& path)
-{
+Shot read_shot(const std::string& path) {
     Shot s;
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str()))
-        return s;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return s;
     img.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
@@ -123,21 +102,18 @@ Shot read_shot(const std::string& path)
     return s;
 }
 
-int glyph_at(const Shot& s, int x, int y)
-{
+int glyph_at(const Shot& s, int x, int y) {
     return glyph_at_with([&](int px, int py) { return s.colour(px, py); }, x, y);
 }
 
-int ink_in(const Shot& s, int left, int top, int right, int bottom)
-{
+int ink_in(const Shot& s, int left, int top, int right, int bottom) {
     return ink_with([&](int px, int py) { return s.colour(px, py); }, left, top, right, bottom);
 }
 
 namespace {
 
 template <typename Glyph>
-std::vector<int> glyphs_on_row_with(Glyph glyph, int width, int y)
-{
+std::vector<int> glyphs_on_row_with(Glyph glyph, int width, int y) {
     std::vector<int> found;
     for (int x = 0; x + 15 < width;) {
         int g = glyph(x, y);
@@ -153,23 +129,19 @@ std::vector<int> glyphs_on_row_with(Glyph glyph, int width, int y)
 
 }  // namespace
 
-std::vector<int> glyphs_on_row(int y)
-{
+std::vector<int> glyphs_on_row(int y) {
     return glyphs_on_row_with([](int x, int gy) { return glyph_at(x, gy); }, getmaxx() + 1, y);
 }
 
-std::vector<int> glyphs_on_row(const Shot& s, int y)
-{
+std::vector<int> glyphs_on_row(const Shot& s, int y) {
     return glyphs_on_row_with([&](int x, int gy) { return glyph_at(s, x, gy); }, s.width, y);
 }
 
-int ink_in(int left, int top, int right, int bottom)
-{
+int ink_in(int left, int top, int right, int bottom) {
     return ink_with(getpixel, left, top, right, bottom);
 }
 
-void ViewerTest::SetUp()
-{
+void ViewerTest::SetUp() {
     char tmpl[] = "/tmp/peldo-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -183,8 +155,7 @@ void ViewerTest::SetUp()
     peldo::ExSet();
 }
 
-void ViewerTest::TearDown()
-{
+void ViewerTest::TearDown() {
     peldo::peldo_reset();
     bgi_reset();
     std::filesystem::current_path(old_cwd);

@@ -48,7 +48,7 @@ int ink_in(const Shot& s, int left, int top, int right, int bottom);
 // A fresh directory that the test works in; the old working directory is
 // restored and the directory removed at the end.
 class ViewerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     std::string dir;
