@@ -3,6 +3,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
+# WERROR=ON turns warnings into errors (the CI build).
+WERROR     ?= OFF
 
 .PHONY: all deps build drive run peldo test asan bench fuzz clean install package shots
 
@@ -12,7 +14,7 @@ deps:
 	@sh scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANJI_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 drive: build
@@ -30,7 +32,7 @@ test: drive
 
 # AddressSanitizer + UndefinedBehaviorSanitizer build running every test.
 asan: drive
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKANJI_SANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKANJI_SANITIZE=ON -DKANJI_WERROR=$(WERROR) \
 	      -DKANJI_DRIVE_DIR=$(CURDIR)/$(BUILD)/drive >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -42,7 +44,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DKANJI_FUZZ=ON -DKANJI_SANITIZE=ON >/dev/null
+	      -DKANJI_FUZZ=ON -DKANJI_SANITIZE=ON -DKANJI_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
