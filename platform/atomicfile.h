@@ -1,0 +1,36 @@
+// The suite's one writer of whole files.  A file is written under a
+// temporary name beside its final name and put in place only after every
+// byte was written, flushed and synced, so no program leaves a truncated or
+// half-written file under the final name.  A save keeps what the old file
+// was: mode, owner and group, ACLs and extended attributes, hard links, and
+// a symbolic link stays a link (a dangling one gets its target created).
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct AtomicFile {
+    FILE* fp = nullptr;   // the stream to write the new contents to
+    std::string target;   // the name that receives the contents (links resolved)
+    std::string temp;     // the temporary file beside it
+    bool in_place = false;  // the old file is rewritten in place after a backup copy
+    std::string backup;   // the complete copy of the old file while in_place
+    int err = 0;          // first errno seen on fp, 0 when none
+};
+
+// Starts a write of path.  False, with the system's reason in *reason
+// ("Permission denied"), when the temporary file cannot be made.
+bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason);
+// Flushes, syncs and puts the new contents under the final name; false with
+// the reason when any step (or an earlier write on fp) failed, and then the
+// old file is as it was and no temporary file is left.
+bool atomic_commit(AtomicFile& f, std::string* reason);
+// Drops the new contents; the old file is as it was.
+void atomic_abort(AtomicFile& f);
+// Writes bytes as the whole new contents of path.
+bool atomic_write_file(const std::string& path, std::string_view bytes, std::string* reason);
+
+// Opens path for reading only when it is a regular file: a FIFO or a device
+// is refused without blocking (reason "not a regular file").  nullptr with
+// the reason otherwise.
+FILE* open_regular(const std::string& path, const char* mode, std::string* reason);
