@@ -5,6 +5,9 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <iconv.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -60,31 +63,6 @@ constexpr int16_t zznindex0[] = {0, 9, 18};
 constexpr int16_t zzdeftrans0[] = {0, 0, 0};
 constexpr int16_t zzout0[] = {1, 6, 7, 3, 4, 2, 5};
 
-constexpr Classes ctype1 = [] {
-    Classes t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = 1;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 'a' - 'A'] = 1;
-    t['>'] = 2;
-    return t;
-}();
-constexpr int16_t zznstate1[] = {1, 2, 3};
-constexpr int16_t zzpstate1[] = {0, 0, 0};
-constexpr int16_t zznindex1[] = {0};
-constexpr int16_t zzdeftrans1[] = {0};
-constexpr int16_t zzout1[] = {2, 1, 3};
-
-constexpr Classes ctype2 = [] {
-    Classes t{};
-    t[0x1B] = 1;
-    t['('] = 2;
-    return t;
-}();
-constexpr int16_t zznstate2[] = {1, 3, 1, 2};
-constexpr int16_t zzpstate2[] = {0, 0, 0, 3};
-constexpr int16_t zznindex2[] = {0, 0, 0, 1};
-constexpr int16_t zzdeftrans2[] = {0, 4, 5, 0};
-constexpr int16_t zzout2[] = {2, 1};
-
 constexpr Classes ctype3 = [] {
     Classes t{};
     t[0x1B] = 1;
@@ -108,8 +86,6 @@ constexpr int16_t zzout3[] = {1, 7, 6, 5, 4, 3, 2};
             static_cast<int>(sizeof zznstate##k / sizeof zznstate##k[0]), zzout##k, T \
     }
 constexpr ZZtables zztab0 = ZZTABLES(0, 2);
-constexpr ZZtables zztab1 = ZZTABLES(1, 0);
-constexpr ZZtables zztab2 = ZZTABLES(2, 3);
 constexpr ZZtables zztab3 = ZZTABLES(3, 7);
 #undef ZZTABLES
 static_assert(sizeof zzpstate0 == sizeof zznstate0 && sizeof zzpstate3 == sizeof zznstate3);
@@ -136,6 +112,36 @@ char strbuf[strbufsize];
 size_t strbuflen = 0;
 bool spilled = false;   // part of the current string is already written
 bool stepwise = false;  // every byte through zztrans, without the bulk runs
+
+// The scan's own state beyond the automata: the line being read, the
+// nesting of parentheses in the current string, a hexadecimal or ASCII85
+// string, and the first failure.
+struct ScanState {
+    long line = 1;          // line of the input being scanned, from 1
+    long strline = 0;       // line where the current string began
+    int strdepth = 0;       // unescaped "(" inside the current string not yet closed
+    bool hexfirst = false;  // the byte after "<" comes next
+    bool a85 = false;       // the "<" began an ASCII85 string "<~ ... ~>"
+    unsigned char hexprev = 0;
+    bool failed = false;  // a message was written and the run ends with status 1
+};
+ScanState scan;
+
+struct Utf8State {
+    unsigned char seq[4];
+    int have = 0, need = 0;
+    bool warned = false;
+};
+Utf8State u8;
+bool utf8 = false;    // strings are read as UTF-8
+bool cached = false;  // the cached prologue: strings keep their EUC bytes
+
+constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
+
+void scanfail(const char* what) {
+    if (!scan.failed) std::fprintf(stderr, "doraku: line %ld: %s\n", scan.line, what);
+    scan.failed = true;
+}
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
@@ -191,9 +197,15 @@ constexpr std::array<std::array<char, 4>, 256> octalesc = [] {
     return t;
 }();
 
-// Appends the two octal escapes of an EUC code and registers it.
+// Appends an EUC code and registers it: two octal escapes in the default
+// form, the two bytes themselves in the cached one.
 void appendcode(unsigned code) {
     regist(code);
+    if (cached) {
+        char raw[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        strappend(raw, 2);
+        return;
+    }
     char esc[8];
     std::memcpy(esc, octalesc[(code >> 8) & 0xFF].data(), 4);
     std::memcpy(esc + 4, octalesc[code & 0xFF].data(), 4);
@@ -206,10 +218,17 @@ void zzaction0(int zzact, int) {
         case 0:
             outtext("<?>");
             break;
+        case 5:
+            // ">" ends a dictionary (">>"); a ")" here closes no string, and
+            // the printer would stop at it.
+            if (m.zzseq[m.zznth - 1] == ')')
+                scanfail("a \")\" closes no string");
+            else
+                outbytes(m.zzseq, m.zznth);
+            break;
         case 1:
         case 3:
         case 4:
-        case 5:
             outbytes(m.zzseq, m.zznth);
             break;
         case 2:
@@ -219,10 +238,15 @@ void zzaction0(int zzact, int) {
         case 6:
             strbufreset();
             strappend("(", 1);
+            scan.strline = scan.line;
+            scan.strdepth = 0;
             zzsubstate = 3;
             break;
         case 7:
             outtext("<");
+            scan.hexfirst = true;
+            scan.a85 = false;
+            scan.hexprev = 0;
             zzsubstate = 1;
             break;
         default:
@@ -230,47 +254,12 @@ void zzaction0(int zzact, int) {
     }
 }
 
-void zzaction1(int zzact, int) {
-    switch (zzact) {
-        case 0:
-            outtext("<?>");
-            break;
-        case 1:
-        case 2:
-            outbytes(zzstm1.zzseq, zzstm1.zznth);
-            break;
-        case 3:
-            outtext(">");
-            zzsubstate = 0;
-            break;
-        default:
-            assert(!"automaton 1 has actions 0 to 3");
-    }
-}
-
-void zzaction2(int zzact, int) {
-    const ZZstm& m = zzstm2;
-    switch (zzact) {
-        case 0:  // ESC not followed by "(": reported, and the byte after it is scanned again
-            outtext("<?>");
-            --zs;
-            break;
-        case 1:
-            zzsubstate = 3;
-            break;
-        case 2:
-            appendcode(((m.zzseq[0] | 0x80u) << 8) | (m.zzseq[1] | 0x80u));
-            break;
-        default:
-            assert(!"automaton 2 has actions 0 to 2");
-    }
-}
-
 void zzaction3(int zzact, int) {
     const ZZstm& m = zzstm3;
     switch (zzact) {
-        case 0:  // ESC not followed by "$": reported, and the byte after it is scanned again
-            outtext("<?>");
+        case 0:  // ESC not followed by "$": an ordinary byte, and the byte after it is scanned
+                 // again
+            strappend(m.zzseq, 1);
             --zs;
             break;
         case 1:
@@ -338,23 +327,117 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n) {
     return 0;
 }
 
+// The EUC code of each character of the JIS X 0208 table, by its Unicode
+// value, taken from the C library's converter once; 0 where there is none.
+const std::vector<uint16_t>& unicodejis() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(0x10000, 0);
+        iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            fatal("doraku: the C library has no EUC-JP converter\n");
+        for (unsigned r = 0xA1; r <= 0xFE; ++r)
+            for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+                char in[2] = {static_cast<char>(r), static_cast<char>(c)};
+                unsigned char out[8];
+                char* ip = in;
+                char* op = reinterpret_cast<char*>(out);
+                size_t il = 2, ol = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 4) continue;
+                uint32_t u =
+                    out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+                if (u < t.size() && !t[u]) t[u] = static_cast<uint16_t>(r << 8 | c);
+            }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+// Appends the character of a decoded UTF-8 sequence (u, or none when the
+// bytes are not UTF-8) to the string: ASCII as it stands, half-width
+// katakana as their full-width codes, the JIS X 0208 table as EUC codes and
+// anything else as the substitute, with one warning for the first.
+void utf8char(long u) {
+    if (u >= 0 && u < 0x80) {
+        char b = static_cast<char>(u);
+        strappend(&b, 1);
+        return;
+    }
+    unsigned code = 0;
+    if (u >= 0xFF60 && u <= 0xFF9F)
+        code = jiscode[u - 0xFF60];
+    else if (u > 0 && u < 0x10000)
+        code = unicodejis()[static_cast<size_t>(u)];
+    if (!code) {
+        if (!u8.warned) {
+            if (u < 0)
+                std::fprintf(
+                    stderr,
+                    "doraku: line %ld: bytes that are not UTF-8 are printed as \xe3\x80\x93\n",
+                    scan.line);
+            else
+                std::fprintf(stderr,
+                             "doraku: line %ld: U+%04lX has no JIS X 0208 form and is printed as "
+                             "\xe3\x80\x93 (and so is any other such character)\n",
+                             scan.line, u);
+            u8.warned = true;
+        }
+        code = geta;
+    }
+    appendcode(code);
+}
+
+// One byte of a UTF-8 string at or above 0x80, or any byte while a sequence
+// is open.
+void utf8byte(int c) {
+    if (u8.have) {
+        if ((c & 0xC0) == 0x80) {
+            u8.seq[u8.have++] = static_cast<unsigned char>(c);
+            if (u8.have < u8.need) return;
+            long u = u8.seq[0] & (0x7F >> u8.need);
+            for (int i = 1; i < u8.need; ++i) u = u << 6 | (u8.seq[i] & 0x3F);
+            static constexpr long least[5] = {0, 0, 0x80, 0x800, 0x10000};
+            bool good = u >= least[u8.need] && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
+            u8.have = 0;
+            utf8char(good ? u : -1);
+            return;
+        }
+        u8.have = 0;  // a cut sequence; the byte starts afresh
+        utf8char(-1);
+        zztrans3(c, 0);
+        return;
+    }
+    int need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (!need) {
+        utf8char(-1);
+        return;
+    }
+    u8.seq[0] = static_cast<unsigned char>(c);
+    u8.have = 1;
+    u8.need = need;
+}
+
 // Writes what the scanner still holds at the end of the input: an open word
-// or comment, or an unterminated string with its partial token.
+// or comment.  A string or a hexadecimal string still open cannot be printed:
+// that is a failure.
 void zzflush() {
     switch (zzsubstate) {
         case 0:
             outbytes(zzstm0.zzseq, zzstm0.zznth);
             break;
-        case 2:
-            outbytes(strbuf, strbuflen);
-            outbytes(zzstm2.zzseq, zzstm2.zznth);
+        case 1:
+            scanfail("a hexadecimal string is not closed at the end of the input");
             break;
-        case 3:
-            outbytes(strbuf, strbuflen);
-            outbytes(zzstm3.zzseq, zzstm3.zznth);
+        default: {
+            char what[96];
+            std::snprintf(
+                what, sizeof what,
+                "the string that begins on line %ld is not closed at the end of the input",
+                scan.strline);
+            scanfail(what);
             break;
-        default:
-            break;
+        }
     }
     if (spilled) holddefs(false);
     strbufreset();
@@ -416,9 +499,97 @@ void zzinit(int) {
 
 int zztrans(int c, int n) { return zzfuncs[zzsubstate](c, n); }
 int zztrans0(int c, int n) { return zzstep<zzaction0>(zztab0, zzstm0, c, n); }
-int zztrans1(int c, int n) { return zzstep<zzaction1>(zztab1, zzstm1, c, n); }
-int zztrans2(int c, int n) { return zzstep<zzaction2>(zztab2, zzstm2, c, n); }
-int zztrans3(int c, int n) { return zzstep<zzaction3>(zztab3, zzstm3, c, n); }
+
+// A hexadecimal string is written as it stands up to its ">"; "<<" opens a
+// dictionary and "<~" an ASCII85 string, which ends at "~>".
+int zztrans1(int c, int) {
+    unsigned char b = static_cast<unsigned char>(c);
+    outbytes(&b, 1);
+    if (scan.hexfirst) {
+        scan.hexfirst = false;
+        if (b == '<') {
+            zzsubstate = 0;
+            return 1;
+        }
+        scan.a85 = b == '~';
+        scan.hexprev = 0;
+        if (scan.a85) return 0;
+    }
+    if (b == '>' && (!scan.a85 || scan.hexprev == '~')) {
+        zzsubstate = 0;
+        return 1;
+    }
+    scan.hexprev = b;
+    return 0;
+}
+
+// JIS text: pairs of 7-bit bytes up to ESC ( x.  An ESC that begins neither
+// ESC ( x nor ESC $ x goes into the string with the byte after it, and JIS
+// text goes on; an ESC in the middle of a pair drops the odd byte before it.
+int zztrans2(int c, int) {
+    ZZstm& m = zzstm2;
+    unsigned char b = static_cast<unsigned char>(c);
+    switch (m.zzstate) {
+        case 0:
+            m.zzseq[0] = b;
+            m.zznth = 1;
+            m.zzstate = b == 0x1B ? 3 : 1;
+            return 0;
+        case 1:
+            if (b == 0x1B) {
+                m.zzseq[0] = b;
+                m.zzstate = 3;
+                return 0;
+            }
+            appendcode(((m.zzseq[0] | 0x80u) << 8) | (b | 0x80u));
+            break;
+        case 3:
+            if (b == '(' || b == '$') {
+                m.zzseq[m.zznth++] = b;
+                m.zzstate = b == '(' ? 2 : 4;
+                return 0;
+            }
+            m.zzseq[m.zznth++] = b;
+            strappend(m.zzseq, m.zznth);
+            break;
+        case 2:
+            zzsubstate = 3;
+            break;
+        default:  // ESC $ x again: JIS text goes on
+            break;
+    }
+    m.zzstate = 0;
+    m.zznth = 0;
+    return 1;
+}
+
+// String text: the automaton, with the nesting of parentheses, a lead byte
+// that pairs only with a second byte of the EUC range, and UTF-8.
+int zztrans3(int c, int n) {
+    if (zzstm3.zzstate == 0) {
+        if (u8.have || (utf8 && c >= 0x80)) {
+            utf8byte(c);
+            return 0;
+        }
+        if (c == '(') {
+            ++scan.strdepth;
+            strappend("(", 1);
+            return 0;
+        }
+        if (c == ')' && scan.strdepth > 0) {
+            --scan.strdepth;
+            strappend(")", 1);
+            return 0;
+        }
+    } else if (zzstm3.zzstate == 3 && c < 0xA1) {
+        // A lead byte before a byte that cannot follow it is an ordinary byte.
+        strappend(zzstm3.zzseq, 1);
+        zzstm3.zzstate = 0;
+        zzstm3.zznth = 0;
+        return zztrans3(c, n);
+    }
+    return zzstep<zzaction3>(zztab3, zzstm3, c, n);
+}
 
 namespace {
 
@@ -429,6 +600,14 @@ constexpr bool plain0(unsigned char k) { return k == 0 || k == 1 || k == 2 || k 
 // Bytes of a string that automaton 3 appends as they stand from its start
 // state.
 constexpr bool plain3(unsigned char k) { return k == 0 || k == 2 || k == 4; }
+
+// Bytes of a string that go in as they stand: plain3, but not "(", which
+// nests; in UTF-8 strings no byte above 0x7F.
+constexpr std::array<bool, 256> plainstr = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = plain3(ctype3[c]) && c != '(' && c < 0x80;
+    return t;
+}();
 
 constexpr std::array<bool, 256> plaintext = [] {
     std::array<bool, 256> t{};
@@ -468,11 +647,22 @@ int eucrun(int i) {
     const int start = i;
     size_t room = (sizeof strbuf - strbuflen) / 8;
     char* out = strbuf + strbuflen;
-    for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7; i += 2, out += 8, --room) {
-        std::memcpy(out, octalesc[linebuf[i]].data(), 4);
-        std::memcpy(out + 4, octalesc[linebuf[i + 1]].data(), 4);
+    if (cached) {
+        room = (sizeof strbuf - strbuflen) / 2;
+        for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1;
+             i += 2, --room) {
+        }
+        std::memcpy(out, linebuf + start, static_cast<size_t>(i - start));
+        out += i - start;
+    } else {
+        for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1;
+             i += 2, out += 8, --room) {
+            std::memcpy(out, octalesc[linebuf[i]].data(), 4);
+            std::memcpy(out + 4, octalesc[linebuf[i + 1]].data(), 4);
+        }
     }
     if (i == start) {
+        if (linebuf[i + 1] < 0xA1) return start;  // not a pair: the automaton takes the lead byte
         appendcode(static_cast<unsigned>(linebuf[i]) << 8 | linebuf[i + 1]);
         return i + 2;
     }
@@ -517,9 +707,10 @@ void scanpiece() {
                 break;
             }
             case 1:
-                if (ctype1[c] != 2) {  // hexadecimal string bytes are written one for one
+                if (!scan.hexfirst && !scan.a85 && c != '>') {
+                    // hexadecimal string bytes are written one for one
                     int end = zs + 1;
-                    while (end < linelen && ctype1[linebuf[end]] != 2) ++end;
+                    while (end < linelen && linebuf[end] != '>') ++end;
                     outbytes(linebuf + zs, end - zs);
                     zs = end - 1;
                 } else {
@@ -538,13 +729,15 @@ void scanpiece() {
                 // (the two steps of states 0 and 3) and plain bytes, up to the
                 // first byte that needs the automaton.
                 int i = zs;
-                while (i < linelen) {
+                while (i < linelen && !u8.have) {
                     unsigned char k = ctype3[linebuf[i]];
-                    if (k == 7 && i + 1 < linelen) {
-                        i = eucrun(i);
-                    } else if (plain3(k)) {
+                    if (k == 7 && !utf8 && i + 1 < linelen) {
+                        int end = eucrun(i);
+                        if (end == i) break;
+                        i = end;
+                    } else if (plainstr[linebuf[i]]) {
                         int end = i + 1;
-                        while (end < linelen && plain3(ctype3[linebuf[end]])) ++end;
+                        while (end < linelen && plainstr[linebuf[end]]) ++end;
                         strappend(linebuf + i, end - i);
                         i = end;
                     } else {
@@ -569,6 +762,9 @@ void setstepwise(bool on) { stepwise = on; }
 int filter(FILE* in) {
     zzinit(0);
     strbufreset();
+    scan = ScanState{};
+    u8 = Utf8State{};
+    cached = fonts_cached();
     linelen = 0;
     inpos = inend = 0;
     int lineindex = 0;
@@ -586,39 +782,71 @@ int filter(FILE* in) {
                 lineroom[linelen] = '\0';
             }
             if (linestart && !conform(reinterpret_cast<const char*>(lineroom))) {
-                outflush();
+                outdiscard();
                 return 1;
             }
         } else {
             scanpiece();
         }
         linestart = linebuf[linelen - 1] == '\n';
-        if (linestart) ++lineindex;
+        if (linestart) {
+            ++lineindex;
+            ++scan.line;
+        }
+        if (scan.failed) break;
     }
-    zzflush();
-    outflush();
+    if (!scan.failed) zzflush();
     if (std::ferror(in)) {
         std::fputs("Can't read the input\n", stderr);
+        scan.failed = true;
+    }
+    if (scan.failed) {
+        outdiscard();
+        zzinit(0);
+        strbufreset();
         return 1;
     }
+    outflush();
     return 0;
 }
 
+void setutf8(bool on) { utf8 = on; }
+
 int doraku_main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fputs("doraku [filename]\n", stderr);
+    bool cachedform = false, utf8form = false;
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-' && argv[arg][1]; ++arg) {
+        if (std::strcmp(argv[arg], "--") == 0) {
+            ++arg;
+            break;
+        }
+        for (const char* o = argv[arg] + 1; *o; ++o) {
+            if (*o == 'c') {
+                cachedform = true;
+            } else if (*o == 'u') {
+                utf8form = true;
+            } else {
+                std::fputs("doraku [-c] [-u] [filename]\n", stderr);
+                return 1;
+            }
+        }
+    }
+    if (argc - arg > 1) {
+        std::fputs("doraku [-c] [-u] [filename]\n", stderr);
         return 1;
     }
     FILE* in = stdin;
-    if (argc == 2) {
-        in = std::fopen(argv[1], "r");
+    if (arg < argc) {
+        in = std::fopen(argv[arg], "r");
         if (!in) {
-            std::fprintf(stderr, "Can't open %s\n", argv[1]);
+            std::fprintf(stderr, "Can't open %s\n", argv[arg]);
             return 1;
         }
     }
     sub_init(stdout);
     fonts_init();
+    fonts_setcached(cachedform);
+    setutf8(utf8form);
     int status = filter(in);
     forgetfont();
     if (in != stdin) std::fclose(in);

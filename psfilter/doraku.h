@@ -24,8 +24,12 @@ int zztrans2(int c, int n);
 int zztrans3(int c, int n);
 
 // Filters the whole of in to the output stream of sub.h.  Returns the exit
-// status: 0, or 1 after a message on standard error.
+// status: 0, or 1 after a message on standard error, and then nothing has
+// been written.  The form of the output is the one fonts_setcached chose.
 int filter(FILE* in);
+
+// Makes filter read strings as UTF-8 instead of EUC-JP and JIS.
+void setutf8(bool on);
 
 // Makes filter step every byte through the automata instead of taking runs
 // of plain bytes at once; both give the same output, which the tests check.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hostpath.h"
 #include "sub.h"
@@ -68,8 +69,14 @@ Font* opendotfont(const char* name) {
     int size = dotsize(name);
     if (size == 0 || std::strlen(name) > static_cast<size_t>(maxfontname) || !safename(name))
         return nullptr;
-    char call[maxfontname + 64];
-    std::snprintf(call, sizeof call, "$doraku begin \n/%s -%d newdotfont\nend \n", name, size);
+    char call[maxfontname + 96];
+    if (fonts_cached())
+        std::snprintf(
+            call, sizeof call,
+            "currentglobal true setglobal $doraku begin /%s %d newcdotfont end setglobal\n", name,
+            size);
+    else
+        std::snprintf(call, sizeof call, "$doraku begin \n/%s -%d newdotfont\nend \n", name, size);
     outtext(call);
     FILE* fp = openfontfile("\\kanji", name, "");
     if (!fp) return nullptr;
@@ -112,11 +119,39 @@ int definedotfont(Font* font, unsigned code) {
     }
     char text[2 * maxdotsize * (maxdotsize / 8)];
     glyphhex(font, r, c, text);
+    if (fonts_cached()) {
+        // /name code <bitmap> $kG: the glyph of the code in the font's dictionary.
+        char head[maxfontname + 16];
+        int n = std::snprintf(head, sizeof head, "/%s %u <", font->name, code);
+        outbytes(head, static_cast<size_t>(n));
+        outbytes(text, hexlen);
+        outbytes("> $kG\n", 6);
+        return 1;
+    }
     outtext(kcode(code, font->name));
     outbytes(" [<", 3);
     outbytes(text, hexlen);
     outtext(font->tail);
     return 1;
+}
+
+void explainmissing(const char* name) {
+    if (!fontmatch(name, dotfonts) || dotsize(name) == 0) {
+        std::fprintf(stderr,
+                     "doraku: %s is neither a printer font (Times, Helvetica, Courier, Symbol) nor "
+                     "a dot font (dot or jis and its size in dots, as dot24)\n",
+                     name);
+        return;
+    }
+    if (std::strlen(name) > static_cast<size_t>(maxfontname) || !safename(name)) {
+        std::fprintf(stderr, "doraku: %s is not a usable dot font name\n", name);
+        return;
+    }
+    std::string dos = std::string("\\kanji\\") + name;
+    std::fprintf(stderr,
+                 "doraku: tried %s; kanji-setup prepares the dot fonts (in a build tree, set "
+                 "DOSROOT=build/drive)\n",
+                 host_path(dos.c_str()).c_str());
 }
 
 void closedotfont(Font* font) {

@@ -24,4 +24,9 @@ Font* opendotfont(const char* name);
 FILE* openfontfile(const char* pathlist, const char* name, const char* ext);
 
 int definedotfont(Font* font, unsigned code);
+
+// Writes to standard error why a font name the document declares has no
+// font: the host path tried and how to prepare the fonts, or which names are
+// fonts at all.
+void explainmissing(const char* name);
 void closedotfont(Font* font);

@@ -16,10 +16,15 @@ const OpenFn fontopenprocs[] = {openlwfont, opendotfont};
 
 Font* fonts[maxfonts];
 int nfonts = 0;
-uint16_t registcodes[maxcodes];
-int ncodes = 0;
 // Whether each 16-bit code is among registcodes[0 .. ncodes).
 constexpr int codespace = 1 << 16;
+// The codes defined so far: the page's in the default form, the job's in the
+// cached one, where a glyph once defined stays for the rest of the job.
+uint16_t registcodes[codespace];
+int ncodes = 0;
+bool cached = false;
+
+int codelimit() { return cached ? codespace : maxcodes; }
 unsigned char registered[codespace];
 char nam[namsize];
 
@@ -58,11 +63,20 @@ void keepcodes(int from) {
     ncodes = kept;
 }
 
+// The definitions go to $kdata in the default form; in the cached one to
+// each font's glyph dictionary in global memory, which the page's restore
+// leaves alone.
 void writedefs(unsigned code) {
-    outbytes("$kdata begin\n", 13);
+    if (cached)
+        outtext("currentglobal true setglobal\n");
+    else
+        outbytes("$kdata begin\n", 13);
     for (int i = 0; i < nfonts; ++i)
         if (fonts[i]->_definefont) fonts[i]->_definefont(fonts[i], code);
-    outbytes("end\n", 4);
+    if (cached)
+        outtext("setglobal\n");
+    else
+        outbytes("end\n", 4);
 }
 
 void forgetblocks() {
@@ -121,7 +135,7 @@ inline void definecode(unsigned code) {
 // defined, so that they are defined again at their next use; held codes are
 // kept.  False when every remembered code is still held.
 bool makeroom() {
-    if (ncodes < maxcodes) return true;
+    if (ncodes < codelimit()) return true;
     if (!holding) {
         keepcodes(ncodes);
         return true;
@@ -144,6 +158,9 @@ void fonts_init() {
     nam[0] = '\0';
     forgetblocks();
 }
+
+void fonts_setcached(bool on) { cached = on; }
+bool fonts_cached() { return cached; }
 
 int conform(const char* line) {
     const char* p = line;
@@ -172,6 +189,7 @@ int conform(const char* line) {
             Font* f = openfont(name);
             if (!f) {
                 std::fprintf(stderr, "font %s not found\n", name);
+                explainmissing(name);
                 std::free(name);
                 return 0;
             }
@@ -201,6 +219,7 @@ void forgetfont() {
 }
 
 void forgetdef() {
+    if (cached) return;  // a new page keeps the job's glyphs
     // Codes whose definitions are still held stay remembered, so that they
     // are written when the string ends.
     keepcodes(holding ? heldfrom : ncodes);
@@ -208,7 +227,7 @@ void forgetdef() {
 }
 
 void registpairs(const unsigned char* p, size_t n) {
-    if (n > static_cast<size_t>(maxcodes - ncodes)) {
+    if (n > static_cast<size_t>(codelimit() - ncodes)) {
         for (size_t i = 0; i < n; ++i, p += 2) {
             unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
             if (!known(code)) regist(code);

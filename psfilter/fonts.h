@@ -28,6 +28,11 @@ static_assert(namsize == 107);
 // Empties the registry without closing anything; tests call it first.
 void fonts_init();
 
+// Chooses the cached form of the output (see header.h) for the next run;
+// false is the default form.
+void fonts_setcached(bool on);
+bool fonts_cached();
+
 // Reacts to a "%%" comment line.  Returns 1, or 0 after writing the message of
 // a failure that ends the program ("(atend)" or an unknown font).
 int conform(const char* line);
@@ -46,6 +51,7 @@ void registpairs(const unsigned char* p, size_t n);
 void holddefs(bool on);
 
 Font* openfont(const char* name);
+
 // A new font record holding a copy of the name, every other field empty.
 Font* newfont(const char* name);
 int fontmatch(const char* name, const char* const* prefixes);

@@ -8,17 +8,25 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 FILE* outfile = stdout;
 
 namespace {
-// The output is collected in outbuf and written in whole buffers.
+// The output is collected in outbuf.  Nothing reaches the output stream
+// before the run has succeeded: a full outbuf goes to the held output, in
+// memory up to heldmemsize and then in an unnamed temporary file, and
+// outflush writes all of it at the end.
 constexpr size_t outbufsize =
     1 << 16;  // bytes of one write: a pipe's capacity, a multiple of a page
+constexpr size_t heldmemsize = size_t{256} << 20;  // held in memory before a temporary file
 unsigned char outbuf[outbufsize];
 size_t outlen = 0;
 bool outfailed = false;
 int outfd = -1;  // the stream's descriptor; -1 for a stream without one (a memory stream)
+
+std::vector<unsigned char> heldmem;
+FILE* heldfile = nullptr;  // the held output past heldmemsize
 
 bool capturing = false;
 char* capbuf = nullptr;  // grows as needed and is kept for the next capture
@@ -59,6 +67,29 @@ bool writeall(const unsigned char* p, size_t n) {
     }
     return true;
 }
+
+// Adds outbuf to the held output and empties it.
+void holdbuf() {
+    if (heldfile || heldmem.size() + outlen > heldmemsize) {
+        if (!heldfile && !(heldfile = std::tmpfile()))
+            fatal(
+                "Can't make a temporary file for the output: %s (set TMPDIR to a writable "
+                "directory)\n",
+                std::strerror(errno));
+        if (std::fwrite(outbuf, 1, outlen, heldfile) != outlen)
+            fatal("Can't write the temporary file of the output: %s\n", std::strerror(errno));
+    } else {
+        heldmem.insert(heldmem.end(), outbuf, outbuf + outlen);
+    }
+    outlen = 0;
+}
+
+void dropheld() {
+    heldmem.clear();
+    heldmem.shrink_to_fit();
+    if (heldfile) std::fclose(heldfile);
+    heldfile = nullptr;
+}
 }  // namespace
 
 void sub_init(FILE* out) {
@@ -67,15 +98,33 @@ void sub_init(FILE* out) {
     outfailed = false;
     capturing = false;
     caplen = 0;
+    dropheld();
     std::fflush(out);
     outfd = fileno(out);
 }
 
 bool outflush() {
+    if (!heldmem.empty() && !writeall(heldmem.data(), heldmem.size())) outfailed = true;
+    if (heldfile) {
+        std::rewind(heldfile);
+        size_t n;
+        while (!outfailed && (n = std::fread(outbuf, 1, outbufsize, heldfile)) > 0)
+            if (!writeall(outbuf, n)) outfailed = true;
+        if (std::ferror(heldfile)) outfailed = true;
+        outlen = 0;
+    }
+    dropheld();
     if (outlen && !writeall(outbuf, outlen)) outfailed = true;
     outlen = 0;
     return !outfailed;
 }
+
+void outdiscard() {
+    dropheld();
+    outlen = 0;
+}
+
+size_t outsize() { return heldmem.size() + outlen + (heldfile ? std::ftell(heldfile) : 0); }
 
 void outbytes(const void* p, size_t n) {
     if (capturing) {
@@ -87,7 +136,7 @@ void outbytes(const void* p, size_t n) {
         size_t room = outbufsize - outlen;
         std::memcpy(outbuf + outlen, b, room);
         outlen = outbufsize;
-        outflush();
+        holdbuf();
         b += room;
         n -= room;
     }
@@ -121,8 +170,7 @@ void fatal(const char* fmt, ...) {
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
-    outflush();
-    std::fflush(outfile);
+    outdiscard();
     std::exit(1);
 }
 

@@ -11,11 +11,16 @@ extern FILE* outfile;
 // Sets the output stream and empties the output buffer; tests call it first.
 void sub_init(FILE* out);
 
-// Writes bytes to the output through a buffer of the filter's own.
+// Writes bytes to the output through a buffer of the filter's own, which
+// holds all of them until outflush or outdiscard: a failed run writes nothing.
 void outbytes(const void* p, size_t n);
 void outtext(const char* s);
-// Hands the buffered bytes to the output stream; false on a write error.
+// Hands the held bytes to the output stream; false on a write error.
 bool outflush();
+// Forgets the held bytes: the run failed and its output must not be printed.
+void outdiscard();
+// The bytes held so far.
+size_t outsize();
 
 // Between outcapture and outcaptured, what outbytes is given is collected
 // instead of written.  outcaptured ends the capture and returns the
@@ -26,7 +31,8 @@ const char* outcaptured(size_t* len);
 // Allocation that ends the program on failure.
 void* Malloc(size_t size);
 
-// Writes the message to standard error and ends the program with status 1.
+// Writes the message to standard error and ends the program with status 1;
+// nothing of the output is written.
 [[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends n bytes to buf (capacity cap, *len bytes used).  Returns false and
