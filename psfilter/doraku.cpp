@@ -138,8 +138,14 @@ bool cached = false;  // the cached prologue: strings keep their EUC bytes
 
 constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
 
-void scanfail(const char* what) {
-    if (!scan.failed) std::fprintf(stderr, "doraku: line %ld: %s\n", scan.line, what);
+// Reports the first failure, at the current line unless the input has ended.
+void scanfail(const char* what, bool atend = false) {
+    if (!scan.failed) {
+        if (atend)
+            std::fprintf(stderr, "doraku: %s\n", what);
+        else
+            std::fprintf(stderr, "doraku: line %ld: %s\n", scan.line, what);
+    }
     scan.failed = true;
 }
 
@@ -218,17 +224,10 @@ void zzaction0(int zzact, int) {
         case 0:
             outtext("<?>");
             break;
-        case 5:
-            // ">" ends a dictionary (">>"); a ")" here closes no string, and
-            // the printer would stop at it.
-            if (m.zzseq[m.zznth - 1] == ')')
-                scanfail("a \")\" closes no string");
-            else
-                outbytes(m.zzseq, m.zznth);
-            break;
         case 1:
         case 3:
         case 4:
+        case 5:
             outbytes(m.zzseq, m.zznth);
             break;
         case 2:
@@ -427,7 +426,7 @@ void zzflush() {
             outbytes(zzstm0.zzseq, zzstm0.zznth);
             break;
         case 1:
-            scanfail("a hexadecimal string is not closed at the end of the input");
+            scanfail("a hexadecimal string is not closed at the end of the input", true);
             break;
         default: {
             char what[96];
@@ -435,7 +434,7 @@ void zzflush() {
                 what, sizeof what,
                 "the string that begins on line %ld is not closed at the end of the input",
                 scan.strline);
-            scanfail(what);
+            scanfail(what, true);
             break;
         }
     }
@@ -498,7 +497,21 @@ void zzinit(int) {
 }
 
 int zztrans(int c, int n) { return zzfuncs[zzsubstate](c, n); }
-int zztrans0(int c, int n) { return zzstep<zzaction0>(zztab0, zzstm0, c, n); }
+// Program text: the automaton, except that ">" (of ">>") is written as it
+// stands and a ")" that closes no string, where the printer would stop, fails
+// the run.
+int zztrans0(int c, int n) {
+    if (zzstm0.zzstate == 0 && (c == ')' || c == '>')) {
+        if (c == ')') {
+            scanfail("a \")\" closes no string");
+        } else {
+            unsigned char b = static_cast<unsigned char>(c);
+            outbytes(&b, 1);
+        }
+        return 1;
+    }
+    return zzstep<zzaction0>(zztab0, zzstm0, c, n);
+}
 
 // A hexadecimal string is written as it stands up to its ">"; "<<" opens a
 // dictionary and "<~" an ASCII85 string, which ends at "~>".

@@ -27,8 +27,11 @@ TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse) {
         {"every delimiter ends a word", "a\tb%c\nd[e]f<41>g\n", "a\tb%c\nd[e]f<41>g\n"},
         {"escaped parenthesis", "(a\\(b) show\n", "(a\\(b) show\n"},
         {"octal escape copied", "(\\101) show\n", "(\\101) show\n"},
-        {"the first ) ends a string", "(a(b)c)\n", "(a(b)c<?>\n"},
-        {") and > outside strings", ") >\n", "<?> <?>\n"},
+        {"balanced parentheses nest", "(a(b)c) show\n", "(a(b)c) show\n"},
+        {"nesting counts as the printer does", "(((\\)x)\xb4\xc1)) y\n",
+         nodefs + "(((\\)x)\\264\\301)) y\n"},
+        {"dictionaries", "<< /a (x) >> pop\n", "<< /a (x) >> pop\n"},
+        {"ASCII85 string", "<~9jqo^>~> pop\n", "<~9jqo^>~> pop\n"},
         {"hex string with high bytes", "<a4b4\xb4\xc1> pop\n", "<a4b4\xb4\xc1> pop\n"},
         {"comment with high bytes", "% \xb4\xc1 (x\n", "% \xb4\xc1 (x\n"},
         {"EUC outside strings", "\xb4\xc1 pop\n", "\xb4\xc1 pop\n"},
@@ -38,8 +41,13 @@ TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse) {
         {"half-width katakana a", "(\x8e\xb1)\n", nodefs + "(\\245\\242)\n"},
         {"half-width katakana 0xDF", "(\x8e\xdf)\n", nodefs + "(\\241\\254)\n"},
         {"0x8E before a non-katakana byte", "(\x8e)\n", "(\x8e)\n"},
-        {"ESC without $ keeps the next byte", "(a\x1bxb)\n", "<?>(axb)\n"},
-        {"ESC without ( in JIS text", "(\x1b$B\x1bx4\x1b(B)\n", "<?>" + nodefs + "(\\370\\264)\n"},
+        {"ESC without $ is an ordinary byte", "(a\x1bxb)\n", "(a\x1bxb)\n"},
+        // In JIS text the byte after a stray ESC is not paired again, so the
+        // real ESC ( B ends the JIS text.
+        {"ESC without ( in JIS text", "(\x1b$B4A\x1bx\x1b(B) show\n",
+         nodefs + "(\\264\\301\x1bx) show\n"},
+        {"ESC in the middle of a JIS pair", "(\x1b$B4\x1b(Bz) show\n", "(z) show\n"},
+        {"a lead byte before ) is an ordinary byte", "(a\xb4) show\n", "(a\xb4) show\n"},
         {"backslash and a digit take three bytes", "(\\1)x) y\n", "(\\1)x) y\n"},
         {"string across lines", "(a\nb) show\n", "(a\nb) show\n"},
     };
@@ -63,20 +71,38 @@ TEST_F(DorakuScanner, PrologueFollowsTheFirstLine) {
     EXPECT_EQ(count(prologue(), "\n"), static_cast<size_t>(prologuelines));
 }
 
-TEST_F(DorakuScanner, OpenTokensAtTheEndAreWritten) {
+TEST_F(DorakuScanner, OpenWordsAtTheEndAreWritten) {
     const Case cases[] = {
         {"last word without newline", "x\nshowpage", "showpage"},
         {"last comment without newline", "x\n% end", "% end"},
-        {"unterminated string", "x\n(abc", "(abc"},
-        {"EUC first byte at the end", "x\n(a\xb4", "(a\xb4"},
-        {"backslash at the end", "x\n(a\\", "(a\\"},
-        {"JIS text at the end", "x\n(\x1b$B4A;", nodefs + "(\\264\\301;"},
-        {"escape at the end", "x\n(\x1b$", "(\x1b$"},
     };
     for (const Case& c : cases) {
         psfix::Result r = run(head + c.in);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, head + prologue() + "x\n" + c.out) << c.what;
+    }
+}
+
+// What the printer could not read ends the run with a message and nothing
+// written.
+TEST_F(DorakuScanner, UnscannableTextFailsTheRun) {
+    const Case cases[] = {
+        {"unterminated string", "x\n(abc",
+         "doraku: the string that begins on line 3 is not closed"},
+        {"unbalanced nesting", "(a(b) show\nx\n",
+         "doraku: the string that begins on line 2 is not"},
+        {"EUC first byte at the end", "x\n(a\xb4", "is not closed"},
+        {"backslash at the end", "x\n(a\\", "is not closed"},
+        {"JIS text at the end", "x\n(\x1b$B4A;", "is not closed"},
+        {"escape at the end", "x\n(\x1b$", "is not closed"},
+        {"hexadecimal string at the end", "x\n<414", "hexadecimal string is not closed"},
+        {"a ) outside strings", "x\n) show\n", "doraku: line 3: a \")\" closes no string"},
+    };
+    for (const Case& c : cases) {
+        psfix::Result r = run(head + c.in);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_NE(r.err.find(c.out), std::string::npos) << c.what << ": " << r.err;
     }
 }
 

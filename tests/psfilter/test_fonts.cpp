@@ -146,26 +146,34 @@ TEST_F(DorakuFonts, DeclarationErrorsEndTheRun) {
     const std::string hundred = "dot24" + std::string(95, 'a');
     font(hundred, 24);
     std::filesystem::create_directory(kanji / "jis16");
+    // A missing dot font names the host path tried and how to prepare the
+    // fonts; a name that is no font at all says which names are.
+    const std::string prepare =
+        "; kanji-setup prepares the dot fonts (in a build tree, set DOSROOT=build/drive)\n";
+    const std::string nofont =
+        " is neither a printer font (Times, Helvetica, Courier, Symbol) nor a dot font (dot or "
+        "jis and its size in dots, as dot24)\n";
+    const std::string badname = " is not a usable dot font name\n";
     struct Case {
         std::string names;
         std::string err;
     } cases[] = {
-        {"Times-Roman Foo", "font Foo not found\n"},
-        {"dot99", "font dot99 not found\n"},
-        {"jis16", "font jis16 not found\n"},
-        {"dot", "font dot not found\n"},
-        {"dot0", "font dot0 not found\n"},
-        {"dot24/../dot24", "font dot24/../dot24 not found\n"},
-        {"jis\\dot24", "font jis\\dot24 not found\n"},
-        {"dot24..x", "font dot24..x not found\n"},
-        {hundred + "b", "font " + hundred + "b not found\n"},
+        {"Times-Roman Foo", "font Foo not found\ndoraku: Foo" + nofont},
+        {"dot99", "font dot99 not found\ndoraku: tried " + (kanji / "dot99").string() + prepare},
+        {"jis16", "font jis16 not found\ndoraku: tried " + (kanji / "jis16").string() + prepare},
+        {"dot", "font dot not found\ndoraku: dot" + nofont},
+        {"dot0", "font dot0 not found\ndoraku: dot0" + nofont},
+        {"dot24/../dot24", "font dot24/../dot24 not found\ndoraku: dot24/../dot24" + badname},
+        {"jis\\dot24", "font jis\\dot24 not found\ndoraku: jis\\dot24" + badname},
+        {"dot24..x", "font dot24..x not found\ndoraku: dot24..x" + badname},
+        {hundred + "b", "font " + hundred + "b not found\ndoraku: " + hundred + "b" + badname},
         {"(atend)", "Used fonts must be declared first!\n"},
     };
     for (const Case& c : cases) {
         psfix::Result r = run(head + "%%DocumentFonts: " + c.names + "\n(\xb4\xc1)\n");
         EXPECT_EQ(r.status, 1) << c.names;
         EXPECT_EQ(r.err, c.err) << c.names;
-        EXPECT_EQ(r.out.find("\\264"), std::string::npos) << c.names;
+        EXPECT_EQ(r.out, "") << "nothing is written by a failed run: " << c.names;
     }
     psfix::Result ok = run(head + "%%DocumentFonts: " + hundred + "\r\n(\xb4\xc1)\n");
     EXPECT_EQ(ok.status, 0) << ok.err;

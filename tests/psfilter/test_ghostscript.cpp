@@ -209,7 +209,7 @@ TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
     const std::string name = "dot16-a-rather-long-font-name";
     font(name, 16);
     const std::vector<Page> pages = {{{
-        {name, 64, 10, 100, "\xb4\xc1\xbb\xfax", {0xB4C1, 0xBBFA}},
+        {name, 64, 10, 100, "\xb4\xc1\xbb\xfa\xb4", {0xB4C1, 0xBBFA}},
     }}};
     std::string log;
     ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 200, 200, &log));

@@ -29,8 +29,10 @@ class DorakuProgram : public psfix::Drive {
 
 TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
-    EXPECT_EQ(sh("a b 2>" + err), 1);
-    EXPECT_EQ(slurp(err), "doraku [filename]\n");
+    for (const char* args : {"a b", "-x a", "-c -u a b"}) {
+        EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
+        EXPECT_EQ(slurp(err), "doraku [-c] [-u] [filename]\n") << args;
+    }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
 }
@@ -76,10 +78,19 @@ TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes) {
 }
 
 TEST_F(DorakuProgram, FailuresEndWithStatusOne) {
-    write(root / "in.ps", "%!PS\n%%DocumentFonts: dot16\n");
+    // A font declared after the first page still fails the run before
+    // anything reaches the printer.
+    write(root / "in.ps",
+          "%!PS\n%%Page: 1 1\n(" + std::string(300000, 'x') + ") show\n%%DocumentFonts: dot16\n");
     const std::string err = (root / "err").string();
-    EXPECT_EQ(sh((root / "in.ps").string() + " >/dev/null 2>" + err), 1);
-    EXPECT_EQ(slurp(err), "font dot16 not found\n");
+    const std::string out = (root / "out").string();
+    for (const char* form : {"", "-c "}) {
+        EXPECT_EQ(sh(form + (root / "in.ps").string() + " >" + out + " 2>" + err), 1);
+        EXPECT_EQ(slurp(err), "font dot16 not found\ndoraku: tried " + (kanji / "dot16").string() +
+                                  "; kanji-setup prepares the dot fonts (in a build tree, set "
+                                  "DOSROOT=build/drive)\n");
+        EXPECT_EQ(std::filesystem::file_size(out), 0u) << form;
+    }
     write(root / "big.ps", "%!PS\n" + std::string(200000, 'x') + "\n");
     EXPECT_EQ(sh((root / "big.ps").string() + " >/dev/full 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't write the output\n");
