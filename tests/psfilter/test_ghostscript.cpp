@@ -21,6 +21,7 @@ struct Line {
     std::string text;             // the string as the document holds it
     std::vector<unsigned> codes;  // the EUC codes it shows
     int ax = 0;                   // extra advance of ashow
+    std::string prefix = "";      // one-byte characters shown first, each in a half-width cell
 };
 
 struct Page {
@@ -54,37 +55,41 @@ class DorakuGhostscript : public psfix::Drive {
                 doc += "/" + l.font + " findfont " + std::to_string(l.pt) + " scalefont setfont\n";
                 doc += std::to_string(l.x) + " " + std::to_string(l.y) + " moveto ";
                 if (l.ax)
-                    doc += std::to_string(l.ax) + " 0 (" + l.text + ") ashow\n";
+                    doc += std::to_string(l.ax) + " 0 (" + l.prefix + l.text + ") ashow\n";
                 else
-                    doc += "(" + l.text + ") show\n";
+                    doc += "(" + l.prefix + l.text + ") show\n";
             }
             doc += extra + "restore\nshowpage\n";
         }
         return doc + "%%Trailer\n%%EOF\n";
     }
 
-    // Filters doc with the program and renders the result; the DorakuGhostscript
-    // log is kept in log.
-    void print(const std::string& doc, int w, int h, std::string* log) {
+    // Filters doc with the program (options in form) and renders the result;
+    // Ghostscript's log is kept in log.
+    void print(const std::string& doc, int w, int h, std::string* log, const std::string& form = "") {
         std::ofstream(root / "in.ps", std::ios::binary) << doc;
-        ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku " + (root / "in.ps").string() + " >" +
-                     (root / "out.ps").string()),
+        ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku " + form + " " + (root / "in.ps").string() +
+                     " >" + (root / "out.ps").string()),
                   0);
+        render(root / "out.ps", w, h, log);
+    }
+
+    void render(const std::filesystem::path& ps, int w, int h, std::string* log,
+                const std::string& prefix = "page") {
         std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pnggray -r" +
                           std::to_string(res) + " -g" + std::to_string(w) + "x" +
-                          std::to_string(h) + " -sOutputFile=" + (root / "page%d.png").string() +
-                          " " + (root / "out.ps").string() + " >" + (root / "gs.log").string() +
-                          " 2>&1";
+                          std::to_string(h) + " -sOutputFile=" + (root / (prefix + "%d.png")).string() +
+                          " " + ps.string() + " >" + (root / "gs.log").string() + " 2>&1";
         int st = sh(cmd);
         *log = slurp(root / "gs.log");
         ASSERT_EQ(st, 0) << *log;
         ASSERT_EQ(log->find("Error"), std::string::npos) << *log;
     }
 
-    std::vector<unsigned char> png(int page, int* w, int* h) {
+    std::vector<unsigned char> png(int page, int* w, int* h, const std::string& prefix = "page") {
         png_image img{};
         img.version = PNG_IMAGE_VERSION;
-        std::string path = (root / ("page" + std::to_string(page) + ".png")).string();
+        std::string path = (root / (prefix + std::to_string(page) + ".png")).string();
         if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
         img.format = PNG_FORMAT_GRAY;
         std::vector<unsigned char> px(PNG_IMAGE_SIZE(img));
@@ -112,7 +117,8 @@ class DorakuGhostscript : public psfix::Drive {
                 int r = (l.codes[k] >> 8) & 0x7F, c = l.codes[k] & 0x7F;
                 if (r == 0x21 && c == 0x21) r = 0x22, c = 0x44;
                 size_t base = ((r - 0x21) * 94 + (c - 0x21)) * static_cast<size_t>(size * col);
-                const double ox = l.x + static_cast<double>(k) * (l.pt + l.ax);
+                const double ox = l.x + static_cast<double>(l.prefix.size()) * (l.pt / 2.0 + l.ax) +
+                                  static_cast<double>(k) * (l.pt + l.ax);
                 for (int j = 0; j < size; ++j)
                     for (int i = 0; i < size; ++i) {
                         size_t at = base + j * col + i / 8;
@@ -172,35 +178,92 @@ TEST_F(DorakuGhostscript, EveryDotOfEveryKanjiIsPrinted) {
             {"dot24", 96, 10, 360, "\xbb\xfa\xb4\xc1", {0xBBFA, 0xB4C1}},
         }},
     };
-    std::string log;
     const std::string probe =
         "/dot24 findfont 96 scalefont setfont (\xb4\xc1\xbb\xfa) stringwidth exch == ==\n";
-    ASSERT_NO_FATAL_FAILURE(
-        print(document(pages, "dot24 Helvetica dot16 jis12", probe), 600, 600, &log));
-    EXPECT_NE(log.find("192.0\n0.0\n"), std::string::npos) << log;
-    for (size_t p = 0; p < pages.size(); ++p)
-        EXPECT_EQ(mismatches(pages[p], static_cast<int>(p + 1), kanji), 0) << "page " << p + 1;
-    EXPECT_GT(inkin(1, 10, 145, 100, 175), 20) << "the Helvetica string is printed";
-    std::string out = slurp(root / "out.ps");
-    EXPECT_NE(out.find("(Hello) show"), std::string::npos);
-    EXPECT_EQ(sh("ps2pdf " + (root / "out.ps").string() + " " + (root / "out.pdf").string() +
-                 " >/dev/null 2>&1"),
-              0);
-    EXPECT_EQ(slurp(root / "out.pdf").rfind("%PDF", 0), 0u);
+    for (const char* form : {"", "-c"}) {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(
+            print(document(pages, "dot24 Helvetica dot16 jis12", probe), 600, 600, &log, form));
+        EXPECT_NE(log.find("192.0\n0.0\n"), std::string::npos) << form << log;
+        for (size_t p = 0; p < pages.size(); ++p)
+            EXPECT_EQ(mismatches(pages[p], static_cast<int>(p + 1), kanji), 0)
+                << form << " page " << p + 1;
+        EXPECT_GT(inkin(1, 10, 145, 100, 175), 20) << form << ": the Helvetica string is printed";
+        std::string out = slurp(root / "out.ps");
+        EXPECT_NE(out.find("(Hello) show"), std::string::npos);
+        EXPECT_EQ(sh("ps2pdf " + (root / "out.ps").string() + " " + (root / "out.pdf").string() +
+                     " >/dev/null 2>&1"),
+                  0);
+        EXPECT_EQ(slurp(root / "out.pdf").rfind("%PDF", 0), 0u);
+    }
 }
 
+// Strings of more characters than a 256-code font holds, in both forms; the
+// default form shows them in pieces.
 TEST_F(DorakuGhostscript, ALongStringPrintsWhole) {
     font("dot16", 16);
-    Line l{"dot16", 32, 0, 10, "", {}};
-    for (unsigned i = 0; i < 150; ++i) {
+    Line l{"dot16", 16, 0, 10, "", {}};
+    for (unsigned i = 0; i < 300; ++i) {
         unsigned code = (0xC0 + i / 94) << 8 | (0xA1 + i % 94);
         l.text += std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         l.codes.push_back(code);
     }
     const std::vector<Page> pages = {{{l}}};
+    for (const char* form : {"", "-c"}) {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(document(pages, "dot16", ""), 300 * 16, 30, &log, form));
+        EXPECT_EQ(mismatches(pages[0], 1, kanji), 0) << form;
+    }
+}
+
+// What the document's own PostScript does with kanji strings prints the same
+// pixels in both forms: show, ashow, kshow, stringwidth and charpath, strings
+// with one-byte characters and nested parentheses, several fonts, glyphs met
+// again on a later page after the page's restore, and a printer font.
+TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
+    font("dot24", 24);
+    font("dot16", 16);
+    const std::string page =
+        "/dot24 findfont 48 scalefont setfont\n"
+        "10 540 moveto (\xb4\xc1\xbb\xfa" "AB (x) \xa4\xab) show\n"
+        "10 480 moveto 4 0 (\xb4\xc1" "a\xbb\xfa) ashow\n"
+        "10 420 moveto { pop pop 6 0 rmoveto } (\xb4\xc1\xbb\xfa\xa4\xab) kshow\n"
+        "10 360 moveto (\xb4\xc1" "a) stringwidth rlineto 0 10 rlineto stroke\n"
+        "10 300 moveto (\xb4\xc1) true charpath 0 0 rlineto stroke\n"
+        "/dot16 findfont 32 scalefont setfont\n"
+        "10 240 moveto (\x1b$B4A;z\x1b(B\x8e\xb1\xa1\xa1\xb0\xa1) show\n"
+        "/Helvetica findfont 20 scalefont setfont 10 180 moveto (Hello (world)) show\n";
+    const std::string doc = "%!PS-Adobe-2.0\n%%DocumentFonts: dot24 dot16 Helvetica\n%%EndComments\n"
+                            "%%Page: 1 1\nsave\n" + page + "restore showpage\n"
+                            "%%Page: 2 2\nsave\n" + page + "restore showpage\n%%EOF\n";
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(print(document(pages, "dot16", ""), 150 * 32, 60, &log));
-    EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
+    ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log));
+    ASSERT_EQ(std::rename((root / "page1.png").c_str(), (root / "plain1.png").c_str()), 0);
+    ASSERT_EQ(std::rename((root / "page2.png").c_str(), (root / "plain2.png").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log, "-c"));
+    const std::string cached = slurp(root / "out.ps");
+    EXPECT_EQ(psfix::count(cached, "/dot24 46273 <"), 1u) << "a glyph is defined once per job";
+    EXPECT_EQ(psfix::count(cached, "> $kG\n"), 2 * 6u) << "six codes in two fonts";
+    for (int p = 1; p <= 2; ++p) {
+        int w = 0, h = 0, w2 = 0, h2 = 0;
+        std::vector<unsigned char> plain = png(p, &w, &h, "plain");
+        std::vector<unsigned char> comp = png(p, &w2, &h2);
+        ASSERT_FALSE(plain.empty());
+        ASSERT_EQ(plain.size(), comp.size());
+        size_t differ = 0, ink = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            differ += (plain[i] < 128) != (comp[i] < 128);
+            ink += plain[i] < 128;
+        }
+        EXPECT_EQ(differ, 0u) << "page " << p;
+        EXPECT_GT(ink, 10000u) << "page " << p;
+    }
+    // The one-byte characters are Courier in half-width cells: "AB (x) " is
+    // seven cells of 24 points between the second and the third kanji.
+    const Page third = {{{"dot24", 48, 10, 540, "\xa4\xab", {0xA4AB}, 0,
+                          std::string(4, ' ') + std::string(7, ' ')}}};
+    EXPECT_EQ(mismatches(third, 1, kanji), 0);
+    EXPECT_GT(inkin(1, 106, 540, 130, 580), 30) << "the A is printed";
 }
 
 TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
