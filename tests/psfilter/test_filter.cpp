@@ -197,3 +197,76 @@ TEST_F(DorakuScanner, RunsOfPlainBytesScanAsSingleSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The C library's converter, run as a program: the oracle of the codes.
+std::string iconvtext(const std::string& text, const char* from, const char* to) {
+    char path[] = "/tmp/psfilter-iconv-XXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    FILE* f = fdopen(fd, "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::string cmd = std::string("iconv -f ") + from + " -t " + to + " " + path;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    std::remove(path);
+    return out;
+}
+
+// With -u, a UTF-8 document prints what its EUC-JP conversion prints.
+TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
+    font("dot16", 16);
+    const std::string body =
+        "%%DocumentFonts: dot16\n"
+        "/dot16 findfont 12 scalefont setfont\n"
+        "(漢字かなカナ、「全角」ＡＢＣ (and ASCII) ー〜) show\n"
+        "(\xe7\xb4\x9a\xe3\x81\x84 across\n lines) show\n";
+    const std::string euc = iconvtext(body, "UTF-8", "EUC-JP");
+    ASSERT_FALSE(euc.empty());
+    struct Form {
+        const char* what;
+        bool cached;
+    } forms[] = {{"default form", false}, {"cached form", true}};
+    for (const Form& f : forms) {
+        fonts_setcached(f.cached);
+        psfix::Result expected = run(head + euc);
+        setutf8(true);
+        psfix::Result got = run(head + body);
+        setutf8(false);
+        fonts_setcached(false);
+        EXPECT_EQ(got.status, 0) << f.what << got.err;
+        EXPECT_EQ(got.err, "") << f.what;
+        EXPECT_TRUE(got.out == expected.out) << f.what;
+    }
+}
+
+// Characters outside the JIS X 0208 table, and bytes that are not UTF-8,
+// print as the geta mark with one warning that names the first of them.
+TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
+    fonts_setcached(true);
+    setutf8(true);
+    const Case cases[] = {
+        {"a character of JIS X 0212", "(a\xe4\xb8\x82z)\n", "U+4E02"},
+        {"an emoji and a second one", "(\xf0\x9f\x98\x80\xc2\xa9)\n", "U+1F600"},
+        {"a cut sequence", "(\xe6\xbc)\n", "bytes that are not UTF-8"},
+        {"an overlong form", "(\xc0\xaf)\n", "bytes that are not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        psfix::Result r = run(head + "x\n" + c.in);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_NE(r.out.find("\xa2\xae"), std::string::npos) << c.what;
+        EXPECT_EQ(count(r.err, "\n"), 1u) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("line 3: " + c.out), std::string::npos) << c.what << ": " << r.err;
+    }
+    psfix::Result kana = run(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n");  // half-width ｱﾟ
+    EXPECT_NE(kana.out.find("(\xa5\xa2\xa1\xac)"), std::string::npos);
+    setutf8(false);
+    fonts_setcached(false);
+}
+
+}  // namespace

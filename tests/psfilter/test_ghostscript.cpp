@@ -66,7 +66,8 @@ class DorakuGhostscript : public psfix::Drive {
 
     // Filters doc with the program (options in form) and renders the result;
     // Ghostscript's log is kept in log.
-    void print(const std::string& doc, int w, int h, std::string* log, const std::string& form = "") {
+    void print(const std::string& doc, int w, int h, std::string* log,
+               const std::string& form = "") {
         std::ofstream(root / "in.ps", std::ios::binary) << doc;
         ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku " + form + " " + (root / "in.ps").string() +
                      " >" + (root / "out.ps").string()),
@@ -78,8 +79,9 @@ class DorakuGhostscript : public psfix::Drive {
                 const std::string& prefix = "page") {
         std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pnggray -r" +
                           std::to_string(res) + " -g" + std::to_string(w) + "x" +
-                          std::to_string(h) + " -sOutputFile=" + (root / (prefix + "%d.png")).string() +
-                          " " + ps.string() + " >" + (root / "gs.log").string() + " 2>&1";
+                          std::to_string(h) +
+                          " -sOutputFile=" + (root / (prefix + "%d.png")).string() + " " +
+                          ps.string() + " >" + (root / "gs.log").string() + " 2>&1";
         int st = sh(cmd);
         *log = slurp(root / "gs.log");
         ASSERT_EQ(st, 0) << *log;
@@ -225,17 +227,24 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
     font("dot16", 16);
     const std::string page =
         "/dot24 findfont 48 scalefont setfont\n"
-        "10 540 moveto (\xb4\xc1\xbb\xfa" "AB (x) \xa4\xab) show\n"
-        "10 480 moveto 4 0 (\xb4\xc1" "a\xbb\xfa) ashow\n"
+        "10 540 moveto (\xb4\xc1\xbb\xfa"
+        "AB (x) \xa4\xab) show\n"
+        "10 480 moveto 4 0 (\xb4\xc1"
+        "a\xbb\xfa) ashow\n"
         "10 420 moveto { pop pop 6 0 rmoveto } (\xb4\xc1\xbb\xfa\xa4\xab) kshow\n"
-        "10 360 moveto (\xb4\xc1" "a) stringwidth rlineto 0 10 rlineto stroke\n"
+        "10 360 moveto (\xb4\xc1"
+        "a) stringwidth rlineto 0 10 rlineto stroke\n"
         "10 300 moveto (\xb4\xc1) true charpath 0 0 rlineto stroke\n"
         "/dot16 findfont 32 scalefont setfont\n"
         "10 240 moveto (\x1b$B4A;z\x1b(B\x8e\xb1\xa1\xa1\xb0\xa1) show\n"
         "/Helvetica findfont 20 scalefont setfont 10 180 moveto (Hello (world)) show\n";
-    const std::string doc = "%!PS-Adobe-2.0\n%%DocumentFonts: dot24 dot16 Helvetica\n%%EndComments\n"
-                            "%%Page: 1 1\nsave\n" + page + "restore showpage\n"
-                            "%%Page: 2 2\nsave\n" + page + "restore showpage\n%%EOF\n";
+    const std::string doc =
+        "%!PS-Adobe-2.0\n%%DocumentFonts: dot24 dot16 Helvetica\n%%EndComments\n"
+        "%%Page: 1 1\nsave\n" +
+        page +
+        "restore showpage\n"
+        "%%Page: 2 2\nsave\n" +
+        page + "restore showpage\n%%EOF\n";
     std::string log;
     ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log));
     ASSERT_EQ(std::rename((root / "page1.png").c_str(), (root / "plain1.png").c_str()), 0);
@@ -260,7 +269,13 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
     }
     // The one-byte characters are Courier in half-width cells: "AB (x) " is
     // seven cells of 24 points between the second and the third kanji.
-    const Page third = {{{"dot24", 48, 10, 540, "\xa4\xab", {0xA4AB}, 0,
+    const Page third = {{{"dot24",
+                          48,
+                          10,
+                          540,
+                          "\xa4\xab",
+                          {0xA4AB},
+                          0,
                           std::string(4, ' ') + std::string(7, ' ')}}};
     EXPECT_EQ(mismatches(third, 1, kanji), 0);
     EXPECT_GT(inkin(1, 106, 540, 130, 580), 30) << "the A is printed";
