@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <iconv.h>
@@ -134,6 +135,7 @@ struct Utf8State {
 };
 Utf8State u8;
 bool utf8 = false;    // strings are read as UTF-8
+bool quiet = false;   // warnings were given by an earlier run over the same input
 bool cached = false;  // the cached prologue: strings keep their EUC bytes
 
 constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
@@ -777,6 +779,7 @@ int filter(FILE* in) {
     strbufreset();
     scan = ScanState{};
     u8 = Utf8State{};
+    u8.warned = quiet;
     cached = fonts_cached();
     linelen = 0;
     inpos = inend = 0;
@@ -857,11 +860,53 @@ int doraku_main(int argc, char** argv) {
         }
     }
     sub_init(stdout);
-    fonts_init();
     fonts_setcached(cachedform);
     setutf8(utf8form);
-    int status = filter(in);
-    forgetfont();
+    int status;
+    if (cachedform) {
+        // The output is not much larger than the input: it is held until the
+        // run has succeeded.
+        fonts_init();
+        status = filter(in);
+        forgetfont();
+    } else {
+        // The output is many times the input: a first run without output
+        // makes every check, and the second writes as it goes.
+        std::string text;
+        if (in == stdin) {
+            char buf[1 << 16];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+            if (std::ferror(in)) {
+                std::fputs("Can't read the input\n", stderr);
+                return 1;
+            }
+        }
+        auto source = [&]() -> FILE* {
+            if (in != stdin) {
+                std::rewind(in);
+                return in;
+            }
+            return text.empty() ? std::fopen("/dev/null", "r")
+                                : fmemopen(text.data(), text.size(), "r");
+        };
+        setoutmode(OutMode::sink);
+        FILE* f = source();
+        fonts_init();
+        status = filter(f);
+        forgetfont();
+        if (f != in) std::fclose(f);
+        if (status == 0) {
+            setoutmode(OutMode::direct);
+            quiet = true;  // the first run has given the warnings
+            f = source();
+            fonts_init();
+            status = filter(f);
+            forgetfont();
+            if (f != in) std::fclose(f);
+            quiet = false;
+        }
+        setoutmode(OutMode::hold);
+    }
     if (in != stdin) std::fclose(in);
     if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);

@@ -125,6 +125,7 @@ __attribute__((noinline)) void makeblock(unsigned code) {
 }
 
 inline void definecode(unsigned code) {
+    if (outsink()) return;
     if (blocks && blocks[code].text)
         outbytes(blocks[code].text, blocks[code].len);
     else

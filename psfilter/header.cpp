@@ -239,15 +239,17 @@ static_assert(sizeof outstr / sizeof outstr[0] == prologuelines + 1);
 
 namespace {
 
-// The cached form of the prologue.  Every dot font is a composite font over
-// a CID-keyed font of its own whose BuildGlyph draws the bitmap kept in the
-// font's Glyphs dictionary under the code; the filter adds each glyph once,
-// in global memory, so it outlives the pages' save and restore and the
+// The cached form of the prologue.  Every dot font is a composite font
+// whose descendants are a Courier narrowed to a half-width cell, for the
+// one-byte characters, and one bitmap font of 94 codes for each row of the
+// JIS table; their BuildChar draws the bitmap that the font's Glyphs
+// dictionary keeps under the two-byte code.  The filter adds each glyph
+// once, in global memory, so it outlives the pages' save and restore and the
 // interpreter's glyph cache keeps it.  One map serves every dot font: a byte
-// below 0x80 is a one-byte character (drawn from Courier in a half-width
-// cell), a byte from 0x80 on begins a two-byte code.  Of the operators only
-// kshow, which composite fonts do not allow, is redefined.
-const char* const cachedhead[] = {
+// below 0x80 is a one-byte character, a byte from 0x80 on begins a two-byte
+// code.  Of the operators only kshow, which composite fonts do not allow, is
+// redefined.
+const char* const cachedprologue[] = {
     "%\n",
     "% Kanji printing prologue, cached form: composite fonts over bitmap glyphs\n",
     "% defined once for the job\n",
@@ -269,55 +271,72 @@ const char* const cachedhead[] = {
     "<00> <7F>\n",
     "<8000> <FFFF>\n",
     "endcodespacerange\n",
-};
-
-const char* const cachedtail[] = {
-    "endcidrange\n",
+    "% font 0: the one-byte characters; font 1 + r: row r of the two-byte codes\n",
+    "0 usefont\n",
+    "1 beginbfrange\n",
+    "<00> <7F> <00>\n",
+    "endbfrange\n",
+    "0 1 93 {\n",
+    "    /DorakuRow exch def\n",
+    "    DorakuRow 1 add usefont\n",
+    "    94 beginbfchar\n",
+    "    161 1 254 {\n",
+    "        /DorakuCell exch def\n",
+    "        2 string dup 0 DorakuRow 161 add put dup 1 DorakuCell put\n",
+    "        1 string dup 0 DorakuCell put\n",
+    "    } for\n",
+    "    endbfchar\n",
+    "} for\n",
     "endcmap\n",
     "CMapName currentdict /CMap defineresource pop\n",
     "end\n",
     "end\n",
     "\n",
-    "% code units halfchar -: a one-byte character from Courier in a cell half\n",
-    "% as wide as the units of the font\n",
-    "/halfchar {\n",
-    "    dup 2 div 0 setcharwidth\n",
-    "    /Courier findfont 1 index scalefont [5 6 div 0 0 1 0 0] makefont setfont\n",
-    "    pop 0 0 moveto ( ) dup 0 4 -1 roll put show\n",
-    "} bind def\n",
-    "\n",
-    "% cidfont cid cbuild -: the bitmap rows from the top down, one dot above\n",
-    "% the baseline, in a cell one unit wide\n",
+    "% font code cbuild -: the bitmap of the code's glyph, rows from the top\n",
+    "% down, one dot above the baseline, in a cell one unit wide\n",
     "/cbuild {\n",
-    "    dup 256 lt { exch pop 1 //halfchar exec } {\n",
-    "        exch dup /DotSize get exch /Glyphs get 2 index 2 copy known {\n",
-    "            get exch\n",
-    "            1 0 0 1 4 index div 1 5 index 1 add 6 index div setcachedevice\n",
-    "            1 1 index div dup scale\n",
-    "            dup dup true 3 index 1 add [1 0 0 -1 0 7 -1 roll] 5 index imagemask\n",
-    "            pop pop pop\n",
-    "        } { pop pop pop pop 1 0 setcharwidth } ifelse\n",
-    "    } ifelse\n",
+    "    exch dup /DotSize get exch /Glyphs get 2 index 2 copy known {\n",
+    "        get exch\n",
+    "        1 0 0 1 4 index div 1 5 index 1 add 6 index div setcachedevice\n",
+    "        1 1 index div dup scale\n",
+    "        dup dup true 3 index 1 add [1 0 0 -1 0 7 -1 roll] 5 index imagemask\n",
+    "        pop pop pop\n",
+    "    } { pop pop pop pop 1 0 setcharwidth } ifelse\n",
     "} bind def\n",
     "\n",
     "% fontid dotsize newcdotfont -, in global memory\n",
     "/newcdotfont {\n",
-    "    20 dict begin\n",
-    "        /DotSize exch def\n",
-    "        /CIDFontName 1 index def\n",
-    "        /CIDFontType 1 def\n",
-    "        /CIDSystemInfo 3 dict dup begin\n",
-    "            /Registry (Doraku) def /Ordering (EUC) def /Supplement 0 def\n",
-    "        end def\n",
-    "        /FontMatrix [1 0 0 1 0 0] def\n",
-    "        /FontBBox [0 0 1 2] def\n",
-    "        /CIDCount 65536 def\n",
-    "        /Glyphs 500 dict def\n",
-    "        /BuildGlyph //cbuild def\n",
-    "    currentdict end\n",
-    "    $dglyphs 2 index 2 index /Glyphs get put\n",
-    "    1 index exch /CIDFont defineresource\n",
-    "    [ exch ] /Doraku-EUC exch composefont pop\n",
+    "    10 dict begin\n",
+    "        /DotSize exch def /FontId exch def\n",
+    "        /Glyphs 1000 dict def\n",
+    "        $dglyphs FontId Glyphs put\n",
+    "        /Deps 95 array def\n",
+    "        Deps 0 /Courier findfont [5 6 div 0 0 1 0 0] makefont put\n",
+    "        0 1 93 {\n",
+    "            12 dict begin\n",
+    "                /FontType 3 def\n",
+    "                /FontMatrix [1 0 0 1 0 0] def\n",
+    "                /FontBBox [0 0 1 2] def\n",
+    "                /Encoding 256 array def\n",
+    "                0 1 255 { Encoding exch dup 3 string cvs cvn put } for\n",
+    "                dup 161 add 256 mul /Row exch def\n",
+    "                /Glyphs Glyphs def\n",
+    "                /DotSize DotSize def\n",
+    "                /BuildChar { 1 index /Row get add //cbuild exec } def\n",
+    "            currentdict end\n",
+    "            /Doraku-row exch definefont\n",
+    "            Deps exch 2 index 1 add exch put pop\n",
+    "        } for\n",
+    "        FontId 10 dict begin\n",
+    "            /FontType 0 def\n",
+    "            /FMapType 9 def\n",
+    "            /FontMatrix [1 0 0 1 0 0] def\n",
+    "            /Encoding [0 1 94 { } for] def\n",
+    "            /FDepVector Deps def\n",
+    "            /CMap /Doraku-EUC /CMap findresource def\n",
+    "        currentdict end\n",
+    "    end\n",
+    "    definefont pop\n",
     "} bind def\n",
     "\n",
     "% string kpieces [piece code piece code ...]: its characters\n",
@@ -359,25 +378,14 @@ const char* const cachedtail[] = {
     "setglobal\n",
 };
 
-std::string cachedprologue() {
-    std::string s;
-    for (const char* line : cachedhead) s += line;
-    // One range for the one-byte codes and one for each row of two-byte codes.
-    constexpr int rows = 94;
-    s += std::to_string(rows + 1) + " begincidrange\n<00> <7F> 0\n";
-    char line[48];
-    for (int r = 0xA1; r < 0xA1 + rows; ++r) {
-        std::snprintf(line, sizeof line, "<%02XA1> <%02XFE> %d\n", r, r, r * 256 + 0xA1);
-        s += line;
-    }
-    for (const char* l : cachedtail) s += l;
-    return s;
-}
-
 }  // namespace
 
 const std::string& cachedheader() {
-    static const std::string text = cachedprologue();
+    static const std::string text = [] {
+        std::string t;
+        for (const char* line : cachedprologue) t += line;
+        return t;
+    }();
     return text;
 }
 

@@ -28,6 +28,8 @@ int outfd = -1;  // the stream's descriptor; -1 for a stream without one (a memo
 std::vector<unsigned char> heldmem;
 FILE* heldfile = nullptr;  // the held output past heldmemsize
 
+OutMode outmode = OutMode::hold;
+
 bool capturing = false;
 char* capbuf = nullptr;  // grows as needed and is kept for the next capture
 size_t capsize = 0;
@@ -119,6 +121,9 @@ bool outflush() {
     return !outfailed;
 }
 
+void setoutmode(OutMode mode) { outmode = mode; }
+bool outsink() { return outmode == OutMode::sink && !capturing; }
+
 void outdiscard() {
     dropheld();
     outlen = 0;
@@ -131,12 +136,20 @@ void outbytes(const void* p, size_t n) {
         capappend(p, n);
         return;
     }
+    if (outmode == OutMode::sink) return;
     const unsigned char* b = static_cast<const unsigned char*>(p);
     while (n > outbufsize - outlen) {  // the buffer is filled and written whole
         size_t room = outbufsize - outlen;
         std::memcpy(outbuf + outlen, b, room);
         outlen = outbufsize;
-        holdbuf();
+        if (outmode == OutMode::hold) {
+            holdbuf();
+        } else if (!writeall(outbuf, outlen)) {
+            outfailed = true;
+            outlen = 0;
+        } else {
+            outlen = 0;
+        }
         b += room;
         n -= room;
     }

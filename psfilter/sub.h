@@ -11,8 +11,16 @@ extern FILE* outfile;
 // Sets the output stream and empties the output buffer; tests call it first.
 void sub_init(FILE* out);
 
-// Writes bytes to the output through a buffer of the filter's own, which
-// holds all of them until outflush or outdiscard: a failed run writes nothing.
+// What outbytes does with full buffers: hold them until outflush or
+// outdiscard (the default: a failed run writes nothing), write them at once
+// (a run already known to succeed), or drop them (a run made only to check
+// the input).
+enum class OutMode { hold, direct, sink };
+void setoutmode(OutMode mode);
+// True while output is dropped: what would only be written need not be made.
+bool outsink();
+
+// Writes bytes to the output through a buffer of the filter's own.
 void outbytes(const void* p, size_t n);
 void outtext(const char* s);
 // Hands the held bytes to the output stream; false on a write error.

@@ -1,6 +1,14 @@
-// Throughput of the filter on a generated 50 MB document of many pages with
+// The filter and the printer, each next to a peer measured in the same run.
+//
+// Throughput: the filter on a generated 50 MB document of many pages with
 // Japanese in most strings, next to cat (the limit) and iconv from EUC-JP to
-// UTF-8 on the same file in the same run (the target to beat).
+// UTF-8 on the same file (the target to beat).
+//
+// Printing: a document of real Japanese text (the lines of the Japanese
+// manual pages) in a dot24 font, 20 and 400 pages, filtered with -c and
+// turned into PDF by Ghostscript, next to the same document with every
+// Japanese string replaced by ASCII of the same byte length in Courier; and
+// the size of the -c output next to its input.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +92,72 @@ double seconds(const std::string& cmd) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The lines of the Japanese manual pages in EUC-JP that hold Japanese text,
+// cut to at most maxline bytes on a character boundary.
+std::vector<std::string> manuallines() {
+    constexpr size_t maxline = 70;  // about 35 characters: a line of a page at 14 points
+    std::vector<std::string> lines;
+    FILE* in = popen(
+        "for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
+        "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null",
+        "r");
+    if (!in) return lines;
+    char buf[8192];
+    while (std::fgets(buf, sizeof buf, in)) {
+        std::string l(buf), cut;
+        bool japanese = false, usable = true;
+        for (size_t i = 0; i < l.size() && usable; ++i) {
+            unsigned char c = static_cast<unsigned char>(l[i]);
+            if (c == '\n' || c == '\r') break;
+            if (c == 0x8E || c == 0x8F || c < 0x20 || c == 0x7F) {
+                usable = c == '\t';
+                continue;
+            }
+            size_t n = c >= 0x80 ? 2 : 1;
+            if (cut.size() + n > maxline || i + n > l.size()) break;
+            japanese |= c >= 0x80;
+            cut.append(l, i, n);
+            i += n - 1;
+        }
+        if (usable && japanese) lines.push_back(cut);
+    }
+    pclose(in);
+    return lines;
+}
+
+// A page-structured document of the lines: each line one string shown in
+// font, with "(", ")" and "\" escaped.  With ascii, every byte of Japanese
+// becomes an "x".
+std::string textdocument(const std::vector<std::string>& lines, int pages, const char* font,
+                         bool ascii) {
+    std::string doc = std::string("%!PS-Adobe-2.0\n%%DocumentFonts: ") + font +
+                      "\n%%Pages: " + std::to_string(pages) + "\n%%EndComments\n";
+    size_t next = 0;
+    for (int page = 1; page <= pages; ++page) {
+        doc += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\nsave\n/" + font +
+               " findfont 14 scalefont setfont\n";
+        for (int line = 0; line < 48; ++line) {
+            const std::string& l = lines[next++ % lines.size()];
+            doc += "40 " + std::to_string(760 - line * 15) + " moveto (";
+            for (char c : l) {
+                if (c == '(' || c == ')' || c == '\\') doc += '\\';
+                doc += ascii && static_cast<unsigned char>(c) >= 0x80 ? 'x' : c;
+            }
+            doc += ") show\n";
+        }
+        doc += "restore showpage\n";
+    }
+    return doc + "%%Trailer\n%%EOF\n";
+}
+
+void writefile(const std::filesystem::path& p, const std::string& text) {
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "bench_psfilter: cannot write %s\n", p.c_str());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -98,34 +172,75 @@ int main() {
     writefont(root / "kanji" / "dot24", 24, rng);
     const std::string doc = document(rng);
     const std::filesystem::path in = root / "doc.ps";
-    {
-        FILE* f = std::fopen(in.c_str(), "wb");
-        if (!f || std::fwrite(doc.data(), 1, doc.size(), f) != doc.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "bench_psfilter: cannot write %s\n", in.c_str());
-            return 1;
-        }
-    }
-    const std::string doraku = std::string(BIN_DIR) + "/doraku";
+    writefile(in, doc);
+    const std::string doraku = "DOSROOT=" + root.string() + " " + std::string(BIN_DIR) + "/doraku";
     const double mb = static_cast<double>(doc.size()) / 1e6;
     std::string out = (root / "out.ps").string();
-    std::system(
-        ("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >" + out).c_str());
+    seconds(doraku + " " + in.string() + " >" + out);
     const double outmb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+    seconds(doraku + " -c " + in.string() + " >" + out);
+    const double coutmb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);
 
-    // The three commands take turns, so that a change in the load of the
-    // machine falls on all of them alike.
-    double tf = 1e30, tc = 1e30, ti = 1e30;
+    // The commands take turns, so that a change in the load of the machine
+    // falls on all of them alike.
+    double tf = 1e30, tcf = 1e30, tc = 1e30, ti = 1e30;
     for (int i = 0; i < runs; ++i) {
-        tf = std::min(tf, seconds("DOSROOT=" + root.string() + " " + doraku + " " + in.string() +
-                                  " >/dev/null"));
+        tcf = std::min(tcf, seconds(doraku + " -c " + in.string() + " >/dev/null"));
+        tf = std::min(tf, seconds(doraku + " " + in.string() + " >/dev/null"));
         tc = std::min(tc, seconds("cat " + in.string() + " >/dev/null"));
         ti = std::min(ti, seconds("iconv -f EUC-JP -t UTF-8 " + in.string() + " >/dev/null"));
     }
-    std::printf("input %.1f MB (output of doraku %.1f MB), best of %d rounds\n", mb, outmb, runs);
-    std::printf("doraku %8.1f MB/s   (writing %.1f MB/s of output)\n", mb / tf, outmb / tf);
-    std::printf("cat    %8.1f MB/s   doraku/cat   %.3f\n", mb / tc, tc / tf);
-    std::printf("iconv  %8.1f MB/s   doraku/iconv %.3f (target: at least 1)\n", mb / ti, ti / tf);
+    std::printf("throughput: input %.1f MB, best of %d rounds\n", mb, runs);
+    std::printf("doraku -c %7.1f MB/s  %.3f s  (output %.1f MB)\n", mb / tcf, tcf, coutmb);
+    std::printf("doraku    %7.1f MB/s  %.3f s  (output %.1f MB)\n", mb / tf, tf, outmb);
+    std::printf("cat       %7.1f MB/s  %.3f s\n", mb / tc, tc);
+    std::printf("iconv     %7.1f MB/s  %.3f s\n", mb / ti, ti);
+    std::printf("doraku -c / iconv: %.2f (target: at least 1.5)   doraku / iconv: %.2f\n", ti / tcf,
+                ti / tf);
+
+    const std::vector<std::string> lines = manuallines();
+    if (lines.empty()) {
+        std::printf("printing: skipped, no Japanese manual pages (package manpages-ja)\n");
+    } else if (std::system("gs --version >/dev/null 2>&1") != 0) {
+        std::printf("printing: skipped, no Ghostscript (package ghostscript)\n");
+    } else {
+        auto pdf = [&](const std::filesystem::path& ps) {
+            return seconds("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=" +
+                           (root / "out.pdf").string() + " " + ps.string() + " >/dev/null");
+        };
+        double t400 = 0, tascii = 0, t20 = 0;
+        size_t in400 = 0, out400 = 0;
+        for (int pages : {20, 400}) {
+            const std::filesystem::path kanji = root / "text.ps", ascii = root / "ascii.ps",
+                                        filtered = root / "text.c.ps";
+            const std::string text = textdocument(lines, pages, "dot24", false);
+            writefile(kanji, text);
+            writefile(ascii, textdocument(lines, pages, "Courier", true));
+            seconds(doraku + " -c " + kanji.string() + " >" + filtered.string());
+            double t = pdf(filtered);
+            if (pages == 20) {
+                t20 = t;
+                continue;
+            }
+            t400 = t;
+            tascii = pdf(ascii);
+            in400 = text.size();
+            out400 = std::filesystem::file_size(filtered);
+        }
+        std::printf("printing: %zu lines of the Japanese manual pages, 48 a page, dot24\n",
+                    lines.size());
+        std::printf("gs pdfwrite, doraku -c, 400 pages  %7.2f s\n", t400);
+        std::printf(
+            "gs pdfwrite, ASCII in Courier, 400  %7.2f s   ratio %.2f (target: at most 3)\n",
+            tascii, t400 / tascii);
+        std::printf(
+            "gs pdfwrite, doraku -c, 20 pages   %7.2f s   400/20 %.2f (target: at most 25)\n", t20,
+            t400 / t20);
+        std::printf(
+            "doraku -c output %zu bytes, input %zu bytes: %.2f times (target: at most 2.5)\n",
+            out400, in400, static_cast<double>(out400) / static_cast<double>(in400));
+    }
     if (!std::getenv("BENCH_KEEP"))
         std::filesystem::remove_all(root);
     else
