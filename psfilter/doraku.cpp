@@ -153,9 +153,54 @@ void scanfail(const char* what, bool atend = false) {
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
+// In the cached form a string is held whole: when it holds a two-byte code,
+// its one-byte characters become two-byte codes too (0x80 and the
+// character), as the composite font reads them.
+std::string cbuf;
+bool cjapanese = false;  // cbuf holds a two-byte code
+
 void strbufreset() {
     strbuflen = 0;
     spilled = false;
+    cbuf.clear();
+    cjapanese = false;
+}
+
+// The body of a string literal with every one-byte character, an escape
+// sequence included, preceded by 0x80; pairs of bytes from 0xA1 stay as
+// they are and any other byte from 0x80 on is dropped.  The result has an
+// even number of characters.
+void widen(const char* p, size_t n, std::string* out) {
+    for (size_t i = 0; i < n;) {
+        unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x80) {
+            if (b >= 0xA1 && i + 1 < n && static_cast<unsigned char>(p[i + 1]) >= 0xA1) {
+                out->append(p + i, 2);
+                i += 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        size_t len = 1;
+        if (b == '\\' && i + 1 < n) {
+            unsigned char e = static_cast<unsigned char>(p[i + 1]);
+            if (e == '\n' || e == '\r') {  // a line continued: no character
+                len = e == '\r' && i + 2 < n && p[i + 2] == '\n' ? 3 : 2;
+                out->append(p + i, len);
+                i += len;
+                continue;
+            }
+            len = 2;
+            if (e >= '0' && e <= '7')
+                while (len < 4 && i + len < n && p[i + len] >= '0' && p[i + len] <= '7') ++len;
+        } else if (b == '\r' && i + 1 < n && p[i + 1] == '\n') {
+            len = 2;  // one end of line
+        }
+        out->push_back('\x80');
+        out->append(p + i, len);
+        i += len;
+    }
 }
 
 // Appends rewritten text to strbuf; every byte of strbuf is filled here.  A
@@ -182,6 +227,10 @@ void strspill(const char* p, size_t n) {
 }
 
 inline __attribute__((always_inline)) void strappend(const void* s, size_t n) {
+    if (cached) {
+        cbuf.append(static_cast<const char*>(s), n);
+        return;
+    }
     if (n <= sizeof strbuf - strbuflen) {
         std::memcpy(strbuf + strbuflen, s, n);
         strbuflen += n;
@@ -191,6 +240,18 @@ inline __attribute__((always_inline)) void strappend(const void* s, size_t n) {
 }
 
 void strwrite() {
+    if (cached) {
+        if (cjapanese && cbuf.size() >= 2) {
+            std::string wide = "(";
+            widen(cbuf.data() + 1, cbuf.size() - 2, &wide);
+            wide += ')';
+            outbytes(wide.data(), wide.size());
+        } else {
+            outbytes(cbuf.data(), cbuf.size());
+        }
+        strbufreset();
+        return;
+    }
     outbytes(strbuf, strbuflen);
     if (spilled) holddefs(false);
     strbufreset();
@@ -212,6 +273,7 @@ void appendcode(unsigned code) {
     if (cached) {
         char raw[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         strappend(raw, 2);
+        cjapanese = true;
         return;
     }
     char esc[8];
@@ -663,12 +725,13 @@ int eucrun(int i) {
     size_t room = (sizeof strbuf - strbuflen) / 8;
     char* out = strbuf + strbuflen;
     if (cached) {
-        room = (sizeof strbuf - strbuflen) / 2;
-        for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1;
-             i += 2, --room) {
+        for (; i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1; i += 2) {
         }
-        std::memcpy(out, linebuf + start, static_cast<size_t>(i - start));
-        out += i - start;
+        if (i == start) return start;
+        cbuf.append(reinterpret_cast<const char*>(linebuf + start), static_cast<size_t>(i - start));
+        cjapanese = true;
+        registpairs(linebuf + start, static_cast<size_t>(i - start) / 2);
+        return i;
     } else {
         for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1;
              i += 2, out += 8, --room) {

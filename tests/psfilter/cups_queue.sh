@@ -150,7 +150,7 @@ for i in $(seq 1 600); do
 done
 [ -n "$done" ] || fail "the job did not finish"
 grep -q "doraku" "$T/log/error_log" || fail "the job did not go through the doraku filter"
-grep -q "Doraku-EUC" "$T/out/job.ps" || fail "the queue's output has no cached prologue"
+grep -q "newcdotfont" "$T/out/job.ps" || fail "the queue's output has no cached prologue"
 
 DOSROOT=$T/drive "$T/doraku" -c "$T/letter.euc.ps" > "$T/direct.ps" || fail "doraku -c"
 render() {
