@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <iconv.h>
+#include <sys/stat.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -239,9 +240,22 @@ inline __attribute__((always_inline)) void strappend(const void* s, size_t n) {
     }
 }
 
+// Whether p[0 .. n) holds a byte below 0x80.
+bool hasonebyte(const char* p, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) != 0xFFFF)
+            return true;
+#endif
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) < 0x80) return true;
+    return false;
+}
+
 void strwrite() {
     if (cached) {
-        if (cjapanese && cbuf.size() >= 2) {
+        if (cjapanese && cbuf.size() >= 2 && hasonebyte(cbuf.data() + 1, cbuf.size() - 2)) {
             std::string wide = "(";
             widen(cbuf.data() + 1, cbuf.size() - 2, &wide);
             wide += ')';
@@ -929,6 +943,9 @@ int doraku_main(int argc, char** argv) {
     if (cachedform) {
         // The output is not much larger than the input: it is held until the
         // run has succeeded.
+        struct stat st;
+        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode))
+            outreserve(static_cast<size_t>(st.st_size) + st.st_size / 4 + (1 << 20));
         fonts_init();
         status = filter(in);
         forgetfont();

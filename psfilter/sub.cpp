@@ -1,11 +1,14 @@
 #include "sub.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -122,6 +125,17 @@ bool outflush() {
 }
 
 void setoutmode(OutMode mode) { outmode = mode; }
+
+void outreserve(size_t n) {
+    heldmem.reserve(std::min(n, heldmemsize));
+    // Large pages spare the faults of touching the held output page by page.
+    constexpr uintptr_t hugepage = uintptr_t{2} << 20;
+    uintptr_t start =
+        (reinterpret_cast<uintptr_t>(heldmem.data()) + hugepage - 1) & ~(hugepage - 1);
+    uintptr_t end =
+        (reinterpret_cast<uintptr_t>(heldmem.data()) + heldmem.capacity()) & ~(hugepage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 bool outsink() { return outmode == OutMode::sink && !capturing; }
 
 void outdiscard() {
@@ -138,6 +152,12 @@ void outbytes(const void* p, size_t n) {
     }
     if (outmode == OutMode::sink) return;
     const unsigned char* b = static_cast<const unsigned char*>(p);
+    if (outmode == OutMode::hold && !heldfile && heldmem.size() + n <= heldmem.capacity()) {
+        // Straight into the reserved held output, after what outbuf holds.
+        if (outlen) holdbuf();
+        heldmem.insert(heldmem.end(), b, b + n);
+        return;
+    }
     while (n > outbufsize - outlen) {  // the buffer is filled and written whole
         size_t room = outbufsize - outlen;
         std::memcpy(outbuf + outlen, b, room);

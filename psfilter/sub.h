@@ -17,6 +17,8 @@ void sub_init(FILE* out);
 // the input).
 enum class OutMode { hold, direct, sink };
 void setoutmode(OutMode mode);
+// Makes room for n bytes of held output at once.
+void outreserve(size_t n);
 // True while output is dropped: what would only be written need not be made.
 bool outsink();
 
