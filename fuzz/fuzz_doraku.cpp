@@ -1,5 +1,7 @@
-// The filter doraku on an arbitrary document, with three small dot fonts in
-// the kanji directory: dot16 (complete), jis12 (cut short) and dot7 (empty).
+// The filter doraku on an arbitrary document, in both forms and both
+// readings of strings, with three small dot fonts in the kanji directory:
+// dot16 (complete), jis12 (cut short) and dot7 (empty).  A failed run writes
+// nothing.
 // A document of plain ASCII with no ")", ">" or ESC has nothing to rewrite
 // and nothing to refuse: each of its bytes must reach the output, in order,
 // when no comment line follows the first "(" (a comment line inside a
@@ -62,9 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(out != nullptr);
     sub_init(out);
     fonts_init();
+    // The last byte chooses the form and the reading of strings, so that the
+    // cached prologue and UTF-8 strings are fuzzed too.
+    const unsigned form = size ? data[size - 1] : 0;
+    fonts_setcached(form & 1);
+    setutf8(form & 2);
     fuzz::silence_stderr();
     int status = filter(in);
     forgetfont();
+    fonts_setcached(false);
+    setutf8(false);
     bool flushed = outflush();
     fuzz::restore_stderr();
     FUZZ_CHECK(flushed);
@@ -73,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string output(buf, len);
     std::free(buf);
     FUZZ_CHECK(status == 0 || status == 1);
+    FUZZ_CHECK(status == 0 || output.empty());
     if (status == 0 && plain_document(data, size)) FUZZ_CHECK(is_subsequence(data, size, output));
     return 0;
 }

@@ -235,6 +235,7 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
         "10 360 moveto (\xb4\xc1"
         "a) stringwidth rlineto 0 10 rlineto stroke\n"
         "10 300 moveto (\xb4\xc1) true charpath 0 0 rlineto stroke\n"
+        "300 300 moveto (ab) show (xyz) stringwidth rlineto (\xb4) show stroke\n"
         "/dot16 findfont 32 scalefont setfont\n"
         "10 240 moveto (\x1b$B4A;z\x1b(B\x8e\xb1\xa1\xa1\xb0\xa1) show\n"
         "/Helvetica findfont 20 scalefont setfont 10 180 moveto (Hello (world)) show\n";
