@@ -321,8 +321,8 @@ const char* const cachedprologue[] = {
     "            /FontMatrix [1 0 0 1 0 0] def\n",
     "            /Encoding 256 array def\n",
     "            0 1 255 {\n",
-    "                Encoding exch dup dup 161 ge exch 254 le and { dup 160 sub } { 0 } ifelse "
-    "put\n",
+    "                Encoding exch dup dup 161 ge exch 254 le and\n",
+    "                { dup 160 sub } { 0 } ifelse put\n",
     "            } for\n",
     "            /FDepVector Deps def\n",
     "        currentdict end\n",
