@@ -1,10 +1,11 @@
 // The filter's driver and its four code-recognition automata.
 //
 // Automaton 0 splits program text into words, blanks, comments and brackets;
-// automaton 1 copies hexadecimal strings; automaton 3 rewrites the body of a
-// string literal, turning EUC-JP pairs and half-width katakana into octal
-// escapes of EUC codes; automaton 2 does the same for 7-bit JIS between
-// ESC $ x and ESC ( x.
+// automaton 1 copies hexadecimal and ASCII85 strings; automaton 3 rewrites
+// the body of a string literal, counting its nested parentheses and turning
+// EUC-JP pairs, half-width katakana and (with setutf8) UTF-8 into EUC codes:
+// octal escapes in the default form, the bytes themselves in the cached one;
+// automaton 2 does the same for 7-bit JIS between ESC $ x and ESC ( x.
 #pragma once
 #include <cstdio>
 
