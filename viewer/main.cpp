@@ -1,5 +1,7 @@
 // peldo: the Japanese/English dictionary viewer.  It takes no arguments and
 // works on "glosa", "glosa.lex" and the two font files of the current directory.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +21,7 @@ void banner() {
 
 // Closing the window quits, as q does: the viewer holds nothing to save.
 void window_closed() {
-    closegraph();
+    peldo::close_graphics();
     std::exit(0);
 }
 
@@ -30,16 +32,19 @@ int main() {
     bgi_set_program_name("peldo");
     bgi_set_close_handler(window_closed);
     banner();
+    // Started from a desktop menu there is no terminal to answer on.
+    set_question_in_window(isatty(0) == 0);
     ExSet();
     int status = DicLoad();
     if (status == kGoOn) status = Read_kjfont();
     if (status == kGoOn) status = open_graphics();
     if (status != kGoOn) {
+        close_graphics();
         std::fflush(stdout);
         return status;
     }
     while (!one_search()) {
     }
-    closegraph();
+    close_graphics();
     return 0;
 }

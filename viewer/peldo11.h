@@ -4,12 +4,18 @@
 //
 // Every file is opened by its bare name in the current directory.  The logic
 // (loading, index build, key order, key conversion, bisection, shown-lines
-// table) draws nothing; the drawing functions go through the BGI emulation of
+// set) draws nothing; the drawing functions go through the BGI emulation of
 // platform/graphics.h.
+//
+// The module lives in four files by concern: peldo11_index.cpp (text, stop
+// words, key order, the index and its file), peldo11_search.cpp (bisection,
+// listing, romaji keys), peldo11_font.cpp (font files and glyph cache) and
+// peldo11_screen.cpp (the screen, the search dialogue and the questions).
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kanjicode.h"
@@ -23,10 +29,10 @@ namespace peldo {
 constexpr long kTextPad = 100;
 // Positions are 32-bit, so the block must stay below 4 GB.
 constexpr uint64_t kMaxText = 0xFFFFFFFFu - kTextPad;
-// While the index is built the table has this many slots; slot 0 is the stamp,
-// so at most 15999 entries (the index file is then at most 64000 bytes).
-constexpr int kIndexSlots = 16000;
-constexpr int kMaxEntries = kIndexSlots - 1;
+// The index table grows with the dictionary.  Its entries are counted in a
+// signed 32-bit number; a word takes at least four bytes of the text (three
+// letters and a separator), so a text below 4 GB never comes near the limit.
+constexpr int32_t kMaxEntries = INT32_MAX - 1;
 // Only the first 20 bytes of two strings count in the key order.
 constexpr int kKeyBytes = 20;
 // Stop-word list capacity and the built-in list.
@@ -48,8 +54,6 @@ constexpr int kKanaField = 60;
 constexpr int kSyllables = 154;
 constexpr int kKanaPairs = 2 * kSyllables;
 constexpr int kKanaFieldLen = 5;
-// Lines shown in one search; slot 0 holds the all-ones marker.
-constexpr int kHitSlots = 1000;
 
 // Font cache: glyphs 0..1999 and 2000..3489 of the level-1 file in memory,
 // 256 level-2 glyphs cached in a ring.
@@ -76,6 +80,9 @@ constexpr const char* kIndexName = "glosa.lex";
 constexpr const char* kFont1Name = "k16jis1.fnt";
 constexpr const char* kFont2Name = "k16jis2.fnt";
 
+// Environment variables that name the drive root the data is prepared in.
+constexpr const char* kDriveRootEnv = "DOSROOT";
+
 // DicLoad, Read_kjfont and the graphics start answer this when the program
 // goes on; any other value is the exit status the program ends with.
 constexpr int kGoOn = -1;
@@ -85,7 +92,7 @@ constexpr int kGoOn = -1;
 extern std::vector<unsigned char> db;  // L + 100 bytes, see load_text
 extern uint32_t diclen;                // L + 1 once the text is loaded
 extern std::vector<uint32_t> jindex;   // slot 0: stamp; 1..indptr: positions
-extern int16_t indptr;                 // number of index entries N
+extern int32_t indptr;                 // number of index entries N
 
 extern char sch[kKeyField];  // the search key
 extern int16_t Smode;        // 0 alphabetic, 1 hiragana, 2 katakana
@@ -100,9 +107,8 @@ static_assert(sizeof(KanaTable) == 616 * 5);
 extern const KanaTable kanatab;
 extern const char Stype[3][4];
 
-extern uint32_t hittab[kHitSlots];
-extern int16_t hitind;
-extern int16_t it, lo, hi, res;
+// The lines shown in the present search.
+extern std::unordered_set<uint32_t> shown_lines;
 
 extern int16_t pcol, prow, klast, khi;
 extern char resp;
@@ -116,6 +122,19 @@ extern int16_t cache_list[kCacheSlots];
 // Forgets every state, frees the text, the index, the fonts and the cache
 // and closes the level-2 font file, as at program start.
 void peldo_reset();
+
+// Opens a data file for reading only when it is a regular file: a FIFO or a
+// device is refused without blocking.  nullptr with the reason otherwise.
+FILE* open_data_file(const char* name, std::string* reason);
+// The host path of a bare data file name (the current directory's).
+std::string host_path(const char* name);
+// Writes the lines that follow a failure to open a data file: the host path
+// and the reason, then how the viewer's data is prepared.
+void explain_missing(FILE* stream, const char* name, const std::string& reason);
+
+// When on, the index question is also drawn in the graphics window and
+// answered there (for a start with no terminal on standard input).
+void set_question_in_window(bool on);
 
 void ExSet();
 // Loads "glosa" and the index (asking on standard output whether to build a
@@ -134,33 +153,51 @@ int build_index();
 bool write_index(const char* path);
 
 int16_t alphaoreuc(unsigned char c);
+// Length of the word (run of word characters) at position p.
+uint32_t word_length(uint32_t p);
 // True when the word of len bytes at w is one of the stop words.
 bool is_stop_word(const unsigned char* w, int len);
 // Key order of the texts at two positions of db.
 int16_t Kstrcmp(uint32_t p1, uint32_t p2);
 // Key order of two byte strings (at least 20 bytes readable or zero-ended).
 int16_t key_compare(const unsigned char* a, const unsigned char* b);
-void Swap(int16_t i, int16_t j);
-void jqsort(int16_t lhs, int16_t rhs);
+void Swap(int32_t i, int32_t j);
+void jqsort(int32_t lhs, int32_t rhs);
 
 // ---- Search --------------------------------------------------------------
 
-// Key order of sch against the text of entry it.
-int16_t Kstrcmp2();
-// The first entry whose text begins with sch, by bisection and a walk back;
-// sets it and res.  True when res is 0.
-bool find_first();
+// The entries whose text begins with sch are first..last (none when first >
+// last).  The listing walks them once for each rank, each time in index
+// order: the word is the key and starts a field (the headword, the reading
+// or a gloss), the word is the key elsewhere, the word only begins with it.
+enum class Rank : int32_t { heading, word, prefix };
+struct Listing {
+    int32_t first = 1, last = 0;
+    int32_t next = 1;           // the entry to look at next
+    Rank rank = Rank::heading;  // the walk in progress
+};
+static_assert(sizeof(Listing) == 16);
+
+// Key order of sch against the text of entry e.
+int16_t Kstrcmp2(int32_t e);
 // True when entry e lies within 1..N and its text begins with sch.
-bool entry_matches(int16_t e);
+bool entry_matches(int32_t e);
+// The rank of a matching entry e in the listing.
+Rank entry_rank(int32_t e);
+// The entries that begin with sch, found by bisection; the listing starts
+// with them.  found() is false when none matches.
+Listing find_matches();
+inline bool found(const Listing& l) { return l.first <= l.last; }
 // Position of the first byte of the line that holds position p.
 uint32_t line_start(uint32_t p);
 void clear_hits();
+// 1 when the line starting at start was not yet shown in this search (it is
+// recorded), else 0.
 int16_t addhit(uint32_t start);
-// One step of the listing, after find_first and clear_hits: walks it over the
-// entries that begin with sch up to one whose line addhit takes, sets *start
-// to that line and leaves it on the next entry.  False when none is left.
-bool next_listed_line(uint32_t* start);
-// The line starts a search for sch would list, in order (for tests).
+// One step of the listing, after clear_hits: the next line that holds a
+// matching entry and was not yet shown, in *start.  False when none is left.
+bool next_listed_line(Listing& l, uint32_t* start);
+// The line starts a search for sch lists, in order (for tests).
 std::vector<uint32_t> listing_lines();
 
 // One syllable of sch converted; appends its kana to ktarg.
@@ -180,8 +217,14 @@ int16_t Check_Cache(int16_t i);
 const Glyph& glyph_for(int16_t i);
 void OutKanji(int16_t i);
 
-// Detects and opens the graphics screen; kGoOn or an exit status.
+// Detects and opens the graphics screen (once; later calls find it open);
+// kGoOn or an exit status.
 int open_graphics();
+// Closes the screen when it is open.
+void close_graphics();
+// Reads the answer to the index question: in the window when that is on and
+// a screen can be had, else from the keyboard.
+int ask_index_question(const char* question);
 // Draws one dictionary line starting at position start.
 void draw_line(uint32_t start);
 // Runs one search from the key prompt to its end; true when the user quits.
