@@ -1,5 +1,6 @@
 // peldo: the Japanese/English dictionary viewer.  It takes no arguments and
 // works on "glosa", "glosa.lex" and the two font files of the current directory.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,12 +26,25 @@ void window_closed() {
     std::exit(0);
 }
 
+// The dictionary lies in its file's pages: a file cut short while the
+// viewer runs takes them away.
+void text_vanished(int) {
+    static const char kMessage[] =
+        "\npeldo: the glosa file was changed while in use; start again\n";
+    ssize_t n = write(2, kMessage, sizeof kMessage - 1);
+    (void)n;
+    _exit(1);
+}
+
 }  // namespace
 
 int main() {
     using namespace peldo;
     bgi_set_program_name("peldo");
     bgi_set_close_handler(window_closed);
+    struct sigaction bus = {};
+    bus.sa_handler = text_vanished;
+    sigaction(SIGBUS, &bus, nullptr);
     banner();
     // Started from a desktop menu there is no terminal to answer on.
     set_question_in_window(isatty(0) == 0);

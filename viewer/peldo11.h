@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "kanjicode.h"
@@ -89,10 +88,41 @@ constexpr int kGoOn = -1;
 
 // ---- State (global, as the program's own) ------------------------------
 
-extern std::vector<unsigned char> db;  // L + 100 bytes, see load_text
-extern uint32_t diclen;                // L + 1 once the text is loaded
-extern std::vector<uint32_t> jindex;   // slot 0: stamp; 1..indptr: positions
-extern int32_t indptr;                 // number of index entries N
+// The text block of L + 100 bytes (see load_text).  A dictionary read from
+// its file lies in the file's own pages, mapped privately, so a start costs
+// no copy of it; a text given as bytes has memory of its own.
+class TextBlock {
+  public:
+    TextBlock() = default;
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock() { clear(); }
+    // A zeroed block of size bytes; false when it cannot be had.
+    bool allocate(size_t size);
+    // Maps len bytes of the open file fd at position 1 of a zeroed block of
+    // size bytes (reading them in when the file cannot be mapped); false
+    // with the reason on failure.
+    bool load_file(int fd, size_t len, size_t size, std::string* reason);
+    void clear();
+    unsigned char* data() { return text_; }
+    const unsigned char* data() const { return text_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    unsigned char& operator[](size_t p) { return text_[p]; }
+    const unsigned char& operator[](size_t p) const { return text_[p]; }
+    const unsigned char* begin() const { return text_; }
+    const unsigned char* end() const { return text_ + size_; }
+
+  private:
+    unsigned char* region_ = nullptr;  // the mapping, one page before the text
+    size_t region_size_ = 0;
+    unsigned char* text_ = nullptr;
+    size_t size_ = 0;
+};
+extern TextBlock db;
+extern uint32_t diclen;               // L + 1 once the text is loaded
+extern std::vector<uint32_t> jindex;  // slot 0: stamp; 1..indptr: positions
+extern int32_t indptr;                // number of index entries N
 
 extern char sch[kKeyField];  // the search key
 extern int16_t Smode;        // 0 alphabetic, 1 hiragana, 2 katakana
@@ -107,8 +137,23 @@ static_assert(sizeof(KanaTable) == 616 * 5);
 extern const KanaTable kanatab;
 extern const char Stype[3][4];
 
-// The lines shown in the present search.
-extern std::unordered_set<uint32_t> shown_lines;
+// The lines shown in the present search: a set of line starts (open
+// addressing; no line starts at position 0, which marks a free slot) and the
+// same lines in the order they were shown.
+class LineSet {
+  public:
+    void clear();
+    // True when start was not in the set; it is then added.
+    bool insert(uint32_t start);
+    size_t size() const { return order_.size(); }
+    const std::vector<uint32_t>& in_order() const { return order_; }
+
+  private:
+    void grow();
+    std::vector<uint32_t> slots_;
+    std::vector<uint32_t> order_;
+};
+extern LineSet shown_lines;
 
 extern int16_t pcol, prow, klast, khi;
 extern char resp;
@@ -167,16 +212,16 @@ void jqsort(int32_t lhs, int32_t rhs);
 // ---- Search --------------------------------------------------------------
 
 // The entries whose text begins with sch are first..last (none when first >
-// last).  The listing walks them once for each rank, each time in index
-// order: the word is the key and starts a field (the headword, the reading
-// or a gloss), the word is the key elsewhere, the word only begins with it.
-enum class Rank : int32_t { heading, word, prefix };
+// last), in the order of the listing: by rank, each rank in index order.
+// The ranks: the word is the key and starts a field (the headword, the
+// reading or a gloss), the word is the key elsewhere, the word only begins
+// with it.
+enum class Rank { heading, word, prefix };
 struct Listing {
     int32_t first = 1, last = 0;
-    int32_t next = 1;           // the entry to look at next
-    Rank rank = Rank::heading;  // the walk in progress
+    std::vector<int32_t> entries;  // the matching entries in listing order
+    size_t next = 0;               // the next of them to look at
 };
-static_assert(sizeof(Listing) == 16);
 
 // Key order of sch against the text of entry e.
 int16_t Kstrcmp2(int32_t e);
@@ -184,8 +229,8 @@ int16_t Kstrcmp2(int32_t e);
 bool entry_matches(int32_t e);
 // The rank of a matching entry e in the listing.
 Rank entry_rank(int32_t e);
-// The entries that begin with sch, found by bisection; the listing starts
-// with them.  found() is false when none matches.
+// The entries that begin with sch, found by bisection and put in listing
+// order.  found() is false when none matches.
 Listing find_matches();
 inline bool found(const Listing& l) { return l.first <= l.last; }
 // Position of the first byte of the line that holds position p.

@@ -1,9 +1,11 @@
 // The viewer's dictionary text, its stop words, the key order and the word
 // index with its file "glosa.lex".
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -16,7 +18,7 @@
 
 namespace peldo {
 
-std::vector<unsigned char> db;
+TextBlock db;
 uint32_t diclen = 0;
 std::vector<uint32_t> jindex;
 int32_t indptr = 0;
@@ -29,13 +31,15 @@ int16_t exlens[kMaxStopWords];
 int16_t excount = -1;
 int16_t exlongest = 0;  // the length of the longest stop word
 
-unsigned char fold(unsigned char c) {
+constexpr unsigned char fold(unsigned char c) {
     if (c == 0xA5) return 0xA4;
     if (c >= 'A' && c <= 'Z') return c + ('a' - 'A');
     return c;
 }
 
-unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+constexpr unsigned char lower_ascii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 void say(FILE* stream, const char* text) {
     std::fputs(text, stream);
@@ -46,7 +50,6 @@ void say(FILE* stream, const char* text) {
 
 void reset_index_state() {
     db.clear();
-    db.shrink_to_fit();
     diclen = 0;
     jindex.clear();
     jindex.shrink_to_fit();
@@ -148,16 +151,33 @@ bool is_stop_word(const unsigned char* w, int len) {
     return false;
 }
 
-int16_t key_compare(const unsigned char* a, const unsigned char* b) {
+namespace {
+
+// Each byte's weight in the key order: its folded value read as signed.
+constexpr std::array<int8_t, 256> make_weights() {
+    std::array<int8_t, 256> w{};
+    for (int c = 0; c < 256; ++c) w[size_t(c)] = int8_t(fold((unsigned char)c));
+    return w;
+}
+constexpr std::array<int8_t, 256> kWeight = make_weights();
+
+// Equal bytes are equal after folding too, so only differing bytes are
+// weighed.
+inline int16_t compare_keys(const unsigned char* a, const unsigned char* b) {
     for (int i = 0; i < kKeyBytes; ++i) {
         unsigned char x = a[i], y = b[i];
         if (x == 0 || y == 0) return 0;
-        x = fold(x);
-        y = fold(y);
-        if (x != y) return int16_t(int(int8_t(x)) - int(int8_t(y)));
+        if (x != y) {
+            int d = int(kWeight[x]) - int(kWeight[y]);
+            if (d != 0) return int16_t(d);
+        }
     }
     return 0;
 }
+
+}  // namespace
+
+int16_t key_compare(const unsigned char* a, const unsigned char* b) { return compare_keys(a, b); }
 
 int16_t Kstrcmp(uint32_t p1, uint32_t p2) {
     assert(p1 + kKeyBytes <= db.size() && p2 + kKeyBytes <= db.size());
@@ -185,7 +205,7 @@ void jqsort(int32_t lhs, int32_t rhs) {
         const unsigned char* pivot = text + slot[l];
         int32_t last = l;
         for (int32_t i = l + 1; i <= r; ++i) {
-            if (key_compare(text + slot[i], pivot) < 0) {
+            if (compare_keys(text + slot[i], pivot) < 0) {
                 ++last;
                 std::swap(slot[last], slot[i]);
             }
@@ -199,30 +219,67 @@ void jqsort(int32_t lhs, int32_t rhs) {
 
 // ---- Text ----------------------------------------------------------------
 
-namespace {
+// The block is one anonymous mapping that starts a page before the text's
+// position 1, so that the file's pages can be mapped over it from there:
+// position 0 is the last byte of the first page, and whatever lies past the
+// file's last page stays anonymous zeros.
+bool TextBlock::allocate(size_t size) {
+    clear();
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t want = page + (size + page - 1) / page * page;
+    void* m = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    region_ = static_cast<unsigned char*>(m);
+    region_size_ = want;
+    text_ = region_ + page - 1;
+    size_ = size;
+    return true;
+}
 
-// Makes db the zeroed block for a text of size bytes, with the line feeds
-// before and after it, and sets diclen; the text goes to db[1..size].  False
-// when the block is too large for 32-bit positions or cannot be had.
-bool alloc_text(uint64_t size) {
-    if (size > kMaxText) return false;
-    try {
-        db.assign(size_t(size) + kTextPad, 0);
-    } catch (const std::bad_alloc&) {
-        db.clear();
+bool TextBlock::load_file(int fd, size_t len, size_t size, std::string* reason) {
+    if (!allocate(size)) {
+        *reason = std::strerror(ENOMEM);
         return false;
     }
+    if (len == 0) return true;
+    void* at = text_ + 1;
+    void* m = mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+    if (m == at) return true;
+    // Not mappable (a file system without mmap): read it in.
+    for (size_t done = 0; done < len;) {
+        ssize_t r = read(fd, text_ + 1 + done, len - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            *reason = r < 0 ? std::strerror(errno) : "shorter than its size";
+            clear();
+            return false;
+        }
+        done += size_t(r);
+    }
+    return true;
+}
+
+void TextBlock::clear() {
+    if (region_ != nullptr) munmap(region_, region_size_);
+    region_ = text_ = nullptr;
+    region_size_ = size_ = 0;
+}
+
+namespace {
+
+// Sets the line feeds before and after a text of size bytes and diclen.
+void frame_text(uint64_t size) {
     db[0] = '\n';
     db[size_t(size) + 1] = '\n';
     diclen = uint32_t(size + 1);
-    return true;
 }
 
 }  // namespace
 
 bool load_text(const std::string& bytes) {
-    if (!alloc_text(bytes.size())) return false;
+    if (bytes.size() > kMaxText || !db.allocate(bytes.size() + kTextPad)) return false;
     std::memcpy(db.data() + 1, bytes.data(), bytes.size());
+    frame_text(bytes.size());
     return true;
 }
 
@@ -373,26 +430,27 @@ int DicLoad() {
         return 1;
     }
     struct stat st;
-    bool read_ok = fstat(fileno(f), &st) == 0;
-    if (read_ok) {
-        if (!alloc_text(uint64_t(st.st_size))) {
-            std::fclose(f);
-            say(stderr, "farcalloc() for dictionary failed.\n");
-            return 1;
-        }
-        read_ok = std::fread(db.data() + 1, 1, size_t(st.st_size), f) == size_t(st.st_size);
-        if (!read_ok) reason = std::ferror(f) ? std::strerror(errno) : "shorter than its size";
+    if (fstat(fileno(f), &st) != 0 || uint64_t(st.st_size) > kMaxText) {
+        std::fclose(f);
+        say(stderr, "farcalloc() for dictionary failed.\n");
+        return 1;
     }
+    size_t len = size_t(st.st_size);
+    bool read_ok = db.load_file(fileno(f), len, len + kTextPad, &reason);
     std::fclose(f);
     if (!read_ok) {
         // No half-read text is left behind.
-        db.clear();
         diclen = 0;
+        if (reason == std::strerror(ENOMEM)) {
+            say(stderr, "farcalloc() for dictionary failed.\n");
+            return 1;
+        }
         std::fputs("\nCannot read GLOSA file\n", stdout);
         std::printf("peldo: %s: %s\n", host_path(kGlosaName).c_str(), reason.c_str());
         std::fflush(stdout);
         return 1;
     }
+    frame_text(len);
     std::printf(" Dictionary size: %ld bytes.\n ", long(diclen));
     std::fflush(stdout);
     // A FIFO or a device under the index's name is neither read nor

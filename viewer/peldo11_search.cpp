@@ -1,5 +1,6 @@
 // The viewer's search: bisection over the index, the listing with its
 // exact words first and the shown-lines set, and the romaji search keys.
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -14,7 +15,7 @@ int16_t Smode = 0;
 char targ[kTargField];
 char ktarg[kKanaField];
 const char Stype[3][4] = {"(A)", "(H)", "(K)"};
-std::unordered_set<uint32_t> shown_lines;
+LineSet shown_lines;
 
 namespace {
 
@@ -280,6 +281,14 @@ bool entry_matches(int32_t e) { return e >= 1 && e <= indptr && Kstrcmp2(e) == 0
 
 namespace {
 
+// The shown-lines set starts with this many slots (a power of two, kept at
+// most half full) and doubles as it fills.
+constexpr size_t kLineSetFirstSlots = 1024;
+// How far ahead the walks over the matching entries ask for their text, and
+// how far before an entry its line is expected to begin (a cache line).
+constexpr size_t kPrefetchAhead = 8;
+constexpr uint32_t kLineBack = 64;
+
 // True when the word at p starts a field of its line: the line itself, the
 // reading in brackets, or a gloss after its slash and the parenthesized
 // marks that may lead it ("/(n) (1) cat").
@@ -303,17 +312,38 @@ bool starts_field(uint32_t p) {
 
 }  // namespace
 
-Rank entry_rank(int32_t e) {
+namespace {
+
+// What the ranking needs of the key, measured once per search.
+struct KeyShape {
+    size_t len;
+    bool is_word;  // the key is made of word characters only
+};
+
+KeyShape key_shape() {
+    KeyShape k{std::strlen(sch), true};
+    for (size_t b = 0; b < k.len; ++b) k.is_word = k.is_word && alphaoreuc((unsigned char)sch[b]);
+    return k;
+}
+
+// The rank of entry e, which matches the key: its first bytes (up to the
+// 20 of the key order) are the key's already.
+Rank rank_of(int32_t e, const KeyShape& k) {
     uint32_t p = jindex[e];
-    size_t n = std::strlen(sch);
-    if (word_length(p) != n) return Rank::prefix;
-    for (size_t b = 0; b < n; ++b)
+    if (!k.is_word || k.len == 0) return Rank::prefix;
+    for (size_t b = kKeyBytes; b < k.len; ++b)
         if (fold((unsigned char)sch[b]) != fold(db[p + b])) return Rank::prefix;
+    if (alphaoreuc(db[p + k.len])) return Rank::prefix;
     return starts_field(p) ? Rank::heading : Rank::word;
 }
 
+}  // namespace
+
+Rank entry_rank(int32_t e) { return rank_of(e, key_shape()); }
+
 // Two bisections: the first entry that does not sort before the key, and
-// the first that sorts after it.  The entries between begin with the key.
+// the first that sorts after it.  The entries between begin with the key;
+// one walk over them sorts them into their ranks.
 Listing find_matches() {
     Listing l;
     int32_t lo = 1, hi = indptr + 1;
@@ -334,36 +364,90 @@ Listing find_matches() {
             hi = it;
     }
     l.last = lo - 1;
-    l.next = l.first;
-    l.rank = Rank::heading;
+    if (l.first > l.last) return l;
+    l.entries.resize(size_t(l.last - l.first + 1));
+    size_t at[3] = {0, 0, 0};
+    std::vector<int32_t> word, prefix;
+    const KeyShape shape = key_shape();
+    for (int32_t e = l.first; e <= l.last; ++e) {
+        // The entries lie all over the text: ask for the text a few entries
+        // ahead while this one is ranked.
+        if (e + int32_t(kPrefetchAhead) <= l.last)
+            __builtin_prefetch(db.data() + jindex[size_t(e) + kPrefetchAhead]);
+        switch (rank_of(e, shape)) {
+            case Rank::heading:
+                l.entries[at[0]++] = e;
+                break;
+            case Rank::word:
+                word.push_back(e);
+                break;
+            case Rank::prefix:
+                prefix.push_back(e);
+                break;
+        }
+    }
+    std::copy(word.begin(), word.end(), l.entries.begin() + ptrdiff_t(at[0]));
+    std::copy(prefix.begin(), prefix.end(), l.entries.begin() + ptrdiff_t(at[0] + word.size()));
     return l;
 }
 
+// The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
-    while (db[p - 1] != '\n') --p;
-    return p;
+    const void* nl = memrchr(db.data(), '\n', p);
+    assert(nl != nullptr);
+    return uint32_t(static_cast<const unsigned char*>(nl) - db.data()) + 1;
+}
+
+void LineSet::clear() {
+    // A table grown large by a long listing goes rather than be swept.
+    if (slots_.size() > 4 * kLineSetFirstSlots)
+        slots_.clear();
+    else
+        std::fill(slots_.begin(), slots_.end(), 0);
+    order_.clear();
+}
+
+void LineSet::grow() {
+    slots_.assign(slots_.empty() ? kLineSetFirstSlots : 2 * slots_.size(), 0);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t v : order_) {
+        size_t h = (v * 2654435761u) & mask;
+        while (slots_[h] != 0) h = (h + 1) & mask;
+        slots_[h] = v;
+    }
+}
+
+bool LineSet::insert(uint32_t start) {
+    assert(start != 0);
+    if (2 * (order_.size() + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t h = (start * 2654435761u) & mask;
+    while (slots_[h] != 0) {
+        if (slots_[h] == start) return false;
+        h = (h + 1) & mask;
+    }
+    slots_[h] = start;
+    order_.push_back(start);
+    return true;
 }
 
 void clear_hits() { shown_lines.clear(); }
 
-int16_t addhit(uint32_t start) { return shown_lines.insert(start).second ? 1 : 0; }
+int16_t addhit(uint32_t start) { return shown_lines.insert(start) ? 1 : 0; }
 
 bool next_listed_line(Listing& l, uint32_t* start) {
-    for (;;) {
-        if (l.next > l.last) {
-            if (l.rank == Rank::prefix) return false;
-            l.rank = Rank(int32_t(l.rank) + 1);
-            l.next = l.first;
-            continue;
+    while (l.next < l.entries.size()) {
+        if (l.next + kPrefetchAhead < l.entries.size()) {
+            uint32_t ahead = jindex[l.entries[l.next + kPrefetchAhead]];
+            __builtin_prefetch(db.data() + (ahead > kLineBack ? ahead - kLineBack : 0));
         }
-        int32_t e = l.next++;
-        if (entry_rank(e) != l.rank) continue;
-        uint32_t s = line_start(jindex[e]);
+        uint32_t s = line_start(jindex[l.entries[l.next++]]);
         if (addhit(s)) {
             *start = s;
             return true;
         }
     }
+    return false;
 }
 
 std::vector<uint32_t> listing_lines() {

@@ -229,11 +229,15 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY) {
 }
 
 TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
-    const std::string texts[] = {fixture_glosa(), "", "no final line feed", std::string(3, '\0')};
+    // Texts that end just before, at and after a page boundary too.
+    const std::string texts[] = {fixture_glosa(),        "",
+                                 "no final line feed",   std::string(3, '\0'),
+                                 std::string(4095, 'a'), std::string(4096, 'b'),
+                                 std::string(4097, 'c'), std::string(8192 - 99, 'd')};
     for (const std::string& text : texts) {
         peldo_reset();
         ASSERT_TRUE(load_text(text));
-        std::vector<unsigned char> expect = db;
+        std::vector<unsigned char> expect(db.begin(), db.end());
         uint32_t expect_len = diclen;
         peldo_reset();
         vt::write_file("glosa", text);
@@ -241,7 +245,7 @@ TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
         std::string out;
         EXPECT_EQ(dicload("n", &out), 0) << text;
         EXPECT_EQ(diclen, expect_len) << text;
-        EXPECT_EQ(db, expect) << text;
+        EXPECT_EQ(std::vector<unsigned char>(db.begin(), db.end()), expect) << text;
     }
 }
 

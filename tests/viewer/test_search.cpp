@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "graphics.h"
@@ -223,12 +222,11 @@ TEST_F(Search, ScreenAndListingShowTheSameLines) {
     }
     start(text);
     EXPECT_TRUE(search("dog<Enter>mmq"));
-    std::unordered_set<uint32_t> shown = shown_lines;
+    std::vector<uint32_t> shown = shown_lines.in_order();
     std::strcpy(sch, "dog");
     std::vector<uint32_t> lines = listing_lines();
-    EXPECT_EQ(shown_lines, shown);
     ASSERT_EQ(lines.size(), 60u);
-    EXPECT_EQ(std::unordered_set<uint32_t>(lines.begin(), lines.end()), shown);
+    EXPECT_EQ(lines, shown);
 }
 
 TEST_F(Search, DrawingOneLine) {
