@@ -142,6 +142,23 @@ TEST_F(Program, WithoutATerminalTheWindowAsks) {
     EXPECT_EQ(vt::glyphs_on_row(list, row_y(0)), glyphs_of("キャット"));
 }
 
+TEST_F(Program, DesktopStartAnswersInARealWindow) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
+    // y typed into the window builds the index; then a search, and q at its
+    // end prompt.  The screen is saved when graphics closes.
+    std::string cmd = "BGI_SHOT=end.png timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
+                      "' y --wait-index c a t Return q >status 2>&1";
+    std::system(cmd.c_str());
+    std::string status = vt::read_file("status");
+    EXPECT_EQ(status, "0\n") << vt::read_file("out") << vt::read_file("err");
+    EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 18);
+    EXPECT_TRUE(has(vt::read_file("out"), "Index entries: 17"));
+    vt::Shot end = vt::read_shot("end.png");
+    ASSERT_TRUE(end.ok());
+    EXPECT_EQ(vt::glyphs_on_row(end, row_y(0)), glyphs_of("キャット"));
+}
+
 TEST_F(Program, SearchesInEveryMode) {
     // Each prompt takes exactly the keys given: a script that ran out would
     // end the program with status 120.
