@@ -168,8 +168,9 @@ extern int16_t cache_list[kCacheSlots];
 // and closes the level-2 font file, as at program start.
 void peldo_reset();
 
-// Opens a data file for reading only when it is a regular file: a FIFO or a
-// device is refused without blocking.  nullptr with the reason otherwise.
+// Opens a data file for reading only when it is a regular file: a FIFO, a
+// device or a directory is refused without blocking.  nullptr with the
+// reason otherwise.
 FILE* open_data_file(const char* name, std::string* reason);
 // The host path of a bare data file name (the current directory's).
 std::string host_path(const char* name);
@@ -194,7 +195,8 @@ enum class IndexState { valid, stale, missing };
 IndexState read_index(const char* path);
 // Builds the index over the loaded text; kGoOn or an exit status.
 int build_index();
-// Writes slots 0..N to path through a temporary file; false on any failure.
+// Writes slots 0..N to path with the shared atomic writer; false, after its
+// message, on any failure.
 bool write_index(const char* path);
 
 int16_t alphaoreuc(unsigned char c);

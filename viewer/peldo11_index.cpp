@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "atomicfile.h"
 #include "peldo11.h"
 #include "peldo11_parts.h"
 
@@ -68,25 +69,7 @@ void peldo_reset() {
 // ---- Data files ----------------------------------------------------------
 
 FILE* open_data_file(const char* name, std::string* reason) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *reason = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-        close(fd);
-        return nullptr;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "rb");
-    if (f == nullptr) {
-        *reason = std::strerror(errno);
-        close(fd);
-    }
-    return f;
+    return open_regular(name, "rb", reason);
 }
 
 std::string host_path(const char* name) {
@@ -378,16 +361,6 @@ int build_index() {
 }
 
 bool write_index(const char* path) {
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        std::string why = std::strerror(errno);
-        std::fputs("\nCannot open GLOSA.lex output file\n", stdout);
-        std::printf("peldo: %s: %s\n", host_path(path).c_str(), why.c_str());
-        std::fflush(stdout);
-        return false;
-    }
-    fchmod(fd, 0644);
     size_t bytes = 4 * (size_t(indptr) + 1);
     std::vector<unsigned char> swapped;
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(jindex.data());
@@ -396,27 +369,22 @@ bool write_index(const char* path) {
         for (size_t k = 0; k <= size_t(indptr); ++k) le32_put(&swapped[4 * k], jindex[k]);
         raw = swapped.data();
     }
-    bool ok = true;
-    int err = 0;
-    for (size_t done = 0; ok && done < bytes;) {
-        ssize_t w = write(fd, raw + done, bytes - done);
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok)
-            done += size_t(w);
-        else
-            err = w < 0 ? errno : ENOSPC;
-    }
-    if (ok && fsync(fd) != 0) ok = false, err = errno;
-    if (close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && std::rename(tmp.c_str(), path) != 0) ok = false, err = errno;
-    if (!ok) {
-        unlink(tmp.c_str());
-        std::fputs("\nCannot write GLOSA.lex output file\n", stdout);
-        std::printf("peldo: %s: %s\n", host_path(path).c_str(), std::strerror(err));
+    AtomicFile f;
+    std::string reason;
+    if (!atomic_open(f, path, &reason)) {
+        std::fputs("\nCannot open GLOSA.lex output file\n", stdout);
+        std::printf("peldo: %s: %s\n", host_path(path).c_str(), reason.c_str());
         std::fflush(stdout);
+        return false;
     }
-    return ok;
+    if (std::fwrite(raw, 1, bytes, f.fp) != bytes && f.err == 0) f.err = errno;
+    if (!atomic_commit(f, &reason)) {
+        std::fputs("\nCannot write GLOSA.lex output file\n", stdout);
+        std::printf("peldo: %s: %s\n", host_path(path).c_str(), reason.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    return true;
 }
 
 int DicLoad() {

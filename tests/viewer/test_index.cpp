@@ -259,9 +259,9 @@ TEST_F(IndexFile, DataFilesThatAreNotFilesAreRefused) {
         const char* reason;
     } rows[] = {
         {"glosa", "fifo", "\nCannot open GLOSA file\n", "not a regular file"},
-        {"glosa", "dir", "\nCannot open GLOSA file\n", "is a directory"},
+        {"glosa", "dir", "\nCannot open GLOSA file\n", "not a regular file"},
         {"glosa.lex", "fifo", "", "not a regular file; move it away"},
-        {"glosa.lex", "dir", "", "is a directory; move it away"},
+        {"glosa.lex", "dir", "", "not a regular file; move it away"},
     };
     for (const Row& r : rows) {
         peldo_reset();
