@@ -159,6 +159,20 @@ TEST_F(Program, DesktopStartAnswersInARealWindow) {
     EXPECT_EQ(vt::glyphs_on_row(end, row_y(0)), glyphs_of("キャット"));
 }
 
+TEST_F(Program, GlosaCutShortWhileInUseEndsWithAMessage) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
+    ASSERT_EQ(run("ycat<Enter>q").status, 0);  // the index is in place
+    // The viewer waits at its search prompt while the file is cut short;
+    // the search then finds the text gone.
+    std::string cmd = "timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
+                      "' --cut-glosa c a t Return q >status 2>&1";
+    std::system(cmd.c_str());
+    EXPECT_EQ(vt::read_file("status"), "1\n") << vt::read_file("out");
+    EXPECT_TRUE(has(vt::read_file("err"), "peldo: the glosa file was changed while in use"))
+        << vt::read_file("err");
+}
+
 TEST_F(Program, SearchesInEveryMode) {
     // Each prompt takes exactly the keys given: a script that ran out would
     // end the program with status 120.

@@ -2,7 +2,8 @@
 # Starts peldo in DIR under a fresh Xvfb server with standard input from
 # /dev/null, as a desktop menu starts it, and types KEYS... into its window
 # with xdotool, one xdotool key argument list per KEYS word group separated
-# by "--wait-index" (wait until glosa.lex exists before going on).
+# by "--wait-index" (wait until glosa.lex exists before going on) or
+# "--cut-glosa" (truncate the glosa file to nothing).
 # Prints the viewer's exit status; its output goes to DIR/out and DIR/err.
 # usage: window_start.sh PELDO DIR KEYS...
 set -u
@@ -29,6 +30,10 @@ for k in "$@"; do
         i=0
         while [ ! -e glosa.lex ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
         sleep 0.3
+        continue
+    fi
+    if [ "$k" = --cut-glosa ]; then
+        : > glosa
         continue
     fi
     xdotool key --delay 50 $k
