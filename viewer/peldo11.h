@@ -184,7 +184,8 @@ void set_question_in_window(bool on);
 
 void ExSet();
 // Loads "glosa" and the index (asking on standard output whether to build a
-// missing or stale one, the answer read with getch); kGoOn or an exit status.
+// missing or stale one, the answer read with getch, or in the window when
+// set_question_in_window is on); kGoOn or an exit status.
 int DicLoad();
 
 // Pieces of DicLoad, for tests and the benchmark.
@@ -227,10 +228,6 @@ struct Listing {
 
 // Key order of sch against the text of entry e.
 int16_t Kstrcmp2(int32_t e);
-// True when entry e lies within 1..N and its text begins with sch.
-bool entry_matches(int32_t e);
-// The rank of a matching entry e in the listing.
-Rank entry_rank(int32_t e);
 // The entries that begin with sch, found by bisection and put in listing
 // order.  found() is false when none matches.
 Listing find_matches();

@@ -277,8 +277,6 @@ int16_t Kstrcmp2(int32_t e) {
     return key_compare(key_bytes(), &db[p]);
 }
 
-bool entry_matches(int32_t e) { return e >= 1 && e <= indptr && Kstrcmp2(e) == 0; }
-
 namespace {
 
 // The shown-lines set starts with this many slots (a power of two, kept at
@@ -338,8 +336,6 @@ Rank rank_of(int32_t e, const KeyShape& k) {
 }
 
 }  // namespace
-
-Rank entry_rank(int32_t e) { return rank_of(e, key_shape()); }
 
 // Two bisections: the first entry that does not sort before the key, and
 // the first that sorts after it.  The entries between begin with the key;
