@@ -9,8 +9,8 @@
 // extension of Shift_JIS) is replaced by 〓 and reported, so the caller can
 // keep such a text from being saved.  Shift_JIS is the mapping of iconv's
 // SHIFT_JIS: its double-byte codes are the JIS X 0208 positions, so every
-// code round trips through EUC-JP; CP932 maps seven symbols (～ ∥ － ￠ ￡ ￢ ―
-// among them) to other Unicode points than EUC-JP does, and they would not.
+// code round trips through EUC-JP; CP932 maps six symbols (〜 ‖ − ¢ £ ¬) to
+// other Unicode points than EUC-JP does, and they would not come back.
 // Bytes 0x00..0x7F are ASCII in every code.
 //
 // Line ends (LF or CR LF) pass through every conversion unchanged.

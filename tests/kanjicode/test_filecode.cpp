@@ -108,17 +108,17 @@ TEST(FileCode, RoundTripsAgreeWithIconv) {
     }
 }
 
-// Every JIS X 0208 character iconv knows, in one text.
+// Every JIS X 0208 character iconv knows, one a line.
 TEST(FileCode, EveryJisCharacterMapsAsIconvDoes) {
     std::string all;
     for (int hi = 0xA1; hi <= 0xFE; ++hi)
-        for (int lo = 0xA1; lo <= 0xFE; ++lo) all += {char(hi), char(lo)};
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) all += {char(hi), char(lo), '\n'};
     TempDir dir;
     write_file(dir.file("all"), all);
-    RunResult assigned =
-        run_shell(dir.path, "iconv -c -f EUC-JP -t UTF-8 all | iconv -f UTF-8 -t EUC-JP");
+    RunResult assigned = run_shell(
+        dir.path, "iconv -c -f EUC-JP -t UTF-8 all | grep -v '^$' | iconv -f UTF-8 -t EUC-JP");
     ASSERT_EQ(assigned.status, 0);
-    ASSERT_GT(assigned.out.size(), 2 * 6800u);  // JIS X 0208 has 6879 characters
+    ASSERT_EQ(assigned.out.size(), 6879u * 3);  // the characters of JIS X 0208
     for (FileCode code : {FileCode::Utf8, FileCode::Sjis}) {
         SCOPED_TRACE(filecode_name(code));
         RunResult file = iconv_cmd("EUC-JP", iconv_name(code), assigned.out);
