@@ -572,6 +572,86 @@ bool filecode_parse(std::string_view word, FileCode* code) {
     return false;
 }
 
+namespace {
+
+// Skips the bytes under 0x80 at p[i..n) in words; ESC stops it too while
+// stop_esc.
+inline size_t skip_ascii(const uchar* p, size_t i, size_t n, bool stop_esc) {
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
+        i += 8;
+    }
+    return i;
+}
+
+void utf8_step(CodeDetector& d, uchar c) {
+    if (d.utf8_need != 0) {
+        if (c < d.utf8_lo || c > d.utf8_hi) d.utf8_ok = false;
+        d.utf8_lo = 0x80;
+        d.utf8_hi = 0xBF;
+        --d.utf8_need;
+    } else if (c >= 0x80) {
+        int len = utf8_length(c, &d.utf8_lo, &d.utf8_hi);
+        if (len == 0) d.utf8_ok = false;
+        d.utf8_need = uint8_t(len > 0 ? len - 1 : 0);
+    }
+}
+
+void euc_step(CodeDetector& d, uchar c) {
+    switch (d.euc_state) {
+        case 0:
+            if (euc_byte(c))
+                d.euc_state = 1;
+            else if (c == 0x8E)
+                d.euc_state = 2;
+            else if (c == 0x8F)
+                d.euc_state = 3;
+            else if (c >= 0x80)
+                d.euc_ok = false;
+            break;
+        case 1:
+            d.euc_ok = euc_byte(c);
+            d.euc_state = 0;
+            break;
+        case 2:
+            d.euc_ok = c >= 0xA1 && c <= 0xDF;
+            d.euc_state = 0;
+            break;
+        default:
+            d.euc_ok = euc_byte(c);
+            d.euc_state = 1;
+            break;
+    }
+}
+
+void sjis_step(CodeDetector& d, uchar c) {
+    if (d.sjis_state != 0) {
+        d.sjis_ok = sjis_trail(c);
+        d.sjis_state = 0;
+    } else if (sjis_lead(c)) {
+        d.sjis_state = 1;
+    } else if (c >= 0x80 && !(c >= 0xA1 && c <= 0xDF)) {
+        d.sjis_ok = false;
+    }
+}
+
+void esc_step(CodeDetector& d, uchar c) {
+    if (d.esc_state == 0) {
+        if (c == kEsc) d.esc_state = 1;
+    } else if (d.esc_state == 1) {
+        d.esc_state = c == '$' ? 2 : c == '(' ? 3 : c == kEsc ? 1 : 0;
+    } else {
+        if ((d.esc_state == 2 && (c == 'B' || c == '@')) ||
+            (d.esc_state == 3 && (c == 'B' || c == 'J' || c == 'H')))
+            d.jis_esc = true;
+        d.esc_state = c == kEsc ? 1 : 0;
+    }
+}
+
+}  // namespace
+
 void detect_feed(CodeDetector& d, std::string_view block) {
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
@@ -581,81 +661,60 @@ void detect_feed(CodeDetector& d, std::string_view block) {
         if (d.fed + i == 2 && !d.no_bom) d.bom = true;
     }
     d.fed += n;
-    if (!d.utf8_ok && !d.sjis_ok) return;  // EUC-JP whatever follows
-    size_t i = 0;
-    while (i < n) {
-        if (d.utf8_need == 0 && d.euc_state == 0 && d.sjis_state == 0 && d.esc_state == 0) {
-            while (i + 8 <= n) {
-                uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                if (w & kHighBits) break;
-                if (!d.jis_esc && has_byte(w, kEsc)) break;
-                i += 8;
+    // The mark decides, and so does the end of both UTF-8 and Shift_JIS.
+    if (d.bom || (!d.utf8_ok && !d.sjis_ok)) return;
+    // Each code's check runs over the whole block on its own, which keeps
+    // its loop tight; each stops at the first byte that does not fit.
+    for (size_t i = 0; i < n && d.utf8_ok;) {
+        if (d.utf8_need == 0) {
+            uchar c = p[i];
+            if (c < 0x80) {
+                i = skip_ascii(p, i, n, false);
+                while (i < n && p[i] < 0x80) ++i;
+                continue;
             }
-            if (i >= n) break;
+            uchar lo, hi;
+            int len = utf8_length(c, &lo, &hi);
+            if (len != 0 && i + len <= n) {
+                // A whole character in the block: checked at once.
+                bool ok = p[i + 1] >= lo && p[i + 1] <= hi;
+                for (int k = 2; k < len; ++k) ok = ok && (p[i + k] & 0xC0) == 0x80;
+                d.utf8_ok = ok;
+                i += len;
+                continue;
+            }
         }
+        utf8_step(d, p[i++]);
+    }
+    for (size_t i = 0; i < n && d.euc_ok;) {
+        if (d.euc_state == 0) i = skip_ascii(p, i, n, false);
+        if (i < n) euc_step(d, p[i++]);
+    }
+    for (size_t i = 0; i < n && d.sjis_ok;) {
+        if (d.sjis_state == 0) {
+            uchar c = p[i];
+            if (c < 0x80) {
+                i = skip_ascii(p, i, n, false);
+                while (i < n && p[i] < 0x80) ++i;
+                continue;
+            }
+            if (sjis_lead(c) && i + 1 < n) {
+                d.sjis_ok = sjis_trail(p[i + 1]);
+                i += 2;
+                continue;
+            }
+        }
+        sjis_step(d, p[i++]);
+    }
+    // JIS escapes count only in a text without a byte over 0x7F.
+    for (size_t i = 0; i < n && !d.high;) {
+        if (d.esc_state == 0) i = skip_ascii(p, i, n, !d.jis_esc);
+        if (i >= n) break;
         uchar c = p[i++];
-        if (c >= 0x80) d.high = true;
-        // 7-bit JIS escapes.
-        if (d.esc_state == 0) {
-            if (c == kEsc) d.esc_state = 1;
-        } else if (d.esc_state == 1) {
-            d.esc_state = c == '$' ? 2 : c == '(' ? 3 : c == kEsc ? 1 : 0;
-        } else {
-            if ((d.esc_state == 2 && (c == 'B' || c == '@')) ||
-                (d.esc_state == 3 && (c == 'B' || c == 'J' || c == 'H')))
-                d.jis_esc = true;
-            d.esc_state = c == kEsc ? 1 : 0;
-        }
-        if (d.utf8_ok) {
-            if (d.utf8_need != 0) {
-                if (c < d.utf8_lo || c > d.utf8_hi) d.utf8_ok = false;
-                d.utf8_lo = 0x80;
-                d.utf8_hi = 0xBF;
-                --d.utf8_need;
-            } else if (c >= 0x80) {
-                int len = utf8_length(c, &d.utf8_lo, &d.utf8_hi);
-                if (len == 0) d.utf8_ok = false;
-                d.utf8_need = uint8_t(len > 0 ? len - 1 : 0);
-            }
-        }
-        if (d.euc_ok) {
-            switch (d.euc_state) {
-                case 0:
-                    if (euc_byte(c))
-                        d.euc_state = 1;
-                    else if (c == 0x8E)
-                        d.euc_state = 2;
-                    else if (c == 0x8F)
-                        d.euc_state = 3;
-                    else if (c >= 0x80)
-                        d.euc_ok = false;
-                    break;
-                case 1:
-                    d.euc_ok = euc_byte(c);
-                    d.euc_state = 0;
-                    break;
-                case 2:
-                    d.euc_ok = c >= 0xA1 && c <= 0xDF;
-                    d.euc_state = 0;
-                    break;
-                default:
-                    d.euc_ok = euc_byte(c);
-                    d.euc_state = 1;
-                    break;
-            }
-        }
-        if (d.sjis_ok) {
-            if (d.sjis_state != 0) {
-                d.sjis_ok = sjis_trail(c);
-                d.sjis_state = 0;
-            } else if (sjis_lead(c)) {
-                d.sjis_state = 1;
-            } else if (c >= 0x80 && !(c >= 0xA1 && c <= 0xDF)) {
-                d.sjis_ok = false;
-            }
-        }
-        if (!d.utf8_ok && !d.sjis_ok) return;
+        if (c >= 0x80)
+            d.high = true;
+        else
+            esc_step(d, c);
     }
 }
 
