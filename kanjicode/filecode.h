@@ -67,7 +67,7 @@ struct DecodeReport {
     bool bom = false;           // a UTF-8 byte-order mark was read (and dropped)
     CodeTrouble unholdable;     // characters with no JIS X 0208 form, each now 〓
     CodeTrouble invalid;        // bytes that are no text in the code
-    bool invalid_kept = false;  // the invalid bytes stand in the text as read (JIS)
+    bool invalid_kept = false;  // the invalid bytes stand in the text as read (EUC-JP, JIS)
     // True when the text holds a 〓 that the file did not: saving it would
     // alter the file.
     bool substituted() const {
