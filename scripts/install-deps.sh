@@ -6,7 +6,8 @@ PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-de
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+attr acl libattr1-dev libacl1-dev"
 # The clipboard's window test: an X server of its own and another clipboard program.
 PKGS="$PKGS xvfb xclip"
 missing=""
