@@ -209,7 +209,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     size_t i = 0;
     if (!d.started) {
         static const uchar bom[3] = {0xEF, 0xBB, 0xBF};
-        if (n < 3 && !final && std::memcmp(p, bom, n) == 0) return 0;
+        if (n < 3 && !final && (n == 0 || std::memcmp(p, bom, n) == 0)) return 0;
         d.started = true;
         if (n >= 3 && std::memcmp(p, bom, 3) == 0) {
             d.report.bom = true;
