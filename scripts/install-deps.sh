@@ -8,8 +8,10 @@ xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev
 attr acl libattr1-dev libacl1-dev"
-# The viewer's window test: a real X server, and keys typed into the window.
-PKGS="$PKGS xvfb xdotool"
+# The clipboard's window test: an X server of its own and another clipboard program.
+PKGS="$PKGS xvfb xclip"
+# The viewer's window test: keys typed into its window on that X server.
+PKGS="$PKGS xdotool"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
