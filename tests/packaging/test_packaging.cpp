@@ -3,6 +3,7 @@
 // when run again), the installed editor typing, converting and saving on that
 // drive, and the manual pages rendering without warnings.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,9 +57,13 @@ class Installed : public ::testing::Test {
         dest = tmp + "/dest";
         bin = dest + kPrefix + "/bin";
         // One component, so that the build's install_manifest.txt of a real
-        // installation is not replaced by the list of this temporary one.
-        install = run("DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
-                      " --prefix " + kPrefix + " --component Unspecified");
+        // installation is not replaced by the list of this temporary one;
+        // stripped, as the package is; and under a umask that lets the group
+        // write, which shows files and directories that take their mode from
+        // the umask instead of from the install rules.
+        install =
+            run("umask 002 && DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
+                " --prefix " + kPrefix + " --strip --component Unspecified");
     }
     static void TearDownTestSuite() {
         if (!tmp.empty()) run("rm -rf " + quote(tmp));
@@ -108,9 +113,14 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
         "share/man/man1/lemdex.1.gz",
         "share/man/man1/pardex.1.gz",
         "share/man/man1/tabgen.1.gz",
+        "share/man/man1/kfontbuild.1.gz",
         "share/man/man1/kanji-setup.1.gz",
         "share/man/man5/kanji-files.5.gz",
         "share/doc/kanjisuite/README.md",
+        "share/doc/kanjisuite/copyright",
+        "share/doc/kanjisuite/changelog.gz",
+        "share/applications/kobri.desktop",
+        "share/applications/peldo.desktop",
     };
     for (const char* f : files)
         EXPECT_TRUE(file_exists(p + "/" + f)) << f << " was not installed (is its target built?)";
@@ -307,7 +317,7 @@ TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
 
 // The Debian package of the installed tree, made with the build's CPack
 // configuration (make package builds the same package from the build).
-TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData) {
+TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     const std::string out = tmp + "/deb";
     RunResult r = run("cpack -G DEB --config " + quote(kBuildDir + "/CPackConfig.cmake") + " -B " +
                       quote(out) + " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
@@ -322,18 +332,119 @@ TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData) {
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+    EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
          {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
           "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
           "./usr/share/man/man5/kanji-files.5.gz"})
         EXPECT_NE(files.find(std::string(f) + "\n"), std::string::npos) << f;
+
+    // Debian's own checker: copyright, changelog, maintainer, permissions,
+    // manual pages, dependencies, desktop entries and icons.
+    if (run("command -v lintian").status != 0) {
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps.sh installs it)";
+    }
+    r = run("lintian --no-cfg " + quote(deb));
+    std::istringstream lines(r.out);
+    std::string line, faults;
+    while (std::getline(lines, line))
+        if (line.compare(0, 3, "E: ") == 0 || line.compare(0, 3, "W: ") == 0) faults += line + "\n";
+    EXPECT_EQ(faults, "") << r.out;
+}
+
+// Width and height of a PNG file from its header, or 0 x 0.
+std::pair<int, int> png_size(const std::string& path) {
+    const std::string b = read_file(path);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t i) {
+        return int(uint8_t(b[i])) << 24 | int(uint8_t(b[i + 1])) << 16 |
+               int(uint8_t(b[i + 2])) << 8 | int(uint8_t(b[i + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(Installed, DesktopEntriesAreValidAndHaveTheirIcons) {
+    const std::string share = dest + kPrefix + "/share";
+    for (const char* app : {"kobri", "peldo"}) {
+        SCOPED_TRACE(app);
+        const std::string entry = share + "/applications/" + app + ".desktop";
+        ASSERT_TRUE(file_exists(entry));
+        EXPECT_NE(read_file(entry).find(std::string("\nIcon=") + app + "\n"), std::string::npos);
+        for (int size : {16, 32, 48, 128, 256}) {
+            const std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +
+                                     std::to_string(size) + "/apps/" + app + ".png";
+            EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+        }
+        if (run("command -v desktop-file-validate").status == 0) {
+            RunResult r = run("desktop-file-validate " + quote(entry));
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// Starts an installed desktop entry as a desktop does, through GLib (which
+// parses its Exec line), with a fresh home prepared by kanji-setup, no
+// terminal and the headless display; the key script ends the program and
+// the screen at its end is saved.  Returns the picture's path once the
+// program has left, or "" when it did not.
+std::string launch_entry(const std::string& dest_share, const std::string& bin,
+                         const std::string& home, const std::string& app, const std::string& keys,
+                         const std::string& arg) {
+    const std::string shot = home + "/" + app + ".png", done = home + "/" + app + ".done";
+    write_file(home + "/" + app + ".keys", keys);
+    // The program's own bin directory leads PATH, so the entry's bare program
+    // name finds the installed one.
+    std::string cmd = "cd " + quote(home) + " && HOME=" + quote(home) + " PATH=" + quote(bin) +
+                      ":$PATH BGI_DISPLAY=headless BGI_KEYS=" + quote(home + "/" + app + ".keys") +
+                      " BGI_SHOT=" + quote(shot) + " setsid gio launch " +
+                      quote(dest_share + "/applications/" + app + ".desktop") + " " + arg +
+                      " </dev/null >/dev/null 2>&1";
+    if (run_shell(".", cmd, true).status != 0) return "";
+    // gio returns once the program is started; wait for it to leave.
+    for (int i = 0; i < 600 && !file_exists(shot); ++i) usleep(100 * 1000);
+    return file_exists(shot) ? shot : "";
+}
+
+// True when some pixel of rows top..bottom of a picture is not black.
+bool ink_in_rows(const std::string& path, int top, int bottom) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return false;
+    for (int y = top; y <= bottom && y < int(image.height); ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+            if (px[size_t(y) * image.width + x] != 0) return true;
+    return false;
+}
+
+TEST_F(Installed, DesktopEntriesStartAFullWindowWithoutATerminal) {
+    if (run("command -v gio").status != 0)
+        GTEST_SKIP() << "gio is not installed (scripts/install-deps.sh installs libglib2.0-bin)";
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string share = dest + kPrefix + "/share";
+    // The editor on a new file and the viewer after it built its index.
+    std::string shot = launch_entry(share, bin, home, "kobri", "<F9>", quote(home + "/new.txt"));
+    ASSERT_NE(shot, "") << "kobri did not start or leave";
+    EXPECT_EQ(png_size(shot), std::make_pair(640, 480));
+    // The kobri.rc that kanji-setup wrote puts the status and prompt lines
+    // at the foot of the 480-row screen, not at the middle.
+    EXPECT_TRUE(ink_in_rows(shot, 430, 466));
+    shot = launch_entry(share, bin, home, "peldo", "ycat<Enter>q", "");
+    ASSERT_NE(shot, "") << "peldo did not start or leave";
+    EXPECT_EQ(png_size(shot), std::make_pair(640, 480));
+    EXPECT_TRUE(file_exists(home + "/kanji/viewer/glosa.lex"));
 }
 
 // Lint of one manual page source with both formatters.
 TEST(ManualPages, RenderWithoutWarnings) {
-    const char* pages[] = {"kobri.1",  "peldo.1",       "doraku.1",     "lemdex.1",
-                           "tabgen.1", "kanji-setup.1", "kanji-files.5"};
+    const char* pages[] = {"kobri.1",  "peldo.1",      "doraku.1",      "lemdex.1",
+                           "tabgen.1", "kfontbuild.1", "kanji-setup.1", "kanji-files.5"};
     for (const char* page : pages) {
         const std::string path = kSourceDir + "/man/" + page;
         ASSERT_TRUE(file_exists(path)) << path;
