@@ -6,7 +6,8 @@ PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-de
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+lintian desktop-file-utils libglib2.0-bin xvfb xauth xdotool imagemagick"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
