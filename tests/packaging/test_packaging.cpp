@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,8 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
+    // The editor's layout for the 640 x 480 screen it opens by default.
+    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -315,6 +319,41 @@ TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
     EXPECT_EQ(read_file(viewer + "/glosa.lex"), lex);
 }
 
+TEST_F(Installed, WithoutADisplayTheProgramsNameTheWayOut) {
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string hint =
+        ": no display to open a window on: run it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+        "names it), or set BGI_DISPLAY=headless to run without a window\n";
+    const struct {
+        const char* display;  // "" for none, else a display no server listens on
+        const char* program;
+        const char* dir;      // under the home directory
+        const char* message;  // the program's own line on standard output
+    } cases[] = {
+        {"", "kobri", "", " Graphics System Error: Graphics hardware not detected\n"},
+        {":97", "kobri", "", " Graphics System Error: Graphics hardware not detected\n"},
+        {"", "peldo", "/kanji/viewer", "No Graphics Driver Detected!\n"},
+    };
+    ASSERT_TRUE(write_file(home + "/keys", "y"));  // peldo's question about its index
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " DISPLAY=" + c.display);
+        // A bare environment, as a login over ssh without X has: no display,
+        // no runtime directory (which SDL's Wayland probe complains about).
+        const std::string err = home + "/stderr";
+        const std::string cmd = "cd " + quote(home + c.dir) + " && env -i HOME=" + quote(home) +
+                                " PATH=/usr/bin:/bin" +
+                                (*c.display ? std::string(" DISPLAY=") + c.display : "") +
+                                " BGI_KEYS=" + quote(home + "/keys") + " " +
+                                quote(bin + "/" + c.program) + " </dev/null 2>" + quote(err);
+        RunResult out = run_shell(".", cmd, false);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
+        EXPECT_EQ(read_file(err), c.program + hint);
+    }
+}
+
 // The Debian package of the installed tree, made with the build's CPack
 // configuration (make package builds the same package from the build).
 TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
@@ -419,6 +458,125 @@ bool ink_in_rows(const std::string& path, int top, int bottom) {
         for (unsigned x = 0; x < image.width; ++x)
             if (px[size_t(y) * image.width + x] != 0) return true;
     return false;
+}
+
+// A picture as 8-bit RGB, row by row; empty when the file cannot be read.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+};
+
+Picture read_picture(const std::string& path) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture();
+    p.w = int(image.width);
+    p.h = int(image.height);
+    return p;
+}
+
+// Pixels of a window picture that differ from the screen drawn at the
+// largest whole scale that fits the window, centred on black.
+long misplaced_pixels(const Picture& window, const Picture& screen) {
+    int scale = std::min(window.w / screen.w, window.h / screen.h);
+    if (scale < 1) return -1;
+    int ox = (window.w - screen.w * scale) / 2, oy = (window.h - screen.h * scale) / 2;
+    const uint8_t black[3] = {0, 0, 0};
+    long bad = 0;
+    for (int y = 0; y < window.h; ++y)
+        for (int x = 0; x < window.w; ++x) {
+            bool inside =
+                x >= ox && y >= oy && x < ox + screen.w * scale && y < oy + screen.h * scale;
+            const uint8_t* want = inside ? screen.at((x - ox) / scale, (y - oy) / scale) : black;
+            if (std::memcmp(window.at(x, y), want, 3) != 0) ++bad;
+        }
+    return bad;
+}
+
+// The editor in a real window of an X server without a screen: the first
+// window is the largest whole scale of the screen that fits the desktop, and
+// a resized window shows the picture at the largest whole scale that fits,
+// centred on black, as the X server's own copy of the window shows.
+TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (run(std::string("command -v ") + tool).status != 0)
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(write_file(home + "/letter.txt", "kobri in a window\n"));
+
+    // A desktop of 2200 x 1200 pixels on the first free display number.
+    r = run("Xvfb -displayfd 1 -screen 0 2200x1200x24 -nolisten tcp > " + quote(home + "/display") +
+            " 2>/dev/null & echo $!");
+    const std::string xvfb = r.out.substr(0, r.out.find('\n'));
+    ASSERT_FALSE(xvfb.empty());
+    std::string display;
+    for (int i = 0; i < 100 && display.empty(); ++i) {
+        display = read_file(home + "/display");
+        display = display.substr(0, display.find('\n'));
+        if (display.empty()) usleep(100 * 1000);
+    }
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string x = "DISPLAY=:" + display + " ";
+    // The tests run with the headless display; this one wants the window.
+    r = run("cd " + quote(home) + " && env -u BGI_DISPLAY " + x + "HOME=" + quote(home) +
+            " BGI_SHOT=" + quote(home + "/screen.png") + " setsid " + quote(bin + "/kobri") +
+            " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
+    const std::string kobri = r.out.substr(0, r.out.find('\n'));
+    const std::string window =
+        run(x + "timeout 30 xdotool search --sync --name '^kobri$' | head -n 1 | tr -d '\\n'").out;
+
+    struct Size {
+        int w, h;
+    };
+    std::vector<std::pair<Size, std::string>> shots;
+    if (!window.empty()) {
+        // 1920 x 1440 does not fit the desktop less its frame room, 1280 x 960 does.
+        EXPECT_EQ(
+            run(x + "xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)='")
+                .out,
+            "WIDTH=1280\nHEIGHT=960\n");
+        const Size sizes[] = {{1280, 960}, {1000, 700}, {1500, 1000}, {2000, 1000}, {700, 1190}};
+        for (const Size& sz : sizes) {
+            const std::string shot = home + "/window" + std::to_string(shots.size()) + ".png";
+            // At the desktop's corner, so that no part of it is off the screen.
+            run(x + "xdotool windowmove --sync " + window + " 0 0");
+            run(x + "xdotool windowsize --sync " + window + " " + std::to_string(sz.w) + " " +
+                std::to_string(sz.h));
+            // The window is drawn again when SDL reports the new size: wait
+            // until two copies in a row agree.
+            std::string last;
+            for (int i = 0; i < 50; ++i) {
+                usleep(100 * 1000);
+                run(x + "import -window " + window + " " + quote(shot));
+                std::string now = read_file(shot);
+                if (!now.empty() && now == last) break;
+                last = now;
+            }
+            shots.push_back({sz, shot});
+        }
+        run(x + "xdotool key --window " + window + " F9");
+    }
+    for (int i = 0; i < 100 && run("kill -0 " + kobri).status == 0; ++i) usleep(100 * 1000);
+    run("kill " + kobri + " " + xvfb);
+    ASSERT_FALSE(window.empty()) << "no kobri window appeared";
+
+    const Picture screen = read_picture(home + "/screen.png");
+    ASSERT_EQ(screen.w, 640) << "kobri did not leave with F9 and save its screen";
+    ASSERT_EQ(screen.h, 480);
+    for (const auto& [sz, shot] : shots) {
+        SCOPED_TRACE(std::to_string(sz.w) + " x " + std::to_string(sz.h));
+        const Picture pic = read_picture(shot);
+        ASSERT_EQ(pic.w, sz.w);
+        ASSERT_EQ(pic.h, sz.h);
+        EXPECT_EQ(misplaced_pixels(pic, screen), 0);
+    }
 }
 
 TEST_F(Installed, DesktopEntriesStartAFullWindowWithoutATerminal) {
