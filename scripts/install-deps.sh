@@ -7,7 +7,13 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev
-lintian desktop-file-utils libglib2.0-bin xvfb xauth xdotool imagemagick"
+attr acl libattr1-dev libacl1-dev"
+# The clipboard's window test: an X server of its own and another clipboard program.
+PKGS="$PKGS xvfb xclip"
+# The package and desktop checks: Debian's package checker, the desktop entry
+# validator, GLib's launcher of desktop entries, and a window under Xvfb
+# resized and copied by xdotool and ImageMagick.
+PKGS="$PKGS lintian desktop-file-utils libglib2.0-bin xauth xdotool imagemagick"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
