@@ -522,6 +522,7 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
         display = display.substr(0, display.find('\n'));
         if (display.empty()) usleep(100 * 1000);
     }
+    if (display.empty()) run("kill " + xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string x = "DISPLAY=:" + display + " ";
     // The tests run with the headless display; this one wants the window.
