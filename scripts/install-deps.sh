@@ -12,6 +12,10 @@ attr acl libattr1-dev libacl1-dev"
 PKGS="$PKGS xvfb xclip"
 # The viewer's window test: keys typed into its window on that X server.
 PKGS="$PKGS xdotool"
+# The package and desktop checks: Debian's package checker, the desktop entry
+# validator, GLib's launcher of desktop entries, and a window under Xvfb
+# resized and copied by xdotool and ImageMagick.
+PKGS="$PKGS lintian desktop-file-utils libglib2.0-bin xauth xdotool imagemagick"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
