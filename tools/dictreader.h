@@ -19,8 +19,8 @@ constexpr uint64_t kMaxDictOffset = UINT32_MAX;
 constexpr size_t kDictBlock = size_t(1) << 17;
 static_assert(kDictBlock > 2 * kDictLineMax);
 // Bytes after the end of every line that may be read (they hold no line
-// data), so that a line can be searched a whole machine word at a time.
-constexpr size_t kDictSlack = 8;
+// data), so that a line can be searched many bytes at a time.
+constexpr size_t kDictSlack = 64;
 
 struct DictReader {
     FILE* fp = nullptr;      // the open dictionary (read through its descriptor)
