@@ -125,11 +125,12 @@ struct Masks {
     uint64_t blank;  // bit k: byte k is " "
 };
 
+// The masks of the window at p, for its first n bytes at least (n > 0).
 #if defined(__SSE2__)
-Masks window_at(const unsigned char* p) {
+Masks window_at(const unsigned char* p, int n) {
     const __m128i slash = _mm_set1_epi8('/'), blank = _mm_set1_epi8(' ');
     Masks m{0, 0};
-    for (int k = 0; k < kWindow / 16; ++k) {
+    for (int k = 0; k < kWindow / 16 && 16 * k < n; ++k) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         m.slash |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)))) << (16 * k);
         m.blank |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << (16 * k);
@@ -148,10 +149,10 @@ uint64_t byte_bits(uint64_t word, unsigned char c) {
     return ((high >> 7) * kGather) >> 56;
 }
 
-Masks window_at(const unsigned char* p) {
+Masks window_at(const unsigned char* p, int n) {
     static_assert(std::endian::native == std::endian::little);
     Masks m{0, 0};
-    for (int k = 0; k < kWindow / 8; ++k) {
+    for (int k = 0; k < kWindow / 8 && 8 * k < n; ++k) {
         uint64_t w;
         std::memcpy(&w, p + 8 * k, sizeof w);
         m.slash |= byte_bits(w, '/') << (8 * k);
@@ -186,7 +187,7 @@ void scan_line(const DictView& line) {
     enum { KEY, BEFORE_FIELDS, FIELDS } part = KEY;
     int prev = 0;  // the "/" before the field being walked
     for (int w = 0; w < end; w += kWindow) {
-        Masks m = window_at(buf + w);
+        Masks m = window_at(buf + w, end - w);
         uint64_t live = end - w >= kWindow ? ~uint64_t(0) : (uint64_t(1) << (end - w)) - 1;
         uint64_t slashes = m.slash & live;
         if (part == KEY) {
