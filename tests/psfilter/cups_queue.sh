@@ -26,16 +26,20 @@ pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$T"; }
 trap cleanup EXIT INT TERM
 chmod 755 "$T"
-mkdir -p "$T/etc/ppd" "$T/bin/filter" "$T/state" "$T/cache" "$T/spool/tmp" "$T/log" \
-    "$T/out" "$T/drive/kanji"
+# The installed layout: PREFIX/bin/doraku and PREFIX/lib/cups/filter/doraku,
+# where the filter finds the program; PREFIX/lib/cups is the server's
+# ServerBin, with the system's filters, backends and helpers beside ours.
+P=$T/prefix
+mkdir -p "$T/etc/ppd" "$P/bin" "$P/lib/cups/filter" "$T/state" "$T/cache" "$T/spool/tmp" \
+    "$T/log" "$T/out" "$T/drive/kanji"
 chmod 777 "$T/out"
 for d in backend cgi-bin daemon driver monitor notifier; do
-    [ -e "$sysbin/$d" ] && ln -s "$sysbin/$d" "$T/bin/$d"
+    [ -e "$sysbin/$d" ] && ln -s "$sysbin/$d" "$P/lib/cups/$d"
 done
-for f in "$sysbin"/filter/*; do ln -s "$f" "$T/bin/filter/"; done
-cp "$wrapper" "$T/bin/filter/doraku" && chmod 755 "$T/bin/filter/doraku"
+for f in "$sysbin"/filter/*; do ln -s "$f" "$P/lib/cups/filter/"; done
+cp "$wrapper" "$P/lib/cups/filter/doraku" && chmod 755 "$P/lib/cups/filter/doraku"
 cp "$mimedir/doraku.types" "$mimedir/doraku.convs" "$T/etc/"
-cp "$bin/doraku" "$T/doraku" && chmod 755 "$T/doraku"
+cp "$bin/doraku" "$P/bin/doraku" && chmod -R a+rX "$P"
 
 # A dot24 font of random dots: the same file serves both renderings.
 head -c $((94 * 94 * 24 * 3)) /dev/urandom > "$T/drive/kanji/dot24"
@@ -63,7 +67,7 @@ DefaultAuthType None
 CONF
 cat > "$T/etc/cups-files.conf" <<CONF
 ServerRoot $T/etc
-ServerBin $T/bin
+ServerBin $P/lib/cups
 StateDir $T/state
 CacheDir $T/cache
 RequestRoot $T/spool
@@ -73,7 +77,6 @@ ErrorLog $T/log/error_log
 PageLog $T/log/page_log
 FileDevice Yes
 Sandboxing Relaxed
-SetEnv DORAKU $T/doraku
 SetEnv DORAKU_ROOT $T/drive
 CONF
 cat > "$T/etc/test.ppd" <<'PPD'
@@ -152,7 +155,7 @@ done
 grep -q "doraku" "$T/log/error_log" || fail "the job did not go through the doraku filter"
 grep -q "newcdotfont" "$T/out/job.ps" || fail "the queue's output has no cached prologue"
 
-DOSROOT=$T/drive "$T/doraku" -c "$T/letter.euc.ps" > "$T/direct.ps" || fail "doraku -c"
+DOSROOT=$T/drive "$P/bin/doraku" -c "$T/letter.euc.ps" > "$T/direct.ps" || fail "doraku -c"
 render() {
     gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pbmraw -r72 -g612x792 -dFIXEDMEDIA \
         -sOutputFile="$2%d.pbm" "$1" >"$2.log" 2>&1 || { cat "$2.log"; fail "gs on $1"; }
