@@ -952,8 +952,12 @@ int doraku_main(int argc, char** argv) {
     } else {
         // The output is many times the input: a first run without output
         // makes every check, and the second writes as it goes.
+        // Input that cannot be read twice (standard input, a pipe) is kept
+        // in memory.
         std::string text;
-        if (in == stdin) {
+        struct stat st;
+        const bool seekable = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+        if (!seekable) {
             char buf[1 << 16];
             for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
             if (std::ferror(in)) {
@@ -962,7 +966,7 @@ int doraku_main(int argc, char** argv) {
             }
         }
         auto source = [&]() -> FILE* {
-            if (in != stdin) {
+            if (seekable) {
                 std::rewind(in);
                 return in;
             }

@@ -1,4 +1,5 @@
 // The program doraku: its command line, its input file and its exit status.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -43,8 +44,14 @@ TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
     write(root / "in.ps", doc);
     ASSERT_EQ(sh((root / "in.ps").string() + " >" + (root / "a.ps").string()), 0);
     ASSERT_EQ(sh("<" + (root / "in.ps").string() + " >" + (root / "b.ps").string()), 0);
+    // A named pipe cannot be read twice; the default form keeps it in memory.
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(sh((root / "fifo").string() + " >" + (root / "c.ps").string() + " & cat " +
+                 (root / "in.ps").string() + " >" + (root / "fifo").string() + "; wait $!"),
+              0);
     std::string a = slurp(root / "a.ps");
     EXPECT_EQ(a, slurp(root / "b.ps"));
+    EXPECT_EQ(a, slurp(root / "c.ps"));
     EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
 }
 
