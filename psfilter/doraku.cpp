@@ -869,6 +869,10 @@ int filter(FILE* in) {
             commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
         }
         if (commentline) {
+            // The cached form defines the glyphs of the job before its first
+            // page.
+            if (cached && linestart && linelen >= 7 && std::memcmp(linebuf, "%%Page:", 7) == 0)
+                outmark();
             outbytes(linebuf, linelen);
             if (linestart) {
                 std::memmove(lineroom, linebuf, linelen);  // conform reads the line up to a NUL

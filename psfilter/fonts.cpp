@@ -25,6 +25,7 @@ int ncodes = 0;
 bool cached = false;
 
 int codelimit() { return cached ? codespace : maxcodes; }
+bool beforemark = false;  // the fonts were declared before the first page
 unsigned char registered[codespace];
 char nam[namsize];
 
@@ -126,6 +127,17 @@ __attribute__((noinline)) void makeblock(unsigned code) {
 
 inline void definecode(unsigned code) {
     if (outsink()) return;
+    if (cached && beforemark && outmarked()) {
+        // Before the first page, where every page finds it, whichever pages
+        // are printed and in whatever order.
+        outinsert(true);
+        if (blocks && blocks[code].text)
+            outbytes(blocks[code].text, blocks[code].len);
+        else
+            makeblock(code);
+        outinsert(false);
+        return;
+    }
     if (blocks && blocks[code].text)
         outbytes(blocks[code].text, blocks[code].len);
     else
@@ -156,6 +168,7 @@ void fonts_init() {
     std::memset(registered, 0, sizeof registered);
     holding = false;
     heldfrom = 0;
+    beforemark = false;
     nam[0] = '\0';
     forgetblocks();
 }
@@ -173,6 +186,7 @@ int conform(const char* line) {
         p += sizeof docfonts - 1;
         forgetfont();
         nfonts = 0;
+        beforemark = !outmarked();
         while (nfonts < maxfonts) {
             while (isblank(*p)) ++p;
             if (islineend(*p)) break;

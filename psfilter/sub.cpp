@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 FILE* outfile = stdout;
@@ -30,6 +31,13 @@ int outfd = -1;  // the stream's descriptor; -1 for a stream without one (a memo
 
 std::vector<unsigned char> heldmem;
 FILE* heldfile = nullptr;  // the held output past heldmemsize
+
+// Bytes that go, at the end, into the held output at heldmark (the place
+// outmark chose), and whether outbytes adds to them now.
+constexpr size_t nomark = static_cast<size_t>(-1);
+size_t heldmark = nomark;
+std::string inserted;
+bool inserting = false;
 
 OutMode outmode = OutMode::hold;
 
@@ -90,6 +98,9 @@ void holdbuf() {
 }
 
 void dropheld() {
+    heldmark = nomark;
+    inserted.clear();
+    inserting = false;
     heldmem.clear();
     heldmem.shrink_to_fit();
     if (heldfile) std::fclose(heldfile);
@@ -109,7 +120,15 @@ void sub_init(FILE* out) {
 }
 
 bool outflush() {
-    if (!heldmem.empty() && !writeall(heldmem.data(), heldmem.size())) outfailed = true;
+    size_t from = 0;
+    if (heldmark != nomark) {
+        if (!writeall(heldmem.data(), heldmark) ||
+            !writeall(reinterpret_cast<const unsigned char*>(inserted.data()), inserted.size()))
+            outfailed = true;
+        from = heldmark;
+    }
+    if (heldmem.size() > from && !writeall(heldmem.data() + from, heldmem.size() - from))
+        outfailed = true;
     if (heldfile) {
         std::rewind(heldfile);
         size_t n;
@@ -125,6 +144,17 @@ bool outflush() {
 }
 
 void setoutmode(OutMode mode) { outmode = mode; }
+
+bool outmark() {
+    if (outmode != OutMode::hold || heldfile || heldmark != nomark) return false;
+    if (outlen) holdbuf();
+    heldmark = heldmem.size();
+    return true;
+}
+
+bool outmarked() { return heldmark != nomark; }
+
+void outinsert(bool on) { inserting = on && heldmark != nomark; }
 
 void outreserve(size_t n) {
     heldmem.reserve(std::min(n, heldmemsize));
@@ -151,6 +181,10 @@ void outbytes(const void* p, size_t n) {
         return;
     }
     if (outmode == OutMode::sink) return;
+    if (inserting) {
+        inserted.append(static_cast<const char*>(p), n);
+        return;
+    }
     const unsigned char* b = static_cast<const unsigned char*>(p);
     if (outmode == OutMode::hold && !heldfile && heldmem.size() + n <= heldmem.capacity()) {
         // Straight into the reserved held output, after what outbuf holds.

@@ -17,6 +17,14 @@ void sub_init(FILE* out);
 // the input).
 enum class OutMode { hold, direct, sink };
 void setoutmode(OutMode mode);
+// Marks the present end of the held output as the place where the bytes
+// written between outinsert(true) and outinsert(false) go when the output is
+// written at the end: output written later can so add to what comes before
+// it.  Only held output can be marked, once; false when it was not.
+bool outmark();
+bool outmarked();
+void outinsert(bool on);
+
 // Makes room for n bytes of held output at once.
 void outreserve(size_t n);
 // True while output is dropped: what would only be written need not be made.

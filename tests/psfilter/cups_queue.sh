@@ -166,6 +166,19 @@ for p in 1 2; do
     [ -s "$T/direct$p.pbm" ] || fail "no page $p rendered directly"
     cmp -s "$T/queue$p.pbm" "$T/direct$p.pbm" || fail "page $p from the queue differs from doraku -c"
 done
+# Page 2 alone: its glyphs, met first on page 1, are still defined.
+rm -f "$T/out/job.ps"
+lp $H -d kanji -o page-ranges=2 "$T/letter.euc.ps" >/dev/null || fail "lp of page 2"
+done=
+for i in $(seq 1 300); do
+    if [ -z "$(lpstat $H -o kanji 2>/dev/null)" ] && [ -s "$T/out/job.ps" ]; then done=1; break; fi
+    sleep 0.2
+done
+[ -n "$done" ] || fail "the job of page 2 did not finish"
+render "$T/out/job.ps" "$T/alone"
+[ -s "$T/alone1.pbm" ] && [ ! -e "$T/alone2.pbm" ] || fail "page 2 alone is not one page"
+cmp -s "$T/alone1.pbm" "$T/direct2.pbm" || fail "page 2 printed alone differs from page 2 of doraku -c"
+
 # The pages have the kanji's ink: a page of random dots is far from blank.
 [ "$(tr -d '\000' < "$T/direct1.pbm" | wc -c)" -gt 2000 ] || fail "page 1 has no ink"
 

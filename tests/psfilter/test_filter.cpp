@@ -270,3 +270,30 @@ TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the cached form every glyph of the job is defined before the first
+// page, so any page printed alone, or the pages in another order, find
+// theirs; fonts declared after the first page define theirs where first
+// used, after the declaration.
+TEST_F(DorakuScanner, CachedGlyphsComeBeforeTheFirstPage) {
+    font("dot16", 16);
+    font("jis12", 12);
+    fonts_setcached(true);
+    const std::string doc = head + "%%DocumentFonts: dot16\n%%Page: 1 1\n(\xb4\xc1) show\n" +
+                            "%%Page: 2 2\n(\xbb\xfa) show\n%%DocumentFonts: jis12\n" +
+                            "%%Page: 3 3\n(\xa4\xa2) show\n";
+    psfix::Result r = run(doc);
+    fonts_setcached(false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t page1 = r.out.find("%%Page: 1 1");
+    const size_t jis = r.out.find("%%DocumentFonts: jis12");
+    ASSERT_NE(page1, std::string::npos);
+    EXPECT_LT(r.out.find("/dot16 46273 <"), page1);
+    EXPECT_LT(r.out.find("/dot16 48122 <"), page1);
+    EXPECT_GT(r.out.find("/jis12 42146 <"), jis);
+    EXPECT_EQ(count(r.out, "> $kG\n"), 3u);
+}
+
+}  // namespace
