@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -164,11 +165,23 @@ bool run_pumping(const std::string& cmd, std::string* out) {
 
 TEST(Clipboard, WindowAgainstXclip) {
     if (access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
-    Xvfb x;
-    if (x.display.empty()) GTEST_SKIP() << "no X server: Xvfb could not start here";
     Env display("BGI_DISPLAY", nullptr);
-    Env xdisplay("DISPLAY", x.display.c_str());
     Env driver("SDL_VIDEODRIVER", "x11");
+    Env xdisplay("DISPLAY", nullptr);
+    // Under a full parallel test run a server that has just taken its
+    // number is now and then not reachable at all; another server is.
+    std::unique_ptr<Xvfb> x;
+    bool up = false;
+    for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+        x = std::make_unique<Xvfb>();
+        if (x->display.empty()) GTEST_SKIP() << "no X server: Xvfb could not start here";
+        setenv("DISPLAY", x->display.c_str(), 1);
+        for (int i = 0; i < 20 && !up; ++i) {
+            up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!up) usleep(100 * 1000);
+        }
+    }
+    ASSERT_TRUE(up) << "no connection to the X server " << x->display << ": " << SDL_GetError();
     std::string reason;
     // What we put there, another program reads.
     ASSERT_TRUE(clipboard_set_utf8(kText, &reason)) << reason;
