@@ -1,5 +1,6 @@
 // The editor's screen: layout values, graphics start and end, the text rows,
 // one-row scrolling, the status line and the "Enter:" label.
+#include "bounded.h"
 #include "display.h"
 
 #include <cstdio>
@@ -20,7 +21,6 @@ int result_y = 324;
 int half_width = 8;
 int full_width = 16;
 int max_cols = 80;
-Line* below_line = nullptr;
 
 char title_euc[16];
 char banner_euc[64];
@@ -70,7 +70,7 @@ void long_line_marker(const char* text, int y) {
 }
 
 void to_euc(char* dst, size_t size, const char* jis) {
-    copy_bounded(dst, size, jis);
+    bounded_copy(std::span<char>(dst, size), jis);
     jis_to_euc(dst);
 }
 
@@ -81,7 +81,6 @@ void display_reset() {
     half_width = 8;
     full_width = 16;
     max_cols = 80;
-    below_line = nullptr;
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
@@ -137,39 +136,38 @@ void clearcaret(int y) {
 void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
 
 void redrawscreen() {
-    Line* line = top_line;
+    int32_t line = pos.top_line;
     for (int r = 0; r <= last_row; ++r) {
         int y = r * row_pitch;
-        if (line == list_head) {
+        if (line == kHeadLine) {
             // After the last line was deleted the head stands on row 0: its
             // empty text leaves the row blank and the end marker follows.
-            line = list_tail;
+            line = end_line();
             continue;
         }
-        if (line == nullptr || line == list_tail) {
+        if (!is_text_line(line)) {
             outtextxy(0, y, "~");
             continue;
         }
-        drawstring(0, y, line->text);
-        long_line_marker(line->text, y);
-        line = line->next;
+        drawstring(0, y, line_text(line));
+        long_line_marker(line_text(line), y);
+        ++line;
     }
-    below_line = line;
     statusline();
 }
 
 void redrawline() {
-    int y = cursor_row * row_pitch;
+    int y = pos.cursor_row * row_pitch;
     clearband(y);
-    if (cur_line == nullptr) return;
-    drawstring(0, y, cur_line->text);
-    long_line_marker(cur_line->text, y);
+    const char* t = line_text(pos.cur_line);
+    drawstring(0, y, t);
+    long_line_marker(t, y);
 }
 
 void scrolldown() {
-    if (top_line == nullptr || top_line->prev == nullptr || !is_text_line(top_line->prev)) return;
+    if (pos.top_line < 1 || !is_text_line(pos.top_line - 1)) return;
     void* buf = strip_buffer();
-    top_line = top_line->prev;
+    pos.top_line = pos.top_line - 1;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -180,13 +178,13 @@ void scrolldown() {
         putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
     }
     clearband(0);
-    drawstring(0, 0, top_line->text);
+    drawstring(0, 0, line_text(pos.top_line));
 }
 
-void scrollup(const Line* shown) {
-    if (top_line == nullptr || top_line->next == nullptr) return;
+void scrollup(int32_t shown) {
+    if (pos.top_line >= end_line()) return;
     void* buf = strip_buffer();
-    top_line = top_line->next;
+    pos.top_line = pos.top_line + 1;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -199,21 +197,21 @@ void scrollup(const Line* shown) {
     }
     int y = last_row * row_pitch;
     clearband(y);
-    if (shown == nullptr || shown == list_tail) {
+    if (!is_text_line(shown)) {
         outtextxy(0, y, "~");
         return;
     }
-    drawstring(0, y, shown->text);
+    drawstring(0, y, line_text(shown));
 }
 
 void statusline() {
     const int s = status_y;
     clearband(s);
     drawstring(0, s, title_euc);
-    outtextxy(72, s, insert_mode ? "INSERT MODE" : "CURSOR MODE");
-    outtextxy(170, s, file_code == EUC ? "EUC" : "JIS");
+    outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
+    outtextxy(170, s, settings.file_code == EUC ? "EUC" : "JIS");
     outtextxy(72, s + 9, input_mode_label());
-    if (insert_mode)
+    if (modes.insert_mode)
         outtextxy(180, s + 8, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode");
     else
         outtextxy(220, s + 8, "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save");

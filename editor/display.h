@@ -25,8 +25,8 @@ void clearcaret(int y);
 void redrawscreen();
 void redrawline();
 // Scrolls the rows up by one and draws shown (the line after the old bottom
-// row; the end marker for list_tail or nullptr) on the bottom row.
-void scrollup(const Line* shown);
+// row; the end marker when it is no line of the text) on the bottom row.
+void scrollup(int32_t shown);
 void scrolldown();
 void statusline();
 void enterlabel();

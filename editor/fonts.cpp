@@ -1,4 +1,5 @@
 // Kanji font files, the glyph cache and glyph and string drawing.
+#include "bounded.h"
 #include "fonts.h"
 
 #include <cstdio>
@@ -48,12 +49,12 @@ void setfontname() {
     if (dir != nullptr) {
         std::snprintf(font_path, sizeof font_path, "%s\\%s", dir, kRevFontName);
     } else {
-        copy_bounded(font_path, sizeof font_path, kDefaultFont1);
+        bounded_copy(font_path, kDefaultFont1);
     }
 }
 
 void set_metrics() {
-    half_width = fonthalfsize > 0 ? fonthalfsize : 8;
+    half_width = settings.fonthalfsize > 0 ? settings.fonthalfsize : 8;
     full_width = 2 * half_width;
     max_cols = kScreenWidth / half_width;
 }
@@ -61,12 +62,12 @@ void set_metrics() {
 int open_fonts(char* missing) {
     font1_fp = open_start_file(font_path);
     if (font1_fp == nullptr) {
-        copy_bounded(missing, kFontPathMax + 1, host_path(font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(font_path).c_str());
         return 0;
     }
     font2_fp = open_start_file(level2_font_path);
     if (font2_fp == nullptr) {
-        copy_bounded(missing, kFontPathMax + 1, host_path(level2_font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(level2_font_path).c_str());
         return 0;
     }
     return 1;

@@ -19,16 +19,9 @@ void mydict_reset() {}
 int mydict_lookup(const char* reading) {
     FILE* fp = host_fopen(mydict_path, "rb");
     if (fp == nullptr) return 0;
-    DictLine line;
-    while (read_dict_line(fp, &line)) {
-        if (line_key_is(line, reading)) {
-            parse_candidate_line(line.text, line.len, &cand_rec);
-            std::fclose(fp);
-            return 1;
-        }
-    }
+    int found = find_personal_entry(fp, reading, &cand_rec);
     std::fclose(fp);
-    return 0;
+    return found;
 }
 
 int compound_guess(const char* k) {

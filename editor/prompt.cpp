@@ -1,5 +1,6 @@
 // Prompt-line input: reads every typed line of the editor, echoes it, and
 // recognises the insert-mode function keys and the one-letter leave answers.
+#include "bounded.h"
 #include "prompt.h"
 
 #include <cstring>
@@ -15,7 +16,6 @@
 int end_key = 0;
 int lookup_pending = 0;
 int lookup_key = 0;
-int altd_flag = 0;
 char recall_text[kPromptMax + 1];
 
 namespace {
@@ -61,7 +61,6 @@ void prompt_reset() {
     end_key = 0;
     lookup_pending = 0;
     lookup_key = 0;
-    altd_flag = 0;
 }
 
 int getkey() { return getch(); }
@@ -104,7 +103,6 @@ void promptline(int maxlen, char* out) {
                 break;
             }
             if (ext->act == Act::Lookup || ext->act == Act::LookupAltD) {
-                if (ext->act == Act::LookupAltD) altd_flag = 1;
                 lookup_pending = 1;
                 lookup_key = scan;
                 end_key = scan;
@@ -135,7 +133,7 @@ void promptline(int maxlen, char* out) {
                     if (recall_text[0] != '\0') {
                         erasecells(start, y, n);
                         n = static_cast<int>(
-                            copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
+                            bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
                             outtextxy(start + i * half_width, y, one);
@@ -148,7 +146,7 @@ void promptline(int maxlen, char* out) {
             continue;
         }
         if (key == kEnter || n >= maxlen) break;
-        if (key == kSpace && input_mode == kHiraganaMode) break;
+        if (key == kSpace && input.input_mode == kHiraganaMode) break;
         if (key == kEsc) {
             how = End::Cancel;
             break;
@@ -167,13 +165,13 @@ void promptline(int maxlen, char* out) {
     buf[n] = '\0';
     if (how == End::Cancel) {
         recall_text[0] = '\0';
-        copy_bounded(out, static_cast<size_t>(maxlen) + 1, "\x1b");
+        bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), "\x1b");
         return;
     }
     if (how == End::Typed) {
         if (std::strcmp(buf, "z") == 0) leaveeditor();
         if (std::strcmp(buf, "q") == 0) save_and_leave();
     }
-    copy_bounded(recall_text, sizeof recall_text, buf);
-    copy_bounded(out, static_cast<size_t>(maxlen) + 1, buf);
+    bounded_copy(recall_text, buf);
+    bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);
 }

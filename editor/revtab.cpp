@@ -23,16 +23,7 @@ int open_revtab() {
     return revtab_fp != nullptr;
 }
 
-int read_revrecord(long n) {
-    std::memset(rev_record, 0, sizeof rev_record);
-    if (revtab_fp == nullptr || n < 0) return 0;
-    uint32_t off = static_cast<uint32_t>(n) * kRevRecordBytes;
-    if (std::fseek(revtab_fp, static_cast<long>(off), SEEK_SET) != 0) return 0;
-    unsigned char raw[kRevRecordBytes];
-    if (std::fread(raw, 1, sizeof raw, revtab_fp) != sizeof raw) return 0;
-    for (int k = 0; k < kRevSlots; ++k) rev_record[k] = le32_get(raw + 4 * k);
-    return 1;
-}
+int read_revrecord(long n) { return read_revtab_record(revtab_fp, n, rev_record); }
 
 void getrecord(long n) {
     if (read_revrecord(n)) return;
@@ -41,7 +32,3 @@ void getrecord(long n) {
     leaveeditor_status(1);
 }
 
-int revtab_record_of(unsigned char b0, unsigned char b1) {
-    unsigned code = unsigned(b0 & 0x7F) << 8 | unsigned(b1 & 0x7F);
-    return jis2index(code);
-}

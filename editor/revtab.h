@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dictformat.h"
+#include "dictparse.h"
 
 // The table, open for the whole run, and the record last read by getrecord.
 extern FILE* revtab_fp;
@@ -21,5 +21,3 @@ int read_revrecord(long n);
 // Reads record n; when it cannot be read prints "didn't read nothing \n" and
 // ends the editor with status 1.
 void getrecord(long n);
-// Record number of an EUC-JP two-byte character: jis2index of its JIS code.
-int revtab_record_of(unsigned char b0, unsigned char b1);

@@ -1,5 +1,6 @@
 // Start-up of the editor: built-in defaults, "\kanji\kobri.rc", the command
 // line, then the data files, the screen, the line store and the first load.
+#include "bounded.h"
 #include "startup.h"
 
 #include <cctype>
@@ -24,17 +25,7 @@
 #include "romaji.h"
 #include "search.h"
 
-int dict_kind = 1;
-char dict_path[kPathMax + 1];
-char dict_index_path[kPathMax + 1];
-int use_glosa = 1;
-int use_mydict = 0;
-int file_code = EUC;
-const char* line_end = "\n";
-char file_name[kFileNameMax + 1];
-int have_token_index = 1;
-int fonthalfsize = 0;
-int unix_filetype = -1;
+Settings settings;
 
 namespace {
 
@@ -48,28 +39,28 @@ constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the
 void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
-    dict_kind = 2;
-    copy_bounded(dict_path, sizeof dict_path, kSkkDict);
-    copy_bounded(dict_index_path, sizeof dict_index_path, kSkkIndex);
+    settings.dict_kind = 2;
+    bounded_copy(settings.dict_path, kSkkDict);
+    bounded_copy(settings.dict_index_path, kSkkIndex);
 }
 
 // Handlers of the kobri.rc keys; v is the value word.
-void rc_codetype(const char* v) { file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS; }
+void rc_codetype(const char* v) { settings.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS; }
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
     if (v[0] == 'S' || v[0] == 's') use_skk();
 }
-void rc_glosa(const char* v) { use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
-void rc_mydict(const char* v) { use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_glosa(const char* v) { settings.use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_mydict(const char* v) { settings.use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
 void rc_fonthalfsize(const char* v) {
     long n = std::strtol(v, nullptr, 10);
-    fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
+    settings.fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
 }
 void rc_drivepath(const char*) {}
 // "filetype" u or U asks for LF line ends, anything else for CR LF.
 void rc_filetype(const char* v) {
-    unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
-    line_end = unix_filetype ? "\n" : "\r\n";
+    settings.unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
+    settings.line_end = settings.unix_filetype ? "\n" : "\r\n";
 }
 
 struct RcKey {
@@ -116,7 +107,7 @@ void usage(const char* prog) {
 // The start-up file, opened in step 5 and loaded in step 13.
 FILE* start_fp = nullptr;
 
-// Closing the window asks as F9 does when the text is modified.
+// Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
 
 }  // namespace
@@ -131,17 +122,9 @@ void kobri_exit(int status) {
 }
 
 void startup_reset() {
-    dict_kind = 1;
-    copy_bounded(dict_path, sizeof dict_path, kWnnDict);
-    copy_bounded(dict_index_path, sizeof dict_index_path, kWnnIndex);
-    use_glosa = 1;
-    use_mydict = 0;
-    file_code = EUC;
-    line_end = "\n";
-    file_name[0] = '\0';
-    have_token_index = 1;
-    fonthalfsize = 0;
-    unix_filetype = -1;
+    settings = Settings{};
+    bounded_copy(settings.dict_path, kWnnDict);
+    bounded_copy(settings.dict_index_path, kWnnIndex);
     if (start_fp != nullptr) std::fclose(start_fp);
     start_fp = nullptr;
 }
@@ -168,10 +151,10 @@ void apply_options(int argc, char** argv) {
         if (a[0] != '-') continue;
         switch (a[1]) {
             case 'j':
-                file_code = JIS;
+                settings.file_code = JIS;
                 break;
             case 'm':
-                line_end = "\r\n";
+                settings.line_end = "\r\n";
                 break;
             case 's':
                 use_skk();
@@ -187,11 +170,11 @@ void apply_options(int argc, char** argv) {
         std::printf("File name longer than %d characters\n", kFileNameMax);
         kobri_exit(1);
     }
-    copy_bounded(file_name, sizeof file_name, name);
-    std::printf("Reading file %s\n", file_name);
+    bounded_copy(settings.file_name, name);
+    std::printf("Reading file %s\n", settings.file_name);
     std::fflush(stdout);
     if (start_fp != nullptr) std::fclose(start_fp);
-    start_fp = open_start_file(file_name);
+    start_fp = open_start_file(settings.file_name);
 }
 
 void kobri_start(int argc, char** argv) {
@@ -199,7 +182,7 @@ void kobri_start(int argc, char** argv) {
     startup_reset();   // 2: defaults and the Wnn paths
     romaji_reset();
     read_config();              // 3
-    file_name[0] = '\0';        // 4
+    settings.file_name[0] = '\0';        // 4
     apply_options(argc, argv);  // 5
     setfontname();              // 6
     open_dictionaries();        // 7-9: dictionaries, reverse table, token index
@@ -214,10 +197,10 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_fp);
         start_fp = nullptr;
     }
-    cur_line = top_line = first_line();  // 14
-    cursor_row = cursor_col = caret_x = 0;
-    insert_mode = 0;
-    modified = 0;
+    pos.cur_line = pos.top_line = first_line();  // 14
+    pos.cursor_row = pos.cursor_col = pos.caret_x = 0;
+    modes.insert_mode = 0;
+    pos.modified = 0;
     cleardevice();  // 15
     redrawscreen();
 }

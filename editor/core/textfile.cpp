@@ -1,0 +1,288 @@
+// The EUC and JIS readers and the writer.
+#include "textfile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kTab = 8;                  // TAB stops of the JIS reader
+constexpr int kEsc = 27;                 // starts a JIS escape sequence
+constexpr size_t kWriteBlock = 1u << 16;  // bytes gathered before each fwrite
+
+bool is_high(int c) { return (c & 0x80) != 0; }
+
+}  // namespace
+
+LineReader::LineReader(FILE* fp) : fp_(fp), buf_(static_cast<char*>(std::malloc(kReadBlock))) {}
+LineReader::~LineReader() { std::free(buf_); }
+
+bool LineReader::fill() {
+    if (src_done_ || buf_ == nullptr) return false;
+    // Keeps the unread bytes at the front.
+    if (pos_ > 0) {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    size_t got = std::fread(buf_ + end_, 1, kReadBlock - end_, fp_);
+    end_ += got;
+    if (got == 0) {
+        src_done_ = true;
+        if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+int LineReader::next_byte() {
+    if (npushed_ > 0) return pushed_[--npushed_];
+    if (pos_ == end_ && !fill()) return EOF;
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+void LineReader::push_back(int c) {
+    if (c != EOF && npushed_ < 2) pushed_[npushed_++] = c;
+}
+
+int LineReader::read_line_euc(char* buf) {
+    int n = 0;
+    bool got_any = false;
+    bool ended = false;
+    while (n < kEucReadMax) {
+        int c = next_byte();
+        if (c == EOF) break;
+        got_any = true;
+        if (c == '\0') continue;  // a NUL byte cannot be held in a line
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+    }
+    buf[n] = '\0';
+    if (!got_any) {
+        eof_ = true;
+        return 0;
+    }
+    if (!ended && n == kEucReadMax) {
+        // The piece is full.  It never ends on the first byte of a pair: that
+        // byte goes back to begin the next piece.
+        int pos = 0;
+        int last = 0;
+        while (pos < n) {
+            last = pos;
+            pos += is_high(static_cast<unsigned char>(buf[pos])) ? 2 : 1;
+        }
+        if (pos > n) {
+            push_back(static_cast<unsigned char>(buf[last]));
+            buf[--n] = '\0';
+        } else {
+            // A line end right after a full piece belongs to it, so it does
+            // not add an empty line.
+            int c = next_byte();
+            if (c == '\r') {
+                int c2 = next_byte();
+                if (c2 != '\n') {
+                    push_back(c2);
+                    push_back(c);
+                }
+            } else if (c != '\n') {
+                push_back(c);
+            }
+        }
+    }
+    for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
+        buf[--n] = '\0';
+    return 1;
+}
+
+int LineReader::read_line_jis(char* buf) {
+    int n = 0;
+    int kanji = jis_carry_kanji_;
+    int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
+    jis_carry_kanji_ = 0;
+    for (;;) {
+        int c = next_byte();
+        if (c == EOF) {
+            eof_ = true;
+            buf[n] = '\0';
+            return 0;
+        }
+        if (c == '\r') continue;
+        if (n >= kJisBreak && !kanji && c != '\t') {
+            buf[n] = '\0';
+            if (c != '\n') push_back(c);
+            return 1;
+        }
+        if (c == kEsc) {
+            int c1 = next_byte();
+            int c2 = c1 == EOF ? EOF : next_byte();
+            if (c2 == EOF) {
+                eof_ = true;
+                buf[n] = '\0';
+                return 0;
+            }
+            if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
+                if (!kanji) run = 0;
+                kanji = 1;
+            } else if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
+                kanji = 0;
+            }
+            continue;
+        }
+        if (c == '\t') {
+            int to = (n / kTab + 1) * kTab;
+            if (to > kJisLineMax) to = kJisLineMax;
+            while (n < to) buf[n++] = ' ';
+            run = 0;
+            if (n >= kJisLineMax) {
+                buf[n] = '\0';
+                jis_carry_kanji_ = kanji;
+                return 0;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            if (!kanji) {
+                buf[n] = '\0';
+                return 1;
+            }
+            continue;
+        }
+        if (kanji) {
+            if (n == kJisLineMax - 1 && run % 2 == 0) {
+                // The first byte of a pair would be the last of the line: it
+                // begins the next line instead.
+                push_back(c);
+                buf[n] = '\0';
+                jis_carry_kanji_ = 1;
+                return 0;
+            }
+            buf[n++] = static_cast<char>(c | 0x80);
+            ++run;
+        } else {
+            buf[n++] = static_cast<char>(c);
+        }
+        if (n >= kJisLineMax) {
+            buf[n] = '\0';
+            jis_carry_kanji_ = kanji;
+            return 0;
+        }
+    }
+}
+
+// The common EUC lines in place: a line end within the reader's limit and
+// no NUL before it.  Returns the lines taken; anything else is left for
+// read_line_euc.
+int LineReader::euc_fast(LineBatch& batch, bool* stop) {
+    int taken = 0;
+    for (;;) {
+        size_t avail = end_ - pos_;
+        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
+        const char* p = buf_ + pos_;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
+        if (nl == nullptr) return taken;
+        size_t k = static_cast<size_t>(nl - p);
+        if (std::memchr(p, '\0', k) != nullptr) return taken;
+        size_t len = k;
+        if (len > 0 && p[len - 1] == '\r') --len;
+        if (len == 1 && static_cast<unsigned char>(p[0]) == kEndByte) {
+            *stop = true;
+            return taken;
+        }
+        if (!batch.add(p, len)) return -1;
+        pos_ += k + 1;
+        ++taken;
+    }
+}
+
+bool LineReader::read_all(int code, LineBatch& batch) {
+    char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
+    static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
+                  "line buffer fits both readers");
+    if (buf_ == nullptr) return false;
+    eof_ = false;
+    for (;;) {
+        if (code == EUC && npushed_ == 0) {
+            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+            bool stop = false;
+            int got = euc_fast(batch, &stop);
+            if (got < 0) return false;
+            if (stop) return true;
+            if (got > 0) continue;
+            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+        }
+        line[0] = '\0';
+        if (code == EUC)
+            read_line_euc(line);
+        else
+            read_line_jis(line);
+        size_t len = std::strlen(line);
+        if (len == 0 && eof_) return true;
+        if (len == 1 && static_cast<unsigned char>(line[0]) == kEndByte) return true;
+        if (!batch.add(line, len)) return false;
+        if (eof_) return true;
+    }
+}
+
+namespace {
+
+// Output gathered in blocks, so each byte is not a call of its own.
+class Out {
+  public:
+    explicit Out(FILE* fp) : fp_(fp) { buf_.reserve(kWriteBlock + kLineBuf * 4); }
+    void put(std::string_view s) {
+        buf_.append(s);
+        if (buf_.size() >= kWriteBlock) flush();
+    }
+    std::string& raw() { return buf_; }
+    void maybe_flush() {
+        if (buf_.size() >= kWriteBlock) flush();
+    }
+    bool flush() {
+        if (!ok_) return false;
+        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) ok_ = false;
+        buf_.clear();
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    FILE* fp_;
+    std::string buf_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+bool write_text_to(FILE* fp, int code, std::string_view line_end) {
+    Out out(fp);
+    const int32_t n = store_lines();
+    for (int32_t i = 0; i < n && out.ok(); ++i) {
+        std::string_view t = line_view(i);
+        if (code == EUC) {
+            out.put(t);
+        } else {
+            std::string& b = out.raw();
+            bool kanji = false;
+            for (unsigned char c : t) {
+                if (is_high(c)) {
+                    if (!kanji) b.append("\x1b$B", 3);
+                    kanji = true;
+                    b.push_back(static_cast<char>(c & 0x7F));
+                } else {
+                    if (kanji) b.append("\x1b(J", 3);
+                    kanji = false;
+                    b.push_back(static_cast<char>(c));
+                }
+            }
+            if (kanji) b.append("\x1b(J", 3);
+            out.maybe_flush();
+        }
+        out.put(line_end);
+    }
+    return out.flush();
+}

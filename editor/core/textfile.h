@@ -1,0 +1,71 @@
+// Reading and writing the text in EUC-JP or 7-bit JIS with LF or CR LF line
+// ends.  The readers take a stream the caller opened, the writer writes to a
+// stream the caller gives; opening and committing files is the caller's.
+#pragma once
+#include <cstdio>
+#include <string_view>
+
+#include "textstore.h"
+
+enum FileCode { JIS = 0, EUC = 1 };
+
+constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
+constexpr int kEucLineBuf = 200;  // its buffer, NUL included
+constexpr int kJisBreak =
+    120;  // stored bytes after which a JIS line ends at the next one-byte character
+constexpr int kJisLineMax = 200;  // a JIS line is never longer
+constexpr int kJisLineBuf = kJisLineMax + 1;
+constexpr unsigned char kEndByte = 0xFF;  // a line of this one byte ends the load
+constexpr size_t kReadBlock = 1u << 20;   // bytes read from the file at a time
+
+// A file read line by line: blocks of kReadBlock bytes and the bytes a
+// reader gave back for its next line.
+class LineReader {
+  public:
+    explicit LineReader(FILE* fp);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // One line in EUC form into buf (kEucLineBuf bytes); 1 while the file
+    // goes on, 0 at its end.  A cut at kEucReadMax never splits a two-byte
+    // character.
+    int read_line_euc(char* buf);
+    // One line in JIS form into buf (kJisLineBuf bytes), stored as EUC; 1
+    // when the line ended at LF or at the 120-byte break, 0 at the end of
+    // the file or at 200 bytes.
+    int read_line_jis(char* buf);
+    // The end of the file was reached by the last read.
+    bool at_end() const { return eof_; }
+    // A read of the file failed (errno kept in error()).
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+    // Forgets the bytes kept back for the next line.
+    void drop_pushed() { npushed_ = 0; }
+
+    // The whole rest of the file in code into batch, as the line readers
+    // would cut it; stops at a line of the one byte kEndByte.  False when
+    // memory ran out (batch holds the lines read before).
+    bool read_all(int code, LineBatch& batch);
+
+  private:
+    bool fill();
+    int next_byte();
+    void push_back(int c);
+    int euc_fast(LineBatch& batch, bool* stop);
+
+    FILE* fp_;
+    char* buf_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool src_done_ = false;
+    int error_ = 0;
+    int pushed_[2] = {0, 0};
+    int npushed_ = 0;
+    int jis_carry_kanji_ = 0;
+};
+
+// Writes every line of the text to fp in code with line_end after each.
+// False when a write failed (errno set by the stream).
+bool write_text_to(FILE* fp, int code, std::string_view line_end);
