@@ -1,7 +1,7 @@
 // The editor's screen: layout values, graphics start and end, the text rows,
 // one-row scrolling, the status line and the "Enter:" label.
-#include "bounded.h"
 #include "display.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -63,7 +63,7 @@ void delete_line() {
     pos.modified = 1;
     bounded_copy(yank_buf, line_view(pos.cur_line));
     // The position stays on the line number, which is now the next line.
-    ::delete_line(pos.cur_line);
+    remove_line(pos.cur_line);
     if (pos.cur_line == end_line()) {
         pos.cur_line = end_line() - 1;
         if (pos.cursor_row > 0) --pos.cursor_row;
@@ -83,7 +83,7 @@ void join_lines() {
     pos.modified = 1;
     // The joined line goes to the yank buffer, as a deleted line does.
     std::string next(line_view(pos.cur_line + 1));
-    if (!edit_ok(::join_lines(pos.cur_line), "Can't add anything, file is too big!")) return;
+    if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) return;
     bounded_copy(yank_buf, next);
     pos.cursor_col = 0;
     pos.caret_x = 0;

@@ -1,7 +1,7 @@
 // English search, entry skeletons, marked-word look-up and additions to the
 // glosa file.
-#include "bounded.h"
 #include "english.h"
+#include "bounded.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -75,8 +75,10 @@ int ask_english_list(char* list, int listsize) {
         // The list keeps room for its closing "/"; a word that does not fit
         // ends the list.
         if (len + 1 + alen + 1 > listsize - 1) break;
-        len += static_cast<int>(bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), "/"));
-        len += static_cast<int>(bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), ans));
+        len += static_cast<int>(
+            bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), "/"));
+        len += static_cast<int>(
+            bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), ans));
     }
     if (len == 0) return 0;
     bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), "/");
@@ -131,7 +133,8 @@ int english_search(const char* word) {
             draw_meaning_row();
             last = getkey_full();
             if (last == kEnter) {
-                bounded_copy(cand_rec.cand[0], char_prefix(glosa_rec.head, sizeof cand_rec.cand[0] - 1));
+                bounded_copy(cand_rec.cand[0],
+                             char_prefix(glosa_rec.head, sizeof cand_rec.cand[0] - 1));
                 cand_rec.len[0] = static_cast<int16_t>(std::strlen(cand_rec.cand[0]));
                 cand_rec.count = 1;
                 std::fclose(fp);
@@ -194,7 +197,10 @@ void kanji_lookup_command(int key) {
             if (to >= len) to = len - 1;
             if (from >= 0 && from <= to) {
                 char w[kMarkedWordMax + 1];
-                bounded_copy(std::span<char>(w, kMarkedWordMax + 1), char_prefix(std::string_view(text + from, static_cast<size_t>(to - from + 1)), kMarkedWordMax));
+                bounded_copy(
+                    std::span<char>(w, kMarkedWordMax + 1),
+                    char_prefix(std::string_view(text + from, static_cast<size_t>(to - from + 1)),
+                                kMarkedWordMax));
                 if (w[0] != '\0' && w[0] != ' ') marked_word_lookup(w, key);
             }
         } else if (pos.cursor_col < len && text[pos.cursor_col] != ' ') {

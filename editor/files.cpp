@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bounded.h"
 #include "display.h"
 #include "fonts.h"
 #include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
 #include "prompt.h"
-#include "bounded.h"
 
 FILE* text_fp = nullptr;
 FILE* input_fp = nullptr;

@@ -1,6 +1,6 @@
 // Kanji font files, the glyph cache and glyph and string drawing.
-#include "bounded.h"
 #include "fonts.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +67,8 @@ int open_fonts(char* missing) {
     }
     font2_fp = open_start_file(level2_font_path);
     if (font2_fp == nullptr) {
-        bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(level2_font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1),
+                     host_path(level2_font_path).c_str());
         return 0;
     }
     return 1;

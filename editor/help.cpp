@@ -1,6 +1,6 @@
 // Help screens.
-#include "bounded.h"
 #include "help.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +106,8 @@ int read_master_line(FILE* fp, char* buf, int size) {
 const char* split_master_line(char* line, char* name) {
     size_t n = std::strcspn(line, " \t");
     if (n <= static_cast<size_t>(kHelpNameMax))
-        bounded_copy(std::span<char>(name, kHelpNameMax + 1), std::string_view(line, static_cast<size_t>(n)));
+        bounded_copy(std::span<char>(name, kHelpNameMax + 1),
+                     std::string_view(line, static_cast<size_t>(n)));
     else
         name[0] = '\0';
     const char* title = line + n;

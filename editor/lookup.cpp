@@ -1,6 +1,6 @@
 // Kana-to-kanji look-up and the candidate chooser.
-#include "bounded.h"
 #include "lookup.h"
+#include "bounded.h"
 
 #include <cstring>
 

@@ -293,7 +293,8 @@ void main_loop_step() {
     promptline(kPromptMax, input);
     if (is_cancel(input)) {
         const char* t = cur_text();
-        if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0') pos.cursor_col -= backward_width(t, pos.cursor_col);
+        if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
+            pos.cursor_col -= backward_width(t, pos.cursor_col);
         modes.insert_mode = 0;
         clearband(prompt_y);
         statusline();

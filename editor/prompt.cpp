@@ -1,7 +1,7 @@
 // Prompt-line input: reads every typed line of the editor, echoes it, and
 // recognises the insert-mode function keys and the one-letter leave answers.
-#include "bounded.h"
 #include "prompt.h"
+#include "bounded.h"
 
 #include <cstring>
 
@@ -132,8 +132,8 @@ void promptline(int maxlen, char* out) {
                 case Act::Recall:
                     if (recall_text[0] != '\0') {
                         erasecells(start, y, n);
-                        n = static_cast<int>(
-                            bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
+                        n = static_cast<int>(bounded_copy(
+                            std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
                             outtextxy(start + i * half_width, y, one);

@@ -31,4 +31,3 @@ void getrecord(long n) {
     std::fflush(stdout);
     leaveeditor_status(1);
 }
-

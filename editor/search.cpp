@@ -113,7 +113,8 @@ int findnext(int direction) {
                    &col))
         return 0;
     pos.cursor_col = static_cast<int16_t>(col);
-    search.match_end = static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
+    search.match_end =
+        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
     search.match_line = line;
     pos.cur_line = line;
     pos.top_line = line;

@@ -1,7 +1,7 @@
 // Start-up of the editor: built-in defaults, "\kanji\kobri.rc", the command
 // line, then the data files, the screen, the line store and the first load.
-#include "bounded.h"
 #include "startup.h"
+#include "bounded.h"
 
 #include <cctype>
 #include <cstdio>
@@ -181,11 +181,11 @@ void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
     romaji_reset();
-    read_config();              // 3
-    settings.file_name[0] = '\0';        // 4
-    apply_options(argc, argv);  // 5
-    setfontname();              // 6
-    open_dictionaries();        // 7-9: dictionaries, reverse table, token index
+    read_config();                 // 3
+    settings.file_name[0] = '\0';  // 4
+    apply_options(argc, argv);     // 5
+    setfontname();                 // 6
+    open_dictionaries();           // 7-9: dictionaries, reverse table, token index
     bgi_set_program_name("kobri");
     Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);

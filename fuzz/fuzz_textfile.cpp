@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded.h"
 #include "files.h"
 #include "fuzz_common.h"
 #include "linestore.h"
@@ -18,15 +19,12 @@ std::string path_in, path_out;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
-    for (Line* p = first_line(); p != list_tail; p = p->next) {
-        FUZZ_CHECK(p != nullptr);
-        FUZZ_CHECK(p->next->prev == p);
-        size_t n = std::strlen(p->text);
-        FUZZ_CHECK(n <= static_cast<size_t>(kLineMax));
-        FUZZ_CHECK(n < static_cast<size_t>(p->capacity));
-        v.emplace_back(p->text, n);
+    for (int32_t n = 0; n < store_lines(); ++n) {
+        const char* t = line_text(n);
+        size_t len = static_cast<size_t>(line_len(n));
+        FUZZ_CHECK(std::strlen(t) == len);
+        v.emplace_back(t, len);
     }
-    FUZZ_CHECK(static_cast<size_t>(line_count) == v.size());
     return v;
 }
 
@@ -34,7 +32,7 @@ std::vector<std::string> load(const std::string& path, int code) {
     linestore_reset();
     create_store();
     files_reset();
-    file_code = code;
+    settings.file_code = code;
     FILE* fp = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(fp != nullptr);
     load_text(fp, 1);
@@ -64,12 +62,12 @@ bool plain_jis(const std::vector<std::string>& lines) {
 }
 
 void write_and_check(const std::vector<std::string>& lines, int code, const char* end) {
-    file_code = code;
-    line_end = end;
-    copy_bounded(file_name, sizeof file_name, path_out.c_str());
-    modified = 1;
+    settings.file_code = code;
+    settings.line_end = end;
+    bounded_copy(settings.file_name, path_out.c_str());
+    pos.modified = 1;
     FUZZ_CHECK(write_text(0) == 1);
-    FUZZ_CHECK(modified == 0);
+    FUZZ_CHECK(pos.modified == 0);
     bool ok = false;
     std::string bytes = fuzz::get_file(path_out, &ok);
     FUZZ_CHECK(ok);

@@ -131,21 +131,17 @@ double time_redraw() {
     convert_titles();
     Init_SJIS();
     create_store();
-    Line* at = list_head;
     for (int r = 0; r <= last_row; ++r) {
-        Line* rec = new_line_record(80);
+        std::string row(80, ' ');
         for (int c = 0; c < 40; ++c) {
             int code =
                 (c % 10 == 9) ? 0x5021 + r * 256 + c : 0x3021 + (r * 3 + c / 20) * 256 + c % 94;
-            rec->text[2 * c] = static_cast<char>(((code >> 8) & 0x7F) | 0x80);
-            rec->text[2 * c + 1] = static_cast<char>((code & 0x7F) | 0x80);
+            row[2 * c] = static_cast<char>(((code >> 8) & 0x7F) | 0x80);
+            row[2 * c + 1] = static_cast<char>((code & 0x7F) | 0x80);
         }
-        rec->text[80] = '\0';
-        link_after(at, rec);
-        at = rec;
-        ++line_count;
+        insert_line(store_lines(), row);
     }
-    cur_line = top_line = first_line();
+    pos.cur_line = pos.top_line = first_line();
     auto t0 = Clock::now();
     for (int i = 0; i < kRedraws; ++i) {
         cleardevice();

@@ -17,8 +17,8 @@ unsigned char byte_at(const char* s, int i) { return static_cast<unsigned char>(
 // a character boundary.  Every field of the records is filled through this.
 template <size_t N>
 void copy_field(char (&dst)[N], const char* text, int from, int to) {
-    bounded_copy(dst, char_prefix(std::string_view(text + from, static_cast<size_t>(to - from)),
-                                  N - 1));
+    bounded_copy(dst,
+                 char_prefix(std::string_view(text + from, static_cast<size_t>(to - from)), N - 1));
 }
 
 int find_byte(const char* text, int from, int to, unsigned char b) {

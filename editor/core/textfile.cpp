@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kTab = 8;                  // TAB stops of the JIS reader
-constexpr int kEsc = 27;                 // starts a JIS escape sequence
+constexpr int kTab = 8;                   // TAB stops of the JIS reader
+constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 16;  // bytes gathered before each fwrite
 
 bool is_high(int c) { return (c & 0x80) != 0; }
@@ -244,7 +244,8 @@ class Out {
     }
     bool flush() {
         if (!ok_) return false;
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) ok_ = false;
+        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size())
+            ok_ = false;
         buf_.clear();
         return ok_;
     }

@@ -33,7 +33,8 @@ struct Block {
     uint32_t start(int32_t i) const { return i == 0 ? 0 : end(i - 1); }
 };
 
-// The text state: the blocks, the line count and the last block found (lines are mostly visited in order).
+// The text state: the blocks, the line count and the last block found (lines are mostly visited in
+// order).
 struct Store {
     std::vector<Block> blocks;
     int32_t lines = 0;
@@ -63,7 +64,8 @@ void free_block(Block& b) {
 
 bool reserve_bytes(Block& b, uint32_t need) {
     if (need <= b.cap) return true;
-    uint32_t cap = need + kGrowSlack;
+    // A new block gets its exact size; a growing one room for more.
+    uint32_t cap = b.cap == 0 ? need : need + kGrowSlack;
     char* p = static_cast<char*>(store_realloc(b.bytes, cap));
     if (p == nullptr) return false;
     b.bytes = p;
@@ -116,7 +118,8 @@ bool resize_in_block(Block& b, int32_t i, uint32_t at, int64_t delta) {
     std::memmove(b.bytes + at + delta, b.bytes + at, b.used - at);
     b.used = static_cast<uint32_t>(b.used + delta);
     for (int32_t k = i; k < b.nlines; ++k)
-        b.ends[k] = ((b.ends[k] & kEndMask) + static_cast<uint32_t>(delta)) | (b.ends[k] & kContinues);
+        b.ends[k] =
+            ((b.ends[k] & kEndMask) + static_cast<uint32_t>(delta)) | (b.ends[k] & kContinues);
     return true;
 }
 
@@ -306,7 +309,8 @@ EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
 
 EditStatus replace_line(int32_t line, std::string_view text) {
     if (!valid_line(line)) return EditStatus::BadPosition;
-    if (static_cast<int64_t>(text.size()) > kLineMax && text.size() > static_cast<size_t>(line_len(line)))
+    if (static_cast<int64_t>(text.size()) > kLineMax &&
+        text.size() > static_cast<size_t>(line_len(line)))
         return EditStatus::TooLong;
     std::string removed(line_view(line));
     if (!change_bytes(line, 0, line_len(line), text)) return EditStatus::NoMemory;
@@ -327,7 +331,7 @@ EditStatus split_line(int32_t line, int32_t pos) {
     return EditStatus::Done;
 }
 
-EditStatus join_lines(int32_t line) {
+EditStatus join_line(int32_t line) {
     if (!valid_line(line) || !valid_line(line + 1)) return EditStatus::BadPosition;
     int32_t len = line_len(line);
     if (len + static_cast<int64_t>(line_len(line + 1)) > kLineMax) return EditStatus::TooLong;
@@ -349,7 +353,7 @@ EditStatus insert_line(int32_t line, std::string_view text) {
     return EditStatus::Done;
 }
 
-EditStatus delete_line(int32_t line) {
+EditStatus remove_line(int32_t line) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     std::string removed(line_view(line));
     char flags[2] = {static_cast<char>(line_continues(line)), 0};

@@ -74,11 +74,11 @@ bool line_continues(int32_t n);
 EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes);
 EditStatus delete_range(int32_t line, int32_t pos, int32_t count);
 EditStatus split_line(int32_t line, int32_t pos);
-EditStatus join_lines(int32_t line);
+EditStatus join_line(int32_t line);
 EditStatus replace_line(int32_t line, std::string_view text);
 // Inserts one line before line (line == store_lines() appends).
 EditStatus insert_line(int32_t line, std::string_view text);
-EditStatus delete_line(int32_t line);
+EditStatus remove_line(int32_t line);
 
 // Lines read from a file, gathered before they join the text.
 class LineBatch {

@@ -234,13 +234,13 @@ TEST_F(DictFileTest, StartupFailures) {
     // A missing token index is not fatal.
     write_dict_files(kanji, f);
     unlink((kanji + "/wsktok.ind").c_str());
-    have_token_index = 1;
+    settings.have_token_index = 1;
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(have_token_index, 0);
+    EXPECT_EQ(settings.have_token_index, 0);
     f.token = "漢字 [かんじ] /kanji/\n";
     write_dict_files(kanji, f);
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(have_token_index, 1);
+    EXPECT_EQ(settings.have_token_index, 1);
     EXPECT_EQ(token_slots[0xB4], 0u);  // its only line is at offset 0
 }
 

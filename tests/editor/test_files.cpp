@@ -2,6 +2,7 @@
 // trips, and saves that never damage the old file.
 #include <sys/mount.h>
 
+#include "bounded.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ class FilesTest : public EditorTest {
         write_file(dir.file("in.txt"), bytes);
         FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
         EXPECT_NE(fp, nullptr);
-        file_code = code;
+        settings.file_code = code;
         load_text(fp, 1);
         std::fclose(fp);
         return lines();
@@ -21,27 +22,16 @@ class FilesTest : public EditorTest {
 
     // Replaces the text with these lines.
     void set_lines(const std::vector<std::string>& text) {
-        while (!text_empty()) {
-            Line* p = first_line();
-            unlink_line(p);
-            free_line_record(p);
-        }
-        Line* at = list_head;
-        for (const std::string& t : text) {
-            Line* rec = new_line_record(static_cast<int>(t.size()));
-            std::memcpy(rec->text, t.c_str(), t.size() + 1);
-            link_after(at, rec);
-            at = rec;
-        }
-        line_count = static_cast<int32_t>(text.size());
-        cur_line = top_line = first_line();
+        while (!text_empty()) remove_line(0);
+        for (const std::string& t : text) insert_line(store_lines(), t);
+        pos.cur_line = pos.top_line = first_line();
     }
 
     // Writes the text to a file through write_text and returns its bytes.
     std::string save(int code, const char* end, const std::string& name = "out.txt") {
-        file_code = code;
-        line_end = end;
-        copy_bounded(file_name, sizeof file_name, name.c_str());
+        settings.file_code = code;
+        settings.line_end = end;
+        bounded_copy(settings.file_name, name.c_str());
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file(name));
     }
@@ -68,9 +58,9 @@ TEST_F(FilesTest, WritesEucAndJis) {
     };
     for (const Case& c : cases) {
         set_lines(c.text);
-        modified = 1;
+        pos.modified = 1;
         EXPECT_EQ(save(c.code, c.end), c.bytes);
-        EXPECT_EQ(modified, 0);
+        EXPECT_EQ(pos.modified, 0);
     }
 }
 
@@ -221,10 +211,10 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
     start();
     set_lines({"x"});
-    modified = 1;
+    pos.modified = 1;
     keys("<Shot:noname.png>kk");
     EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "Can't open "));
@@ -255,12 +245,12 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     }
     std::vector<std::string> big(400, std::string(200, 'z'));
     set_lines(big);
-    modified = 1;
-    file_code = EUC;
-    copy_bounded(file_name, sizeof file_name, (mnt + "/doc.txt").c_str());
+    pos.modified = 1;
+    settings.file_code = EUC;
+    bounded_copy(settings.file_name, (mnt + "/doc.txt").c_str());
     keys("<Shot:full.png>k");
     EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
     RunResult r = run_shell(mnt, "ls -a | grep -c doc");
     EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
@@ -277,8 +267,8 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     keys("more.txt<Enter>");
     read_file_command();
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "A", "B", "two"}));
-    EXPECT_EQ(modified, 1);
-    EXPECT_STREQ(file_name, "doc.txt");
+    EXPECT_EQ(pos.modified, 1);
+    EXPECT_STREQ(settings.file_name, "doc.txt");
 
     keys("nothere<Enter><Shot:cant.png>k");
     read_file_command();
@@ -294,9 +284,9 @@ TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
     keys("more.txt<Enter>");
     read_file_command();
     EXPECT_EQ(lines(), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(cur_line, first_line());
-    EXPECT_EQ(top_line, first_line());
-    EXPECT_STREQ(file_name, "more.txt");
+    EXPECT_EQ(pos.cur_line, first_line());
+    EXPECT_EQ(pos.top_line, first_line());
+    EXPECT_STREQ(settings.file_name, "more.txt");
 }
 
 TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
@@ -305,13 +295,13 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     keys("copy.txt<Enter>");
     EXPECT_EQ(write_text(1), 1);
     EXPECT_EQ(read_file(dir.file("copy.txt")), "one\n");
-    EXPECT_STREQ(file_name, "doc.txt");
+    EXPECT_STREQ(settings.file_name, "doc.txt");
 
     // An answer that cannot be opened writes nothing.
-    modified = 1;
+    pos.modified = 1;
     keys("nodir/x.txt<Enter><Shot:out.png>k");
     EXPECT_EQ(write_text(1), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));

@@ -17,7 +17,7 @@ class StartupTest : public EditorTest {
         argv.push_back(nullptr);
         startup_reset();
         read_config();
-        file_name[0] = '\0';
+        ::settings.file_name[0] = '\0';
         apply_options(static_cast<int>(args.size()), argv.data());
     }
 
@@ -45,24 +45,24 @@ TEST_F(StartupTest, Options) {
     };
     for (const Case& c : cases) {
         settings(c.args);
-        EXPECT_EQ(file_code, c.code);
-        EXPECT_STREQ(line_end, c.end);
-        EXPECT_EQ(dict_kind, c.kind);
-        EXPECT_STREQ(file_name, c.name);
+        EXPECT_EQ(::settings.file_code, c.code);
+        EXPECT_STREQ(::settings.line_end, c.end);
+        EXPECT_EQ(::settings.dict_kind, c.kind);
+        EXPECT_STREQ(::settings.file_name, c.name);
     }
     settings({"-s"});
-    EXPECT_STREQ(dict_path, "\\kanji\\skkjis");
-    EXPECT_STREQ(dict_index_path, "\\kanji\\skkjis.ind");
+    EXPECT_STREQ(::settings.dict_path, "\\kanji\\skkjis");
+    EXPECT_STREQ(::settings.dict_index_path, "\\kanji\\skkjis.ind");
     settings({});
-    EXPECT_STREQ(dict_path, "\\kanji\\wnndict");
-    EXPECT_STREQ(dict_index_path, "\\kanji\\wnndict.ind");
+    EXPECT_STREQ(::settings.dict_path, "\\kanji\\wnndict");
+    EXPECT_STREQ(::settings.dict_index_path, "\\kanji\\wnndict.ind");
 }
 
 TEST_F(StartupTest, LongFileNames) {
     // Host paths are longer than 79 characters; they are kept whole.
     std::string name(1023, 'n');
     settings({name});
-    EXPECT_EQ(std::string(file_name), name);
+    EXPECT_EQ(std::string(::settings.file_name), name);
     // A longer one is refused rather than cut, since a cut name is another file.
     EXPECT_THROW(settings({name + "n"}), Left);
 }
@@ -94,24 +94,24 @@ TEST_F(StartupTest, ConfigurationFile) {
         rc(c.text);
         display_reset();
         settings({});
-        EXPECT_EQ(file_code, c.code) << c.text;
+        EXPECT_EQ(::settings.file_code, c.code) << c.text;
         EXPECT_EQ(last_row, c.last) << c.text;
         EXPECT_EQ(status_y, c.status) << c.text;
         EXPECT_EQ(prompt_y, c.prompt) << c.text;
         EXPECT_EQ(result_y, c.prompt) << c.text;
-        EXPECT_EQ(use_glosa, c.glosa) << c.text;
-        EXPECT_EQ(use_mydict, c.mydict) << c.text;
-        EXPECT_EQ(dict_kind, c.kind) << c.text;
-        EXPECT_STREQ(line_end, c.end) << c.text;
+        EXPECT_EQ(::settings.use_glosa, c.glosa) << c.text;
+        EXPECT_EQ(::settings.use_mydict, c.mydict) << c.text;
+        EXPECT_EQ(::settings.dict_kind, c.kind) << c.text;
+        EXPECT_STREQ(::settings.line_end, c.end) << c.text;
     }
 }
 
 TEST_F(StartupTest, OptionsWinOverTheConfigurationFile) {
     rc("codetype euc dictionary skk filetype unix");
     settings({"-j", "-s", "-m", "x"});
-    EXPECT_EQ(file_code, JIS);
-    EXPECT_EQ(dict_kind, 2);
-    EXPECT_STREQ(line_end, "\r\n");
+    EXPECT_EQ(::settings.file_code, JIS);
+    EXPECT_EQ(::settings.dict_kind, 2);
+    EXPECT_STREQ(::settings.line_end, "\r\n");
 }
 
 TEST_F(StartupTest, FontHalfSize) {
@@ -198,15 +198,15 @@ TEST_F(StartupTest, ReadOnlyFileIsLoaded) {
     chmod(dir.file("ro.txt").c_str(), 0444);
     start({"ro.txt"});
     EXPECT_EQ(lines(), std::vector<std::string>{"keep me"});
-    EXPECT_STREQ(file_name, "ro.txt");
+    EXPECT_STREQ(::settings.file_name, "ro.txt");
 }
 
 TEST_F(StartupTest, MissingFileGivesAnEmptyTextWithTheName) {
     start({"new.txt"});
     EXPECT_TRUE(text_empty());
-    EXPECT_STREQ(file_name, "new.txt");
-    insert_mode = 0;
-    EXPECT_EQ(cur_line, list_tail);
+    EXPECT_STREQ(::settings.file_name, "new.txt");
+    modes.insert_mode = 0;
+    EXPECT_EQ(pos.cur_line, end_line());
 }
 
 }  // namespace

@@ -159,14 +159,14 @@ int load_lines(const std::string& path, int code) {
     linestore_reset();
     files_reset();
     create_store();
-    file_code = code;
+    settings.file_code = code;
     FILE* fp = std::fopen(path.c_str(), "rb");
     if (fp == nullptr) return -1;
     load_text(fp, 1);
     std::fclose(fp);
     int n = 0;
-    for (Line* p = first_line(); p != list_tail; p = p->next) {
-        EXPECT_LE(std::strlen(p->text), static_cast<size_t>(kLineLimit));
+    for (int32_t l = 0; l < store_lines(); ++l) {
+        EXPECT_LE(std::strlen(line_text(l)), static_cast<size_t>(kLineLimit));
         ++n;
     }
     return n;
