@@ -441,16 +441,9 @@ EditStatus insert_batch(int32_t line, LineBatch& batch) {
     in.lines = 0;
     st.lines += count;
     forget_cache();
-    if (st.observer != nullptr) {
-        std::string text;
-        std::string flags;
-        for (int32_t k = line; k < line + count; ++k) {
-            if (k > line) text += '\n';
-            text += line_view(k);
-            flags += static_cast<char>(line_continues(k));
-        }
-        notify(ChangeKind::InsertLines, line, 0, count, {}, text, flags);
-    }
+    // The lines are in the text while the observer runs; a copy of a whole
+    // file would double the memory of a load.
+    notify(ChangeKind::InsertLines, line, 0, count, {}, {});
     return EditStatus::Done;
 }
 

@@ -41,7 +41,9 @@ enum class ChangeKind : uint8_t {
 
 // One change.  The views and flags are valid only during the observer call.
 // For the line kinds, flags holds one byte per line (1: the line continues
-// into the next), so the exact lines can be put back.
+// into the next), so the exact lines can be put back.  An InsertLines of
+// insert_batch (a file read) carries no bytes: its count lines stand in the
+// text from line on while the observer runs, to be read there.
 struct Change {
     ChangeKind kind;
     int32_t line;
