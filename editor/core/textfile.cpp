@@ -179,14 +179,16 @@ int LineReader::read_line_jis(char* buf) {
 // read_line_euc.
 int LineReader::euc_fast(LineBatch& batch, bool* stop) {
     int taken = 0;
+    // The first NUL of the buffer, found once: lines before it need no look.
+    const char* nul = static_cast<const char*>(std::memchr(buf_ + pos_, '\0', end_ - pos_));
+    const char* limit = nul != nullptr ? nul : buf_ + end_;
     for (;;) {
-        size_t avail = end_ - pos_;
-        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
         const char* p = buf_ + pos_;
+        size_t avail = static_cast<size_t>(limit - p);
+        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
         if (nl == nullptr) return taken;
         size_t k = static_cast<size_t>(nl - p);
-        if (std::memchr(p, '\0', k) != nullptr) return taken;
         size_t len = k;
         if (len > 0 && p[len - 1] == '\r') --len;
         if (len == 1 && static_cast<unsigned char>(p[0]) == kEndByte) {

@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr uint32_t kContinues = 0x80000000u;
 constexpr uint32_t kEndMask = 0x7FFFFFFFu;
 // A block is split in two when an edit makes it larger than this.
 constexpr uint32_t kBlockSplit = 128u * 1024;
-// Bytes of a block filled by appends (the load) before a new one starts.
-constexpr uint32_t kBlockFill = 64u * 1024;
+// Bytes of a block filled by appends (the load) before a new one starts:
+// one huge page, so a large file costs one page fault per 2 MB.
+constexpr uint32_t kBlockFill = 2u * 1024 * 1024;
+// Line ends first reserved for such a block: lines of 32 bytes fill it.
+constexpr int32_t kFillEnds = kBlockFill / 32;
 // Room added when an edit grows a block, so typing does not copy each key.
 constexpr uint32_t kGrowSlack = 1024;
 
@@ -28,6 +33,7 @@ struct Block {
     uint32_t* ends = nullptr;
     int32_t nlines = 0;
     int32_t ends_cap = 0;
+    bool mapped = false;  // bytes is a mapping of kBlockFill bytes, not a heap block
 
     uint32_t end(int32_t i) const { return ends[i] & kEndMask; }
     uint32_t start(int32_t i) const { return i == 0 ? 0 : end(i - 1); }
@@ -57,7 +63,10 @@ void* store_realloc(void* p, size_t n) {
 }
 
 void free_block(Block& b) {
-    std::free(b.bytes);
+    if (b.mapped)
+        munmap(b.bytes, kBlockFill);
+    else
+        std::free(b.bytes);
     std::free(b.ends);
     b = Block{};
 }
@@ -66,6 +75,18 @@ bool reserve_bytes(Block& b, uint32_t need) {
     if (need <= b.cap) return true;
     // A new block gets its exact size; a growing one room for more.
     uint32_t cap = b.cap == 0 ? need : need + kGrowSlack;
+    if (b.mapped) {
+        // A block of a load grows on the heap.
+        if (!may_alloc()) return false;
+        char* p = static_cast<char*>(std::malloc(cap));
+        if (p == nullptr) return false;
+        std::memcpy(p, b.bytes, b.used);
+        munmap(b.bytes, kBlockFill);
+        b.mapped = false;
+        b.bytes = p;
+        b.cap = cap;
+        return true;
+    }
     char* p = static_cast<char*>(store_realloc(b.bytes, cap));
     if (p == nullptr) return false;
     b.bytes = p;
@@ -362,6 +383,27 @@ EditStatus remove_line(int32_t line) {
     return EditStatus::Done;
 }
 
+namespace {
+
+// A fresh mapping of kBlockFill bytes, on huge pages where the system has
+// them; nullptr when memory ran out.
+void* map_fill_block() {
+    // Two huge pages of address space, of which an aligned one is kept.
+    const size_t span = 2 * static_cast<size_t>(kBlockFill);
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (a + kBlockFill - 1) & ~static_cast<uintptr_t>(kBlockFill - 1);
+    if (aligned > a) munmap(raw, aligned - a);
+    size_t tail = a + span - (aligned + kBlockFill);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kBlockFill), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, kBlockFill, MADV_HUGEPAGE);
+    return p;
+}
+
+}  // namespace
+
 // The batch is a list of filled blocks; insert_batch splices them in.
 struct LineBatch::Impl {
     std::vector<Block> blocks;
@@ -396,16 +438,22 @@ bool LineBatch::add(const char* bytes, size_t len, bool continues) {
             }
         }
         Block nb;
-        uint32_t cap = need > kBlockFill ? need : kBlockFill;
         if (!may_alloc()) return false;
-        nb.bytes = static_cast<char*>(std::malloc(cap));
-        if (nb.bytes == nullptr) return false;
-        nb.cap = cap;
+        if (need > kBlockFill) {
+            nb.bytes = static_cast<char*>(std::malloc(need));
+            if (nb.bytes == nullptr) return false;
+            nb.cap = need;
+        } else {
+            nb.bytes = static_cast<char*>(map_fill_block());
+            if (nb.bytes == nullptr) return false;
+            nb.cap = kBlockFill;
+            nb.mapped = true;
+        }
         bl.push_back(nb);
     }
     Block& b = bl.back();
     if (b.nlines == b.ends_cap) {
-        int32_t cap = b.ends_cap == 0 ? 2048 : b.ends_cap * 2;
+        int32_t cap = b.ends_cap == 0 ? kFillEnds : b.ends_cap * 2;
         if (!may_alloc()) return false;
         void* p = std::realloc(b.ends, sizeof(uint32_t) * cap);
         if (p == nullptr) return false;
