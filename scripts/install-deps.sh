@@ -2,11 +2,13 @@
 # Installs the Debian packages that the build, the data, the tests and the
 # benchmarks need, when any of them is missing.  Safe to run again.
 set -e
+# time: the editor benchmark's peak-memory figures (GNU time -f %M).
 PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+time"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

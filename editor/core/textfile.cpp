@@ -2,6 +2,7 @@
 #include "textfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +11,7 @@ namespace {
 
 constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr int kEsc = 27;                  // starts a JIS escape sequence
-constexpr size_t kWriteBlock = 1u << 16;  // bytes gathered before each fwrite
+constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -232,60 +233,59 @@ bool LineReader::read_all(int code, LineBatch& batch) {
 
 namespace {
 
-// Output gathered in blocks, so each byte is not a call of its own.
-class Out {
-  public:
-    explicit Out(FILE* fp) : fp_(fp) { buf_.reserve(kWriteBlock + kLineBuf * 4); }
-    void put(std::string_view s) {
-        buf_.append(s);
-        if (buf_.size() >= kWriteBlock) flush();
+// The JIS form of one line at out (room for 4 bytes a byte and 3 more):
+// runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
+// Returns the end of what was written.
+char* put_jis(std::string_view t, char* out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
+    const unsigned char* const end = p + t.size();
+    while (p < end) {
+        if (!is_high(*p)) {
+            *out++ = static_cast<char>(*p++);
+            continue;
+        }
+        std::memcpy(out, "\x1b$B", 3);
+        out += 3;
+        do *out++ = static_cast<char>(*p++ & 0x7F);
+        while (p < end && is_high(*p));
+        std::memcpy(out, "\x1b(J", 3);
+        out += 3;
     }
-    std::string& raw() { return buf_; }
-    void maybe_flush() {
-        if (buf_.size() >= kWriteBlock) flush();
-    }
-    bool flush() {
-        if (!ok_) return false;
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size())
-            ok_ = false;
-        buf_.clear();
-        return ok_;
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    FILE* fp_;
-    std::string buf_;
-    bool ok_ = true;
-};
+    return out;
+}
 
 }  // namespace
 
 bool write_text_to(FILE* fp, int code, std::string_view line_end) {
-    Out out(fp);
-    const int32_t n = store_lines();
-    for (int32_t i = 0; i < n && out.ok(); ++i) {
-        std::string_view t = line_view(i);
-        if (code == EUC) {
-            out.put(t);
-        } else {
-            std::string& b = out.raw();
-            bool kanji = false;
-            for (unsigned char c : t) {
-                if (is_high(c)) {
-                    if (!kanji) b.append("\x1b$B", 3);
-                    kanji = true;
-                    b.push_back(static_cast<char>(c & 0x7F));
-                } else {
-                    if (kanji) b.append("\x1b(J", 3);
-                    kanji = false;
-                    b.push_back(static_cast<char>(c));
-                }
-            }
-            if (kanji) b.append("\x1b(J", 3);
-            out.maybe_flush();
+    // Lines are gathered in a buffer of about kWriteBlock bytes, written
+    // with one fwrite each time it fills.
+    std::string buf;
+    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 8);
+    char* at = buf.data();
+    bool ok = true;
+    auto flush = [&]() {
+        size_t n = static_cast<size_t>(at - buf.data());
+        if (n > 0 && std::fwrite(buf.data(), 1, n, fp) != n) ok = false;
+        at = buf.data();
+    };
+    each_line([&](std::string_view t) {
+        size_t worst = (code == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
+            flush();
+            if (worst > buf.size()) buf.resize(worst);
+            at = buf.data();
         }
-        out.put(line_end);
-    }
-    return out.flush();
+        if (code == EUC) {
+            std::memcpy(at, t.data(), t.size());
+            at += t.size();
+        } else {
+            at = put_jis(t, at);
+        }
+        std::memcpy(at, line_end.data(), line_end.size());
+        at += line_end.size();
+        if (static_cast<size_t>(at - buf.data()) >= kWriteBlock) flush();
+        return ok;
+    });
+    if (ok) flush();
+    return ok;
 }

@@ -197,6 +197,52 @@ bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
 
 bool valid_line(int32_t n) { return n >= 0 && n < st.lines; }
 
+// Bytes of text sampled to find the needle's rarest byte.
+constexpr uint32_t kSampleBytes = 64u * 1024;
+// A rarest byte more common than one in this many bytes gives memmem the scan.
+constexpr uint32_t kRareEnough = 16;
+
+// A search for one needle: memchr on the needle's byte that is rarest in a
+// sample of the text, then a compare at each hit; memmem when every byte
+// of the needle is common.
+class Finder {
+  public:
+    Finder(std::string_view needle, const char* sample, uint32_t n) : needle_(needle) {
+        uint32_t count[256] = {};
+        if (n > kSampleBytes) n = kSampleBytes;
+        for (uint32_t i = 0; i < n; ++i) ++count[static_cast<unsigned char>(sample[i])];
+        for (size_t i = 1; i < needle.size(); ++i)
+            if (count[static_cast<unsigned char>(needle[i])] <
+                count[static_cast<unsigned char>(needle[anchor_])])
+                anchor_ = i;
+        use_memmem_ = count[static_cast<unsigned char>(needle[anchor_])] * kRareEnough > n;
+    }
+    // The first occurrence in [h, h + n), or nullptr.
+    const char* find(const char* h, size_t n) const {
+        if (use_memmem_)
+            return static_cast<const char*>(memmem(h, n, needle_.data(), needle_.size()));
+        const char* end = h + n;
+        const char* p = h + anchor_;
+        const char ab = needle_[anchor_];
+        while (p < end) {
+            const char* q =
+                static_cast<const char*>(std::memchr(p, ab, static_cast<size_t>(end - p)));
+            if (q == nullptr) return nullptr;
+            const char* start = q - anchor_;
+            if (start + needle_.size() <= end &&
+                std::memcmp(start, needle_.data(), needle_.size()) == 0)
+                return start;
+            p = q + 1;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::string_view needle_;
+    size_t anchor_ = 0;
+    bool use_memmem_ = false;
+};
+
 int32_t clamp_pos(int32_t n, int32_t pos) {
     int32_t len = line_len(n);
     if (pos < 0) return 0;
@@ -297,7 +343,23 @@ int32_t line_len(int32_t n) {
     return static_cast<int32_t>(b.end(n - first) - b.start(n - first) - 1);
 }
 
-std::string_view line_view(int32_t n) { return {line_text(n), static_cast<size_t>(line_len(n))}; }
+std::string_view line_view(int32_t n) {
+    if (!valid_line(n)) return {};
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    const Block& b = st.blocks[bi];
+    uint32_t s = b.start(n - first);
+    return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
+}
+
+void each_line(const std::function<bool(std::string_view)>& fn) {
+    for (const Block& b : st.blocks)
+        for (int32_t i = 0; i < b.nlines; ++i) {
+            uint32_t s = b.start(i);
+            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1))) return;
+        }
+}
 
 bool line_continues(int32_t n) {
     if (!valid_line(n)) return false;
@@ -528,8 +590,9 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
         }
         return false;
     }
-    // Forward: one memmem over the rest of each block; the NULs between the
+    // Forward: one scan over the rest of each block; the NULs between the
     // lines keep a match inside one line.
+    const Finder finder(needle, st.blocks[bi].bytes, st.blocks[bi].used);
     uint32_t from = st.blocks[bi].start(i);
     if (pos > 0) {
         if (pos > line_len(line)) {
@@ -542,9 +605,9 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
     for (; bi < st.blocks.size(); ++bi) {
         const Block& b = st.blocks[bi];
         if (from < b.used) {
-            const void* hit = memmem(b.bytes + from, b.used - from, needle.data(), needle.size());
+            const char* hit = finder.find(b.bytes + from, b.used - from);
             if (hit != nullptr) {
-                uint32_t off = static_cast<uint32_t>(static_cast<const char*>(hit) - b.bytes);
+                uint32_t off = static_cast<uint32_t>(hit - b.bytes);
                 // The line holding off: the first whose end passes it.
                 int32_t lo = i, hi = b.nlines - 1;
                 while (lo < hi) {
