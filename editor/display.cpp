@@ -76,7 +76,15 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 }  // namespace
 
+namespace {
+// Draws asked for and not yet done (request_redraw).
+unsigned pending_redraw = 0;
+int pending_caret_row = 0;
+}  // namespace
+
 void display_reset() {
+    pending_redraw = 0;
+    pending_caret_row = 0;
     set_layout('h');
     half_width = 8;
     full_width = 16;
@@ -84,6 +92,25 @@ void display_reset() {
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
+}
+
+void request_redraw(unsigned what) { pending_redraw |= what; }
+
+void request_caret_clear(int row) {
+    pending_redraw |= kRedrawCaret;
+    pending_caret_row = row;
+}
+
+void draw_requests() {
+    unsigned what = pending_redraw;
+    pending_redraw = 0;
+    if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
+    if (what & kRedrawScreen) {
+        cleardevice();
+        redrawscreen();
+    }
+    if (what & kRedrawLine) redrawline();
+    if (what & kRedrawStatus) statusline();
 }
 
 void set_layout(char letter) {

@@ -204,8 +204,7 @@ void read_file_command() {
     input_fp = nullptr;
     pos.modified = 1;
     if (was_empty) pos.cur_line = pos.top_line = first_line();
-    cleardevice();
-    redrawscreen();
+    request_redraw(kRedrawScreen);
 }
 
 int ask_output_file() {
