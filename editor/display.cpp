@@ -60,9 +60,11 @@ void* strip_buffer() {
     return strip_buf;
 }
 
-// The "$" marker for a line longer than the screen.
-void long_line_marker(const char* text, int y) {
-    if (std::strlen(text) > static_cast<size_t>(max_cols)) {
+// The "$" marker for a line longer than the screen or a piece of a longer
+// line of the file.
+void long_line_marker(int32_t line, int y) {
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(max_cols) ||
+        line_continues(line)) {
         int x = (max_cols - 1) * half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");
@@ -177,7 +179,7 @@ void redrawscreen() {
             continue;
         }
         drawstring(0, y, line_text(line));
-        long_line_marker(line_text(line), y);
+        long_line_marker(line, y);
         ++line;
     }
     statusline();
@@ -188,7 +190,7 @@ void redrawline() {
     clearband(y);
     const char* t = line_text(pos.cur_line);
     drawstring(0, y, t);
-    long_line_marker(t, y);
+    long_line_marker(pos.cur_line, y);
 }
 
 void scrolldown() {

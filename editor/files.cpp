@@ -160,7 +160,7 @@ FILE* open_start_file(const char* name) {
     return fp;
 }
 
-void load_text(FILE* fp, int at_start) {
+int load_text(FILE* fp, int at_start) {
     int32_t at = 0;
     if (!at_start && store_lines() != 0) {
         at = is_text_line(pos.cur_line) ? pos.cur_line + 1 : store_lines();
@@ -171,6 +171,7 @@ void load_text(FILE* fp, int at_start) {
     bool complete = reader.read_all(settings.file_code, batch);
     EditStatus s = insert_batch(at, batch);
     if (!complete || s == EditStatus::NoMemory) show_message("alloc() is unable to find memory!");
+    return reader.first_end_crlf() ? 1 : 0;
 }
 
 int ask_input_file() {

@@ -353,11 +353,12 @@ std::string_view line_view(int32_t n) {
     return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
 }
 
-void each_line(const std::function<bool(std::string_view)>& fn) {
+void each_line(const std::function<bool(std::string_view, bool)>& fn) {
     for (const Block& b : st.blocks)
         for (int32_t i = 0; i < b.nlines; ++i) {
             uint32_t s = b.start(i);
-            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1))) return;
+            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1), (b.ends[i] & kContinues) != 0))
+                return;
         }
 }
 
