@@ -1,0 +1,106 @@
+// Times each index tool on the dictionary it is made for, against wc -l of
+// the same file measured in the same run (both read every byte and find
+// every line end), and prints both times and the ratio.
+// Usage: bench_tools [DRIVE]   (default: the configured drive)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs of each program; the medians are reported.
+constexpr int kRuns = 21;
+// The figure the tools are held to.
+constexpr double kTargetRatio = 5.0;
+
+// Runs argv in dir with standard output to /dev/null; seconds taken, or a
+// negative number when the program failed.
+double run_once(const std::string& dir, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    auto t0 = Clock::now();
+    pid_t pid;
+    int st = 0;
+    bool ok = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0 &&
+              waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    posix_spawn_file_actions_destroy(&fa);
+    return ok ? s : -1;
+}
+
+double median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string kanji = std::string(argc > 1 ? argv[1] : DRIVE_DIR) + "/kanji/";
+    char tmpl[] = "/tmp/bench-tools-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return 1;
+    std::string dir = tmpl;
+    struct Case {
+        const char* tool;
+        const char* dict;
+    };
+    const Case cases[] = {
+        {LEMDEX, "wnndict"},     {LEMDEX, "skkjis"},  {PARDEX, "wsktok.dat"},
+        {PARDEX, "skkktok.dat"}, {TABGEN, "wnndict"}, {TABGEN, "skkjis"},
+    };
+    int status = 0;
+    for (const Case& c : cases) {
+        std::string path = kanji + c.dict;
+        if (access(path.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "bench_tools: no prepared dictionary at %s (make drive)\n",
+                         path.c_str());
+            status = 1;
+            break;
+        }
+        std::string tool = c.tool;
+        std::string name = tool.substr(tool.rfind('/') + 1);
+        // The runs alternate, so that whatever else the machine does weighs
+        // on both alike; the first pair warms the page cache.
+        std::vector<double> wcs, ts;
+        bool failed = false;
+        for (int i = 0; i <= kRuns && !failed; ++i) {
+            double w = run_once(dir, {"/usr/bin/wc", "-l", path});
+            double t = run_once(dir, {tool, path});
+            failed = w < 0 || t < 0;
+            if (i > 0) {
+                wcs.push_back(w);
+                ts.push_back(t);
+            }
+        }
+        if (failed) {
+            std::fprintf(stderr, "bench_tools: %s on %s failed\n", name.c_str(), c.dict);
+            status = 1;
+            continue;
+        }
+        double wc = median(wcs), t = median(ts);
+        double ratio = t / wc;
+        std::printf("%s %s: %.2f ms, wc -l %.2f ms, ratio %.1fx (target %.0fx: %s)\n", name.c_str(),
+                    c.dict, t * 1e3, wc * 1e3, ratio, kTargetRatio,
+                    ratio <= kTargetRatio ? "met" : "NOT met");
+    }
+    std::string rm = "rm -rf '" + dir + "'";
+    if (std::system(rm.c_str()) != 0) status = 1;
+    return status;
+}
