@@ -1,6 +1,7 @@
 // Dictionary line parsers, first-byte index look-up and the start-up opening
 // of the main dictionary, the reverse kanji table and the token index.
 #include "dictfile.h"
+#include "files.h"
 
 #include <cstring>
 
@@ -32,7 +33,7 @@ void dictfile_reset() {
 
 int load_index(const char* path, uint32_t* slots) {
     std::memset(slots, 0, sizeof(uint32_t) * kSlots);
-    FILE* fp = host_fopen(path, "r+b");
+    FILE* fp = open_start_file(path, nullptr);
     if (fp == nullptr) return 0;
     read_index(fp, slots);
     std::fclose(fp);
@@ -54,7 +55,7 @@ int open_dictionaries_checked() {
         return 0;
     }
     if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
-    main_dict_fp = host_fopen(settings.dict_path, "r+b");
+    main_dict_fp = open_start_file(settings.dict_path, nullptr);
     if (main_dict_fp == nullptr) {
         std::printf("wnnlook: couldn't open %s \n", settings.dict_path);
         return 0;

@@ -2,12 +2,16 @@
 // glosa file.
 #include "english.h"
 #include "bounded.h"
+#include "files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "atomicfile.h"
 #include "dictfile.h"
 #include "display.h"
 #include "fonts.h"
@@ -46,7 +50,7 @@ void draw_meaning_row() {
 
 int is_yes(int k) { return k == 'y' || k == 'Y'; }
 
-FILE* open_glosa_for_reading() { return host_fopen(glosa_path, "rb"); }
+FILE* open_glosa_for_reading() { return open_start_file(glosa_path, nullptr); }
 
 // Reads the main-dictionary line at a reverse-table offset into the candidate record.
 int read_line_at(uint32_t off) {
@@ -228,7 +232,7 @@ void marked_word_lookup(const char* w, int key) {
         }
     }
     if (!found) {
-        FILE* fp = host_fopen(token_dict_path(), "r+b");
+        FILE* fp = open_start_file(token_dict_path(), nullptr);
         if (fp != nullptr) {
             found = token_lookup(fp, w);
             if (key == kKeyF8) {
@@ -316,31 +320,37 @@ int build_glosa_line(const char* head, const char* reading, const char* list, ch
 }
 
 int append_glosa_line(const char* line) {
-    FILE* fp = host_fopen(glosa_path, "ab");
-    if (fp == nullptr) {
-        show_message("Could not open GLOSA file");
+    // The whole file is written again through the atomic writer, so a
+    // failure leaves it as it was.
+    const std::string host = host_path(glosa_path);
+    std::string reason;
+    std::string bytes;
+    FILE* fp = open_regular(host, "rb", &reason);
+    struct stat st;
+    if (fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+        char msg[kLineBuf];
+        std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", reason.c_str());
+        show_message(msg);
         return 0;
     }
-    size_t n = std::strlen(line);
-    int ok = std::fseek(fp, 0, SEEK_END) == 0;
-    long old = ok ? std::ftell(fp) : -1;
-    ok = ok && old >= 0;
-    ok = ok && std::fwrite(line, 1, n, fp) == n;
-    ok = ok && std::fflush(fp) == 0;
-    ok = ok && fsync(fileno(fp)) == 0;
-    int err = errno;
-    if (!ok && old >= 0) {
-        // Cut back whatever part of the line reached the file.
-        if (ftruncate(fileno(fp), old) != 0) {
+    if (fp != nullptr) {
+        char buf[1 << 16];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
+        bool bad = std::ferror(fp) != 0;
+        int err = errno;
+        std::fclose(fp);
+        if (bad) {
+            char msg[kLineBuf];
+            std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", std::strerror(err));
+            show_message(msg);
+            return 0;
         }
     }
-    if (std::fclose(fp) != 0 && ok) {
-        ok = 0;
-        err = errno;
-    }
-    if (!ok) {
-        char msg[96];
-        std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", std::strerror(err));
+    bytes += line;
+    if (!atomic_write_file(host, bytes, &reason)) {
+        char msg[kLineBuf];
+        std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;
     }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "atomicfile.h"
 #include "bounded.h"
 #include "display.h"
 #include "fonts.h"
@@ -25,142 +26,77 @@ FILE* input_fp = nullptr;
 
 namespace {
 
-// The prepared output: text_fp writes to temp_path, which replaces target.
-std::string out_target;
-std::string out_temp;
-mode_t out_mode = 0;
-bool out_has_owner = false;
-uid_t out_uid = 0;
-gid_t out_gid = 0;
+// The prepared output: text_fp is out.fp, which replaces out.target at the commit.
+AtomicFile out;
+// Why the last prepare_output failed.
+std::string out_reason;
+// The host path of a file that could not be read whole, and why: no save
+// may replace it, so the bytes not read are not lost.
+std::string protected_path;
+std::string protected_reason;
 
-// Prepares a write of dos_name: a temporary file beside it, opened as
-// text_fp.  Returns 0 with errno set when the target cannot be written.
+// 1 when host paths a and b name the same file (the same inode when both exist).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a == b;
+}
+
+// Prepares a write of dos_name through the atomic writer, opened as
+// text_fp.  Returns 0 with out_reason set when the target cannot be written.
 int prepare_output(const char* dos_name) {
     discard_output();
     std::string target = host_path(dos_name);
     if (target.empty()) {
-        errno = ENOENT;
+        out_reason = std::strerror(ENOENT);
         return 0;
     }
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // A link is written through: the file it names is replaced.
-        char resolved[PATH_MAX];
-        if (realpath(target.c_str(), resolved) != nullptr) target = resolved;
-    }
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return 0;
-        }
-        if (access(target.c_str(), W_OK) != 0) return 0;
-        out_mode = st.st_mode & 07777;
-        out_has_owner = true;
-        out_uid = st.st_uid;
-        out_gid = st.st_gid;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        out_mode = 0666 & ~mask;
-        out_has_owner = false;
-    }
-    std::string dir = ".";
-    std::string base = target;
-    size_t slash = target.rfind('/');
-    if (slash != std::string::npos) {
-        dir = slash == 0 ? "/" : target.substr(0, slash);
-        base = target.substr(slash + 1);
-    }
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    std::string tbuf = temp;
-    int fd = mkstemp(tbuf.data());
-    if (fd < 0) return 0;
-    FILE* fp = fdopen(fd, "wb+");
-    if (fp == nullptr) {
-        int e = errno;
-        close(fd);
-        unlink(tbuf.c_str());
-        errno = e;
+    if (!protected_path.empty() && same_file(target, protected_path)) {
+        out_reason = "it was not read whole (" + protected_reason + ")";
         return 0;
     }
-    out_target = target;
-    out_temp = tbuf;
-    text_fp = fp;
+    if (!atomic_open(out, target, &out_reason)) return 0;
+    text_fp = out.fp;
     return 1;
 }
 
-// Shows a write failure naming the file and the error.
-void report_write_error(const std::string& name, int err) {
+// Shows a write failure naming the file and the reason.
+void report_write_error(const std::string& name, const std::string& reason) {
     char msg[kLineBuf];
-    std::snprintf(msg, sizeof msg, "Can't write %s: %s", name.c_str(), std::strerror(err));
+    std::snprintf(msg, sizeof msg, "Can't write %s: %s", name.c_str(), reason.c_str());
     show_message(msg);
-}
-
-// Finishes the prepared output: flush, sync, permissions, rename.  Returns 0
-// with errno set on any failure; the temporary file is then removed.
-int commit_output() {
-    FILE* fp = text_fp;
-    text_fp = nullptr;
-    int ok = 1;
-    int err = 0;
-    if (std::fflush(fp) != 0 || std::ferror(fp)) {
-        ok = 0;
-        err = errno != 0 ? errno : EIO;
-    }
-    int fd = fileno(fp);
-    if (ok && out_has_owner && fchown(fd, out_uid, out_gid) != 0) {
-        // Keeping the owner is possible only for root; the mode still is.
-    }
-    if (ok && fchmod(fd, out_mode) != 0) {
-        ok = 0;
-        err = errno;
-    }
-    if (ok && fsync(fd) != 0) {
-        ok = 0;
-        err = errno;
-    }
-    if (std::fclose(fp) != 0 && ok) {
-        ok = 0;
-        err = errno;
-    }
-    if (ok && std::rename(out_temp.c_str(), out_target.c_str()) != 0) {
-        ok = 0;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(out_temp.c_str());
-        errno = err;
-    }
-    out_temp.clear();
-    return ok;
 }
 
 }  // namespace
 
 void files_reset() {
     discard_output();
+    protected_path.clear();
+    protected_reason.clear();
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = nullptr;
 }
 
 void discard_output() {
-    if (text_fp != nullptr) {
-        std::fclose(text_fp);
-        text_fp = nullptr;
-        if (!out_temp.empty()) unlink(out_temp.c_str());
-    }
-    out_temp.clear();
-    out_target.clear();
+    if (out.fp != nullptr) atomic_abort(out);
+    out = AtomicFile{};
+    text_fp = nullptr;
 }
 
-FILE* open_start_file(const char* name) {
-    FILE* fp = host_fopen(name, "r+b");
-    if (fp == nullptr) fp = host_fopen(name, "rb");
+FILE* open_start_file(const char* name, std::string* reason) {
+    std::string why;
+    FILE* fp = open_regular(host_path(name), "rb", &why);
+    if (reason != nullptr) *reason = why;
     return fp;
 }
 
-int load_text(FILE* fp, int at_start) {
+void protect_name(const char* dos_name, const std::string& reason) {
+    protected_path = host_path(dos_name);
+    protected_reason = reason;
+}
+
+LoadResult load_text(FILE* fp, int at_start) {
     int32_t at = 0;
     if (!at_start && store_lines() != 0) {
         at = is_text_line(pos.cur_line) ? pos.cur_line + 1 : store_lines();
@@ -168,10 +104,12 @@ int load_text(FILE* fp, int at_start) {
     }
     LineReader reader(fp);
     LineBatch batch;
-    bool complete = reader.read_all(settings.file_code, batch);
-    EditStatus s = insert_batch(at, batch);
-    if (!complete || s == EditStatus::NoMemory) show_message("alloc() is unable to find memory!");
-    return reader.first_end_crlf() ? 1 : 0;
+    LoadResult r;
+    if (!reader.read_all(settings.file_code, batch)) r.err = ENOMEM;
+    if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
+    if (r.err == 0 && reader.failed()) r.err = reader.error();
+    r.crlf = reader.first_end_crlf();
+    return r;
 }
 
 int ask_input_file() {
@@ -184,7 +122,7 @@ int ask_input_file() {
         clearband(prompt_y);
         return 0;
     }
-    FILE* fp = open_start_file(answer);
+    FILE* fp = open_start_file(answer, nullptr);
     if (fp == nullptr) {
         clearband(prompt_y);
         prompt_notice("                  Can't open file ");
@@ -200,9 +138,16 @@ int ask_input_file() {
 void read_file_command() {
     if (!ask_input_file()) return;
     int was_empty = text_empty();
-    load_text(input_fp, 0);
+    LoadResult r = load_text(input_fp, 0);
     std::fclose(input_fp);
     input_fp = nullptr;
+    if (r.err != 0) {
+        // What was read stays; a save over the named file would lose the rest.
+        if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
+        char msg[kLineBuf];
+        std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
+        show_message(msg);
+    }
     pos.modified = 1;
     if (was_empty) pos.cur_line = pos.top_line = first_line();
     request_redraw(kRedrawScreen);
@@ -233,29 +178,31 @@ int write_text(int ask) {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
             char msg[kLineBuf];
-            std::snprintf(msg, sizeof msg, "Can't open %s", host_path(settings.file_name).c_str());
+            std::snprintf(msg, sizeof msg, "Can't open %s: %s",
+                          host_path(settings.file_name).c_str(), out_reason.c_str());
             show_message(msg);
             getkey_full();
             clearband(prompt_y);
             return 0;
         }
     }
-    std::string target = out_target;
+    std::string target = out.target;
     std::rewind(text_fp);
     errno = 0;
-    int ok = write_text_to(text_fp, settings.file_code, settings.line_end) ? 1 : 0;
-    int err = errno != 0 ? errno : EIO;
-    if (!ok) {
+    if (!write_text_to(text_fp, settings.file_code, settings.line_end)) {
+        int err = errno != 0 ? errno : EIO;
         discard_output();
-        report_write_error(target, err);
+        report_write_error(target, std::strerror(err));
         return 0;
     }
-    if (!commit_output()) {
-        report_write_error(target, errno);
-        out_target.clear();
+    std::string reason;
+    bool ok = atomic_commit(out, &reason);
+    out = AtomicFile{};
+    text_fp = nullptr;
+    if (!ok) {
+        report_write_error(target, reason);
         return 0;
     }
-    out_target.clear();
     pos.modified = 0;
     return 1;
 }

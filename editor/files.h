@@ -2,6 +2,7 @@
 // the "Filename: " and "Write to file: " questions and the read-file command.
 #pragma once
 #include <cstdio>
+#include <string>
 #include "state.h"
 #include "textfile.h"
 
@@ -13,8 +14,16 @@ void files_reset();
 // Reads every line of fp into the store: before the first line when at_start
 // is set or the text is empty, else after pos.cur_line.  Leaves the position
 // alone.  Memory running out shows the message and keeps the lines read.
-// Returns 1 when the file's first line end was CR LF.
-int load_text(FILE* fp, int at_start);
+// What a load found: err 0 when the whole file was read (else ENOMEM or the
+// read error), crlf when its first line end was CR LF.
+struct LoadResult {
+    int err = 0;
+    bool crlf = false;
+};
+LoadResult load_text(FILE* fp, int at_start);
+// No save may replace the file dos_name names (it was not read whole);
+// reason says why.
+void protect_name(const char* dos_name, const std::string& reason);
 // The "Filename: " question; 1 with input_fp open for reading, else 0.
 int ask_input_file();
 extern FILE* input_fp;
@@ -32,10 +41,11 @@ void discard_output();
 // The read-file command (ALT-r).
 void read_file_command();
 
-// Opens a file for reading and writing ("r+b"), or read-only when it cannot
-// be written: the start-up file, the font files and kobri.rc; nullptr when
-// it cannot be opened.
-FILE* open_start_file(const char* name);
+// Opens a file for reading when it is a regular file (a FIFO or a device is
+// refused without waiting): the start-up file, the font files, kobri.rc and
+// the dictionaries.  nullptr with the system's reason in *reason (when
+// reason is not nullptr) otherwise.
+FILE* open_start_file(const char* name, std::string* reason);
 
 // Test support: write the text to an already open stream in the current
 // settings.file_code and settings.line_end; returns 1 when every write succeeded.

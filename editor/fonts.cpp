@@ -60,12 +60,12 @@ void set_metrics() {
 }
 
 int open_fonts(char* missing) {
-    font1_fp = open_start_file(font_path);
+    font1_fp = open_start_file(font_path, nullptr);
     if (font1_fp == nullptr) {
         bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(font_path).c_str());
         return 0;
     }
-    font2_fp = open_start_file(level2_font_path);
+    font2_fp = open_start_file(level2_font_path, nullptr);
     if (font2_fp == nullptr) {
         bounded_copy(std::span<char>(missing, kFontPathMax + 1),
                      host_path(level2_font_path).c_str());

@@ -182,7 +182,7 @@ void helpscreen() {
 }
 
 void helpmenu() {
-    FILE* fp = host_fopen(kMasterFile, "r");
+    FILE* fp = open_start_file(kMasterFile, nullptr);
     if (fp == nullptr) {
         clearband(prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
@@ -212,7 +212,7 @@ int helptopic(const char* name) {
     if (help_name_ok(name)) {
         char path[sizeof "\\kanji\\" + kHelpNameMax];
         std::snprintf(path, sizeof path, "%s%s", kKanjiDir, name);
-        fp = host_fopen(path, "rb");
+        fp = open_start_file(path, nullptr);
     }
     if (fp == nullptr) {
         clearband(prompt_y);

@@ -1,5 +1,6 @@
 // Reverse kanji table access.
 #include "revtab.h"
+#include "files.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ void revtab_reset() {
 
 int open_revtab() {
     if (revtab_fp != nullptr) std::fclose(revtab_fp);
-    revtab_fp = host_fopen(revtab_path, "r+b");
+    revtab_fp = open_start_file(revtab_path, nullptr);
     return revtab_fp != nullptr;
 }
 

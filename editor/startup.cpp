@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "dictfile.h"
 #include "display.h"
@@ -16,6 +21,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "help.h"
+#include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "mainloop.h"
@@ -107,6 +113,9 @@ void usage(const char* prog) {
 
 // The start-up file, opened in step 5 and loaded in step 13.
 FILE* start_fp = nullptr;
+// Why the start-up file was not read whole, shown on the prompt line once
+// the screen is drawn; empty when it was.
+std::string start_message;
 
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
@@ -128,11 +137,20 @@ void startup_reset() {
     bounded_copy(settings.dict_index_path, kWnnIndex);
     if (start_fp != nullptr) std::fclose(start_fp);
     start_fp = nullptr;
+    start_message.clear();
 }
 
 void read_config() {
-    FILE* fp = open_start_file(kRcPath);
-    if (fp == nullptr) return;
+    std::string reason;
+    FILE* fp = open_start_file(kRcPath, &reason);
+    if (fp == nullptr) {
+        // A missing file is no error; one that cannot be read is said.
+        struct stat st;
+        std::string host = host_path(kRcPath);
+        if (stat(host.c_str(), &st) == 0)
+            std::printf("Can't read %s: %s\n", host.c_str(), reason.c_str());
+        return;
+    }
     char key[kRcWordMax + 1];
     char value[kRcWordMax + 1];
     while (read_word(fp, key) && read_word(fp, value)) {
@@ -176,7 +194,16 @@ void apply_options(int argc, char** argv) {
     std::printf("Reading file %s\n", settings.file_name);
     std::fflush(stdout);
     if (start_fp != nullptr) std::fclose(start_fp);
-    start_fp = open_start_file(settings.file_name);
+    std::string reason;
+    start_fp = open_start_file(settings.file_name, &reason);
+    struct stat st;
+    std::string host = host_path(settings.file_name);
+    if (start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+        // It exists but cannot be read: an empty text saved over it would
+        // lose it.
+        start_message = "Can't read " + host + ": " + reason;
+        protect_name(settings.file_name, reason);
+    }
 }
 
 void kobri_start(int argc, char** argv) {
@@ -195,9 +222,15 @@ void kobri_start(int argc, char** argv) {
     cleardevice();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
+        LoadResult r = load_text(start_fp, 1);
         // A file whose lines end CR LF is written back so, unless -m or
         // "filetype" chose the line ends.
-        if (load_text(start_fp, 1) && !settings.line_end_given) settings.line_end = "\r\n";
+        if (r.crlf && !settings.line_end_given) settings.line_end = "\r\n";
+        if (r.err != 0) {
+            std::string host = host_path(settings.file_name);
+            start_message = "Can't read " + host + ": " + std::strerror(r.err);
+            protect_name(settings.file_name, std::strerror(r.err));
+        }
         std::fclose(start_fp);
         start_fp = nullptr;
     }
@@ -207,6 +240,7 @@ void kobri_start(int argc, char** argv) {
     pos.modified = 0;
     cleardevice();  // 15
     redrawscreen();
+    if (!start_message.empty()) drawstring(0, prompt_y, start_message.c_str());
 }
 
 int kobri_main(int argc, char** argv) {
