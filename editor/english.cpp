@@ -282,7 +282,7 @@ int show_kanji_readings(int p) {
     unsigned char b0 = static_cast<unsigned char>(text[p]);
     unsigned char b1 = static_cast<unsigned char>(text[p + 1]);
     if (!(b0 & 0x80) || b1 == 0) return 0;
-    getrecord(revtab_record_of(b0, b1));
+    if (!getrecord(revtab_record_of(b0, b1))) return 0;
     if (rev_record[0] == 0) return 0;
     clearband(prompt_y);
     int s = 0;
@@ -299,7 +299,7 @@ int show_kanji_readings(int p) {
 int reading_choice(const char* w) {
     unsigned char b0 = static_cast<unsigned char>(w[0]);
     if (!(b0 & 0x80) || w[1] == '\0') return 0;
-    getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])));
+    if (!getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])))) return 0;
     for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
         read_line_at(rev_record[k]);
         drawstring(0, result_y, w);

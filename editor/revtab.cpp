@@ -2,12 +2,15 @@
 #include "revtab.h"
 #include "files.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dictfile.h"
 #include "display.h"
 #include "hostpath.h"
 #include "kanjicode.h"
+#include "linestore.h"
 
 FILE* revtab_fp = nullptr;
 uint32_t rev_record[kRevSlots];
@@ -26,9 +29,13 @@ int open_revtab() {
 
 int read_revrecord(long n) { return read_revtab_record(revtab_fp, n, rev_record); }
 
-void getrecord(long n) {
-    if (read_revrecord(n)) return;
-    std::printf("didn't read nothing \n");
-    std::fflush(stdout);
-    leaveeditor_status(1);
+int getrecord(long n) {
+    errno = 0;
+    if (read_revrecord(n)) return 1;
+    // The text stays: the look-up ends with the message instead.
+    const char* why = errno != 0 ? std::strerror(errno) : "the table is cut short";
+    char msg[kLineBuf];
+    std::snprintf(msg, sizeof msg, "Can't read %s: %s", host_path(revtab_path).c_str(), why);
+    show_message(msg);
+    return 0;
 }

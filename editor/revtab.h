@@ -18,6 +18,6 @@ void revtab_reset();
 int open_revtab();
 // Reads record n into rev_record; 0 when it cannot be read.
 int read_revrecord(long n);
-// Reads record n; when it cannot be read prints "didn't read nothing \n" and
-// ends the editor with status 1.
-void getrecord(long n);
+// Reads record n; when it cannot be read shows why on the prompt line
+// (waiting for a key) and returns 0, and the editor goes on.
+int getrecord(long n);

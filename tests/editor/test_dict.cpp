@@ -255,18 +255,16 @@ TEST_F(DictFileTest, ReverseTableRecords) {
                          static_cast<unsigned char>(euc("愛")[1]));
     ASSERT_TRUE(read_revrecord(n));
     EXPECT_EQ(rev_record[0], euc("!! /x/\n").size());
-    // A table shorter than the record ends the editor with a message.
+    // A table shorter than the record ends the look-up with a message; the
+    // editor stays.
     put_file(kanji + "/revtab", std::string(100, '\0'));
     ASSERT_TRUE(open_revtab());
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        getrecord(10);
-    } catch (const Left& l) {
-        status = l.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "didn't read nothing \n");
-    EXPECT_EQ(status, 1);
+    start();
+    keys("<Shot:" + dir.file("msg.png") + ">k");
+    EXPECT_EQ(getrecord(10), 0);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("msg.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
 }
 
 }  // namespace
