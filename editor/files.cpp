@@ -117,7 +117,7 @@ int ask_input_file() {
     outtextxy(0, prompt_y, "Filename: ");
     moveto(80, prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer);
+    promptline(kFileAnswerMax, answer, true);
     if (is_cancel(answer)) {
         clearband(prompt_y);
         return 0;
@@ -158,7 +158,7 @@ int ask_output_file() {
     outtextxy(0, prompt_y, "Write to file: ");
     moveto(120, prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer);
+    promptline(kFileAnswerMax, answer, true);
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);

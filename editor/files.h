@@ -6,7 +6,9 @@
 #include "state.h"
 #include "textfile.h"
 
-constexpr int kFileAnswerMax = 19;  // characters of a file-name answer
+// Characters of a file-name answer: what the prompt line shows after
+// "Write to file: " (the answer starts at x 128 of 640, 8 pixels a character).
+constexpr int kFileAnswerMax = 64;
 
 // Forgets the open files (test support).
 void files_reset();

@@ -80,7 +80,7 @@ int prompt_notice(const char* text) {
     return k;
 }
 
-void promptline(int maxlen, char* out) {
+void promptline(int maxlen, char* out, bool refuse_when_full) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
     char buf[kPromptMax + 1];
@@ -95,7 +95,7 @@ void promptline(int maxlen, char* out) {
             // An extended key: its scan code follows and is never taken as a
             // typed character, not even as Enter or a blank.
             int scan = getkey();
-            if (n >= maxlen) break;  // a full field: the whole key is lost
+            if (n >= maxlen && !refuse_when_full) break;  // a full field: the whole key is lost
             const ExtKey* ext = find_ext(scan);
             if (ext == nullptr) {
                 end_key = scan;
@@ -145,8 +145,9 @@ void promptline(int maxlen, char* out) {
             }
             continue;
         }
-        if (key == kEnter || n >= maxlen) break;
-        if (key == kSpace && input.input_mode == kHiraganaMode) break;
+        if (key == kEnter || (n >= maxlen && !refuse_when_full)) break;
+        const bool refused = refuse_when_full && n >= maxlen;
+        if (key == kSpace && input.input_mode == kHiraganaMode && !refused) break;
         if (key == kEsc) {
             how = End::Cancel;
             break;
@@ -158,6 +159,7 @@ void promptline(int maxlen, char* out) {
             }
             continue;
         }
+        if (n >= maxlen) continue;  // a full field refuses the key
         char one[2] = {static_cast<char>(key), '\0'};
         outtextxy(start + n * half_width, y, one);
         buf[n++] = static_cast<char>(key);

@@ -55,7 +55,7 @@ void gotoline() {
     outtextxy(0, prompt_y, "Goto Line: ");
     moveto(kAnswerX, prompt_y);
     char answer[kGotoAnswerMax + 1];
-    promptline(kGotoAnswerMax, answer);
+    promptline(kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
     clearband(prompt_y);
     if (text_empty()) return;

@@ -5,7 +5,7 @@
 
 constexpr int kSearchMax = 79;        // bytes of search text, NUL not counted
 constexpr int kSearchAnswerMax = 80;  // characters of one "Fsearch: " answer
-constexpr int kGotoAnswerMax = 5;     // characters of a "Goto Line: " answer
+constexpr int kGotoAnswerMax = 9;     // digits of a "Goto Line: " answer: files pass 99,999 lines
 constexpr int kLookupInputMax = 29;   // longest answer handed to a dictionary lookup
 constexpr int kSearchForward = '/';
 constexpr int kSearchBackward = '?';

@@ -1,6 +1,7 @@
 // Prompt-line input: echo, limits, ESC, recall, the keys that end an input
 // and the ones that change the input mode.
 #include "editor_fixture.h"
+#include "files.h"
 
 namespace {
 
@@ -61,6 +62,18 @@ TEST_F(PromptTest, EchoAndBackspace) {
     ASSERT_TRUE(s.load(dir.file("e.png")));
     EXPECT_TRUE(s.text_at(128, prompt_y, "ab"));
     EXPECT_FALSE(s.ink(144 + 3, prompt_y + 3));
+}
+
+// File names fill the field and no key after runs as a command.
+TEST_F(PromptTest, AFullFileNameFieldRefusesKeys) {
+    start({}, "");
+    const std::string name(kFileAnswerMax, 'n');
+    ASSERT_EQ(insert_line(0, "text"), EditStatus::Done);
+    // The answer to "Write to file: ", then keys that would edit the text.
+    keys(name + "extra keys jjdd<Enter>#");
+    EXPECT_EQ(write_text(1), 1);
+    EXPECT_EQ(getkey(), '#');
+    EXPECT_EQ(read_file(dir.file(name)), "text\n");
 }
 
 TEST_F(PromptTest, TheKeyAfterAFullFieldIsLostWhole) {

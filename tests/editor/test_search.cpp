@@ -12,10 +12,21 @@ TEST_F(Search, Goto) {
         const char* keys;
         int want;
     } cases[] = {
-        {"0<Enter>", 0},  {"1<Enter>", 1},     {"3<Enter>", 3}, {"4<Enter>", 4},
-        {"5<Enter>", 4},  {"99999<Enter>", 4},  // five digits fill the field; the sixth key ends it
-        {"-3<Enter>", 0}, {"<Esc>", 0},        {"<Enter>", 0},  {"x<Enter>", 0},
-        {"2x<Enter>", 2}, {"+2<Enter>", 2},
+        {"0<Enter>", 0},
+        {"1<Enter>", 1},
+        {"3<Enter>", 3},
+        {"4<Enter>", 4},
+        {"5<Enter>", 4},
+        {"99999<Enter>", 4},
+        // Nine digits fill the field; further digits are refused until Enter.
+        {"0000000012<Enter>", 1},
+        {"0000000003<Enter>", 0},
+        {"-3<Enter>", 0},
+        {"<Esc>", 0},
+        {"<Enter>", 0},
+        {"x<Enter>", 0},
+        {"2x<Enter>", 2},
+        {"+2<Enter>", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -28,6 +39,19 @@ TEST_F(Search, Goto) {
         EXPECT_EQ(index_of(pos.cur_line), c.want);
         EXPECT_EQ(pos.top_line, pos.cur_line);
     }
+}
+
+// Goto reaches lines past 99,999.
+TEST_F(Search, GotoFarLines) {
+    LineBatch batch;
+    for (int i = 0; i < 150000; ++i) {
+        std::string l = "l" + std::to_string(i);
+        ASSERT_TRUE(batch.add(l.data(), l.size()));
+    }
+    ASSERT_EQ(insert_batch(0, batch), EditStatus::Done);
+    keys("123456<Enter>");
+    gotoline();
+    EXPECT_STREQ(line_text(pos.cur_line), "l123456");
 }
 
 // A text without lines: goto and the searches change nothing.
