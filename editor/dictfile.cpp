@@ -5,6 +5,11 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "revtab.h"
@@ -48,20 +53,39 @@ const char* token_index_path() {
     return settings.dict_kind == 2 ? "\\kanji\\skkktok.ind" : "\\kanji\\wsktok.ind";
 }
 
+void explain_missing(const char* dos_path) {
+    const std::string host = host_path(dos_path);
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) {
+        std::printf("kobri: %s is there but cannot be read\n", host.c_str());
+        return;
+    }
+    std::printf("kobri: tried %s: %s\n", host.c_str(), std::strerror(errno));
+    const std::string dir = host_path("\\kanji");
+    if (stat(dir.c_str(), &st) != 0)
+        std::printf(
+            "kobri: the kanji directory %s is missing: kanji-setup prepares it "
+            "(in a build tree, DOSROOT=build/drive)\n",
+            dir.c_str());
+}
+
 int open_dictionaries_checked() {
     // wnnlook: the main index, then the main dictionary, which stays open.
     if (!load_index(settings.dict_index_path, main_slots)) {
         std::printf("wnnlook: couldn't open %s \n", settings.dict_index_path);
+        explain_missing(settings.dict_index_path);
         return 0;
     }
     if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
     main_dict_fp = open_start_file(settings.dict_path, nullptr);
     if (main_dict_fp == nullptr) {
         std::printf("wnnlook: couldn't open %s \n", settings.dict_path);
+        explain_missing(settings.dict_path);
         return 0;
     }
     if (!open_revtab()) {
         std::printf("Error: can't open revtab file %s\n", revtab_path);
+        explain_missing(revtab_path);
         return 0;
     }
     settings.have_token_index = load_index(token_index_path(), token_slots);

@@ -34,5 +34,8 @@ extern const char* const mydict_path;
 // token index.  A missing main file or reverse table prints its message on
 // standard output and ends the program with status 1.
 void open_dictionaries();
+// After a message that a DOS path could not be opened: the host path tried
+// and why, and how to prepare the kanji directory when it is missing.
+void explain_missing(const char* dos_path);
 // The same steps without ending the program: returns 0 after the message.
 int open_dictionaries_checked();

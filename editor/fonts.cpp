@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "display.h"
 #include "files.h"
 #include "graphics.h"
@@ -93,6 +95,15 @@ void Init_SJIS() {
     char missing[kFontPathMax + 1];
     if (!open_fonts(missing)) {
         std::printf("Init_SJIS: Font File %s not Found\n", missing);
+        // The directory of the missing file, when it is missing too.
+        struct stat st;
+        std::string dir = missing;
+        dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+        if (!dir.empty() && stat(dir.c_str(), &st) != 0)
+            std::printf(
+                "kobri: the kanji directory %s is missing: kanji-setup prepares it "
+                "(in a build tree, DOSROOT=build/drive)\n",
+                dir.c_str());
         std::fflush(stdout);
         kobri_exit(255);
     }

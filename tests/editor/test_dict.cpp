@@ -209,13 +209,17 @@ TEST_F(DictFileTest, ShortIndexLeavesSlotsZero) {
 TEST_F(DictFileTest, StartupFailures) {
     DictFiles f;
     write_dict_files(kanji, f);
+    // The first line is the old message; the second names the host path.
+    const std::string tried = "kobri: tried " + kanji + "/";
+    const std::string gone = ": No such file or directory\n";
     struct Case {
         const char* remove;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"wnndict.ind", "wnnlook: couldn't open \\kanji\\wnndict.ind \n"},
-        {"wnndict", "wnnlook: couldn't open \\kanji\\wnndict \n"},
-        {"revtab", "Error: can't open revtab file \\kanji\\revtab\n"},
+        {"wnndict.ind",
+         "wnnlook: couldn't open \\kanji\\wnndict.ind \n" + tried + "wnndict.ind" + gone},
+        {"wnndict", "wnnlook: couldn't open \\kanji\\wnndict \n" + tried + "wnndict" + gone},
+        {"revtab", "Error: can't open revtab file \\kanji\\revtab\n" + tried + "revtab" + gone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remove);

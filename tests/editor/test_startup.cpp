@@ -171,7 +171,28 @@ TEST_F(StartupTest, KanjiVariableNamesTheFirstFontFile) {
     EXPECT_EQ(r.status, 0) << r.out;
     r = run_shell(dir.path, kobri("", "BGI_KEYS=keys 'KANJI=\\nowhere'"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Init_SJIS: Font File " + dir.path + "/nowhere/kjfont16.rev not Found\n");
+    EXPECT_EQ(r.out, "Init_SJIS: Font File " + dir.path +
+                         "/nowhere/kjfont16.rev not Found\nkobri: the kanji directory " + dir.path +
+                         "/nowhere is missing: kanji-setup prepares it (in a build tree, "
+                         "DOSROOT=build/drive)\n");
+}
+
+// Without a kanji directory the message says what was tried and how to make it.
+TEST_F(StartupTest, AMissingKanjiDirectoryIsExplained) {
+    write_file(dir.file("keys"), "<F9>");
+    std::string empty = dir.file("empty");
+    mkdir(empty.c_str(), 0755);
+    RunResult r = run_shell(
+        dir.path, "DOSROOT='" + empty + "' BGI_DISPLAY=headless '" BIN_DIR "/kobri' doc.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Reading file doc.txt\nwnnlook: couldn't open \\kanji\\wnndict.ind \nkobri: tried " +
+                  empty +
+                  "/kanji/wnndict.ind: No such file or directory\nkobri: the kanji "
+                  "directory " +
+                  empty +
+                  "/kanji is missing: kanji-setup prepares it (in a "
+                  "build tree, DOSROOT=build/drive)\n");
 }
 
 TEST_F(StartupTest, NoDisplayEndsWithStatus1) {
