@@ -25,7 +25,8 @@ struct AtomicFile {
     std::string target;     // the name that receives the contents (links resolved)
     std::string temp;       // the temporary file that collects the contents
     bool in_place = false;  // the old file is rewritten in place after a backup copy
-    std::string backup;     // the complete copy of the old file while in_place
+    std::string backup;     // the complete copy of the old file during an in-place commit;
+                            // kept (and named in the reason) when it could not be put back
     int err = 0;            // first errno seen on fp (a caller whose write fails sets it), and
                             // after a failed open or commit the errno of that failure
     unsigned mode = 0;      // the permission bits the new contents get; a write may clear the

@@ -53,7 +53,8 @@ void first_word(const char* buf, int n, char* key) {
 #endif
 
 // The first two bytes of the line's key, all the index byte needs, in key
-// (NUL-terminated like the whole key); returns key.  Most lines end there.
+// (NUL-terminated like the whole key); returns key.  Most lines need no more
+// of the key than this.
 const char* key_start(const char* buf, int n, char* key) {
     int i = 0;
     while (i < n && is_space(static_cast<unsigned char>(buf[i]))) ++i;

@@ -18,14 +18,14 @@ constexpr uint64_t kMaxDictOffset = UINT32_MAX;
 // Bytes read from the file at once; many lines per read.
 constexpr size_t kDictBlock = size_t(1) << 17;
 static_assert(kDictBlock > 2 * kDictLineMax);
-// Bytes after the end of every line that may be read (they hold no line
-// data), so that a line can be searched a whole machine word at a time.
-constexpr size_t kDictSlack = 8;
+// Bytes after the end of every line that may be read (whatever they hold is
+// not part of the line), so that a line can be searched many bytes at a time.
+constexpr size_t kDictSlack = 64;
 
 struct DictReader {
     FILE* fp = nullptr;      // the open dictionary (read through its descriptor)
     std::string host;        // the host path that was opened
-    char* buf = nullptr;     // kDictBlock bytes
+    char* buf = nullptr;     // kDictBlock bytes and kDictSlack more
     size_t pos = 0;          // next unread byte in buf
     size_t end = 0;          // bytes in buf
     uint64_t base = 0;       // file offset of buf[0]
@@ -50,7 +50,7 @@ enum DictOpen {
 };
 
 // Opens the dictionary named by a host or drive path (see host_path) for
-// reading; *host gets the host path tried.
+// reading; r.host gets the host path tried.
 DictOpen dict_open(DictReader& r, const char* name, std::string* reason);
 // The next line; false at the end of the file, after a read error (r.err),
 // and at a line that starts past kMaxDictOffset (r.too_large).

@@ -6,6 +6,10 @@
 // dictionary, up to eight offsets of such lines, in the record jis2index
 // gives the character.  Overflowing characters are listed in "revdbg".
 // The table is built in memory (224,000 bytes) and written once at the end.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -109,48 +113,68 @@ void store(const unsigned char* c, uint32_t off) {
     if (std::fprintf(debug.fp, "No room in table for %s\n", s) < 0) debug.failed = true;
 }
 
-// The line is searched eight bytes at a time: a word's mask has the high
-// bit set in each byte equal to c.  Lines and fields are short, and a
-// library call or a byte loop per field cost more than the search.
-constexpr uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-static_assert(std::endian::native == std::endian::little);
+// A line is searched 64 bytes at a time: one mask bit per byte tells where
+// the blanks and the slashes are, and the fields are walked bit by bit.
+// Lines and fields are short, and a library call or a byte loop per field
+// cost more than the search.
+constexpr int kWindow = 64;
+static_assert(kDictSlack >= size_t(kWindow));  // a window may reach past the line
 
-uint64_t byte_mask(uint64_t word, unsigned char c) {
-    uint64_t x = word ^ (kEachByte * c);          // bytes equal to c become 0
-    return ~(((x & kLow7) + kLow7) | x | kLow7);  // exact: no carry between bytes
-}
+struct Masks {
+    uint64_t slash;  // bit k: byte k of the window is "/"
+    uint64_t blank;  // bit k: byte k is " "
+};
 
-// The eight bytes at i; the reader leaves kDictSlack readable bytes after
-// each line, and callers ignore what lies past the line's end.
-uint64_t word_at(const unsigned char* buf, int i) {
-    static_assert(kDictSlack >= sizeof(uint64_t));
-    uint64_t w;
-    std::memcpy(&w, buf + i, sizeof w);
-    return w;
-}
-
-// The position of the first byte c at or after i, or end.
-int find_byte(const unsigned char* buf, int i, int end, unsigned char c) {
-    for (; i < end; i += 8) {
-        uint64_t m = byte_mask(word_at(buf, i), c);
-        if (m != 0) {
-            int at = i + std::countr_zero(m) / 8;
-            return at < end ? at : end;
-        }
+// The masks of the window at p, for its first n bytes at least (n > 0).
+#if defined(__SSE2__)
+Masks window_at(const unsigned char* p, int n) {
+    const __m128i slash = _mm_set1_epi8('/'), blank = _mm_set1_epi8(' ');
+    Masks m{0, 0};
+    for (int k = 0; k < kWindow / 16 && 16 * k < n; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m.slash |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)))) << (16 * k);
+        m.blank |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << (16 * k);
     }
-    return end;
+    return m;
+}
+#else
+// Without SSE2 the masks come from 64-bit words: the high bit of each byte
+// equal to c, gathered into eight bits by one multiplication.
+uint64_t byte_bits(uint64_t word, unsigned char c) {
+    constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr uint64_t kGather = 0x0102040810204080ULL;
+    uint64_t x = word ^ (kEachByte * c);                   // bytes equal to c become 0
+    uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);  // exact: no carry between bytes
+    return ((high >> 7) * kGather) >> 56;
 }
 
-// Stores the field at buf + at when it is one two-byte character.
-void take_field(const unsigned char* buf, int at, int len, uint32_t off) {
-    if (len == 2 && buf[at] >= 0x80 && buf[at + 1] >= 0x80) {
-        ++count;
-        store(buf + at, off);
-        reserve_progress();
-        put_number(count);
-        put_text("/", 1);
+Masks window_at(const unsigned char* p, int n) {
+    static_assert(std::endian::native == std::endian::little);
+    Masks m{0, 0};
+    for (int k = 0; k < kWindow / 8 && 8 * k < n; ++k) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * k, sizeof w);
+        m.slash |= byte_bits(w, '/') << (8 * k);
+        m.blank |= byte_bits(w, ' ') << (8 * k);
     }
+    return m;
+}
+#endif
+
+// Stores the one-character candidate at buf + at.
+[[gnu::noinline]] void take_candidate(const unsigned char* buf, int at, uint32_t off) {
+    ++count;
+    store(buf + at, off);
+    reserve_progress();
+    put_number(count);
+    put_text("/", 1);
+}
+
+// The field of len bytes at buf + at is a candidate when it is one two-byte
+// character.
+inline void take_field(const unsigned char* buf, int at, int len, uint32_t off) {
+    if (len == 2 && buf[at] >= 0x80 && buf[at + 1] >= 0x80) take_candidate(buf, at, off);
 }
 
 // Walks the candidates of one line (after the first "/" that follows the
@@ -160,20 +184,31 @@ void scan_line(const DictView& line) {
     const unsigned char* buf = reinterpret_cast<const unsigned char*>(line.text);
     int end = content_end(line.text, line.len);
     uint32_t off = uint32_t(line.offset);
-    int first = find_byte(buf, find_byte(buf, 0, end, ' '), end, '/');
-    if (first >= end) return;
-    int prev = first;  // the "/" before the field being walked
-    for (int i = first + 1; i < end; i += 8) {
-        uint64_t m = byte_mask(word_at(buf, i), '/');
-        while (m != 0) {
-            int at = i + std::countr_zero(m) / 8;
-            if (at >= end) break;
+    enum { KEY, BEFORE_FIELDS, FIELDS } part = KEY;
+    int prev = 0;  // the "/" before the field being walked
+    for (int w = 0; w < end; w += kWindow) {
+        Masks m = window_at(buf + w, end - w);
+        uint64_t live = end - w >= kWindow ? ~uint64_t(0) : (uint64_t(1) << (end - w)) - 1;
+        uint64_t slashes = m.slash & live;
+        if (part == KEY) {
+            uint64_t blanks = m.blank & live;
+            if (blanks == 0) continue;
+            slashes &= ~uint64_t(0) << std::countr_zero(blanks);
+            part = BEFORE_FIELDS;
+        }
+        if (part == BEFORE_FIELDS) {
+            if (slashes == 0) continue;
+            prev = w + std::countr_zero(slashes);
+            slashes &= slashes - 1;
+            part = FIELDS;
+        }
+        for (; slashes != 0; slashes &= slashes - 1) {
+            int at = w + std::countr_zero(slashes);
             take_field(buf, prev + 1, at - prev - 1, off);
             prev = at;
-            m &= m - 1;
         }
     }
-    take_field(buf, prev + 1, end - prev - 1, off);
+    if (part == FIELDS) take_field(buf, prev + 1, end - prev - 1, off);
 }
 
 }  // namespace

@@ -50,13 +50,42 @@ double median(std::vector<double> t) {
     return t[t.size() / 2];
 }
 
+// Medians of tool and wc -l on path, run in dir; false when a run failed.
+// The runs alternate, so that whatever else the machine does weighs on both
+// alike; the first pair warms the page cache.
+bool measure(const std::string& dir, const std::string& tool, const std::string& path,
+             double* tool_s, double* wc_s) {
+    std::vector<double> wcs, ts;
+    for (int i = 0; i <= kRuns; ++i) {
+        double w = run_once(dir, {"/usr/bin/wc", "-l", path});
+        double t = run_once(dir, {tool, path});
+        if (w < 0 || t < 0) return false;
+        if (i > 0) {
+            wcs.push_back(w);
+            ts.push_back(t);
+        }
+    }
+    *tool_s = median(ts);
+    *wc_s = median(wcs);
+    return true;
+}
+
+// A private directory below parent; empty when none can be made.
+std::string private_dir(const char* parent) {
+    std::string tmpl = std::string(parent) + "/bench-tools-XXXXXX";
+    return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string kanji = std::string(argc > 1 ? argv[1] : DRIVE_DIR) + "/kanji/";
-    char tmpl[] = "/tmp/bench-tools-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return 1;
-    std::string dir = tmpl;
+    // The outputs are written where a user would write them, on disk; a
+    // second figure with them on a tmpfs, where syncing them costs nothing,
+    // shows how much of a tool's time is the sync (wc -l writes nothing).
+    std::string disk = private_dir("/tmp");
+    std::string shm = private_dir("/dev/shm");
+    if (disk.empty()) return 1;
     struct Case {
         const char* tool;
         const char* dict;
@@ -76,31 +105,25 @@ int main(int argc, char** argv) {
         }
         std::string tool = c.tool;
         std::string name = tool.substr(tool.rfind('/') + 1);
-        // The runs alternate, so that whatever else the machine does weighs
-        // on both alike; the first pair warms the page cache.
-        std::vector<double> wcs, ts;
-        bool failed = false;
-        for (int i = 0; i <= kRuns && !failed; ++i) {
-            double w = run_once(dir, {"/usr/bin/wc", "-l", path});
-            double t = run_once(dir, {tool, path});
-            failed = w < 0 || t < 0;
-            if (i > 0) {
-                wcs.push_back(w);
-                ts.push_back(t);
-            }
-        }
-        if (failed) {
+        double t = 0, wc = 0;
+        if (!measure(disk, tool, path, &t, &wc)) {
             std::fprintf(stderr, "bench_tools: %s on %s failed\n", name.c_str(), c.dict);
             status = 1;
             continue;
         }
-        double wc = median(wcs), t = median(ts);
         double ratio = t / wc;
-        std::printf("%s %s: %.2f ms, wc -l %.2f ms, ratio %.1fx (target %.0fx: %s)\n", name.c_str(),
+        std::printf("%s %s: %.2f ms, wc -l %.2f ms, ratio %.1fx (target %.0fx: %s)", name.c_str(),
                     c.dict, t * 1e3, wc * 1e3, ratio, kTargetRatio,
                     ratio <= kTargetRatio ? "met" : "NOT met");
+        if (!shm.empty() && measure(shm, tool, path, &t, &wc))
+            std::printf("; outputs on tmpfs: %.2f ms, wc -l %.2f ms, ratio %.1fx", t * 1e3,
+                        wc * 1e3, t / wc);
+        std::printf("\n");
     }
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0) status = 1;
+    for (const std::string& d : {disk, shm}) {
+        if (d.empty()) continue;
+        std::string rm = "rm -rf '" + d + "'";
+        if (std::system(rm.c_str()) != 0) status = 1;
+    }
     return status;
 }

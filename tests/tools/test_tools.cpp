@@ -266,6 +266,38 @@ TEST_F(ToolTest, TabgenRecordsAndOverflow) {
     EXPECT_EQ(le32(tab, record_of("ab") * 32), 0u);
 }
 
+// Where a line's fields begin and end, for lines short and long: the first
+// "/" after the key's blank opens them, a line cut at 511 bytes ends them.
+TEST_F(ToolTest, TabgenFieldsOfALine) {
+    const std::string first = "zz /q/\n";  // so the line under test has a nonzero offset
+    struct Case {
+        const char* what;
+        std::string line;
+        bool stored;  // 漢 is stored with the line's offset
+    };
+    const Case cases[] = {
+        {"after long fields", "k /" + std::string(72, 'a') + "/" + KAN + "/\n", true},
+        {"key beginning with a slash", "/x /" + KAN + "/\n", true},
+        {"no blank", "k/" + KAN + "/\n", false},
+        {"last field without a slash", "k /" + KAN + "\n", true},
+        {"long key", std::string(70, 'k') + " /" + KAN + "/\n", true},
+        {"slash before the blank", "k/y /" + KAN + "/\n", true},
+        {"cut at 511 bytes", "k /" + std::string(506, 'x') + "/" + KAN + "/\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file("dict"), first + c.line);
+        RunResult r = run(TABGEN, "dict");
+        EXPECT_EQ(r.status, 0);
+        std::string tab = read_file(file("revtab"));
+        ASSERT_EQ(tab.size(), 224000u);
+        EXPECT_EQ(le32(tab, record_of(KAN) * 32), c.stored ? first.size() : 0u);
+        EXPECT_NE(r.out.find(std::string("reverse lookup kanji number is ") +
+                             (c.stored ? "1" : "0") + "\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(ToolTest, TabgenFailures) {
     // A missing input keeps an existing table and leaves no temporary file.
     write_file(file("revtab"), "old");
