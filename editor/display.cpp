@@ -238,7 +238,7 @@ void statusline() {
     clearband(s);
     drawstring(0, s, title_euc);
     outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
-    outtextxy(170, s, settings.file_code == EUC ? "EUC" : "JIS");
+    outtextxy(170, s, filecode_label(settings.file_code));
     outtextxy(72, s + 9, input_mode_label());
     if (modes.insert_mode)
         outtextxy(180, s + 8, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode");

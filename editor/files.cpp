@@ -34,6 +34,9 @@ std::string out_reason;
 // may replace it, so the bytes not read are not lost.
 std::string protected_path;
 std::string protected_reason;
+// Line (from 1) of the first character replaced by the substitute at a
+// load; 0 when none was: then no save under any name is possible.
+uint64_t substitute_line = 0;
 
 // 1 when host paths a and b name the same file (the same inode when both exist).
 bool same_file(const std::string& a, const std::string& b) {
@@ -50,6 +53,11 @@ int prepare_output(const char* dos_name) {
     std::string target = host_path(dos_name);
     if (target.empty()) {
         out_reason = std::strerror(ENOENT);
+        return 0;
+    }
+    if (substitute_line != 0) {
+        out_reason = "the text is view-only (line " + std::to_string(substitute_line) +
+                     " holds a character it cannot hold)";
         return 0;
     }
     if (!protected_path.empty() && same_file(target, protected_path)) {
@@ -74,6 +82,7 @@ void files_reset() {
     discard_output();
     protected_path.clear();
     protected_reason.clear();
+    substitute_line = 0;
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = nullptr;
 }
@@ -96,7 +105,12 @@ void protect_name(const char* dos_name, const std::string& reason) {
     protected_reason = reason;
 }
 
-LoadResult load_text(FILE* fp, int at_start) {
+std::string view_only_message() {
+    return "Line " + std::to_string(substitute_line) +
+           " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
+}
+
+LoadResult load_text(FILE* fp, int at_start, bool detect) {
     int32_t at = 0;
     if (!at_start && store_lines() != 0) {
         at = is_text_line(pos.cur_line) ? pos.cur_line + 1 : store_lines();
@@ -105,10 +119,18 @@ LoadResult load_text(FILE* fp, int at_start) {
     LineReader reader(fp);
     LineBatch batch;
     LoadResult r;
-    if (!reader.read_all(settings.file_code, batch)) r.err = ENOMEM;
+    r.code = detect ? detect_file_code(fp) : settings.file_code;
+    if (!reader.read_all(r.code, batch)) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
     if (r.err == 0 && reader.failed()) r.err = reader.error();
     r.crlf = reader.first_end_crlf();
+    r.bom = reader.report().bom;
+    r.substituted = reader.report().substituted();
+    if (r.substituted && substitute_line == 0) {
+        const DecodeReport& rep = reader.report();
+        substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        if (substitute_line == 0) substitute_line = 1;
+    }
     return r;
 }
 
@@ -138,7 +160,7 @@ int ask_input_file() {
 void read_file_command() {
     if (!ask_input_file()) return;
     int was_empty = text_empty();
-    LoadResult r = load_text(input_fp, 0);
+    LoadResult r = load_text(input_fp, 0, !settings.file_code_given);
     std::fclose(input_fp);
     input_fp = nullptr;
     if (r.err != 0) {
@@ -147,6 +169,8 @@ void read_file_command() {
         char msg[kLineBuf];
         std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
         show_message(msg);
+    } else if (r.substituted) {
+        show_message(view_only_message().c_str());
     }
     pos.modified = 1;
     if (was_empty) pos.cur_line = pos.top_line = first_line();
@@ -189,7 +213,7 @@ int write_text(int ask) {
     std::string target = out.target;
     std::rewind(text_fp);
     errno = 0;
-    if (!write_text_to(text_fp, settings.file_code, settings.line_end)) {
+    if (!write_text_to(text_fp, settings.file_code, settings.line_end, settings.file_bom)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
         report_write_error(target, std::strerror(err));

@@ -18,11 +18,20 @@ void files_reset();
 // alone.  Memory running out shows the message and keeps the lines read.
 // What a load found: err 0 when the whole file was read (else ENOMEM or the
 // read error), crlf when its first line end was CR LF.
+// code is the code the file was read in, bom whether it began with a UTF-8
+// byte-order mark, substituted whether a character the editor cannot hold
+// was replaced by the substitute (the text is then view-only).
 struct LoadResult {
     int err = 0;
     bool crlf = false;
+    FileCode code = EUC;
+    bool bom = false;
+    bool substituted = false;
 };
-LoadResult load_text(FILE* fp, int at_start);
+// With detect set the file's code is found first; else settings.file_code.
+LoadResult load_text(FILE* fp, int at_start, bool detect = false);
+// The message of a view-only text: the first line with a substitute.
+std::string view_only_message();
 // No save may replace the file dos_name names (it was not read whole);
 // reason says why.
 void protect_name(const char* dos_name, const std::string& reason);

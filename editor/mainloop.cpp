@@ -169,6 +169,7 @@ const Command command_table[] = {
     {"ask if quit", kExt + kScanF9, ask_and_leave, nullptr, 0, 0, 0},
     {"help", kExt + kScanF1, help_command, nullptr, 0, 0, 0},
     {"toggle EUC/JIS", kExt + kScanF6, toggle_file_code, nullptr, 0, 0, 0},
+    {"step file code", kExt + kScanAltC, step_file_code, nullptr, 0, 0, 0},
     {"INSERT Mode", kExt + kScanF4, nullptr, start_insert, 0, 0, 1},
     {"insert", 'i', nullptr, start_insert, 0, 0, 1},
     {"append", 'a', nullptr, start_insert, 0, 0, 1},
@@ -352,7 +353,14 @@ void start_insert(int key) {
 }
 
 void toggle_file_code() {
+    // EUC and JIS swap; UTF-8 and Shift_JIS go to EUC.
     settings.file_code = settings.file_code == EUC ? JIS : EUC;
+    request_redraw(kRedrawStatus);
+}
+
+void step_file_code() {
+    constexpr FileCode kNext[] = {JIS, UTF8, SJIS, EUC};  // after EUC, JIS, UTF8, SJIS
+    settings.file_code = kNext[static_cast<int>(settings.file_code)];
     request_redraw(kRedrawStatus);
 }
 

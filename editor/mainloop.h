@@ -44,6 +44,8 @@ void search_done(int found);
 // Handlers of the table rows this module owns.
 void start_insert(int key);
 void toggle_file_code();
+// ALT-c: the next of EUC, JIS, UTF8, SJIS.
+void step_file_code();
 void help_command();
 void ask_and_leave();
 void write_and_leave();

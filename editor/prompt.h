@@ -40,3 +40,4 @@ constexpr int kBackspace = 8;
 // the look-ups of promptline, then the cursor-mode commands.
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
+constexpr int kScanAltC = 46;

@@ -51,7 +51,13 @@ void use_skk() {
 }
 
 // Handlers of the kobri.rc keys; v is the value word.
-void rc_codetype(const char* v) { settings.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS; }
+// "codetype": euc, jis, utf8 or sjis; any other word is read as before (E
+// or e at its start EUC, else JIS).
+void rc_codetype(const char* v) {
+    if (!filecode_parse(v, &settings.file_code))
+        settings.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
+    settings.file_code_given = 1;
+}
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
     if (v[0] == 'S' || v[0] == 's') use_skk();
@@ -105,6 +111,7 @@ int read_word(FILE* fp, char* w) {
 void usage(const char* prog) {
     std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
     std::printf("\t     -j  Input JIS codes (default is EUC)\n");
+    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
     std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
     std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
     std::fflush(stdout);
@@ -165,12 +172,20 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (a[0] != '-') continue;
+        if (a[0] != '-' || i == code_arg) continue;
         switch (a[1]) {
             case 'j':
                 settings.file_code = JIS;
+                settings.file_code_given = 1;
+                break;
+            case 'c':
+                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings.file_code))
+                    usage(argv[0]);
+                settings.file_code_given = 1;
+                code_arg = ++i;
                 break;
             case 'm':
                 settings.line_end = "\r\n";
@@ -183,7 +198,7 @@ void apply_options(int argc, char** argv) {
                 usage(argv[0]);
         }
     }
-    if (argc < 2) return;
+    if (argc < 2 || argc - 1 == code_arg) return;
     const char* name = argv[argc - 1];
     if (std::strlen(name) > static_cast<size_t>(kFileNameMax)) {
         // A cut name would name another file, so a longer one is refused.
@@ -222,7 +237,9 @@ void kobri_start(int argc, char** argv) {
     cleardevice();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
-        LoadResult r = load_text(start_fp, 1);
+        LoadResult r = load_text(start_fp, 1, !settings.file_code_given);
+        settings.file_code = r.code;
+        settings.file_bom = r.bom;
         // A file whose lines end CR LF is written back so, unless -m or
         // "filetype" chose the line ends.
         if (r.crlf && !settings.line_end_given) settings.line_end = "\r\n";
@@ -230,6 +247,8 @@ void kobri_start(int argc, char** argv) {
             std::string host = host_path(settings.file_name);
             start_message = "Can't read " + host + ": " + std::strerror(r.err);
             protect_name(settings.file_name, std::strerror(r.err));
+        } else if (r.substituted) {
+            start_message = view_only_message();
         }
         std::fclose(start_fp);
         start_fp = nullptr;

@@ -35,7 +35,9 @@ struct Settings {
     char dict_index_path[kPathMax + 1] = {};
     int use_glosa = 1;
     int use_mydict = 0;
-    int file_code = EUC;          // EUC or JIS
+    FileCode file_code = EUC;     // the code the text is read and written in
+    int file_code_given = 0;      // -j, -c or "codetype" chose it; else detected at load
+    bool file_bom = false;        // a UTF-8 byte-order mark was read and is written back
     const char* line_end = "\n";  // "\n" or "\r\n"
     char file_name[kFileNameMax + 1] = {};
     int have_token_index = 1;

@@ -32,7 +32,7 @@ std::vector<std::string> text_lines() {
     return v;
 }
 
-std::vector<std::string> load(const std::string& path, int code) {
+std::vector<std::string> load(const std::string& path, FileCode code) {
     linestore_reset();
     create_store();
     files_reset();
@@ -72,7 +72,7 @@ bool plain_jis(const std::vector<std::string>& lines) {
     return true;
 }
 
-void write_and_check(const std::vector<std::string>& lines, int code, const char* end) {
+void write_and_check(const std::vector<std::string>& lines, FileCode code, const char* end) {
     settings.file_code = code;
     settings.line_end = end;
     bounded_copy(settings.file_name, path_out.c_str());
@@ -108,9 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startup_reset();
     fuzz::put_file(path_in, std::string(reinterpret_cast<const char*>(data), size));
-    for (int code : {EUC, JIS}) {
+    for (FileCode code : {EUC, JIS}) {
         std::vector<std::string> lines = load(path_in, code);
-        for (int out : {EUC, JIS}) {
+        for (FileCode out : {EUC, JIS}) {
             // A read-back replaces the text by the same lines.
             write_and_check(lines, out, "\n");
         }

@@ -20,7 +20,42 @@ bool is_high(int c) { return (c & 0x80) != 0; }
 LineReader::LineReader(FILE* fp) : fp_(fp), buf_(static_cast<char*>(std::malloc(kReadBlock))) {}
 LineReader::~LineReader() { std::free(buf_); }
 
+// Reads and converts until the buffer is full or the file ends; false
+// when nothing was added.
 bool LineReader::fill() {
+    if (!decoding_) return fill_raw();
+    if (buf_ == nullptr) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    bool added = false;
+    while (end_ < kReadBlock) {
+        if (decoded_.empty()) {
+            if (src_done_) break;
+            raw_.resize(kReadBlock / 4);
+            size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
+            if (got == 0) {
+                src_done_ = true;
+                if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+                decode_finish(decoder_, decoded_);
+                if (decoded_.empty()) break;
+            } else {
+                decode_block(decoder_, std::string_view(raw_.data(), got), decoded_);
+                continue;
+            }
+        }
+        size_t n = decoded_.size() < kReadBlock - end_ ? decoded_.size() : kReadBlock - end_;
+        std::memcpy(buf_ + end_, decoded_.data(), n);
+        decoded_.erase(0, n);
+        end_ += n;
+        added = true;
+    }
+    return added;
+}
+
+bool LineReader::fill_raw() {
     if (src_done_ || buf_ == nullptr) return false;
     // Keeps the unread bytes at the front.
     if (pos_ > 0) {
@@ -235,7 +270,14 @@ int LineReader::euc_fast(LineBatch& batch) {
     }
 }
 
-bool LineReader::read_all(int code, LineBatch& batch) {
+bool LineReader::read_all(FileCode code, LineBatch& batch) {
+    // UTF-8 and Shift_JIS become EUC-JP as they are read, and are then cut
+    // into lines as EUC-JP is.
+    decoding_ = code == UTF8 || code == SJIS;
+    if (decoding_) {
+        decoder_start(decoder_, code);
+        code = EUC;
+    }
     char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
     static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
                   "line buffer fits both readers");
@@ -286,26 +328,54 @@ char* put_jis(std::string_view t, char* out) {
 
 }  // namespace
 
-bool write_text_to(FILE* fp, int code, std::string_view line_end) {
+FileCode detect_file_code(FILE* fp) {
+    CodeDetector d;
+    std::string block(kReadBlock, '\0');
+    size_t got;
+    while ((got = std::fread(block.data(), 1, block.size(), fp)) > 0)
+        detect_feed(d, std::string_view(block.data(), got));
+    bool bad = std::ferror(fp) != 0;
+    std::clearerr(fp);
+    std::rewind(fp);
+    return bad ? EUC : detect_result(d);
+}
+
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom) {
+    // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
+    // full buffer converted before it is written.
+    const bool encoding = code == UTF8 || code == SJIS;
+    Encoder enc;
+    std::string converted;
+    if (encoding) encoder_start(enc, code, bom);
+    const FileCode form = encoding ? EUC : code;
     // Lines are gathered in a buffer of about kWriteBlock bytes, written
     // with one fwrite each time it fills.
     std::string buf;
     buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 8);
     char* at = buf.data();
     bool ok = true;
+    auto put = [&](const char* p, size_t n) {
+        if (n > 0 && std::fwrite(p, 1, n, fp) != n) ok = false;
+    };
     auto flush = [&]() {
         size_t n = static_cast<size_t>(at - buf.data());
-        if (n > 0 && std::fwrite(buf.data(), 1, n, fp) != n) ok = false;
+        if (encoding) {
+            converted.clear();
+            encode_block(enc, std::string_view(buf.data(), n), converted);
+            put(converted.data(), converted.size());
+        } else {
+            put(buf.data(), n);
+        }
         at = buf.data();
     };
     each_line([&](std::string_view t, bool continues) {
-        size_t worst = (code == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
         if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
             flush();
             if (worst > buf.size()) buf.resize(worst);
             at = buf.data();
         }
-        if (code == EUC) {
+        if (form == EUC) {
             std::memcpy(at, t.data(), t.size());
             at += t.size();
         } else {
@@ -320,5 +390,16 @@ bool write_text_to(FILE* fp, int code, std::string_view line_end) {
         return ok;
     });
     if (ok) flush();
+    if (ok && encoding) {
+        converted.clear();
+        encode_finish(enc, converted);
+        put(converted.data(), converted.size());
+        // A byte with no form in the code would be written as the
+        // substitute: the save is refused rather than alter the text.
+        if (enc.report.unencodable.count != 0) {
+            errno = EILSEQ;
+            ok = false;
+        }
+    }
     return ok;
 }

@@ -1,13 +1,21 @@
-// Reading and writing the text in EUC-JP or 7-bit JIS with LF or CR LF line
-// ends.  The readers take a stream the caller opened, the writer writes to a
-// stream the caller gives; opening and committing files is the caller's.
+// Reading and writing the text in EUC-JP, 7-bit JIS, UTF-8 or Shift_JIS with
+// LF or CR LF line ends.  The text is EUC-JP inside; UTF-8 and Shift_JIS are
+// converted on the way in and out (filecode.h).  The readers take a stream
+// the caller opened, the writer writes to a stream the caller gives; opening
+// and committing files is the caller's.
 #pragma once
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "filecode.h"
 #include "textstore.h"
 
-enum FileCode { JIS = 0, EUC = 1 };
+// The codes by their old short names.
+constexpr FileCode EUC = FileCode::Euc;
+constexpr FileCode JIS = FileCode::Jis;
+constexpr FileCode UTF8 = FileCode::Utf8;
+constexpr FileCode SJIS = FileCode::Sjis;
 
 constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
 constexpr int kEucLineBuf = 200;  // its buffer, NUL included
@@ -50,10 +58,14 @@ class LineReader {
     // The whole rest of the file in code into batch, as the line readers
     // would cut it, each piece of a longer line marked as continuing.  False
     // when memory ran out (batch holds the lines read before).
-    bool read_all(int code, LineBatch& batch);
+    bool read_all(FileCode code, LineBatch& batch);
+    // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
+    // mark, characters replaced by the substitute).
+    const DecodeReport& report() const { return decoder_.report; }
 
   private:
     bool fill();
+    bool fill_raw();
     int next_byte();
     void push_back(int c);
     int euc_fast(LineBatch& batch);
@@ -72,9 +84,18 @@ class LineReader {
     int npushed_ = 0;
     int jis_carry_kanji_ = 0;
     bool continues_ = false;
-    int first_crlf_ = -1;  // -1 until the first line end was seen
+    int first_crlf_ = -1;    // -1 until the first line end was seen
+    bool decoding_ = false;  // UTF-8 or Shift_JIS: fill converts what it reads
+    Decoder decoder_;
+    std::string decoded_;  // converted bytes not yet in the buffer
+    std::string raw_;      // a block as read, before its conversion
 };
 
-// Writes every line of the text to fp in code with line_end after each.
-// False when a write failed (errno set by the stream).
-bool write_text_to(FILE* fp, int code, std::string_view line_end);
+// Reads fp to its end to find its code (detect_result); the stream is then
+// at its start again.  EUC when it cannot be read.
+FileCode detect_file_code(FILE* fp);
+
+// Writes every line of the text to fp in code with line_end after each (none
+// after a piece that the next line continues), a UTF-8 byte-order mark first
+// when bom is set.  False when a write failed (errno set by the stream).
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false);

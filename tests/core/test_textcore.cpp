@@ -235,7 +235,7 @@ std::string temp_with(const std::string& bytes) {
     return name;
 }
 
-std::vector<std::string> read_as(const std::string& bytes, int code) {
+std::vector<std::string> read_as(const std::string& bytes, FileCode code) {
     std::string path = temp_with(bytes);
     FILE* fp = std::fopen(path.c_str(), "rb");
     store_reset();
@@ -253,7 +253,7 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
     struct Case {
         const char* name;
         std::string bytes;
-        int code;
+        FileCode code;
         std::vector<std::string> want;
     } cases[] = {
         {"lf and crlf", "a\nb\r\nc", EUC, {"a", "b", "c"}},
@@ -280,7 +280,7 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
 }
 
 // Reads bytes in code into the text and writes it back with line_end.
-std::string round_trip(const std::string& bytes, int code, const char* end, bool* crlf) {
+std::string round_trip(const std::string& bytes, FileCode code, const char* end, bool* crlf) {
     std::string path = temp_with(bytes);
     FILE* fp = std::fopen(path.c_str(), "rb");
     store_reset();
@@ -315,7 +315,7 @@ TEST_F(TextCore, FilesComeBackAsTheyWere) {
     struct Case {
         const char* name;
         std::string bytes;
-        int code;
+        FileCode code;
         const char* end;
         bool crlf;
     } cases[] = {
@@ -337,7 +337,101 @@ TEST_F(TextCore, FilesComeBackAsTheyWere) {
     }
 }
 
-std::string write_as(int code, const char* end) {
+// iconv's conversion of bytes: the oracle of the codes.
+std::string iconv_of(const std::string& bytes, const char* from, const char* to) {
+    std::string in = temp_with(bytes);
+    std::string cmd = std::string("iconv -f ") + from + " -t " + to + " '" + in + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    std::remove(in.c_str());
+    return out;
+}
+
+TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
+    // EUC-JP text with kana, kanji of both levels, symbols, a long line and
+    // CR LF; iconv gives its UTF-8 and Shift_JIS forms.
+    std::string euc = "abc \xA4\xA2\xA4\xA4 \xB4\xC1\xBB\xFA \xE8\xA2 \xA1\xC1\xA2\xAE\n";
+    std::string long_line;
+    for (int i = 0; i < 300; ++i) long_line += "\xA5\xAB";
+    euc += long_line + "\n\n0xFF-free end\n";
+    struct Case {
+        FileCode code;
+        const char* iconv_name;
+        const char* end;
+        bool bom;
+    } cases[] = {
+        {UTF8, "UTF-8", "\n", false},       {UTF8, "UTF-8", "\r\n", false},
+        {UTF8, "UTF-8", "\n", true},        {SJIS, "SHIFT_JIS", "\n", false},
+        {SJIS, "SHIFT_JIS", "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string src = euc;
+        if (std::string(c.end) == "\r\n") {
+            src.clear();
+            for (char ch : euc) {
+                if (ch == '\n') src += '\r';
+                src += ch;
+            }
+        }
+        std::string file = iconv_of(src, "EUC-JP", c.iconv_name);
+        if (c.bom) file = "\xEF\xBB\xBF" + file;
+        SCOPED_TRACE(std::string(c.iconv_name) + (c.bom ? " with BOM" : ""));
+        // The code is found from the bytes.
+        std::string path = temp_with(file);
+        FILE* fp = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(detect_file_code(fp), c.code);
+        store_reset();
+        LineReader r(fp);
+        LineBatch batch;
+        ASSERT_TRUE(r.read_all(c.code, batch));
+        std::fclose(fp);
+        std::remove(path.c_str());
+        EXPECT_EQ(r.report().bom, c.bom);
+        EXPECT_FALSE(r.report().substituted());
+        insert_batch(0, batch);
+        // The text is the EUC-JP iconv gives.
+        std::string held;
+        each_line([&](std::string_view t, bool cont) {
+            held += std::string(t) + (cont ? "" : "\n");
+            return true;
+        });
+        EXPECT_EQ(held, euc);
+        // Written back in its code it is the same file.
+        std::string out = temp_with("");
+        FILE* wf = std::fopen(out.c_str(), "wb");
+        ASSERT_TRUE(write_text_to(wf, c.code, c.end, c.bom));
+        std::fclose(wf);
+        FILE* in = std::fopen(out.c_str(), "rb");
+        std::string back;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) back.append(buf, n);
+        std::fclose(in);
+        std::remove(out.c_str());
+        EXPECT_TRUE(back == file);
+    }
+}
+
+TEST_F(TextCore, ACharacterWithoutJisFormIsReported) {
+    // An emoji on line 2 of a UTF-8 file.
+    std::string path = temp_with("ok\nsmile \xF0\x9F\x98\x80\n");
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    LineReader r(fp);
+    LineBatch batch;
+    ASSERT_TRUE(r.read_all(UTF8, batch));
+    std::fclose(fp);
+    std::remove(path.c_str());
+    EXPECT_TRUE(r.report().substituted());
+    EXPECT_EQ(r.report().unholdable.line, 2u);
+    insert_batch(0, batch);
+    EXPECT_EQ(line_view(1), std::string("smile ") + kGetaEuc);
+}
+
+std::string write_as(FileCode code, const char* end) {
     std::string path = temp_with("");
     FILE* fp = std::fopen(path.c_str(), "wb");
     EXPECT_TRUE(write_text_to(fp, code, end));

@@ -10,7 +10,7 @@ namespace {
 class FilesTest : public EditorTest {
   protected:
     // Loads bytes as a file in the given code into an empty text.
-    std::vector<std::string> load(const std::string& bytes, int code) {
+    std::vector<std::string> load(const std::string& bytes, FileCode code) {
         write_file(dir.file("in.txt"), bytes);
         FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
         EXPECT_NE(fp, nullptr);
@@ -28,7 +28,7 @@ class FilesTest : public EditorTest {
     }
 
     // Writes the text to a file through write_text and returns its bytes.
-    std::string save(int code, const char* end, const std::string& name = "out.txt") {
+    std::string save(FileCode code, const char* end, const std::string& name = "out.txt") {
         settings.file_code = code;
         settings.line_end = end;
         bounded_copy(settings.file_name, name.c_str());
@@ -41,7 +41,7 @@ TEST_F(FilesTest, WritesEucAndJis) {
     start();
     struct Case {
         std::vector<std::string> text;
-        int code;
+        FileCode code;
         const char* end;
         std::string bytes;
     } cases[] = {
@@ -335,6 +335,104 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));
+}
+
+}  // namespace
+
+namespace {
+
+// The four codes through the editor: the code found at load (or chosen),
+// the status line, F6 and ALT-c, and the byte-exact save in the same code.
+class CodesTest : public EditorTest {
+  protected:
+    std::string iconv_to(const std::string& euc, const char* code) {
+        write_file(dir.file("conv.in"), euc);
+        RunResult r = run_shell(dir.path, std::string("iconv -f EUC-JP -t ") + code + " conv.in");
+        EXPECT_EQ(r.status, 0);
+        return r.out;
+    }
+};
+
+const std::string kJapanese = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA\nline 2\n";
+
+TEST_F(CodesTest, EachCodeIsFoundShownAndSavedAsItWas) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> args;
+        const char* rc;
+        FileCode want;
+        const char* label;
+    } cases[] = {
+        {kJapanese, {"doc.txt"}, "", EUC, "EUC"},
+        {iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "", UTF8, "UTF8"},
+        {"\xEF\xBB\xBF" + iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "", UTF8, "UTF8"},
+        {iconv_to(kJapanese, "SHIFT_JIS"), {"doc.txt"}, "", SJIS, "SJIS"},
+        {iconv_to(kJapanese, "ISO-2022-JP"), {"doc.txt"}, "", JIS, "JIS"},
+        {iconv_to(kJapanese, "SHIFT_JIS"), {"-c", "sjis", "doc.txt"}, "", SJIS, "SJIS"},
+        {iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "codetype utf8", UTF8, "UTF8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.bytes);
+        write_file(kanji + "/kobri.rc", c.rc);
+        start(c.args);
+        EXPECT_EQ(::settings.file_code, c.want);
+        EXPECT_EQ(lines()[0], "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA");
+        EXPECT_TRUE(text_at(170, status_y, c.label));
+        press("x<Alt-w>#");
+        // x took the first character; the rest comes back byte for byte (JIS:
+        // the same text as iconv reads it, its escapes being the editor's).
+        std::string rest = kJapanese.substr(2);
+        if (c.want == JIS) {
+            RunResult r = run_shell(dir.path, "iconv -f ISO-2022-JP -t EUC-JP doc.txt");
+            EXPECT_EQ(r.out, rest);
+        } else {
+            std::string want =
+                c.want == EUC ? rest : iconv_to(rest, c.want == UTF8 ? "UTF-8" : "SHIFT_JIS");
+            if (c.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) want = "\xEF\xBB\xBF" + want;
+            EXPECT_TRUE(read_file(dir.file("doc.txt")) == want);
+        }
+        closegraph();
+    }
+}
+
+TEST_F(CodesTest, F6AndAltCStepTheCode) {
+    write_file(dir.file("doc.txt"), "abc\n");
+    start({"doc.txt"});
+    const FileCode steps[] = {JIS, UTF8, SJIS, EUC};
+    for (FileCode want : steps) {
+        press("<Alt-c>#");
+        EXPECT_EQ(::settings.file_code, want);
+    }
+    press("<F6>#");
+    EXPECT_EQ(::settings.file_code, JIS);
+    press("<Alt-c><F6>#");  // from UTF8 F6 goes to EUC
+    EXPECT_EQ(::settings.file_code, EUC);
+    EXPECT_TRUE(text_at(170, status_y, "EUC"));
+}
+
+// A character with no JIS X 0208 form makes the text view-only: every save
+// refuses, under any name.
+TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
+    const std::string text = "fine\nsmile \xF0\x9F\x98\x80\n";
+    write_file(dir.file("doc.txt"), text);
+    start({"doc.txt"}, "");
+    EXPECT_EQ(lines()[1], std::string("smile ") + kGetaEuc);
+    EXPECT_TRUE(text_at(0, prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
+    const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
+    for (const char* keys : saves) {
+        SCOPED_TRACE(keys);
+        press(keys);
+        EXPECT_EQ(read_file(dir.file("doc.txt")), text);
+        EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+    }
+    // The "q" answer asks for a name and refuses too; the editor stays.
+    keys("iq<Enter>other.txt<Enter>k");
+    EXPECT_NO_THROW(main_loop_step());
+    EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), text);
 }
 
 }  // namespace

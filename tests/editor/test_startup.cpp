@@ -30,7 +30,7 @@ class StartupTest : public EditorTest {
 TEST_F(StartupTest, Options) {
     struct Case {
         std::vector<std::string> args;
-        int code;
+        FileCode code;
         const char* end;
         int kind;
         const char* name;
@@ -70,7 +70,8 @@ TEST_F(StartupTest, LongFileNames) {
 TEST_F(StartupTest, ConfigurationFile) {
     struct Case {
         const char* text;
-        int code, last, status, prompt, glosa, mydict, kind;
+        FileCode code;
+        int last, status, prompt, glosa, mydict, kind;
         const char* end;
     } cases[] = {
         {"codetype jis\n", JIS, 14, 302, 324, 1, 0, 1, "\n"},
@@ -142,9 +143,11 @@ TEST_F(StartupTest, UsageTextAndStatus255) {
     EXPECT_EQ(r.out, "Usage:  " + prog +
                          "  <-j, -m> <filename>\n"
                          "\t     -j  Input JIS codes (default is EUC)\n"
+                         "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
                          "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
                          "\t     -s  Use skkjis files instead of wnndict files \n");
     EXPECT_EQ(run_shell(dir.path, kobri("-")).status, 255);
+    EXPECT_EQ(run_shell(dir.path, kobri("-c latin1 doc.txt")).status, 255);
 }
 
 TEST_F(StartupTest, MissingFontFilesEndWith255BeforeGraphics) {
