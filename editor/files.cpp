@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -116,18 +117,33 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         at = is_text_line(pos.cur_line) ? pos.cur_line + 1 : store_lines();
         if (pos.cur_line < 0) at = 0;
     }
-    LineReader reader(fp);
-    LineBatch batch;
     LoadResult r;
-    r.code = detect ? detect_file_code(fp) : settings.file_code;
-    if (!reader.read_all(r.code, batch)) r.err = ENOMEM;
+    r.code = settings.file_code;
+    LineBatch batch;
+    // With detect the file is read as EUC-JP while its code is found; a file
+    // of another code is read again in its code.
+    CodeDetector detector;
+    std::unique_ptr<LineReader> reader(new LineReader(fp));
+    if (detect) {
+        r.code = EUC;
+        reader->detect_with(&detector);
+    }
+    bool whole = reader->read_all(r.code, batch);
+    if (detect && whole && !reader->failed() && detect_result(detector) != EUC) {
+        r.code = detect_result(detector);
+        batch.clear();
+        std::rewind(fp);
+        reader.reset(new LineReader(fp));
+        whole = reader->read_all(r.code, batch);
+    }
+    if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
-    if (r.err == 0 && reader.failed()) r.err = reader.error();
-    r.crlf = reader.first_end_crlf();
-    r.bom = reader.report().bom;
-    r.substituted = reader.report().substituted();
+    if (r.err == 0 && reader->failed()) r.err = reader->error();
+    r.crlf = reader->first_end_crlf();
+    r.bom = reader->report().bom;
+    r.substituted = reader->report().substituted();
     if (r.substituted && substitute_line == 0) {
-        const DecodeReport& rep = reader.report();
+        const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
         if (substitute_line == 0) substitute_line = 1;
     }

@@ -212,6 +212,24 @@ void measure(const std::string& dir, size_t size) {
     std::printf("  kobri load + failed search through the keys %.3f s (load alone %.3f s)\n",
                 t_key_search, t_load);
 
+    if (size == kSizes[0]) {
+        // UTF-8 and Shift_JIS forms of the same text: load + save in each
+        // against the EUC-JP one and against iconv converting the file.
+        for (const char* code : {"UTF-8", "SHIFT_JIS"}) {
+            std::string other = dir + "/big.other";
+            run(std::string("iconv -f EUC-JP -t ") + code + " '" + text + "' > '" + other + "'");
+            std::string copy_other = "cp '" + other + "' '" + work + "'";
+            double t_code = best_of(kobri_cmd(dir, euc, work), copy_other);
+            double t_conv = best_of(std::string("iconv -f ") + code + " -t EUC-JP '" + other +
+                                    "' > '" + dir + "/iconv.out'");
+            std::string what = std::string("kobri load + ") + code + " save";
+            std::string peer = std::string("iconv ") + code + " -> EUC";
+            ratio(what.c_str(), t_code, "load + EUC save", t_euc, "target at most 1.5");
+            ratio(what.c_str(), t_code, peer.c_str(), t_conv, "target at most 2");
+            run("rm -f '" + other + "' '" + dir + "/iconv.out'");
+        }
+    }
+
     double t_iconv =
         best_of("iconv -f EUC-JP -t ISO-2022-JP '" + text + "' > '" + dir + "/iconv.jis'");
     ratio("kobri load + JIS save", t_jis, "iconv EUC-JP -> JIS", t_iconv, "for scale");

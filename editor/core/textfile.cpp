@@ -64,6 +64,8 @@ bool LineReader::fill_raw() {
         pos_ = 0;
     }
     size_t got = std::fread(buf_ + end_, 1, kReadBlock - end_, fp_);
+    if (detector_ != nullptr && got > 0)
+        detect_feed(*detector_, std::string_view(buf_ + end_, got));
     end_ += got;
     if (got == 0) {
         src_done_ = true;

@@ -59,6 +59,9 @@ class LineReader {
     // would cut it, each piece of a longer line marked as continuing.  False
     // when memory ran out (batch holds the lines read before).
     bool read_all(FileCode code, LineBatch& batch);
+    // Feeds every block read as it stands to d (the code of the file found
+    // during an EUC-JP read, so a file is read only once when it is EUC-JP).
+    void detect_with(CodeDetector* d) { detector_ = d; }
     // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
     // mark, characters replaced by the substitute).
     const DecodeReport& report() const { return decoder_.report; }
@@ -89,6 +92,7 @@ class LineReader {
     Decoder decoder_;
     std::string decoded_;  // converted bytes not yet in the buffer
     std::string raw_;      // a block as read, before its conversion
+    CodeDetector* detector_ = nullptr;
 };
 
 // Reads fp to its end to find its code (detect_result); the stream is then
