@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "atomicfile.h"
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "revtab.h"
@@ -57,7 +58,12 @@ void explain_missing(const char* dos_path) {
     const std::string host = host_path(dos_path);
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {
-        std::printf("kobri: %s is there but cannot be read\n", host.c_str());
+        // It is there: the reason the opening gives (not a regular file,
+        // permission denied).
+        std::string reason;
+        FILE* fp = open_regular(host, "rb", &reason);
+        if (fp != nullptr) std::fclose(fp);
+        std::printf("kobri: tried %s: %s\n", host.c_str(), reason.c_str());
         return;
     }
     std::printf("kobri: tried %s: %s\n", host.c_str(), std::strerror(errno));
