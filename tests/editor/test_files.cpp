@@ -436,3 +436,51 @@ TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's saves keep what a file is: its other hard link sees the new
+// text, a name of 255 bytes saves, a dangling link gets its target.
+TEST_F(FilesTest, SavesKeepLinksAndLongNames) {
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"hard link", "doc.txt"},
+        {"255-byte name", std::string(251, 'n') + ".txt"},
+        {"dangling link", "link.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        std::string path = dir.file(c.name);
+        std::string other = dir.file("other-name.txt");
+        std::remove(other.c_str());
+        std::remove(path.c_str());
+        if (std::string(c.what) == "dangling link") {
+            ASSERT_EQ(symlink("target.txt", path.c_str()), 0);
+        } else {
+            write_file(path, "old\n");
+            if (std::string(c.what) == "hard link") {
+                ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            }
+        }
+        start({c.name});
+        ASSERT_EQ(insert_line(0, "new"), EditStatus::Done);
+        ASSERT_EQ(write_text(0), 1);
+        EXPECT_EQ(read_file(path), std::string(c.what) == "dangling link" ? "new\n" : "new\nold\n");
+        if (std::string(c.what) == "hard link") {
+            EXPECT_EQ(read_file(other), "new\nold\n");
+        }
+        if (std::string(c.what) == "dangling link") {
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(read_file(dir.file("target.txt")), "new\n");
+        }
+        closegraph();
+    }
+}
+
+}  // namespace
