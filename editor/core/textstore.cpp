@@ -402,16 +402,16 @@ EditStatus replace_line(int32_t line, std::string_view text) {
     return EditStatus::Done;
 }
 
-EditStatus split_line(int32_t line, int32_t pos) {
+EditStatus split_line(int32_t line, int32_t pos, bool first_continues) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     pos = clamp_pos(line, pos);
     std::string tail(line_text(line) + pos, static_cast<size_t>(line_len(line) - pos));
     bool cont = line_continues(line);
     if (!insert_raw(line + 1, tail, cont)) return EditStatus::NoMemory;
     change_bytes(line, pos, static_cast<int32_t>(tail.size()), {});
-    set_flag(line, false);
-    char flags[2] = {static_cast<char>(cont), 0};
-    notify(ChangeKind::SplitLine, line, pos, 1, {}, tail, std::string_view(flags, 1));
+    set_flag(line, first_continues);
+    const char flags[2] = {static_cast<char>(first_continues), static_cast<char>(cont)};
+    notify(ChangeKind::SplitLine, line, pos, 1, {}, tail, std::string_view(flags, 2));
     return EditStatus::Done;
 }
 
@@ -421,19 +421,20 @@ EditStatus join_line(int32_t line) {
     if (len + static_cast<int64_t>(line_len(line + 1)) > kLineMax) return EditStatus::TooLong;
     std::string next(line_view(line + 1));
     bool cont = line_continues(line + 1);
-    char flags[2] = {static_cast<char>(line_continues(line)), 0};
+    const char flags[2] = {static_cast<char>(line_continues(line)), static_cast<char>(cont)};
     if (!change_bytes(line, len, 0, next)) return EditStatus::NoMemory;
     delete_raw(line + 1);
     set_flag(line, cont);
-    notify(ChangeKind::JoinLines, line, len, 1, next, {}, std::string_view(flags, 1));
+    notify(ChangeKind::JoinLines, line, len, 1, next, {}, std::string_view(flags, 2));
     return EditStatus::Done;
 }
 
-EditStatus insert_line(int32_t line, std::string_view text) {
+EditStatus insert_line(int32_t line, std::string_view text, bool continues) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
     if (static_cast<int64_t>(text.size()) > kLineMax) return EditStatus::TooLong;
-    if (!insert_raw(line, text, false)) return EditStatus::NoMemory;
-    notify(ChangeKind::InsertLines, line, 0, 1, {}, text, std::string_view("\0", 1));
+    if (!insert_raw(line, text, continues)) return EditStatus::NoMemory;
+    const char flag = static_cast<char>(continues);
+    notify(ChangeKind::InsertLines, line, 0, 1, {}, text, std::string_view(&flag, 1));
     return EditStatus::Done;
 }
 

@@ -36,6 +36,9 @@ enum class ChangeKind : uint8_t {
     ReplaceLine,  // the whole text of line: removed, then inserted
     SplitLine,    // line cut at pos; its tail (inserted) is the new line + 1
     JoinLines,    // line + 1 (removed) appended to line at pos (the old length)
+    // For SplitLine and JoinLines, flags holds two bytes: the "continues"
+    // flags of line and line + 1 as they are split (after) or were joined
+    // (before), so split_line and join_line undo each other exactly.
     InsertLines,  // count lines inserted before line (inserted: texts joined by LF)
     DeleteLines   // count lines removed from line on (removed: texts joined by LF)
 };
@@ -79,11 +82,14 @@ bool line_continues(int32_t n);
 // it; pos is clamped to the line's length.
 EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes);
 EditStatus delete_range(int32_t line, int32_t pos, int32_t count);
-EditStatus split_line(int32_t line, int32_t pos);
+// The tail goes to a new line after line, which takes line's "continues"
+// flag; line itself gets first_continues.
+EditStatus split_line(int32_t line, int32_t pos, bool first_continues = false);
 EditStatus join_line(int32_t line);
 EditStatus replace_line(int32_t line, std::string_view text);
-// Inserts one line before line (line == store_lines() appends).
-EditStatus insert_line(int32_t line, std::string_view text);
+// Inserts one line before line (line == store_lines() appends), with its
+// "continues" flag.
+EditStatus insert_line(int32_t line, std::string_view text, bool continues = false);
 EditStatus remove_line(int32_t line);
 
 // Lines read from a file, gathered before they join the text.

@@ -28,13 +28,20 @@ std::vector<std::string> all_lines() {
     return v;
 }
 
+std::vector<bool> flags_of_all() {
+    std::vector<bool> v;
+    for (int32_t n = 0; n < store_lines(); ++n) v.push_back(line_continues(n));
+    return v;
+}
+
 void set_text(const std::vector<std::string>& lines) {
     store_reset();
     for (const std::string& l : lines) ASSERT_EQ(insert_line(store_lines(), l), EditStatus::Done);
 }
 
 // Undoes one change from its record alone: the proof that it is complete.
-void undo(const Change& c, const std::string& removed, const std::string& inserted) {
+void undo(const Change& c, const std::string& removed, const std::string& inserted,
+          const std::string& flags) {
     switch (c.kind) {
         case ChangeKind::InsertBytes:
             delete_range(c.line, c.pos, static_cast<int32_t>(inserted.size()));
@@ -49,7 +56,7 @@ void undo(const Change& c, const std::string& removed, const std::string& insert
             join_line(c.line);
             break;
         case ChangeKind::JoinLines:
-            split_line(c.line, c.pos);
+            split_line(c.line, c.pos, flags[0] != 0);
             break;
         case ChangeKind::InsertLines:
             for (int32_t k = 0; k < c.count; ++k) remove_line(c.line);
@@ -59,7 +66,7 @@ void undo(const Change& c, const std::string& removed, const std::string& insert
             for (int32_t k = 0; k < c.count; ++k) {
                 size_t lf = removed.find('\n', from);
                 std::string one = removed.substr(from, lf == std::string::npos ? lf : lf - from);
-                insert_line(c.line + k, one);
+                insert_line(c.line + k, one, flags[static_cast<size_t>(k)] != 0);
                 from = lf + 1;
             }
             break;
@@ -139,9 +146,15 @@ TEST_F(TextCore, EditsReportWhatTheyChangedAndUndoFromTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_text(before);
+        // Line 1 is a piece that line 2 continues.
+        join_line(1);
+        split_line(1, 3, true);
+        const std::vector<bool> before_flags = flags_of_all();
+        ASSERT_TRUE(line_continues(1));
         seen.clear();
         seen_removed.clear();
         seen_inserted.clear();
+        seen_flags.clear();
         set_change_observer(record);
         ASSERT_EQ(c.op(), EditStatus::Done);
         set_change_observer(nullptr);
@@ -150,8 +163,9 @@ TEST_F(TextCore, EditsReportWhatTheyChangedAndUndoFromTheRecord) {
         EXPECT_EQ(seen[0].kind, c.kind);
         EXPECT_EQ(seen[0].line, c.line);
         EXPECT_EQ(seen[0].pos, c.pos);
-        undo(seen[0], seen_removed[0], seen_inserted[0]);
+        undo(seen[0], seen_removed[0], seen_inserted[0], seen_flags[0]);
         EXPECT_EQ(all_lines(), before);
+        EXPECT_EQ(flags_of_all(), before_flags);
     }
 }
 
