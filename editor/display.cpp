@@ -194,9 +194,7 @@ void redrawline() {
 }
 
 void scrolldown() {
-    if (pos.top_line < 1 || !is_text_line(pos.top_line - 1)) return;
     void* buf = strip_buffer();
-    pos.top_line = pos.top_line - 1;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -211,9 +209,7 @@ void scrolldown() {
 }
 
 void scrollup(int32_t shown) {
-    if (pos.top_line >= end_line()) return;
     void* buf = strip_buffer();
-    pos.top_line = pos.top_line + 1;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();

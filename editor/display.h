@@ -39,9 +39,13 @@ void clearband(int y);
 void clearcaret(int y);
 void redrawscreen();
 void redrawline();
-// Scrolls the rows up by one and draws shown (the line after the old bottom
-// row; the end marker when it is no line of the text) on the bottom row.
+// The screen after top_line moved down by one: the rows move up and shown
+// (the line after the old bottom row; the end marker when it is no line of
+// the text) is drawn on the bottom row.  The screen only draws; the caller
+// moves top_line.
 void scrollup(int32_t shown);
+// The screen after top_line moved up by one: the rows move down and the new
+// top line is drawn on row 0.
 void scrolldown();
 void statusline();
 void enterlabel();

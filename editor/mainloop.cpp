@@ -62,10 +62,12 @@ void line_up() {
     clearcaret(caret_y(modes.cmd_row));
     modes.mark_col = 0;
     if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
-    if (modes.cmd_row > 0)
+    if (modes.cmd_row > 0) {
         --modes.cmd_row;
-    else
+    } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
+        pos.top_line = pos.top_line - 1;
         scrolldown();
+    }
     pos.cur_line = pos.cur_line - 1;
     fix_column(cur_last());
 }
@@ -78,7 +80,10 @@ void line_down() {
         ++modes.cmd_row;
     } else {
         // The line after the bottom row is the one scrolled in.
-        scrollup(pos.cur_line + 1);
+        if (pos.top_line < end_line()) {
+            pos.top_line = pos.top_line + 1;
+            scrollup(pos.cur_line + 1);
+        }
     }
     pos.cur_line = pos.cur_line + 1;
     fix_column(cur_last());
