@@ -48,6 +48,7 @@ struct Store {
     int32_t cache_first = 0;
     long alloc_budget = -1;
     ChangeObserver observer = nullptr;
+    ~Store();
 };
 Store st;
 
@@ -69,6 +70,12 @@ void free_block(Block& b) {
         std::free(b.bytes);
     std::free(b.ends);
     b = Block{};
+}
+
+// The text is freed at the end of the program too, so a leak checker sees
+// only real leaks.
+Store::~Store() {
+    for (Block& b : blocks) free_block(b);
 }
 
 bool reserve_bytes(Block& b, uint32_t need) {
@@ -190,7 +197,7 @@ bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
     uint32_t at = b.start(i) + static_cast<uint32_t>(pos);
     int64_t delta = static_cast<int64_t>(bytes.size()) - len;
     if (delta != 0 && !resize_in_block(b, i, at + static_cast<uint32_t>(len), delta)) return false;
-    std::memcpy(b.bytes + at, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(b.bytes + at, bytes.data(), bytes.size());
     maybe_split(bi);
     return true;
 }
@@ -267,7 +274,7 @@ bool insert_raw(int32_t n, std::string_view text, bool continues) {
     if (!reserve_ends(b, b.nlines + 1) || !reserve_bytes(b, b.used + need)) return false;
     uint32_t at = b.start(i);
     std::memmove(b.bytes + at + need, b.bytes + at, b.used - at);
-    std::memcpy(b.bytes + at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(b.bytes + at, text.data(), text.size());
     b.bytes[at + text.size()] = '\0';
     b.used += need;
     std::memmove(b.ends + i + 1, b.ends + i, sizeof(uint32_t) * (b.nlines - i));
@@ -318,9 +325,11 @@ void set_change_observer(ChangeObserver observer) { st.observer = observer; }
 
 void store_reset() {
     for (Block& b : st.blocks) free_block(b);
-    ChangeObserver obs = st.observer;
-    st = Store{};
-    st.observer = obs;
+    st.blocks.clear();
+    st.lines = 0;
+    st.cache_block = 0;
+    st.cache_first = 0;
+    st.alloc_budget = -1;
 }
 
 int32_t store_lines() { return st.lines; }
@@ -524,7 +533,7 @@ bool LineBatch::add(const char* bytes, size_t len, bool continues) {
         b.ends = static_cast<uint32_t*>(p);
         b.ends_cap = cap;
     }
-    std::memcpy(b.bytes + b.used, bytes, len);
+    if (len > 0) std::memcpy(b.bytes + b.used, bytes, len);
     b.bytes[b.used + len] = '\0';
     b.used += need;
     b.ends[b.nlines++] = b.used | (continues ? kContinues : 0);

@@ -59,6 +59,9 @@ TEST_F(LoadFaults, AFifoIsRefusedWithoutWaiting) {
 }
 
 TEST_F(LoadFaults, ALoadOutOfMemoryKeepsTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
     // Some 60 MB of text under a limit that fits the editor but not the text.
     std::string sample = read_file(SAMPLE_TEXT);
     ASSERT_FALSE(sample.empty());
