@@ -1,6 +1,7 @@
 // The editor's screen: layout values, graphics start and end, the text rows,
 // one-row scrolling, the status line and the "Enter:" label.
 #include "display.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,6 @@ int result_y = 324;
 int half_width = 8;
 int full_width = 16;
 int max_cols = 80;
-Line* below_line = nullptr;
 
 char title_euc[16];
 char banner_euc[64];
@@ -60,9 +60,11 @@ void* strip_buffer() {
     return strip_buf;
 }
 
-// The "$" marker for a line longer than the screen.
-void long_line_marker(const char* text, int y) {
-    if (std::strlen(text) > static_cast<size_t>(max_cols)) {
+// The "$" marker for a line longer than the screen or a piece of a longer
+// line of the file.
+void long_line_marker(int32_t line, int y) {
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(max_cols) ||
+        line_continues(line)) {
         int x = (max_cols - 1) * half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");
@@ -70,21 +72,47 @@ void long_line_marker(const char* text, int y) {
 }
 
 void to_euc(char* dst, size_t size, const char* jis) {
-    copy_bounded(dst, size, jis);
+    bounded_copy(std::span<char>(dst, size), jis);
     jis_to_euc(dst);
 }
 
 }  // namespace
 
+namespace {
+// Draws asked for and not yet done (request_redraw).
+unsigned pending_redraw = 0;
+int pending_caret_row = 0;
+}  // namespace
+
 void display_reset() {
+    pending_redraw = 0;
+    pending_caret_row = 0;
     set_layout('h');
     half_width = 8;
     full_width = 16;
     max_cols = 80;
-    below_line = nullptr;
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
+}
+
+void request_redraw(unsigned what) { pending_redraw |= what; }
+
+void request_caret_clear(int row) {
+    pending_redraw |= kRedrawCaret;
+    pending_caret_row = row;
+}
+
+void draw_requests() {
+    unsigned what = pending_redraw;
+    pending_redraw = 0;
+    if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
+    if (what & kRedrawScreen) {
+        cleardevice();
+        redrawscreen();
+    }
+    if (what & kRedrawLine) redrawline();
+    if (what & kRedrawStatus) statusline();
 }
 
 void set_layout(char letter) {
@@ -137,39 +165,36 @@ void clearcaret(int y) {
 void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
 
 void redrawscreen() {
-    Line* line = top_line;
+    int32_t line = pos.top_line;
     for (int r = 0; r <= last_row; ++r) {
         int y = r * row_pitch;
-        if (line == list_head) {
+        if (line == kHeadLine) {
             // After the last line was deleted the head stands on row 0: its
             // empty text leaves the row blank and the end marker follows.
-            line = list_tail;
+            line = end_line();
             continue;
         }
-        if (line == nullptr || line == list_tail) {
+        if (!is_text_line(line)) {
             outtextxy(0, y, "~");
             continue;
         }
-        drawstring(0, y, line->text);
-        long_line_marker(line->text, y);
-        line = line->next;
+        drawstring(0, y, line_text(line));
+        long_line_marker(line, y);
+        ++line;
     }
-    below_line = line;
     statusline();
 }
 
 void redrawline() {
-    int y = cursor_row * row_pitch;
+    int y = pos.cursor_row * row_pitch;
     clearband(y);
-    if (cur_line == nullptr) return;
-    drawstring(0, y, cur_line->text);
-    long_line_marker(cur_line->text, y);
+    const char* t = line_text(pos.cur_line);
+    drawstring(0, y, t);
+    long_line_marker(pos.cur_line, y);
 }
 
 void scrolldown() {
-    if (top_line == nullptr || top_line->prev == nullptr || !is_text_line(top_line->prev)) return;
     void* buf = strip_buffer();
-    top_line = top_line->prev;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -180,13 +205,11 @@ void scrolldown() {
         putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
     }
     clearband(0);
-    drawstring(0, 0, top_line->text);
+    drawstring(0, 0, line_text(pos.top_line));
 }
 
-void scrollup(const Line* shown) {
-    if (top_line == nullptr || top_line->next == nullptr) return;
+void scrollup(int32_t shown) {
     void* buf = strip_buffer();
-    top_line = top_line->next;
     if (buf == nullptr) {
         cleardevice();
         redrawscreen();
@@ -199,21 +222,21 @@ void scrollup(const Line* shown) {
     }
     int y = last_row * row_pitch;
     clearband(y);
-    if (shown == nullptr || shown == list_tail) {
+    if (!is_text_line(shown)) {
         outtextxy(0, y, "~");
         return;
     }
-    drawstring(0, y, shown->text);
+    drawstring(0, y, line_text(shown));
 }
 
 void statusline() {
     const int s = status_y;
     clearband(s);
     drawstring(0, s, title_euc);
-    outtextxy(72, s, insert_mode ? "INSERT MODE" : "CURSOR MODE");
-    outtextxy(170, s, file_code == EUC ? "EUC" : "JIS");
+    outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
+    outtextxy(170, s, filecode_label(settings.file_code));
     outtextxy(72, s + 9, input_mode_label());
-    if (insert_mode)
+    if (modes.insert_mode)
         outtextxy(180, s + 8, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode");
     else
         outtextxy(220, s + 8, "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save");

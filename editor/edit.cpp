@@ -1,179 +1,147 @@
-// Line editing commands.
+// Line editing commands.  Every change of the text is an operation of the
+// text core; these functions move the position and ask for what is to be
+// drawn (request_redraw), which the main loop draws after the command.
 #include "edit.h"
 
-#include <cassert>
 #include <cstring>
+#include <string>
 
+#include "bounded.h"
 #include "display.h"
-#include "graphics.h"
 #include "linestore.h"
 #include "search.h"
-
-namespace {
-
-int text_len(const Line* l) { return static_cast<int>(std::strlen(l->text)); }
-
-}  // namespace
 
 void edit_reset() {}
 
 int open_line() {
-    modified = 1;
-    int prev_len = text_len(cur_line);
-    if (line_count >= kMaxNewLines) return 0;
-    // Room for the longest line the store allows, so a split or a put never
-    // has to grow the new buffer.
-    Line* rec = new_line_record(kLineMax);
-    if (rec == nullptr) {
-        show_message("No memory left");
-        return 0;
+    pos.modified = 1;
+    int32_t prev_len = line_len(pos.cur_line);
+    if (store_lines() >= kMaxNewLines) return 0;
+    int was_empty = store_lines() == 0;
+    int32_t at = was_empty ? 0 : pos.cur_line + 1;
+    int split = modes.insert_mode && prev_len > 0 && !was_empty;
+    EditStatus s;
+    if (split) {
+        int32_t col = pos.cursor_col < prev_len ? pos.cursor_col : prev_len;
+        s = split_line(pos.cur_line, col);
+    } else {
+        s = insert_line(at, "");
     }
-    int was_empty = line_count == 0;
-    Line* prev = cur_line;
-    link_after(was_empty ? list_head : cur_line, rec);
-    cur_line = rec;
+    if (!edit_ok(s, "No memory left")) return 0;
+    pos.cur_line = at;
     if (was_empty)
-        top_line = rec;
+        pos.top_line = at;
     else
-        ++cursor_row;
-    ++line_count;
-
-    int split = 0;
-    if (insert_mode && prev_len > 0 && !was_empty) {
-        split = 1;
-        // The new record holds a whole line, so the tail always fits.
-        assert(rec->capacity > prev_len);
-        int col = cursor_col < prev_len ? cursor_col : prev_len;
-        copy_bounded(rec->text, rec->capacity, prev->text + col);
-        prev->text[col] = '\0';
-    }
-    cursor_col = 0;
-    caret_x = 0;
-    if (rec->next != list_tail && !split) {
-        cleardevice();
-        redrawscreen();
-    }
+        ++pos.cursor_row;
+    pos.cursor_col = 0;
+    pos.caret_x = 0;
+    if (at + 1 != end_line() && !split) request_redraw(kRedrawScreen);
     return 1;
 }
 
 void open_line_command() {
-    cursor_row = cmd_row;
-    clearcaret(caret_y(cursor_row));
-    int old_row = cmd_row;
+    pos.cursor_row = modes.cmd_row;
+    request_caret_clear(pos.cursor_row);
+    int old_row = modes.cmd_row;
     if (!open_line()) return;
-    insert_mode = 1;
+    modes.insert_mode = 1;
     if (old_row < last_row) {
-        cmd_row = cursor_row;
+        modes.cmd_row = pos.cursor_row;
     } else {
-        top_line = top_line->next;
-        cursor_row = cmd_row;
-        cleardevice();
-        redrawscreen();
+        pos.top_line = pos.top_line + 1;
+        pos.cursor_row = modes.cmd_row;
+        request_redraw(kRedrawScreen);
     }
 }
 
 void delete_line() {
-    if (text_empty() || !is_text_line(cur_line)) return;
-    modified = 1;
-    copy_bounded(yank_buf, sizeof yank_buf, cur_line->text);
-    Line* gone = cur_line;
-    cur_line = gone->next;
-    unlink_line(gone);
-    search_forget_line(gone);
-    if (top_line == gone) top_line = cur_line;
-    free_line_record(gone);
-    if (cur_line == list_tail) {
-        cur_line = list_tail->prev;
-        if (cursor_row > 0) --cursor_row;
+    if (text_empty() || !is_text_line(pos.cur_line)) return;
+    pos.modified = 1;
+    bounded_copy(yank_buf, line_view(pos.cur_line));
+    // The position stays on the line number, which is now the next line.
+    remove_line(pos.cur_line);
+    if (pos.cur_line == end_line()) {
+        pos.cur_line = end_line() - 1;
+        if (pos.cursor_row > 0) --pos.cursor_row;
     }
-    --line_count;
-    cursor_col = 0;
-    caret_x = 0;
+    pos.cursor_col = 0;
+    pos.caret_x = 0;
 }
 
 void delete_line_command() {
     delete_line();
-    cmd_row = cursor_row;
-    if (cmd_row == 0) top_line = cur_line;
+    modes.cmd_row = pos.cursor_row;
+    if (modes.cmd_row == 0) pos.top_line = pos.cur_line;
 }
 
 void join_lines() {
-    if (text_empty() || !is_text_line(cur_line) || cur_line->next == list_tail) return;
-    modified = 1;
-    Line* next = cur_line->next;
-    int next_len = text_len(next);
-    if (!ensure_room(next_len)) return;
-    int len = text_len(cur_line);
-    copy_bounded(cur_line->text + len, cur_line->capacity - len, next->text);
-    // The joined line leaves through delete_line, so the yank buffer holds it.
-    Line* keep = cur_line;
-    int16_t row = cursor_row;
-    cur_line = next;
-    delete_line();
-    cur_line = keep;
-    cursor_row = row;
+    if (text_empty() || !is_text_line(pos.cur_line) || pos.cur_line + 1 == end_line()) return;
+    pos.modified = 1;
+    // The joined line goes to the yank buffer, as a deleted line does.
+    std::string next(line_view(pos.cur_line + 1));
+    if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) return;
+    bounded_copy(yank_buf, next);
+    pos.cursor_col = 0;
+    pos.caret_x = 0;
 }
 
 // In an empty text there is no line to yank, and the buffer keeps the line
 // that was deleted last.
 void yank_line() {
-    if (!is_text_line(cur_line)) return;
-    copy_bounded(yank_buf, sizeof yank_buf, cur_line->text);
+    if (!is_text_line(pos.cur_line)) return;
+    bounded_copy(yank_buf, line_view(pos.cur_line));
 }
 
 void put_line() {
     if (yank_buf[0] == '\0') return;
-    modified = 1;
+    pos.modified = 1;
     if (!open_line()) return;
-    copy_bounded(cur_line->text, cur_line->capacity, yank_buf);
+    replace_line(pos.cur_line, yank_buf);
 }
 
 void put_line_command() {
-    cursor_row = cmd_row;
+    pos.cursor_row = modes.cmd_row;
     put_line();
-    if (cursor_row > last_row) {
-        top_line = top_line->next;
-        cursor_row = static_cast<int16_t>(last_row);
-        cleardevice();
-        redrawscreen();
+    if (pos.cursor_row > last_row) {
+        pos.top_line = pos.top_line + 1;
+        pos.cursor_row = static_cast<int16_t>(last_row);
+        request_redraw(kRedrawScreen);
     } else {
-        redrawline();
+        request_redraw(kRedrawLine);
     }
-    cmd_row = cursor_row;
+    modes.cmd_row = pos.cursor_row;
 }
 
 void clear_to_eol() {
-    modified = 1;
-    char* t = cur_line->text;
-    int len = text_len(cur_line);
-    if (cursor_col > len) cursor_col = static_cast<int16_t>(len);
-    std::memset(t + cursor_col, 0, cur_line->capacity - cursor_col);
-    if (cursor_col > 0)
-        cursor_col = static_cast<int16_t>(cursor_col - backward_width(t, cursor_col));
-    redrawline();
+    pos.modified = 1;
+    int32_t len = line_len(pos.cur_line);
+    if (pos.cursor_col > len) pos.cursor_col = static_cast<int16_t>(len);
+    delete_range(pos.cur_line, pos.cursor_col, len - pos.cursor_col);
+    if (pos.cursor_col > 0)
+        pos.cursor_col = static_cast<int16_t>(
+            pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
+    request_redraw(kRedrawLine);
 }
 
 void delete_char() {
-    char* t = cur_line->text;
-    int len = text_len(cur_line);
-    modified = 1;
-    if (cursor_col < len) {
-        int width = forward_width(t, cursor_col);
-        std::memmove(t + cursor_col, t + cursor_col + width, len - cursor_col - width + 1);
-    }
-    if (t[cursor_col] == '\0' && cursor_col > 0)
-        cursor_col = static_cast<int16_t>(cursor_col - backward_width(t, cursor_col));
-    redrawline();
+    int32_t len = line_len(pos.cur_line);
+    pos.modified = 1;
+    if (pos.cursor_col < len)
+        delete_range(pos.cur_line, pos.cursor_col,
+                     forward_width(line_text(pos.cur_line), pos.cursor_col));
+    const char* t = line_text(pos.cur_line);
+    if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
+        pos.cursor_col = static_cast<int16_t>(pos.cursor_col - backward_width(t, pos.cursor_col));
+    request_redraw(kRedrawLine);
 }
 
 void add_space() {
-    int len = text_len(cur_line);
+    int32_t len = line_len(pos.cur_line);
     if (len == 0) return;
-    if (!ensure_room(1)) return;
-    char* t = cur_line->text;
-    if (cursor_col > len) cursor_col = static_cast<int16_t>(len);
-    std::memmove(t + cursor_col + 1, t + cursor_col, len - cursor_col + 1);
-    t[cursor_col] = ' ';
-    modified = 1;
-    redrawline();
+    if (pos.cursor_col > len) pos.cursor_col = static_cast<int16_t>(len);
+    if (!edit_ok(insert_bytes(pos.cur_line, pos.cursor_col, " "),
+                 "Can't add anything, file is too big!"))
+        return;
+    pos.modified = 1;
+    request_redraw(kRedrawLine);
 }

@@ -1,12 +1,17 @@
 // English search, entry skeletons, marked-word look-up and additions to the
 // glosa file.
 #include "english.h"
+#include "bounded.h"
+#include "files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "atomicfile.h"
 #include "dictfile.h"
 #include "display.h"
 #include "fonts.h"
@@ -45,7 +50,7 @@ void draw_meaning_row() {
 
 int is_yes(int k) { return k == 'y' || k == 'Y'; }
 
-FILE* open_glosa_for_reading() { return host_fopen(glosa_path, "rb"); }
+FILE* open_glosa_for_reading() { return open_start_file(glosa_path, nullptr); }
 
 // Reads the main-dictionary line at a reverse-table offset into the candidate record.
 int read_line_at(uint32_t off) {
@@ -74,11 +79,13 @@ int ask_english_list(char* list, int listsize) {
         // The list keeps room for its closing "/"; a word that does not fit
         // ends the list.
         if (len + 1 + alen + 1 > listsize - 1) break;
-        len += static_cast<int>(copy_bounded(list + len, static_cast<size_t>(listsize - len), "/"));
-        len += static_cast<int>(copy_bounded(list + len, static_cast<size_t>(listsize - len), ans));
+        len += static_cast<int>(
+            bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), "/"));
+        len += static_cast<int>(
+            bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), ans));
     }
     if (len == 0) return 0;
-    copy_bounded(list + len, static_cast<size_t>(listsize - len), "/");
+    bounded_copy(std::span<char>(list + len, static_cast<size_t>(listsize - len)), "/");
     return 1;
 }
 
@@ -116,7 +123,7 @@ void short_answer(int maxlen, char* out) {
 
 int english_search(const char* word) {
     char w[kReadingBuf];
-    copy_bounded(w, sizeof w, word);
+    bounded_copy(w, word);
     fold_lower(w);
     clearband(prompt_y);
     FILE* fp = open_glosa_for_reading();
@@ -130,7 +137,8 @@ int english_search(const char* word) {
             draw_meaning_row();
             last = getkey_full();
             if (last == kEnter) {
-                copy_chars(cand_rec.cand[0], kCandMax, glosa_rec.head);
+                bounded_copy(cand_rec.cand[0],
+                             char_prefix(glosa_rec.head, sizeof cand_rec.cand[0] - 1));
                 cand_rec.len[0] = static_cast<int16_t>(std::strlen(cand_rec.cand[0]));
                 cand_rec.count = 1;
                 std::fclose(fp);
@@ -159,7 +167,7 @@ int headword_search(FILE* fp, const char* word) {
 }
 
 int insert_skeleton(const char* k, const char* r) {
-    if (use_glosa) {
+    if (settings.use_glosa) {
         FILE* fp = open_glosa_for_reading();
         if (fp != nullptr) {
             clearband(prompt_y);
@@ -180,35 +188,38 @@ int insert_skeleton(const char* k, const char* r) {
 }
 
 void kanji_lookup_command(int key) {
-    if (is_text_line(cur_line)) {
-        const char* text = cur_line->text;
+    if (is_text_line(pos.cur_line)) {
+        const char* text = line_text(pos.cur_line);
         int len = static_cast<int>(std::strlen(text));
-        if (mark_col != 0) {
-            if (!have_token_index) return;  // the mark stays
-            int from = mark_col - 1;
+        if (modes.mark_col != 0) {
+            if (!settings.have_token_index) return;  // the mark stays
+            int from = modes.mark_col - 1;
             // The word ends with the character under the cursor: both bytes
             // of a two-byte character, one byte of an ASCII one.
-            int to = cursor_col;
+            int to = pos.cursor_col;
             if (to < len && (static_cast<unsigned char>(text[to]) & 0x80) && to + 1 < len) ++to;
             if (to >= len) to = len - 1;
             if (from >= 0 && from <= to) {
                 char w[kMarkedWordMax + 1];
-                copy_chars_n(w, kMarkedWordMax, text + from, to - from + 1);
+                bounded_copy(
+                    std::span<char>(w, kMarkedWordMax + 1),
+                    char_prefix(std::string_view(text + from, static_cast<size_t>(to - from + 1)),
+                                kMarkedWordMax));
                 if (w[0] != '\0' && w[0] != ' ') marked_word_lookup(w, key);
             }
-        } else if (cursor_col < len && text[cursor_col] != ' ') {
-            show_kanji_readings(cursor_col);
+        } else if (pos.cursor_col < len && text[pos.cursor_col] != ' ') {
+            show_kanji_readings(pos.cursor_col);
         }
     }
-    clearcaret(caret_y(cmd_row));
+    clearcaret(caret_y(modes.cmd_row));
     clearband(prompt_y);
-    mark_col = 0;
+    modes.mark_col = 0;
 }
 
 void marked_word_lookup(const char* w, int key) {
     int found = 0;
     int two = std::strlen(w) == 2;
-    if (use_glosa) {
+    if (settings.use_glosa) {
         FILE* fp = open_glosa_for_reading();
         if (fp != nullptr) {
             found = headword_search(fp, w);
@@ -221,7 +232,7 @@ void marked_word_lookup(const char* w, int key) {
         }
     }
     if (!found) {
-        FILE* fp = host_fopen(token_dict_path(), "r+b");
+        FILE* fp = open_start_file(token_dict_path(), nullptr);
         if (fp != nullptr) {
             found = token_lookup(fp, w);
             if (key == kKeyF8) {
@@ -239,7 +250,7 @@ void marked_word_lookup(const char* w, int key) {
         }
     }
     if (found) return;
-    if (two && w[0] != ' ') found = show_kanji_readings(cursor_col);
+    if (two && w[0] != ' ') found = show_kanji_readings(pos.cursor_col);
     if (!found)
         prompt_notice("Word not found");
     else
@@ -265,13 +276,13 @@ int token_lookup(FILE* fp, const char* w) {
 }
 
 int show_kanji_readings(int p) {
-    if (!is_text_line(cur_line)) return 0;
-    const char* text = cur_line->text;
+    if (!is_text_line(pos.cur_line)) return 0;
+    const char* text = line_text(pos.cur_line);
     if (p < 0 || p >= static_cast<int>(std::strlen(text))) return 0;
     unsigned char b0 = static_cast<unsigned char>(text[p]);
     unsigned char b1 = static_cast<unsigned char>(text[p + 1]);
     if (!(b0 & 0x80) || b1 == 0) return 0;
-    getrecord(revtab_record_of(b0, b1));
+    if (!getrecord(revtab_record_of(b0, b1))) return 0;
     if (rev_record[0] == 0) return 0;
     clearband(prompt_y);
     int s = 0;
@@ -288,7 +299,7 @@ int show_kanji_readings(int p) {
 int reading_choice(const char* w) {
     unsigned char b0 = static_cast<unsigned char>(w[0]);
     if (!(b0 & 0x80) || w[1] == '\0') return 0;
-    getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])));
+    if (!getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])))) return 0;
     for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
         read_line_at(rev_record[k]);
         drawstring(0, result_y, w);
@@ -309,31 +320,37 @@ int build_glosa_line(const char* head, const char* reading, const char* list, ch
 }
 
 int append_glosa_line(const char* line) {
-    FILE* fp = host_fopen(glosa_path, "ab");
-    if (fp == nullptr) {
-        show_message("Could not open GLOSA file");
+    // The whole file is written again through the atomic writer, so a
+    // failure leaves it as it was.
+    const std::string host = host_path(glosa_path);
+    std::string reason;
+    std::string bytes;
+    FILE* fp = open_regular(host, "rb", &reason);
+    struct stat st;
+    if (fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+        char msg[kLineBuf];
+        std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", reason.c_str());
+        show_message(msg);
         return 0;
     }
-    size_t n = std::strlen(line);
-    int ok = std::fseek(fp, 0, SEEK_END) == 0;
-    long old = ok ? std::ftell(fp) : -1;
-    ok = ok && old >= 0;
-    ok = ok && std::fwrite(line, 1, n, fp) == n;
-    ok = ok && std::fflush(fp) == 0;
-    ok = ok && fsync(fileno(fp)) == 0;
-    int err = errno;
-    if (!ok && old >= 0) {
-        // Cut back whatever part of the line reached the file.
-        if (ftruncate(fileno(fp), old) != 0) {
+    if (fp != nullptr) {
+        char buf[1 << 16];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
+        bool bad = std::ferror(fp) != 0;
+        int err = errno;
+        std::fclose(fp);
+        if (bad) {
+            char msg[kLineBuf];
+            std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", std::strerror(err));
+            show_message(msg);
+            return 0;
         }
     }
-    if (std::fclose(fp) != 0 && ok) {
-        ok = 0;
-        err = errno;
-    }
-    if (!ok) {
-        char msg[96];
-        std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", std::strerror(err));
+    bytes += line;
+    if (!atomic_write_file(host, bytes, &reason)) {
+        char msg[kLineBuf];
+        std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;
     }
@@ -355,11 +372,11 @@ static int ask_and_append(const char* head, const char* reading) {
 int add_english(int found, const char* w) {
     char head[kHeadMax + 1], reading[kReadingMax + 1];
     if (found) {
-        copy_chars(head, kHeadMax, glosa_rec.head);
-        copy_chars(reading, kReadingMax, glosa_rec.reading);
+        bounded_copy(head, char_prefix(glosa_rec.head, sizeof head - 1));
+        bounded_copy(reading, char_prefix(glosa_rec.reading, sizeof reading - 1));
     } else {
-        copy_chars(head, kHeadMax, w);
-        copy_chars(reading, kReadingMax, w);
+        bounded_copy(head, char_prefix(w, sizeof head - 1));
+        bounded_copy(reading, char_prefix(w, sizeof reading - 1));
     }
     return ask_and_append(head, reading);
 }
@@ -367,7 +384,7 @@ int add_english(int found, const char* w) {
 int add_english_kanji(const char* w) {
     if (!reading_choice(w)) return 0;
     char head[kHeadMax + 1], reading[kReadingMax + 1];
-    copy_chars(head, kHeadMax, w);
-    copy_chars(reading, kReadingMax, cand_rec.key);
+    bounded_copy(head, char_prefix(w, sizeof head - 1));
+    bounded_copy(reading, char_prefix(cand_rec.key, sizeof reading - 1));
     return ask_and_append(head, reading);
 }

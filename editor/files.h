@@ -2,33 +2,39 @@
 // the "Filename: " and "Write to file: " questions and the read-file command.
 #pragma once
 #include <cstdio>
+#include <string>
 #include "state.h"
+#include "textfile.h"
 
-constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
-constexpr int kEucLineBuf = 200;  // its buffer, NUL included
-constexpr int kJisBreak =
-    120;  // stored bytes after which a JIS line ends at the next one-byte character
-constexpr int kJisLineMax = 200;  // a JIS line is never longer
-constexpr int kJisLineBuf = kJisLineMax + 1;
-constexpr int kFileAnswerMax = 19;  // characters of a file-name answer
+// Characters of a file-name answer: what the prompt line shows after
+// "Write to file: " (the answer starts at x 128 of 640, 8 pixels a character).
+constexpr int kFileAnswerMax = 64;
 
-// Forgets the open files and the end-of-file flag (test support).
+// Forgets the open files (test support).
 void files_reset();
 
-// Reads every line of fp into the store: after list_head when at_start is set
-// or the text is empty, else after cur_line.  Leaves the position alone.
-void load_text(FILE* fp, int at_start);
-// One line in EUC form into buf (kEucLineBuf bytes); 1 while the file goes on,
-// 0 at its end.  A cut at kEucReadMax never splits a two-byte character.
-int read_line_euc(FILE* fp, char* buf);
-// One line in JIS form into buf (kJisLineBuf bytes), stored as EUC; 1 when the
-// line ended at LF or at the 120-byte break, 0 at the end of the file or at
-// 200 bytes.
-int read_line_jis(FILE* fp, char* buf);
-// Forgets the bytes a reader kept back for its next line: a caller that
-// closes its file before the end calls this, so they never reach another file.
-void drop_pushed_bytes();
-
+// Reads every line of fp into the store: before the first line when at_start
+// is set or the text is empty, else after pos.cur_line.  Leaves the position
+// alone.  Memory running out shows the message and keeps the lines read.
+// What a load found: err 0 when the whole file was read (else ENOMEM or the
+// read error), crlf when its first line end was CR LF.
+// code is the code the file was read in, bom whether it began with a UTF-8
+// byte-order mark, substituted whether a character the editor cannot hold
+// was replaced by the substitute (the text is then view-only).
+struct LoadResult {
+    int err = 0;
+    bool crlf = false;
+    FileCode code = EUC;
+    bool bom = false;
+    bool substituted = false;
+};
+// With detect set the file's code is found first; else settings.file_code.
+LoadResult load_text(FILE* fp, int at_start, bool detect = false);
+// The message of a view-only text: the first line with a substitute.
+std::string view_only_message();
+// No save may replace the file dos_name names (it was not read whole);
+// reason says why.
+void protect_name(const char* dos_name, const std::string& reason);
 // The "Filename: " question; 1 with input_fp open for reading, else 0.
 int ask_input_file();
 extern FILE* input_fp;
@@ -37,8 +43,8 @@ int ask_output_file();
 // Writes the whole text (asking for a file name when ask is set and no output
 // is open).  The text goes to a temporary file beside the target, which
 // replaces the target only when every byte was written and flushed; the
-// target keeps its permissions.  Returns 1 and clears modified on success;
-// on failure a message names the file and the error, modified stays set and
+// target keeps its permissions.  Returns 1 and clears pos.modified on success;
+// on failure a message names the file and the error, pos.modified stays set and
 // the old file is untouched.
 int write_text(int ask);
 // Drops a prepared output (its temporary file) without writing.
@@ -46,11 +52,12 @@ void discard_output();
 // The read-file command (ALT-r).
 void read_file_command();
 
-// Opens a file for reading and writing ("r+b"), or read-only when it cannot
-// be written: the start-up file, the font files and kobri.rc; nullptr when
-// it cannot be opened.
-FILE* open_start_file(const char* name);
+// Opens a file for reading when it is a regular file (a FIFO or a device is
+// refused without waiting): the start-up file, the font files, kobri.rc and
+// the dictionaries.  nullptr with the system's reason in *reason (when
+// reason is not nullptr) otherwise.
+FILE* open_start_file(const char* name, std::string* reason);
 
 // Test support: write the text to an already open stream in the current
-// file_code and line_end; returns 1 when every write succeeded.
+// settings.file_code and settings.line_end; returns 1 when every write succeeded.
 int write_lines(FILE* fp);

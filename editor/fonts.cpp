@@ -1,10 +1,13 @@
 // Kanji font files, the glyph cache and glyph and string drawing.
 #include "fonts.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "display.h"
 #include "files.h"
@@ -48,25 +51,26 @@ void setfontname() {
     if (dir != nullptr) {
         std::snprintf(font_path, sizeof font_path, "%s\\%s", dir, kRevFontName);
     } else {
-        copy_bounded(font_path, sizeof font_path, kDefaultFont1);
+        bounded_copy(font_path, kDefaultFont1);
     }
 }
 
 void set_metrics() {
-    half_width = fonthalfsize > 0 ? fonthalfsize : 8;
+    half_width = settings.fonthalfsize > 0 ? settings.fonthalfsize : 8;
     full_width = 2 * half_width;
     max_cols = kScreenWidth / half_width;
 }
 
 int open_fonts(char* missing) {
-    font1_fp = open_start_file(font_path);
+    font1_fp = open_start_file(font_path, nullptr);
     if (font1_fp == nullptr) {
-        copy_bounded(missing, kFontPathMax + 1, host_path(font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(font_path).c_str());
         return 0;
     }
-    font2_fp = open_start_file(level2_font_path);
+    font2_fp = open_start_file(level2_font_path, nullptr);
     if (font2_fp == nullptr) {
-        copy_bounded(missing, kFontPathMax + 1, host_path(level2_font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1),
+                     host_path(level2_font_path).c_str());
         return 0;
     }
     return 1;
@@ -91,6 +95,15 @@ void Init_SJIS() {
     char missing[kFontPathMax + 1];
     if (!open_fonts(missing)) {
         std::printf("Init_SJIS: Font File %s not Found\n", missing);
+        // The directory of the missing file, when it is missing too.
+        struct stat st;
+        std::string dir = missing;
+        dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+        if (!dir.empty() && stat(dir.c_str(), &st) != 0)
+            std::printf(
+                "kobri: the kanji directory %s is missing: kanji-setup prepares it "
+                "(in a build tree, DOSROOT=build/drive)\n",
+                dir.c_str());
         std::fflush(stdout);
         kobri_exit(255);
     }

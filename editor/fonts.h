@@ -25,7 +25,7 @@ void Init_SJIS();
 // without touching the screen; returns 0 and names the missing file in
 // missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);
-// Derives half_width, full_width and max_cols from fonthalfsize.
+// Derives half_width, full_width and max_cols from settings.fonthalfsize.
 void set_metrics();
 
 // Draws the glyph of a JIS code with its top-left corner at (x, y) in colour 3.

@@ -1,5 +1,6 @@
 // Help screens.
 #include "help.h"
+#include "bounded.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "linestore.h"
 #include "prompt.h"
 #include "state.h"
+#include "textfile.h"
 
 namespace {
 
@@ -104,7 +106,8 @@ int read_master_line(FILE* fp, char* buf, int size) {
 const char* split_master_line(char* line, char* name) {
     size_t n = std::strcspn(line, " \t");
     if (n <= static_cast<size_t>(kHelpNameMax))
-        copy_bounded_n(name, kHelpNameMax + 1, line, n);
+        bounded_copy(std::span<char>(name, kHelpNameMax + 1),
+                     std::string_view(line, static_cast<size_t>(n)));
     else
         name[0] = '\0';
     const char* title = line + n;
@@ -161,7 +164,7 @@ void helpscreen_draw() {
     drawstring(0, 30, banner_euc);
     outtextxy(200, 10, kTitle);
     for (int i = 0; i < 5; ++i) outtextxy(200, 30 + 10 * i, kAbout[i]);
-    if (insert_mode)
+    if (modes.insert_mode)
         draw_summary(kInsertSummary, sizeof kInsertSummary / sizeof kInsertSummary[0]);
     else
         draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
@@ -179,7 +182,7 @@ void helpscreen() {
 }
 
 void helpmenu() {
-    FILE* fp = host_fopen(kMasterFile, "r");
+    FILE* fp = open_start_file(kMasterFile, nullptr);
     if (fp == nullptr) {
         clearband(prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
@@ -194,7 +197,7 @@ void helpmenu() {
         int n = std::atoi(answer);
         if (n >= 1 && n <= topic_count) {
             char name[kHelpNameMax + 1];
-            copy_bounded(name, sizeof name, topic_names[n - 1]);
+            bounded_copy(name, topic_names[n - 1]);
             int k = helptopic(name);
             if (k == kEsc || k == 'q') break;
         }
@@ -209,20 +212,20 @@ int helptopic(const char* name) {
     if (help_name_ok(name)) {
         char path[sizeof "\\kanji\\" + kHelpNameMax];
         std::snprintf(path, sizeof path, "%s%s", kKanjiDir, name);
-        fp = host_fopen(path, "rb");
+        fp = open_start_file(path, nullptr);
     }
     if (fp == nullptr) {
         clearband(prompt_y);
         return prompt_notice("Help file not found. Sorry.");
     }
-    // The bytes the readers keep back belong to this file alone.
-    drop_pushed_bytes();
+    // The reader and the bytes it keeps back belong to this file alone.
+    LineReader reader(fp);
     int last_key = kHelpNone;
     int r = 0;
     char line[kEucLineBuf];
     for (;;) {
         line[0] = '\0';
-        int more = read_line_euc(fp, line);
+        int more = reader.read_line_euc(line);
         if (!more && line[0] == '\0') break;
         drawstring(0, kTopicPitch * r, line);
         if (r < last_row) {
@@ -230,7 +233,6 @@ int helptopic(const char* name) {
         } else {
             last_key = getkey_full();
             if (last_key == kEsc || last_key == 'q') {
-                drop_pushed_bytes();
                 std::fclose(fp);
                 return last_key;
             }

@@ -1,5 +1,6 @@
 // Kana-to-kanji look-up and the candidate chooser.
 #include "lookup.h"
+#include "bounded.h"
 
 #include <cstring>
 
@@ -38,7 +39,7 @@ int lookup_by_key(int key, const char* reading) {
     if (key == kScanAltO) return mydict_lookup(reading);
     if (key == kScanAltE) return english_search(reading);
     if (main_dict_lookup(reading)) return 1;
-    return use_mydict ? mydict_lookup(reading) : 0;
+    return settings.use_mydict ? mydict_lookup(reading) : 0;
 }
 
 namespace {
@@ -147,7 +148,7 @@ void lookup_reset() {
 
 int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int* okuri) {
     char text[kPromptMax + 1];
-    copy_bounded(text, sizeof text, input);
+    bounded_copy(text, input);
     *okuri = 0;
     size_t n = std::strlen(text);
     if (n > 0 && text[n - 1] >= 'A' && text[n - 1] <= 'Z') {
@@ -166,15 +167,15 @@ int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int*
 }
 
 int insert_euc(const char* s) {
-    if (!is_text_line(cur_line)) return 0;
-    int before = cursor_col;
+    if (!is_text_line(pos.cur_line)) return 0;
+    int before = pos.cursor_col;
     // Dictionary text is EUC-JP already; its bytes go in as they are, so a
     // one-byte (ASCII) part of a candidate stays ASCII instead of becoming a
     // broken two-byte lead.
     insert_text(s, 0);
-    int moved = cursor_col - before;
+    int moved = pos.cursor_col - before;
     if (moved <= 0) return 0;
-    caret_x = static_cast<int16_t>(caret_x + moved * half_width);
+    pos.caret_x = static_cast<int16_t>(pos.caret_x + moved * half_width);
     return 1;
 }
 
@@ -193,7 +194,7 @@ int dictionary_lookup(const char* input, int* is_jis) {
     }
     // The reading without its okurigana letter, for the entry skeleton.
     char bare[kReadingBuf];
-    copy_bounded(bare, sizeof bare, reading);
+    bounded_copy(bare, reading);
     if (okuri != 0) bare[std::strlen(bare) - 1] = '\0';
 
     int inserted = 0;
@@ -201,7 +202,7 @@ int dictionary_lookup(const char* input, int* is_jis) {
         int r = choose_candidate();
         if (r > 0) {
             char pick[kCandMax + 1];
-            copy_bounded(pick, sizeof pick, cand_rec.cand[r - 1]);
+            bounded_copy(pick, cand_rec.cand[r - 1]);
             if (key == kScanAltD) {
                 inserted = insert_skeleton(pick, bare);
             } else if (key == kScanAltG) {
@@ -212,10 +213,9 @@ int dictionary_lookup(const char* input, int* is_jis) {
         }
     } else if (cand_rec.count == 1) {
         char pick[kCandMax + 1];
-        copy_bounded(pick, sizeof pick, cand_rec.cand[0]);
+        bounded_copy(pick, cand_rec.cand[0]);
         inserted = key == kScanAltD ? insert_skeleton(pick, bare) : insert_euc(pick);
     }
-    altd_flag = 0;
     return inserted;
 }
 
@@ -227,10 +227,10 @@ int lookup_for_search(const char* input, char* out, int outsize) {
     statusline();
     int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
     char reading[kReadingBuf];
-    copy_bounded(reading, sizeof reading, out);
+    bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;
     int r = cand_rec.count == 1 ? 1 : choose_candidate();
     if (r <= 0) return 0;
-    copy_bounded(out, static_cast<size_t>(outsize), cand_rec.cand[r - 1]);
+    bounded_copy(std::span<char>(out, static_cast<size_t>(outsize)), cand_rec.cand[r - 1]);
     return 1;
 }

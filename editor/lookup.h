@@ -21,7 +21,7 @@ void lookup_reset();
 // candidate record holding its line.
 int main_dict_lookup(const char* reading);
 // Looks reading up in the dictionaries of a lookup key (scan code): the main
-// dictionary and then, when use_mydict is on, the personal dictionary; the
+// dictionary and then, when settings.use_mydict is on, the personal dictionary; the
 // personal dictionary alone for ALT-o; the English search for ALT-e.
 int lookup_by_key(int key, const char* reading);
 
@@ -44,5 +44,5 @@ int dictionary_lookup(const char* input, int* is_jis);
 int lookup_for_search(const char* input, char* out, int outsize);
 
 // Inserts dictionary text (EUC-JP, possibly with ASCII parts) at the cursor
-// as it is and advances caret_x by its length; 0 when the line could not take it.
+// as it is and advances pos.caret_x by its length; 0 when the line could not take it.
 int insert_euc(const char* s);

@@ -18,9 +18,7 @@
 #include "romaji.h"
 #include "search.h"
 
-int insert_mode = 0;
-int mark_col = 0;
-int16_t cmd_row = 0;
+Modes modes;
 int home_request = 0;
 int redraw_request = 0;
 int redraw_pending = 0;
@@ -35,78 +33,83 @@ constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
 constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte character
 
-const char* cur_text() { return cur_line != nullptr ? cur_line->text : ""; }
+const char* cur_text() { return line_text(pos.cur_line); }
 int cur_last() { return last_char_index(cur_text()); }
 
 void move_right() {
     int last = cur_last();
-    if (cursor_col < last && cursor_col < max_cols)
-        cursor_col += forward_width(cur_text(), cursor_col);
+    if (pos.cursor_col < last && pos.cursor_col < max_cols)
+        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
 }
 
 void move_left() {
-    if (cursor_col < 1)
-        cursor_col = 0;
+    if (pos.cursor_col < 1)
+        pos.cursor_col = 0;
     else
-        cursor_col -= backward_width(cur_text(), cursor_col);
+        pos.cursor_col -= backward_width(cur_text(), pos.cursor_col);
 }
 
-void line_begin() { cursor_col = 0; }
+void line_begin() { pos.cursor_col = 0; }
 
 void line_end_key() {
     int last = cur_last();
-    cursor_col = 0;
-    while (cursor_col < last && cursor_col < max_cols)
-        cursor_col += forward_width(cur_text(), cursor_col);
+    pos.cursor_col = 0;
+    while (pos.cursor_col < last && pos.cursor_col < max_cols)
+        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
 }
 
 void line_up() {
-    clearcaret(caret_y(cmd_row));
-    mark_col = 0;
-    if (!is_text_line(cur_line) || cur_line == first_line()) return;
-    if (cmd_row > 0)
-        --cmd_row;
-    else
+    clearcaret(caret_y(modes.cmd_row));
+    modes.mark_col = 0;
+    if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
+    if (modes.cmd_row > 0) {
+        --modes.cmd_row;
+    } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
+        pos.top_line = pos.top_line - 1;
         scrolldown();
-    cur_line = cur_line->prev;
+    }
+    pos.cur_line = pos.cur_line - 1;
     fix_column(cur_last());
 }
 
 void line_down() {
-    clearcaret(caret_y(cmd_row));
-    mark_col = 0;
-    if (!is_text_line(cur_line) || cur_line == last_line()) return;
-    if (cmd_row < last_row) {
-        ++cmd_row;
+    clearcaret(caret_y(modes.cmd_row));
+    modes.mark_col = 0;
+    if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
+    if (modes.cmd_row < last_row) {
+        ++modes.cmd_row;
     } else {
         // The line after the bottom row is the one scrolled in.
-        scrollup(cur_line->next);
+        if (pos.top_line < end_line()) {
+            pos.top_line = pos.top_line + 1;
+            scrollup(pos.cur_line + 1);
+        }
     }
-    cur_line = cur_line->next;
+    pos.cur_line = pos.cur_line + 1;
     fix_column(cur_last());
 }
 
 void page_up() {
-    Line* p = top_line;
+    int32_t p = pos.top_line;
     if (is_text_line(p))
-        for (int i = 0; i < last_row && p != first_line(); ++i) p = p->prev;
-    cur_line = top_line = p;
+        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
+    pos.cur_line = pos.top_line = p;
     home_request = redraw_request = 1;
 }
 
 void page_down() {
-    cur_line = top_line;
-    if (!is_text_line(top_line) || top_line == last_line()) return;
-    Line* p = top_line;
-    for (int i = 0; i < last_row && p != last_line(); ++i) p = p->next;
-    cur_line = top_line = p;
+    pos.cur_line = pos.top_line;
+    if (!is_text_line(pos.top_line) || pos.top_line == last_line()) return;
+    int32_t p = pos.top_line;
+    for (int i = 0; i < last_row && p != last_line(); ++i) ++p;
+    pos.cur_line = pos.top_line = p;
     home_request = redraw_request = 1;
 }
 
 void first_page() {
-    cur_line = top_line = first_line();
-    mark_col = 0;
-    cmd_row = cursor_col = caret_x = 0;
+    pos.cur_line = pos.top_line = first_line();
+    modes.mark_col = 0;
+    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
     redraw_request = 1;
 }
 
@@ -147,12 +150,12 @@ constexpr OwnKey kOwnKeys[] = {
 
 // Draws the cursor-mode caret(s) after a command.
 void draw_cursor_carets() {
-    caret_x = static_cast<int16_t>(cursor_col * half_width);
-    drawcaret(caret_x, cursor_row);
+    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    drawcaret(pos.caret_x, pos.cursor_row);
     const char* t = cur_text();
-    if (cursor_col >= 0 && static_cast<size_t>(cursor_col) < std::strlen(t) &&
-        (static_cast<unsigned char>(t[cursor_col]) & 0x80) != 0)
-        drawcaret(caret_x + kCaretPairOffset, cursor_row);
+    if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
+        (static_cast<unsigned char>(t[pos.cursor_col]) & 0x80) != 0)
+        drawcaret(pos.caret_x + kCaretPairOffset, pos.cursor_row);
 }
 
 }  // namespace
@@ -171,6 +174,7 @@ const Command command_table[] = {
     {"ask if quit", kExt + kScanF9, ask_and_leave, nullptr, 0, 0, 0},
     {"help", kExt + kScanF1, help_command, nullptr, 0, 0, 0},
     {"toggle EUC/JIS", kExt + kScanF6, toggle_file_code, nullptr, 0, 0, 0},
+    {"step file code", kExt + kScanAltC, step_file_code, nullptr, 0, 0, 0},
     {"INSERT Mode", kExt + kScanF4, nullptr, start_insert, 0, 0, 1},
     {"insert", 'i', nullptr, start_insert, 0, 0, 1},
     {"append", 'a', nullptr, start_insert, 0, 0, 1},
@@ -188,37 +192,35 @@ const Command command_table[] = {
 };
 
 void mainloop_reset() {
-    insert_mode = 0;
-    mark_col = 0;
-    cmd_row = 0;
+    modes = Modes{};
     home_request = redraw_request = redraw_pending = 0;
 }
 
 void fix_column(int last) {
     const char* t = cur_text();
     int off = 0;
-    while (off < last && off < cursor_col) off += forward_width(t, off);
-    cursor_col = static_cast<int16_t>(off);
-    caret_x = static_cast<int16_t>(off * half_width);
+    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
+    pos.cursor_col = static_cast<int16_t>(off);
+    pos.caret_x = static_cast<int16_t>(off * half_width);
 }
 
 void go_last_page() {
     if (!text_empty()) {
-        Line* p = last_line();
-        for (int i = 0; i < last_row && p != first_line(); ++i) p = p->prev;
-        cur_line = top_line = p;
-        cursor_row = 0;
+        int32_t p = last_line();
+        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
+        pos.cur_line = pos.top_line = p;
+        pos.cursor_row = 0;
     }
-    mark_col = 0;
-    cmd_row = cursor_col = caret_x = 0;
+    modes.mark_col = 0;
+    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
     redraw_request = 1;
 }
 
 void search_done(int found) {
     if (found) {
         fix_column(cur_last());
-        mark_col = 0;
-        cmd_row = 0;
+        modes.mark_col = 0;
+        modes.cmd_row = 0;
         redraw_request = 1;
         return;
     }
@@ -245,11 +247,11 @@ void run_command_key(int key) {
 }
 
 void cursor_mode() {
-    cmd_row = cursor_row;
-    caret_x = static_cast<int16_t>(cursor_col * half_width);
-    clearcaret(caret_y(cmd_row));
-    drawcaret(caret_x, cmd_row);
-    while (!insert_mode) {
+    modes.cmd_row = pos.cursor_row;
+    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    clearcaret(caret_y(modes.cmd_row));
+    drawcaret(pos.caret_x, modes.cmd_row);
+    while (!modes.insert_mode) {
         int key = getkey_full();
         run_command_key(key);
         after_command();
@@ -257,20 +259,21 @@ void cursor_mode() {
 }
 
 void after_command() {
+    draw_requests();
     if (home_request) {
         home_request = 0;
-        mark_col = 0;
-        cmd_row = 0;
-        cursor_col = 0;
-        caret_x = 0;
+        modes.mark_col = 0;
+        modes.cmd_row = 0;
+        pos.cursor_col = 0;
+        pos.caret_x = 0;
     }
-    cursor_row = cmd_row;
+    pos.cursor_row = modes.cmd_row;
     if (redraw_request) {
         cleardevice();
         redrawscreen();
         redraw_request = 0;
     }
-    if (mark_col == 0) clearcaret(caret_y(cursor_row));
+    if (modes.mark_col == 0) clearcaret(caret_y(pos.cursor_row));
     draw_cursor_carets();
 }
 
@@ -278,9 +281,10 @@ void main_loop_step() {
     char input[kPromptMax + 1] = {};
     char converted[kPromptMax + 1] = {};
     int two_byte = 0;
-    altd_flag = 0;
     end_key = 0;
-    if (!insert_mode) {
+    // What the last key's insert-mode work asked for (a new line's screen).
+    draw_requests();
+    if (!modes.insert_mode) {
         cursor_mode();
         statusline();
     }
@@ -290,16 +294,17 @@ void main_loop_step() {
         redrawscreen();
     } else {
         redrawline();
-        clearcaret(caret_y(cursor_row));
+        clearcaret(caret_y(pos.cursor_row));
         clearband(prompt_y);
     }
-    drawcaret(caret_x, cursor_row);
+    drawcaret(pos.caret_x, pos.cursor_row);
     enterlabel();
     promptline(kPromptMax, input);
     if (is_cancel(input)) {
         const char* t = cur_text();
-        if (cursor_col != 0 && t[cursor_col] == '\0') cursor_col -= backward_width(t, cursor_col);
-        insert_mode = 0;
+        if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
+            pos.cursor_col -= backward_width(t, pos.cursor_col);
+        modes.insert_mode = 0;
         clearband(prompt_y);
         statusline();
         return;
@@ -313,49 +318,55 @@ void main_loop_step() {
         if (!convert_romaji(input, converted, sizeof converted, &two_byte)) return;
         statusline();
         insert_text(converted, two_byte);
-        caret_x = static_cast<int16_t>(cursor_col * half_width);
+        pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
     }
     if (end_key == kScanF5) {
         end_key = 0;
-        clearcaret(caret_y(cursor_row));
+        clearcaret(caret_y(pos.cursor_row));
         if (!open_line()) return;
-        clearcaret(caret_y(cursor_row));
-        caret_x = 0;
+        clearcaret(caret_y(pos.cursor_row));
+        pos.caret_x = 0;
         redraw_pending = 1;
-        if (cursor_row >= last_row && top_line->next != nullptr) {
-            top_line = top_line->next;
-            --cursor_row;
+        if (pos.cursor_row >= last_row && pos.top_line != end_line()) {
+            pos.top_line = pos.top_line + 1;
+            --pos.cursor_row;
         }
-        while (cursor_row > last_row && top_line->next != nullptr) {
-            top_line = top_line->next;
-            --cursor_row;
+        while (pos.cursor_row > last_row && pos.top_line != end_line()) {
+            pos.top_line = pos.top_line + 1;
+            --pos.cursor_row;
         }
     }
 }
 
 void start_insert(int key) {
-    modified = 1;
+    pos.modified = 1;
     if (text_empty()) {
         if (!open_line()) return;
-        cur_line = top_line = first_line();
-        cursor_row = cmd_row = 0;
-        redrawline();
-        insert_mode = 1;
+        pos.cur_line = pos.top_line = first_line();
+        pos.cursor_row = modes.cmd_row = 0;
+        request_redraw(kRedrawLine);
+        modes.insert_mode = 1;
         return;
     }
-    if (!is_text_line(cur_line)) cur_line = first_line();
-    if (cur_line->text[0] == '\0') {
-        cur_line->text[0] = '\0';
-        cursor_col = 0;
+    if (!is_text_line(pos.cur_line)) pos.cur_line = first_line();
+    if (line_len(pos.cur_line) == 0) {
+        pos.cursor_col = 0;
     } else if (key != 'a') {
-        cursor_col += forward_width(cur_line->text, cursor_col);
+        pos.cursor_col += forward_width(line_text(pos.cur_line), pos.cursor_col);
     }
-    insert_mode = 1;
+    modes.insert_mode = 1;
 }
 
 void toggle_file_code() {
-    file_code = file_code == EUC ? JIS : EUC;
-    statusline();
+    // EUC and JIS swap; UTF-8 and Shift_JIS go to EUC.
+    settings.file_code = settings.file_code == EUC ? JIS : EUC;
+    request_redraw(kRedrawStatus);
+}
+
+void step_file_code() {
+    constexpr FileCode kNext[] = {JIS, UTF8, SJIS, EUC};  // after EUC, JIS, UTF8, SJIS
+    settings.file_code = kNext[static_cast<int>(settings.file_code)];
+    request_redraw(kRedrawStatus);
 }
 
 void help_command() {
@@ -365,7 +376,7 @@ void help_command() {
 }
 
 void ask_and_leave() {
-    if (!modified) leaveeditor();
+    if (!pos.modified) leaveeditor();
     outtextxy(0, prompt_y, "File Modified. Leave anyways? ");
     moveto(240, prompt_y);
     int k = getkey_full();
@@ -388,6 +399,6 @@ void memory_usage() {
 }
 
 void mark_word() {
-    if (!have_token_index) return;
-    mark_col = mark_col != 0 ? 0 : cursor_col + 1;
+    if (!settings.have_token_index) return;
+    modes.mark_col = modes.mark_col != 0 ? 0 : pos.cursor_col + 1;
 }

@@ -20,10 +20,10 @@ extern const Command command_table[];
 void mainloop_reset();
 // One pass of the main loop.
 void main_loop_step();
-// Reads and runs cursor-mode commands until insert_mode is set.
+// Reads and runs cursor-mode commands until modes.insert_mode is set.
 void cursor_mode();
-// Puts cursor_col on a character boundary of cur_line after a vertical move
-// (last is its last character index) and sets caret_x.
+// Puts pos.cursor_col on a character boundary of pos.cur_line after a vertical move
+// (last is its last character index) and sets pos.caret_x.
 void fix_column(int last);
 void go_last_page();
 // Runs one cursor-mode key (the dispatcher's own keys, then the table).
@@ -37,13 +37,15 @@ extern int home_request;
 extern int redraw_request;
 extern int redraw_pending;
 
-// After a search: found moves the view (fix_column, mark dropped, cmd_row 0,
+// After a search: found moves the view (fix_column, mark dropped, modes.cmd_row 0,
 // redraw); not found shows "Word not found".
 void search_done(int found);
 
 // Handlers of the table rows this module owns.
 void start_insert(int key);
 void toggle_file_code();
+// ALT-c: the next of EUC, JIS, UTF8, SJIS.
+void step_file_code();
 void help_command();
 void ask_and_leave();
 void write_and_leave();

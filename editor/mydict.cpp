@@ -1,5 +1,6 @@
 // Personal dictionary look-up and compound guess.
 #include "mydict.h"
+#include "files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +18,11 @@
 void mydict_reset() {}
 
 int mydict_lookup(const char* reading) {
-    FILE* fp = host_fopen(mydict_path, "rb");
+    FILE* fp = open_start_file(mydict_path, nullptr);
     if (fp == nullptr) return 0;
-    DictLine line;
-    while (read_dict_line(fp, &line)) {
-        if (line_key_is(line, reading)) {
-            parse_candidate_line(line.text, line.len, &cand_rec);
-            std::fclose(fp);
-            return 1;
-        }
-    }
+    int found = find_personal_entry(fp, reading, &cand_rec);
     std::fclose(fp);
-    return 0;
+    return found;
 }
 
 int compound_guess(const char* k) {
@@ -41,7 +35,7 @@ int compound_guess(const char* k) {
     clearband(prompt_y);
     if (n < 1 || n > kPositionMax || k[0] == '\0' || k[1] == '\0') return 0;
 
-    FILE* fp = host_fopen(token_dict_path(), "r+b");
+    FILE* fp = open_start_file(token_dict_path(), nullptr);
     if (fp == nullptr) return 0;
     if (n == 1 && !find_section(fp, token_slots, k, TOKEN_RULE)) {
         std::fclose(fp);

@@ -1,6 +1,7 @@
 // Prompt-line input: reads every typed line of the editor, echoes it, and
 // recognises the insert-mode function keys and the one-letter leave answers.
 #include "prompt.h"
+#include "bounded.h"
 
 #include <cstring>
 
@@ -15,7 +16,6 @@
 int end_key = 0;
 int lookup_pending = 0;
 int lookup_key = 0;
-int altd_flag = 0;
 char recall_text[kPromptMax + 1];
 
 namespace {
@@ -61,7 +61,6 @@ void prompt_reset() {
     end_key = 0;
     lookup_pending = 0;
     lookup_key = 0;
-    altd_flag = 0;
 }
 
 int getkey() { return getch(); }
@@ -81,7 +80,7 @@ int prompt_notice(const char* text) {
     return k;
 }
 
-void promptline(int maxlen, char* out) {
+void promptline(int maxlen, char* out, bool refuse_when_full) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
     char buf[kPromptMax + 1];
@@ -96,7 +95,7 @@ void promptline(int maxlen, char* out) {
             // An extended key: its scan code follows and is never taken as a
             // typed character, not even as Enter or a blank.
             int scan = getkey();
-            if (n >= maxlen) break;  // a full field: the whole key is lost
+            if (n >= maxlen && !refuse_when_full) break;  // a full field: the whole key is lost
             const ExtKey* ext = find_ext(scan);
             if (ext == nullptr) {
                 end_key = scan;
@@ -104,7 +103,6 @@ void promptline(int maxlen, char* out) {
                 break;
             }
             if (ext->act == Act::Lookup || ext->act == Act::LookupAltD) {
-                if (ext->act == Act::LookupAltD) altd_flag = 1;
                 lookup_pending = 1;
                 lookup_key = scan;
                 end_key = scan;
@@ -134,8 +132,8 @@ void promptline(int maxlen, char* out) {
                 case Act::Recall:
                     if (recall_text[0] != '\0') {
                         erasecells(start, y, n);
-                        n = static_cast<int>(
-                            copy_bounded(buf, static_cast<size_t>(maxlen) + 1, recall_text));
+                        n = static_cast<int>(bounded_copy(
+                            std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
                             outtextxy(start + i * half_width, y, one);
@@ -147,8 +145,9 @@ void promptline(int maxlen, char* out) {
             }
             continue;
         }
-        if (key == kEnter || n >= maxlen) break;
-        if (key == kSpace && input_mode == kHiraganaMode) break;
+        if (key == kEnter || (n >= maxlen && !refuse_when_full)) break;
+        const bool refused = refuse_when_full && n >= maxlen;
+        if (key == kSpace && input.input_mode == kHiraganaMode && !refused) break;
         if (key == kEsc) {
             how = End::Cancel;
             break;
@@ -160,6 +159,7 @@ void promptline(int maxlen, char* out) {
             }
             continue;
         }
+        if (n >= maxlen) continue;  // a full field refuses the key
         char one[2] = {static_cast<char>(key), '\0'};
         outtextxy(start + n * half_width, y, one);
         buf[n++] = static_cast<char>(key);
@@ -167,13 +167,13 @@ void promptline(int maxlen, char* out) {
     buf[n] = '\0';
     if (how == End::Cancel) {
         recall_text[0] = '\0';
-        copy_bounded(out, static_cast<size_t>(maxlen) + 1, "\x1b");
+        bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), "\x1b");
         return;
     }
     if (how == End::Typed) {
         if (std::strcmp(buf, "z") == 0) leaveeditor();
         if (std::strcmp(buf, "q") == 0) save_and_leave();
     }
-    copy_bounded(recall_text, sizeof recall_text, buf);
-    copy_bounded(out, static_cast<size_t>(maxlen) + 1, buf);
+    bounded_copy(recall_text, buf);
+    bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);
 }

@@ -21,8 +21,10 @@ int prompt_notice(const char* text);
 // Reads a line of at most maxlen (<= kPromptMax) characters into out, which
 // holds maxlen+1 bytes, from half_width right of the current position.  A
 // cancelled input gives the one-character text "\x1b".  The answers "z" and
-// "q" leave the editor.
-void promptline(int maxlen, char* out);
+// "q" leave the editor.  A full field ends the input at the next key, or,
+// with refuse_when_full, refuses typed characters until Enter, Esc or
+// Backspace, so no key of a long answer runs as a command.
+void promptline(int maxlen, char* out, bool refuse_when_full = false);
 // 1 when a promptline answer is the cancelled input.  promptline never keeps
 // an ESC byte in a typed text, so the answer "\x1b" means Esc alone.
 bool is_cancel(const char* answer);
@@ -38,3 +40,4 @@ constexpr int kBackspace = 8;
 // the look-ups of promptline, then the cursor-mode commands.
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
+constexpr int kScanAltC = 46;

@@ -1,12 +1,16 @@
 // Reverse kanji table access.
 #include "revtab.h"
+#include "files.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dictfile.h"
 #include "display.h"
 #include "hostpath.h"
 #include "kanjicode.h"
+#include "linestore.h"
 
 FILE* revtab_fp = nullptr;
 uint32_t rev_record[kRevSlots];
@@ -19,29 +23,19 @@ void revtab_reset() {
 
 int open_revtab() {
     if (revtab_fp != nullptr) std::fclose(revtab_fp);
-    revtab_fp = host_fopen(revtab_path, "r+b");
+    revtab_fp = open_start_file(revtab_path, nullptr);
     return revtab_fp != nullptr;
 }
 
-int read_revrecord(long n) {
-    std::memset(rev_record, 0, sizeof rev_record);
-    if (revtab_fp == nullptr || n < 0) return 0;
-    uint32_t off = static_cast<uint32_t>(n) * kRevRecordBytes;
-    if (std::fseek(revtab_fp, static_cast<long>(off), SEEK_SET) != 0) return 0;
-    unsigned char raw[kRevRecordBytes];
-    if (std::fread(raw, 1, sizeof raw, revtab_fp) != sizeof raw) return 0;
-    for (int k = 0; k < kRevSlots; ++k) rev_record[k] = le32_get(raw + 4 * k);
-    return 1;
-}
+int read_revrecord(long n) { return read_revtab_record(revtab_fp, n, rev_record); }
 
-void getrecord(long n) {
-    if (read_revrecord(n)) return;
-    std::printf("didn't read nothing \n");
-    std::fflush(stdout);
-    leaveeditor_status(1);
-}
-
-int revtab_record_of(unsigned char b0, unsigned char b1) {
-    unsigned code = unsigned(b0 & 0x7F) << 8 | unsigned(b1 & 0x7F);
-    return jis2index(code);
+int getrecord(long n) {
+    errno = 0;
+    if (read_revrecord(n)) return 1;
+    // The text stays: the look-up ends with the message instead.
+    const char* why = errno != 0 ? std::strerror(errno) : "the table is cut short";
+    char msg[kLineBuf];
+    std::snprintf(msg, sizeof msg, "Can't read %s: %s", host_path(revtab_path).c_str(), why);
+    show_message(msg);
+    return 0;
 }

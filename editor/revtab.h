@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dictformat.h"
+#include "dictparse.h"
 
 // The table, open for the whole run, and the record last read by getrecord.
 extern FILE* revtab_fp;
@@ -18,8 +18,6 @@ void revtab_reset();
 int open_revtab();
 // Reads record n into rev_record; 0 when it cannot be read.
 int read_revrecord(long n);
-// Reads record n; when it cannot be read prints "didn't read nothing \n" and
-// ends the editor with status 1.
-void getrecord(long n);
-// Record number of an EUC-JP two-byte character: jis2index of its JIS code.
-int revtab_record_of(unsigned char b0, unsigned char b1);
+// Reads record n; when it cannot be read shows why on the prompt line
+// (waiting for a key) and returns 0, and the editor goes on.
+int getrecord(long n);

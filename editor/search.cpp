@@ -13,9 +13,7 @@
 #include "prompt.h"
 #include "romaji.h"
 
-char search_text[kSearchMax + 1];
-Line* match_line = nullptr;
-int16_t match_end = 0;
+SearchState search;
 
 namespace {
 
@@ -37,26 +35,19 @@ long goto_number(const char* s) {
     return sign * n;
 }
 
-// First occurrence of needle in hay at or after offset from; -1 when none.
-int find_in(const char* hay, int from, const char* needle) {
-    int len = static_cast<int>(std::strlen(hay));
-    if (from > len) return -1;
-    const char* p = std::strstr(hay + from, needle);
-    return p == nullptr ? -1 : static_cast<int>(p - hay);
-}
-
 }  // namespace
 
-void search_reset() {
-    search_text[0] = '\0';
-    match_line = nullptr;
-    match_end = 0;
-}
+void search_reset() { search = SearchState{}; }
 
-void search_forget_line(const Line* rec) {
-    if (match_line == rec) {
-        match_line = nullptr;
-        match_end = 0;
+void search_note_change(const Change&, int32_t at, int32_t count) {
+    if (search.match_line < 0 || count == 0) return;
+    if (count > 0) {
+        if (search.match_line >= at) search.match_line += count;
+    } else if (search.match_line >= at && search.match_line < at - count) {
+        search.match_line = -1;
+        search.match_end = 0;
+    } else if (search.match_line >= at - count) {
+        search.match_line += count;
     }
 }
 
@@ -64,33 +55,33 @@ void gotoline() {
     outtextxy(0, prompt_y, "Goto Line: ");
     moveto(kAnswerX, prompt_y);
     char answer[kGotoAnswerMax + 1];
-    promptline(kGotoAnswerMax, answer);
+    promptline(kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
     clearband(prompt_y);
     if (text_empty()) return;
-    Line* l = first_line();
-    if (n >= line_count) {
+    int32_t l = first_line();
+    if (n >= store_lines()) {
         l = last_line();
-    } else {
-        for (long i = 0; i < n && l->next != list_tail; ++i) l = l->next;
+    } else if (n > 0) {
+        l = static_cast<int32_t>(n);
     }
-    cur_line = l;
-    top_line = l;
+    pos.cur_line = l;
+    pos.top_line = l;
 }
 
 int append_search_piece(const char* piece) {
-    size_t have = std::strlen(search_text);
+    size_t have = std::strlen(search.search_text);
     size_t add = std::strlen(piece);
     if (have + add > static_cast<size_t>(kSearchMax)) return 0;
-    std::memcpy(search_text + have, piece, add + 1);
+    std::memcpy(search.search_text + have, piece, add + 1);
     return 1;
 }
 
 int searchinput(int direction) {
-    search_text[0] = '\0';
+    search.search_text[0] = '\0';
     for (;;) {
         outtextxy(0, prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
-        if (search_text[0] != '\0') drawstring(kSearchTextX, prompt_y, search_text);
+        if (search.search_text[0] != '\0') drawstring(kSearchTextX, prompt_y, search.search_text);
         moveto(kAnswerX, prompt_y);
         char answer[kSearchAnswerMax + 1];
         promptline(kSearchAnswerMax, answer);
@@ -115,20 +106,17 @@ int searchinput(int direction) {
 }
 
 int findnext(int direction) {
-    if (text_empty() || !is_text_line(cur_line)) return 0;
-    int from = match_line == cur_line ? match_end : 0;
-    for (Line* l = cur_line; is_text_line(l);
-         l = direction == kSearchBackward ? l->prev : l->next) {
-        int k = find_in(l->text, from, search_text);
-        if (k >= 0) {
-            cursor_col = static_cast<int16_t>(k);
-            match_end = static_cast<int16_t>(k + std::strlen(search_text));
-            match_line = l;
-            cur_line = l;
-            top_line = l;
-            return 1;
-        }
-        from = 0;
-    }
-    return 0;
+    if (text_empty() || !is_text_line(pos.cur_line)) return 0;
+    int32_t from = search.match_line == pos.cur_line ? search.match_end : 0;
+    int32_t line = 0, col = 0;
+    if (!find_text(search.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
+                   &col))
+        return 0;
+    pos.cursor_col = static_cast<int16_t>(col);
+    search.match_end =
+        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
+    search.match_line = line;
+    pos.cur_line = line;
+    pos.top_line = line;
+    return 1;
 }

@@ -1,11 +1,17 @@
 // Start-up of the editor: built-in defaults, "\kanji\kobri.rc", the command
 // line, then the data files, the screen, the line store and the first load.
 #include "startup.h"
+#include "bounded.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "dictfile.h"
 #include "display.h"
@@ -15,6 +21,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "help.h"
+#include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "mainloop.h"
@@ -24,17 +31,7 @@
 #include "romaji.h"
 #include "search.h"
 
-int dict_kind = 1;
-char dict_path[kPathMax + 1];
-char dict_index_path[kPathMax + 1];
-int use_glosa = 1;
-int use_mydict = 0;
-int file_code = EUC;
-const char* line_end = "\n";
-char file_name[kFileNameMax + 1];
-int have_token_index = 1;
-int fonthalfsize = 0;
-int unix_filetype = -1;
+Settings settings;
 
 namespace {
 
@@ -48,28 +45,35 @@ constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the
 void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
-    dict_kind = 2;
-    copy_bounded(dict_path, sizeof dict_path, kSkkDict);
-    copy_bounded(dict_index_path, sizeof dict_index_path, kSkkIndex);
+    settings.dict_kind = 2;
+    bounded_copy(settings.dict_path, kSkkDict);
+    bounded_copy(settings.dict_index_path, kSkkIndex);
 }
 
 // Handlers of the kobri.rc keys; v is the value word.
-void rc_codetype(const char* v) { file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS; }
+// "codetype": euc, jis, utf8 or sjis; any other word is read as before (E
+// or e at its start EUC, else JIS).
+void rc_codetype(const char* v) {
+    if (!filecode_parse(v, &settings.file_code))
+        settings.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
+    settings.file_code_given = 1;
+}
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
     if (v[0] == 'S' || v[0] == 's') use_skk();
 }
-void rc_glosa(const char* v) { use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
-void rc_mydict(const char* v) { use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_glosa(const char* v) { settings.use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_mydict(const char* v) { settings.use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
 void rc_fonthalfsize(const char* v) {
     long n = std::strtol(v, nullptr, 10);
-    fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
+    settings.fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
 }
 void rc_drivepath(const char*) {}
 // "filetype" u or U asks for LF line ends, anything else for CR LF.
 void rc_filetype(const char* v) {
-    unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
-    line_end = unix_filetype ? "\n" : "\r\n";
+    settings.unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
+    settings.line_end = settings.unix_filetype ? "\n" : "\r\n";
+    settings.line_end_given = 1;
 }
 
 struct RcKey {
@@ -107,6 +111,7 @@ int read_word(FILE* fp, char* w) {
 void usage(const char* prog) {
     std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
     std::printf("\t     -j  Input JIS codes (default is EUC)\n");
+    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
     std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
     std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
     std::fflush(stdout);
@@ -115,8 +120,11 @@ void usage(const char* prog) {
 
 // The start-up file, opened in step 5 and loaded in step 13.
 FILE* start_fp = nullptr;
+// Why the start-up file was not read whole, shown on the prompt line once
+// the screen is drawn; empty when it was.
+std::string start_message;
 
-// Closing the window asks as F9 does when the text is modified.
+// Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
 
 }  // namespace
@@ -131,24 +139,25 @@ void kobri_exit(int status) {
 }
 
 void startup_reset() {
-    dict_kind = 1;
-    copy_bounded(dict_path, sizeof dict_path, kWnnDict);
-    copy_bounded(dict_index_path, sizeof dict_index_path, kWnnIndex);
-    use_glosa = 1;
-    use_mydict = 0;
-    file_code = EUC;
-    line_end = "\n";
-    file_name[0] = '\0';
-    have_token_index = 1;
-    fonthalfsize = 0;
-    unix_filetype = -1;
+    settings = Settings{};
+    bounded_copy(settings.dict_path, kWnnDict);
+    bounded_copy(settings.dict_index_path, kWnnIndex);
     if (start_fp != nullptr) std::fclose(start_fp);
     start_fp = nullptr;
+    start_message.clear();
 }
 
 void read_config() {
-    FILE* fp = open_start_file(kRcPath);
-    if (fp == nullptr) return;
+    std::string reason;
+    FILE* fp = open_start_file(kRcPath, &reason);
+    if (fp == nullptr) {
+        // A missing file is no error; one that cannot be read is said.
+        struct stat st;
+        std::string host = host_path(kRcPath);
+        if (stat(host.c_str(), &st) == 0)
+            std::printf("Can't read %s: %s\n", host.c_str(), reason.c_str());
+        return;
+    }
     char key[kRcWordMax + 1];
     char value[kRcWordMax + 1];
     while (read_word(fp, key) && read_word(fp, value)) {
@@ -163,15 +172,24 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (a[0] != '-') continue;
+        if (a[0] != '-' || i == code_arg) continue;
         switch (a[1]) {
             case 'j':
-                file_code = JIS;
+                settings.file_code = JIS;
+                settings.file_code_given = 1;
+                break;
+            case 'c':
+                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings.file_code))
+                    usage(argv[0]);
+                settings.file_code_given = 1;
+                code_arg = ++i;
                 break;
             case 'm':
-                line_end = "\r\n";
+                settings.line_end = "\r\n";
+                settings.line_end_given = 1;
                 break;
             case 's':
                 use_skk();
@@ -180,29 +198,38 @@ void apply_options(int argc, char** argv) {
                 usage(argv[0]);
         }
     }
-    if (argc < 2) return;
+    if (argc < 2 || argc - 1 == code_arg) return;
     const char* name = argv[argc - 1];
     if (std::strlen(name) > static_cast<size_t>(kFileNameMax)) {
         // A cut name would name another file, so a longer one is refused.
         std::printf("File name longer than %d characters\n", kFileNameMax);
         kobri_exit(1);
     }
-    copy_bounded(file_name, sizeof file_name, name);
-    std::printf("Reading file %s\n", file_name);
+    bounded_copy(settings.file_name, name);
+    std::printf("Reading file %s\n", settings.file_name);
     std::fflush(stdout);
     if (start_fp != nullptr) std::fclose(start_fp);
-    start_fp = open_start_file(file_name);
+    std::string reason;
+    start_fp = open_start_file(settings.file_name, &reason);
+    struct stat st;
+    std::string host = host_path(settings.file_name);
+    if (start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+        // It exists but cannot be read: an empty text saved over it would
+        // lose it.
+        start_message = "Can't read " + host + ": " + reason;
+        protect_name(settings.file_name, reason);
+    }
 }
 
 void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
     romaji_reset();
-    read_config();              // 3
-    file_name[0] = '\0';        // 4
-    apply_options(argc, argv);  // 5
-    setfontname();              // 6
-    open_dictionaries();        // 7-9: dictionaries, reverse table, token index
+    read_config();                 // 3
+    settings.file_name[0] = '\0';  // 4
+    apply_options(argc, argv);     // 5
+    setfontname();                 // 6
+    open_dictionaries();           // 7-9: dictionaries, reverse table, token index
     bgi_set_program_name("kobri");
     Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);
@@ -210,16 +237,29 @@ void kobri_start(int argc, char** argv) {
     cleardevice();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
-        load_text(start_fp, 1);
+        LoadResult r = load_text(start_fp, 1, !settings.file_code_given);
+        settings.file_code = r.code;
+        settings.file_bom = r.bom;
+        // A file whose lines end CR LF is written back so, unless -m or
+        // "filetype" chose the line ends.
+        if (r.crlf && !settings.line_end_given) settings.line_end = "\r\n";
+        if (r.err != 0) {
+            std::string host = host_path(settings.file_name);
+            start_message = "Can't read " + host + ": " + std::strerror(r.err);
+            protect_name(settings.file_name, std::strerror(r.err));
+        } else if (r.substituted) {
+            start_message = view_only_message();
+        }
         std::fclose(start_fp);
         start_fp = nullptr;
     }
-    cur_line = top_line = first_line();  // 14
-    cursor_row = cursor_col = caret_x = 0;
-    insert_mode = 0;
-    modified = 0;
+    pos.cur_line = pos.top_line = first_line();  // 14
+    pos.cursor_row = pos.cursor_col = pos.caret_x = 0;
+    modes.insert_mode = 0;
+    pos.modified = 0;
     cleardevice();  // 15
     redrawscreen();
+    if (!start_message.empty()) drawstring(0, prompt_y, start_message.c_str());
 }
 
 int kobri_main(int argc, char** argv) {

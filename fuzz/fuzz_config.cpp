@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     display_reset();
     romaji_reset();
     read_config();
-    file_name[0] = '\0';
+    settings.file_name[0] = '\0';
     int status = -1;
     try {
         apply_options(static_cast<int>(args.size()), argv.data());
@@ -88,21 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setfontname();
     set_metrics();
 
-    FUZZ_CHECK(dict_kind == 1 || dict_kind == 2);
-    FUZZ_CHECK(file_code == EUC || file_code == JIS);
-    FUZZ_CHECK(std::strcmp(line_end, "\n") == 0 || std::strcmp(line_end, "\r\n") == 0);
-    FUZZ_CHECK(use_glosa == 0 || use_glosa == 1);
-    FUZZ_CHECK(use_mydict == 0 || use_mydict == 1);
-    FUZZ_CHECK(terminated_within(dict_path, sizeof dict_path));
-    FUZZ_CHECK(terminated_within(dict_index_path, sizeof dict_index_path));
-    FUZZ_CHECK(terminated_within(file_name, sizeof file_name));
+    FUZZ_CHECK(settings.dict_kind == 1 || settings.dict_kind == 2);
+    FUZZ_CHECK(settings.file_code == EUC || settings.file_code == JIS);
+    FUZZ_CHECK(std::strcmp(settings.line_end, "\n") == 0 || std::strcmp(settings.line_end, "\r\n") == 0);
+    FUZZ_CHECK(settings.use_glosa == 0 || settings.use_glosa == 1);
+    FUZZ_CHECK(settings.use_mydict == 0 || settings.use_mydict == 1);
+    FUZZ_CHECK(terminated_within(settings.dict_path, sizeof settings.dict_path));
+    FUZZ_CHECK(terminated_within(settings.dict_index_path, sizeof settings.dict_index_path));
+    FUZZ_CHECK(terminated_within(settings.file_name, sizeof settings.file_name));
     FUZZ_CHECK(terminated_within(font_path, sizeof font_path));
-    FUZZ_CHECK(fonthalfsize >= 0);
+    FUZZ_CHECK(settings.fonthalfsize >= 0);
     FUZZ_CHECK(half_width > 0 && max_cols > 0 && full_width == 2 * half_width);
     FUZZ_CHECK(last_row >= 0 && status_y > last_row && prompt_y > status_y && result_y == prompt_y);
     if (status == -1 && args.size() > 1) {
         // The last argument is the file name.
-        FUZZ_CHECK(!long_name && args.back() == file_name);
+        FUZZ_CHECK(!long_name && args.back() == settings.file_name);
     }
     startup_reset();
     return 0;

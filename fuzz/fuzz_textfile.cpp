@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded.h"
 #include "files.h"
 #include "fuzz_common.h"
 #include "linestore.h"
@@ -15,26 +16,27 @@
 namespace {
 
 std::string path_in, path_out;
+// The "continues" flag of each line of the last load.
+std::vector<bool> continued;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
-    for (Line* p = first_line(); p != list_tail; p = p->next) {
-        FUZZ_CHECK(p != nullptr);
-        FUZZ_CHECK(p->next->prev == p);
-        size_t n = std::strlen(p->text);
-        FUZZ_CHECK(n <= static_cast<size_t>(kLineMax));
-        FUZZ_CHECK(n < static_cast<size_t>(p->capacity));
-        v.emplace_back(p->text, n);
+    continued.clear();
+    for (int32_t n = 0; n < store_lines(); ++n) {
+        continued.push_back(line_continues(n));
+        const char* t = line_text(n);
+        size_t len = static_cast<size_t>(line_len(n));
+        FUZZ_CHECK(std::strlen(t) == len);
+        v.emplace_back(t, len);
     }
-    FUZZ_CHECK(static_cast<size_t>(line_count) == v.size());
     return v;
 }
 
-std::vector<std::string> load(const std::string& path, int code) {
+std::vector<std::string> load(const std::string& path, FileCode code) {
     linestore_reset();
     create_store();
     files_reset();
-    file_code = code;
+    settings.file_code = code;
     FILE* fp = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(fp != nullptr);
     load_text(fp, 1);
@@ -45,16 +47,23 @@ std::vector<std::string> load(const std::string& path, int code) {
     return v;
 }
 
+bool any_continued() {
+    for (bool c : continued)
+        if (c) return true;
+    return false;
+}
+
 bool plain_euc(const std::vector<std::string>& lines) {
+    if (any_continued()) return false;
     for (const std::string& l : lines) {
         if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
         if (l.find('\r') != std::string::npos) return false;
-        if (l.size() == 1 && static_cast<unsigned char>(l[0]) == 0xFF) return false;
     }
     return true;
 }
 
 bool plain_jis(const std::vector<std::string>& lines) {
+    if (any_continued()) return false;
     for (const std::string& l : lines) {
         if (l.size() > static_cast<size_t>(kJisBreak)) return false;
         for (unsigned char c : l)
@@ -63,20 +72,21 @@ bool plain_jis(const std::vector<std::string>& lines) {
     return true;
 }
 
-void write_and_check(const std::vector<std::string>& lines, int code, const char* end) {
-    file_code = code;
-    line_end = end;
-    copy_bounded(file_name, sizeof file_name, path_out.c_str());
-    modified = 1;
+void write_and_check(const std::vector<std::string>& lines, FileCode code, const char* end) {
+    settings.file_code = code;
+    settings.line_end = end;
+    bounded_copy(settings.file_name, path_out.c_str());
+    pos.modified = 1;
     FUZZ_CHECK(write_text(0) == 1);
-    FUZZ_CHECK(modified == 0);
+    FUZZ_CHECK(pos.modified == 0);
     bool ok = false;
     std::string bytes = fuzz::get_file(path_out, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
-        // The EUC form is the bytes of the lines, each with its line end.
+        // The EUC form is the bytes of the lines, each with its line end
+        // unless it is a piece that the next line continues.
         std::string want;
-        for (const std::string& l : lines) want += l + end;
+        for (size_t i = 0; i < lines.size(); ++i) want += lines[i] + (continued[i] ? "" : end);
         FUZZ_CHECK(bytes == want);
     }
     bool check = code == EUC ? plain_euc(lines) : plain_jis(lines);
@@ -98,9 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startup_reset();
     fuzz::put_file(path_in, std::string(reinterpret_cast<const char*>(data), size));
-    for (int code : {EUC, JIS}) {
+    for (FileCode code : {EUC, JIS}) {
         std::vector<std::string> lines = load(path_in, code);
-        for (int out : {EUC, JIS}) {
+        for (FileCode out : {EUC, JIS}) {
             // A read-back replaces the text by the same lines.
             write_and_check(lines, out, "\n");
         }

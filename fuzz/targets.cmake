@@ -7,7 +7,7 @@ set(KANJI_FUZZ_TARGETS textfile config dictfile kanjidir viewer doraku tools kfo
 # The libraries the fuzz target T links, in OUT.
 function(kanji_fuzz_libs t out)
   if(t STREQUAL "textfile" OR t STREQUAL "config" OR t STREQUAL "dictfile" OR t STREQUAL "kanjidir")
-    set(libs kobri_core)
+    set(libs kobri_app)
   elseif(t STREQUAL "viewer")
     set(libs peldo_core)
   elseif(t STREQUAL "doraku")

@@ -69,7 +69,7 @@ inline void write_fixture_fonts(const std::string& kanji_dir,
 // Empty main dictionaries with all-zero index files and an empty reverse
 // table, each written only where the test has not put its own: enough for
 // the start-up to open them; lookups find nothing.  No token index is
-// written, so have_token_index is 0 after start-up.
+// written, so settings.have_token_index is 0 after start-up.
 inline void write_fixture_dictionaries(const std::string& kanji_dir) {
     const std::string zero_index(255 * 4, '\0');
     auto missing = [&](const char* f) { return access((kanji_dir + "/" + f).c_str(), F_OK) != 0; };
@@ -179,7 +179,7 @@ class EditorTest : public ::testing::Test {
     // part that is run), each followed by what follows every command.
     void press(const std::string& script) {
         keys(script);
-        cmd_row = cursor_row;
+        modes.cmd_row = pos.cursor_row;
         for (;;) {
             int key = getkey_full();
             if (key == '#') break;
@@ -190,7 +190,7 @@ class EditorTest : public ::testing::Test {
 
     std::vector<std::string> lines() const {
         std::vector<std::string> v;
-        for (Line* p = list_head->next; p != list_tail; p = p->next) v.push_back(p->text);
+        for (int32_t n = 0; n < store_lines(); ++n) v.emplace_back(line_view(n));
         return v;
     }
 

@@ -209,13 +209,17 @@ TEST_F(DictFileTest, ShortIndexLeavesSlotsZero) {
 TEST_F(DictFileTest, StartupFailures) {
     DictFiles f;
     write_dict_files(kanji, f);
+    // The first line is the old message; the second names the host path.
+    const std::string tried = "kobri: tried " + kanji + "/";
+    const std::string gone = ": No such file or directory\n";
     struct Case {
         const char* remove;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"wnndict.ind", "wnnlook: couldn't open \\kanji\\wnndict.ind \n"},
-        {"wnndict", "wnnlook: couldn't open \\kanji\\wnndict \n"},
-        {"revtab", "Error: can't open revtab file \\kanji\\revtab\n"},
+        {"wnndict.ind",
+         "wnnlook: couldn't open \\kanji\\wnndict.ind \n" + tried + "wnndict.ind" + gone},
+        {"wnndict", "wnnlook: couldn't open \\kanji\\wnndict \n" + tried + "wnndict" + gone},
+        {"revtab", "Error: can't open revtab file \\kanji\\revtab\n" + tried + "revtab" + gone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remove);
@@ -234,13 +238,13 @@ TEST_F(DictFileTest, StartupFailures) {
     // A missing token index is not fatal.
     write_dict_files(kanji, f);
     unlink((kanji + "/wsktok.ind").c_str());
-    have_token_index = 1;
+    settings.have_token_index = 1;
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(have_token_index, 0);
+    EXPECT_EQ(settings.have_token_index, 0);
     f.token = "漢字 [かんじ] /kanji/\n";
     write_dict_files(kanji, f);
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(have_token_index, 1);
+    EXPECT_EQ(settings.have_token_index, 1);
     EXPECT_EQ(token_slots[0xB4], 0u);  // its only line is at offset 0
 }
 
@@ -255,18 +259,16 @@ TEST_F(DictFileTest, ReverseTableRecords) {
                          static_cast<unsigned char>(euc("愛")[1]));
     ASSERT_TRUE(read_revrecord(n));
     EXPECT_EQ(rev_record[0], euc("!! /x/\n").size());
-    // A table shorter than the record ends the editor with a message.
+    // A table shorter than the record ends the look-up with a message; the
+    // editor stays.
     put_file(kanji + "/revtab", std::string(100, '\0'));
     ASSERT_TRUE(open_revtab());
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        getrecord(10);
-    } catch (const Left& l) {
-        status = l.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "didn't read nothing \n");
-    EXPECT_EQ(status, 1);
+    start();
+    keys("<Shot:" + dir.file("msg.png") + ">k");
+    EXPECT_EQ(getrecord(10), 0);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("msg.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(DisplayTest, DeletingTheOnlyLineLeavesRowZeroBlankAboveTheEndMarker) {
     press("d#");
     cleardevice();
     redrawscreen();
-    EXPECT_EQ(top_line, list_head);
+    EXPECT_EQ(pos.top_line, kHeadLine);
     for (int x = 0; x < 640; ++x)
         for (int y = 0; y < glyph_size; ++y) ASSERT_EQ(getpixel(x, y), 0) << x << "," << y;
     for (int r = 1; r <= 14; ++r) EXPECT_TRUE(text_at(0, r * 20, "~")) << r;
@@ -143,21 +143,21 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     cursor_keys(
         "<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>"
         "i");
-    EXPECT_EQ(cursor_row, 14);
-    EXPECT_STREQ(top_line->text, "line 2 \xB0\xA1\xA4\xA2");
-    EXPECT_STREQ(cur_line->text, "line 16 \xB0\xA1\xA4\xA2");
+    EXPECT_EQ(pos.cursor_row, 14);
+    EXPECT_STREQ(line_text(pos.top_line), "line 2 \xB0\xA1\xA4\xA2");
+    EXPECT_STREQ(line_text(pos.cur_line), "line 16 \xB0\xA1\xA4\xA2");
     std::vector<int> scrolled = text_area();
     cleardevice();
     redrawscreen();
     EXPECT_EQ(scrolled, text_area());
 
     // Back to row 0 and one more Up scrolls down again.
-    insert_mode = 0;
+    modes.insert_mode = 0;
     std::string ups;
     for (int i = 0; i < 15; ++i) ups += "<Up>";
     cursor_keys(ups + "i");
-    EXPECT_EQ(cursor_row, 0);
-    EXPECT_STREQ(top_line->text, "line 1 \xB0\xA1\xA4\xA2");
+    EXPECT_EQ(pos.cursor_row, 0);
+    EXPECT_STREQ(line_text(pos.top_line), "line 1 \xB0\xA1\xA4\xA2");
     scrolled = text_area();
     cleardevice();
     redrawscreen();
@@ -167,7 +167,7 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     std::string downs;
     for (int i = 0; i < 16; ++i) downs += "<Down>";
     press(downs + "#");
-    EXPECT_STREQ(top_line->text, "line 3 \xB0\xA1\xA4\xA2");
+    EXPECT_STREQ(line_text(pos.top_line), "line 3 \xB0\xA1\xA4\xA2");
     scrolled = text_area();
     cleardevice();
     redrawscreen();
@@ -183,7 +183,7 @@ TEST_F(DisplayTest, BrokenHighBytesNeverDrawPastTheLine) {
     EXPECT_TRUE(cell_is_glyph(0, 20, 0x7E00));
     // The cursor steps over the lone byte as over one character.
     press("<Right><Right><Right><Right>#");
-    EXPECT_EQ(cursor_col, 2);
+    EXPECT_EQ(pos.cursor_col, 2);
 }
 
 }  // namespace

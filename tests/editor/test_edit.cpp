@@ -303,25 +303,25 @@ TEST_F(Edit, Commands) {
         create_store();
         set_lines(c.lines);
         if (c.cur >= 0) go(c.cur, c.row, c.col);
-        insert_mode = c.insert;
+        modes.insert_mode = c.insert;
         c.run();
         EXPECT_EQ(text(), c.want);
         expect_links();
-        EXPECT_EQ(index_of(cur_line), c.want_cur);
-        EXPECT_EQ(cursor_row, c.want_row);
-        EXPECT_EQ(cursor_col, c.want_col);
-        EXPECT_EQ(index_of(top_line), c.want_top);
+        EXPECT_EQ(index_of(pos.cur_line), c.want_cur);
+        EXPECT_EQ(pos.cursor_row, c.want_row);
+        EXPECT_EQ(pos.cursor_col, c.want_col);
+        EXPECT_EQ(index_of(pos.top_line), c.want_top);
         if (c.want_yank != nullptr) {
             EXPECT_STREQ(yank_buf, c.want_yank);
         }
-        EXPECT_EQ(modified, c.want_modified);
-        EXPECT_EQ(insert_mode, c.want_insert);
-        EXPECT_LE(static_cast<int>(std::strlen(cur_line->text)), kLineMax);
+        EXPECT_EQ(pos.modified, c.want_modified);
+        EXPECT_EQ(modes.insert_mode, c.want_insert);
+        EXPECT_LE(static_cast<int>(std::strlen(line_text(pos.cur_line))), kLineMax);
     }
 }
 
 // Commands that end with a message ("Line too long") wait for one key and
-// leave the line as it was; join still sets modified.
+// leave the line as it was; join still sets pos.modified.
 TEST_F(Edit, LineTooLong) {
     struct Case {
         const char* name;
@@ -341,7 +341,7 @@ TEST_F(Edit, LineTooLong) {
         keys("k!");
         c.run();
         EXPECT_EQ(text(), c.lines);
-        EXPECT_EQ(modified, c.want_modified);
+        EXPECT_EQ(pos.modified, c.want_modified);
         EXPECT_EQ(getkey(), '!');  // exactly one key was taken by the message
         EXPECT_EQ(row_lit(prompt_y / row_pitch), 0);
     }
@@ -359,32 +359,32 @@ TEST_F(Edit, OpenRefusedAt9999Lines) {
     load_text(fp, 1);
     std::fclose(fp);
     std::remove(path);
-    ASSERT_EQ(line_count, kMaxNewLines);
+    ASSERT_EQ(store_lines(), kMaxNewLines);
     go(5, 5, 2);
-    Line* before = cur_line;
+    int32_t before = pos.cur_line;
 
     open_line_command();
-    EXPECT_EQ(line_count, kMaxNewLines);
-    EXPECT_EQ(cur_line, before);
-    EXPECT_EQ(insert_mode, 0);
-    EXPECT_EQ(cmd_row, 5);
+    EXPECT_EQ(store_lines(), kMaxNewLines);
+    EXPECT_EQ(pos.cur_line, before);
+    EXPECT_EQ(modes.insert_mode, 0);
+    EXPECT_EQ(modes.cmd_row, 5);
 
     yank_line();
     put_line_command();
-    EXPECT_EQ(line_count, kMaxNewLines);
-    EXPECT_EQ(cur_line, before);
+    EXPECT_EQ(store_lines(), kMaxNewLines);
+    EXPECT_EQ(pos.cur_line, before);
 
-    insert_mode = 1;
+    modes.insert_mode = 1;
     EXPECT_EQ(open_line(), 0);
-    EXPECT_STREQ(cur_line->text, "line 5");
+    EXPECT_STREQ(line_text(pos.cur_line), "line 5");
     expect_links();
 
     // One line fewer and o works again.
-    insert_mode = 0;
+    modes.insert_mode = 0;
     delete_line_command();
     open_line_command();
-    EXPECT_EQ(line_count, kMaxNewLines);
-    EXPECT_EQ(insert_mode, 1);
+    EXPECT_EQ(store_lines(), kMaxNewLines);
+    EXPECT_EQ(modes.insert_mode, 1);
 }
 
 // o and p on the bottom row scroll the text up by one line.
@@ -395,36 +395,37 @@ TEST_F(Edit, BottomRowScrolls) {
 
     go(14, last_row);
     open_line_command();
-    EXPECT_EQ(index_of(cur_line), 15);
-    EXPECT_EQ(index_of(top_line), 1);
-    EXPECT_EQ(cmd_row, last_row);
-    EXPECT_EQ(cursor_row, last_row);
-    EXPECT_EQ(insert_mode, 1);
-    EXPECT_EQ(index_of(below_line), 16);
+    draw_requests();
+    EXPECT_EQ(index_of(pos.cur_line), 15);
+    EXPECT_EQ(index_of(pos.top_line), 1);
+    EXPECT_EQ(modes.cmd_row, last_row);
+    EXPECT_EQ(pos.cursor_row, last_row);
+    EXPECT_EQ(modes.insert_mode, 1);
     // The new empty line is drawn on the bottom row, the old one above it.
     EXPECT_EQ(row_lit(last_row), 0);
     EXPECT_GT(row_lit(last_row - 1), 0);
 
-    insert_mode = 0;
+    modes.insert_mode = 0;
     linestore_reset();
     create_store();
     set_lines(lines);
     go(14, last_row);
     yank_line();
     put_line_command();
-    EXPECT_EQ(index_of(cur_line), 15);
-    EXPECT_STREQ(cur_line->text, "l14");
-    EXPECT_EQ(index_of(top_line), 1);
-    EXPECT_EQ(cmd_row, last_row);
-    EXPECT_EQ(cursor_row, last_row);
+    draw_requests();
+    EXPECT_EQ(index_of(pos.cur_line), 15);
+    EXPECT_STREQ(line_text(pos.cur_line), "l14");
+    EXPECT_EQ(index_of(pos.top_line), 1);
+    EXPECT_EQ(modes.cmd_row, last_row);
+    EXPECT_EQ(pos.cursor_row, last_row);
     EXPECT_GT(row_lit(last_row), 0);
 
     // Above the bottom row p only redraws the new line.
     go(3, 3);
     put_line_command();
-    EXPECT_EQ(index_of(cur_line), 4);
-    EXPECT_EQ(cmd_row, 4);
-    EXPECT_EQ(index_of(top_line), 0);
+    EXPECT_EQ(index_of(pos.cur_line), 4);
+    EXPECT_EQ(modes.cmd_row, 4);
+    EXPECT_EQ(index_of(pos.top_line), 0);
 }
 
 // j followed by p inserts a second copy of the joined line; d then p moves a line.
@@ -456,15 +457,15 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     set_lines({"only"});
     delete_line_command();
     EXPECT_TRUE(text_empty());
-    EXPECT_EQ(cur_line, list_head);
-    EXPECT_EQ(top_line, list_head);
+    EXPECT_EQ(pos.cur_line, kHeadLine);
+    EXPECT_EQ(pos.top_line, kHeadLine);
     yank_line();
     EXPECT_STREQ(yank_buf, "only");
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"only"}));
-    EXPECT_EQ(cur_line, first_line());
-    EXPECT_EQ(top_line, first_line());
-    EXPECT_EQ(cursor_row, 0);
+    EXPECT_EQ(pos.cur_line, first_line());
+    EXPECT_EQ(pos.top_line, first_line());
+    EXPECT_EQ(pos.cursor_row, 0);
     expect_links();
 }
 

@@ -2,6 +2,7 @@
 // trips, and saves that never damage the old file.
 #include <sys/mount.h>
 
+#include "bounded.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -9,11 +10,11 @@ namespace {
 class FilesTest : public EditorTest {
   protected:
     // Loads bytes as a file in the given code into an empty text.
-    std::vector<std::string> load(const std::string& bytes, int code) {
+    std::vector<std::string> load(const std::string& bytes, FileCode code) {
         write_file(dir.file("in.txt"), bytes);
         FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
         EXPECT_NE(fp, nullptr);
-        file_code = code;
+        settings.file_code = code;
         load_text(fp, 1);
         std::fclose(fp);
         return lines();
@@ -21,27 +22,16 @@ class FilesTest : public EditorTest {
 
     // Replaces the text with these lines.
     void set_lines(const std::vector<std::string>& text) {
-        while (!text_empty()) {
-            Line* p = first_line();
-            unlink_line(p);
-            free_line_record(p);
-        }
-        Line* at = list_head;
-        for (const std::string& t : text) {
-            Line* rec = new_line_record(static_cast<int>(t.size()));
-            std::memcpy(rec->text, t.c_str(), t.size() + 1);
-            link_after(at, rec);
-            at = rec;
-        }
-        line_count = static_cast<int32_t>(text.size());
-        cur_line = top_line = first_line();
+        while (!text_empty()) remove_line(0);
+        for (const std::string& t : text) insert_line(store_lines(), t);
+        pos.cur_line = pos.top_line = first_line();
     }
 
     // Writes the text to a file through write_text and returns its bytes.
-    std::string save(int code, const char* end, const std::string& name = "out.txt") {
-        file_code = code;
-        line_end = end;
-        copy_bounded(file_name, sizeof file_name, name.c_str());
+    std::string save(FileCode code, const char* end, const std::string& name = "out.txt") {
+        settings.file_code = code;
+        settings.line_end = end;
+        bounded_copy(settings.file_name, name.c_str());
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file(name));
     }
@@ -51,7 +41,7 @@ TEST_F(FilesTest, WritesEucAndJis) {
     start();
     struct Case {
         std::vector<std::string> text;
-        int code;
+        FileCode code;
         const char* end;
         std::string bytes;
     } cases[] = {
@@ -68,9 +58,9 @@ TEST_F(FilesTest, WritesEucAndJis) {
     };
     for (const Case& c : cases) {
         set_lines(c.text);
-        modified = 1;
+        pos.modified = 1;
         EXPECT_EQ(save(c.code, c.end), c.bytes);
-        EXPECT_EQ(modified, 0);
+        EXPECT_EQ(pos.modified, 0);
     }
 }
 
@@ -86,13 +76,16 @@ TEST_F(FilesTest, ReadsJis) {
         {"\x1b$B\x24\x22\x1b(Jz\r\n", {"\xA4\xA2z"}},
         // An LF inside kanji mode joins the lines.
         {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2\xA4\xA4"}},
-        // Other escape pairs are dropped.
-        {"a\x1b(Ib\n", {"ab"}},
+        // An escape that starts no sequence the reader knows stays as it stands.
+        {"a\x1b(Ib\n", {"a\x1b(Ib"}},
+        {"abc\x1bXyz\n", {"abc\x1bXyz"}},
+        // 0x7F in kanji mode is kept (as the byte 0xFF).
+        {"\x1b$B\x7f\x1b(J\nafter\n", {"\xFF", "after"}},
         {"abc\tX\n", {"abc     X"}},
         {"abcdefgh\tX\n", {"abcdefgh        X"}},
         {"\tX\n", {"        X"}},
-        // The load ends at a line of the single byte 0xFF.
-        {"one\n\xFF\ntwo\n", {"one"}},
+        // A line of the single byte 0xFF is a line like any other.
+        {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
         // After 120 bytes the line ends at the next one-byte character.
         {a120 + "bc\n", {a120, "bc"}},
@@ -142,7 +135,7 @@ TEST_F(FilesTest, ReadsEuc) {
         {"a\nb\n", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"t\tab\n", {"t\tab"}},
-        {"x\n\xFF\ny\n", {"x"}},
+        {"x\n\xFF\ny\n", {"x", "\xFF", "y"}},
         {std::string(300, 'a') + "\n", {std::string(199, 'a'), std::string(101, 'a')}},
         // Exactly 199 bytes and a line end give one line, not an empty one more.
         {std::string(199, 'b') + "\n" + "c\n", {std::string(199, 'b'), "c"}},
@@ -185,6 +178,33 @@ TEST_F(FilesTest, EucRoundTripsAreByteExact) {
     EXPECT_EQ(save(EUC, "\n"), kSample);
 }
 
+// A file's own CR LF line ends come back unless -m or "filetype" chose them.
+TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+        const char* rc;
+        const char* want;
+    } cases[] = {
+        {"a\r\nb\r\n", {"doc.txt"}, "", "a\r\nb\r\n"},
+        {"a\nb\n", {"doc.txt"}, "", "a\nb\n"},
+        {"a\nb\n", {"-m", "doc.txt"}, "", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", {"doc.txt"}, "filetype unix", "a\nb\n"},
+        {"a\nb\n", {"doc.txt"}, "filetype msdos", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", {"-j", "doc.txt"}, "", "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.text);
+        write_file(kanji + "/kobri.rc", c.rc);
+        start(c.args);
+        ASSERT_EQ(write_text(0), 1);
+        EXPECT_EQ(read_file(dir.file("doc.txt")), c.want) << c.text << " " << c.rc;
+        closegraph();
+    }
+}
+
 TEST_F(FilesTest, JisWriteMatchesIconvAndReadsBack) {
     start();
     // The JIS reader expands tabs, so this text has none.
@@ -221,10 +241,10 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
     start();
     set_lines({"x"});
-    modified = 1;
+    pos.modified = 1;
     keys("<Shot:noname.png>kk");
     EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "Can't open "));
@@ -255,12 +275,12 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     }
     std::vector<std::string> big(400, std::string(200, 'z'));
     set_lines(big);
-    modified = 1;
-    file_code = EUC;
-    copy_bounded(file_name, sizeof file_name, (mnt + "/doc.txt").c_str());
+    pos.modified = 1;
+    settings.file_code = EUC;
+    bounded_copy(settings.file_name, (mnt + "/doc.txt").c_str());
     keys("<Shot:full.png>k");
     EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
     RunResult r = run_shell(mnt, "ls -a | grep -c doc");
     EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
@@ -277,8 +297,8 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     keys("more.txt<Enter>");
     read_file_command();
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "A", "B", "two"}));
-    EXPECT_EQ(modified, 1);
-    EXPECT_STREQ(file_name, "doc.txt");
+    EXPECT_EQ(pos.modified, 1);
+    EXPECT_STREQ(settings.file_name, "doc.txt");
 
     keys("nothere<Enter><Shot:cant.png>k");
     read_file_command();
@@ -294,9 +314,9 @@ TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
     keys("more.txt<Enter>");
     read_file_command();
     EXPECT_EQ(lines(), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(cur_line, first_line());
-    EXPECT_EQ(top_line, first_line());
-    EXPECT_STREQ(file_name, "more.txt");
+    EXPECT_EQ(pos.cur_line, first_line());
+    EXPECT_EQ(pos.top_line, first_line());
+    EXPECT_STREQ(settings.file_name, "more.txt");
 }
 
 TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
@@ -305,16 +325,162 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     keys("copy.txt<Enter>");
     EXPECT_EQ(write_text(1), 1);
     EXPECT_EQ(read_file(dir.file("copy.txt")), "one\n");
-    EXPECT_STREQ(file_name, "doc.txt");
+    EXPECT_STREQ(settings.file_name, "doc.txt");
 
     // An answer that cannot be opened writes nothing.
-    modified = 1;
+    pos.modified = 1;
     keys("nodir/x.txt<Enter><Shot:out.png>k");
     EXPECT_EQ(write_text(1), 0);
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
     EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));
+}
+
+}  // namespace
+
+namespace {
+
+// The four codes through the editor: the code found at load (or chosen),
+// the status line, F6 and ALT-c, and the byte-exact save in the same code.
+class CodesTest : public EditorTest {
+  protected:
+    std::string iconv_to(const std::string& euc, const char* code) {
+        write_file(dir.file("conv.in"), euc);
+        RunResult r = run_shell(dir.path, std::string("iconv -f EUC-JP -t ") + code + " conv.in");
+        EXPECT_EQ(r.status, 0);
+        return r.out;
+    }
+};
+
+const std::string kJapanese = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA\nline 2\n";
+
+TEST_F(CodesTest, EachCodeIsFoundShownAndSavedAsItWas) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> args;
+        const char* rc;
+        FileCode want;
+        const char* label;
+    } cases[] = {
+        {kJapanese, {"doc.txt"}, "", EUC, "EUC"},
+        {iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "", UTF8, "UTF8"},
+        {"\xEF\xBB\xBF" + iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "", UTF8, "UTF8"},
+        {iconv_to(kJapanese, "SHIFT_JIS"), {"doc.txt"}, "", SJIS, "SJIS"},
+        {iconv_to(kJapanese, "ISO-2022-JP"), {"doc.txt"}, "", JIS, "JIS"},
+        {iconv_to(kJapanese, "SHIFT_JIS"), {"-c", "sjis", "doc.txt"}, "", SJIS, "SJIS"},
+        {iconv_to(kJapanese, "UTF-8"), {"doc.txt"}, "codetype utf8", UTF8, "UTF8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.bytes);
+        write_file(kanji + "/kobri.rc", c.rc);
+        start(c.args);
+        EXPECT_EQ(::settings.file_code, c.want);
+        EXPECT_EQ(lines()[0], "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA");
+        EXPECT_TRUE(text_at(170, status_y, c.label));
+        press("x<Alt-w>#");
+        // x took the first character; the rest comes back byte for byte (JIS:
+        // the same text as iconv reads it, its escapes being the editor's).
+        std::string rest = kJapanese.substr(2);
+        if (c.want == JIS) {
+            RunResult r = run_shell(dir.path, "iconv -f ISO-2022-JP -t EUC-JP doc.txt");
+            EXPECT_EQ(r.out, rest);
+        } else {
+            std::string want =
+                c.want == EUC ? rest : iconv_to(rest, c.want == UTF8 ? "UTF-8" : "SHIFT_JIS");
+            if (c.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) want = "\xEF\xBB\xBF" + want;
+            EXPECT_TRUE(read_file(dir.file("doc.txt")) == want);
+        }
+        closegraph();
+    }
+}
+
+TEST_F(CodesTest, F6AndAltCStepTheCode) {
+    write_file(dir.file("doc.txt"), "abc\n");
+    start({"doc.txt"});
+    const FileCode steps[] = {JIS, UTF8, SJIS, EUC};
+    for (FileCode want : steps) {
+        press("<Alt-c>#");
+        EXPECT_EQ(::settings.file_code, want);
+    }
+    press("<F6>#");
+    EXPECT_EQ(::settings.file_code, JIS);
+    press("<Alt-c><F6>#");  // from UTF8 F6 goes to EUC
+    EXPECT_EQ(::settings.file_code, EUC);
+    EXPECT_TRUE(text_at(170, status_y, "EUC"));
+}
+
+// A character with no JIS X 0208 form makes the text view-only: every save
+// refuses, under any name.
+TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
+    const std::string text = "fine\nsmile \xF0\x9F\x98\x80\n";
+    write_file(dir.file("doc.txt"), text);
+    start({"doc.txt"}, "");
+    EXPECT_EQ(lines()[1], std::string("smile ") + kGetaEuc);
+    EXPECT_TRUE(text_at(0, prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
+    const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
+    for (const char* keys : saves) {
+        SCOPED_TRACE(keys);
+        press(keys);
+        EXPECT_EQ(read_file(dir.file("doc.txt")), text);
+        EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+    }
+    // The "q" answer asks for a name and refuses too; the editor stays.
+    keys("iq<Enter>other.txt<Enter>k");
+    EXPECT_NO_THROW(main_loop_step());
+    EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's saves keep what a file is: its other hard link sees the new
+// text, a name of 255 bytes saves, a dangling link gets its target.
+TEST_F(FilesTest, SavesKeepLinksAndLongNames) {
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"hard link", "doc.txt"},
+        {"255-byte name", std::string(251, 'n') + ".txt"},
+        {"dangling link", "link.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        std::string path = dir.file(c.name);
+        std::string other = dir.file("other-name.txt");
+        std::remove(other.c_str());
+        std::remove(path.c_str());
+        if (std::string(c.what) == "dangling link") {
+            ASSERT_EQ(symlink("target.txt", path.c_str()), 0);
+        } else {
+            write_file(path, "old\n");
+            if (std::string(c.what) == "hard link") {
+                ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            }
+        }
+        start({c.name});
+        ASSERT_EQ(insert_line(0, "new"), EditStatus::Done);
+        ASSERT_EQ(write_text(0), 1);
+        EXPECT_EQ(read_file(path), std::string(c.what) == "dangling link" ? "new\n" : "new\nold\n");
+        if (std::string(c.what) == "hard link") {
+            EXPECT_EQ(read_file(other), "new\nold\n");
+        }
+        if (std::string(c.what) == "dangling link") {
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(read_file(dir.file("target.txt")), "new\n");
+        }
+        closegraph();
+    }
 }
 
 }  // namespace

@@ -70,11 +70,11 @@ TEST_F(Lookup, ChooserPicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " " + c.script);
         one_line();
-        caret_x = 0;
+        pos.caret_x = 0;
         int r = lookup(c.input, kScanF2, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(r, c.want.empty() ? 0 : 1);
-        EXPECT_EQ(caret_x, static_cast<int>(c.want.size()) * half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * half_width);
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -128,7 +128,7 @@ TEST_F(Lookup, PersonalDictionary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        use_mydict = c.mydict;
+        settings.use_mydict = c.mydict;
         one_line();
         clearband(prompt_y);
         lookup(c.input, c.scan, c.script);
@@ -199,11 +199,11 @@ namespace {
 // the pick inserted with the caret after it; an input of 30 characters is
 // dropped without a look-up.
 TEST_F(Lookup, InsertModeHandOff) {
-    insert_mode = 1;
+    modes.insert_mode = 1;
     keys("kanji<F2><Right><Enter>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
-    EXPECT_EQ(caret_x, 4 * half_width);
+    EXPECT_EQ(pos.caret_x, 4 * half_width);
     EXPECT_EQ(lookup_pending, 0);
     EXPECT_EQ(next_key(), '!');
     keys(std::string(30, 'a') + "<F2>!");

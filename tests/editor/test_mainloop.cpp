@@ -1,5 +1,6 @@
 // The main loop and cursor mode: movements, insert mode, the commands of the
 // table that the main loop owns, what they show and what they write.
+#include "bounded.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -8,12 +9,7 @@ class MainLoopTest : public EditorTest {
   protected:
     void doc(const std::string& bytes) { write_file(dir.file("doc.txt"), bytes); }
 
-    int line_index(const Line* l) const {
-        int i = 0;
-        for (Line* p = list_head->next; p != list_tail; p = p->next, ++i)
-            if (p == l) return i;
-        return -1;
-    }
+    int line_index(int32_t l) const { return is_text_line(l) ? l : -1; }
 };
 
 TEST_F(MainLoopTest, CursorMovements) {
@@ -48,11 +44,11 @@ TEST_F(MainLoopTest, CursorMovements) {
         doc(c.text);
         start({"doc.txt"});
         press(c.keys);
-        EXPECT_EQ(line_index(cur_line), c.line) << c.keys;
-        EXPECT_EQ(cursor_col, c.col) << c.keys;
-        EXPECT_EQ(cursor_row, c.row) << c.keys;
-        EXPECT_EQ(line_index(top_line), c.top) << c.keys;
-        EXPECT_EQ(caret_x, cursor_col * half_width) << c.keys;
+        EXPECT_EQ(line_index(pos.cur_line), c.line) << c.keys;
+        EXPECT_EQ(pos.cursor_col, c.col) << c.keys;
+        EXPECT_EQ(pos.cursor_row, c.row) << c.keys;
+        EXPECT_EQ(line_index(pos.top_line), c.top) << c.keys;
+        EXPECT_EQ(pos.caret_x, pos.cursor_col * half_width) << c.keys;
         closegraph();
     }
 }
@@ -60,10 +56,10 @@ TEST_F(MainLoopTest, CursorMovements) {
 TEST_F(MainLoopTest, MovesInAnEmptyTextKeepTheEnd) {
     start();
     press("<Up><Down><PgUp><PgDn><End>#");
-    EXPECT_EQ(cur_line, list_tail);
-    EXPECT_EQ(top_line, list_tail);
+    EXPECT_EQ(pos.cur_line, end_line());
+    EXPECT_EQ(pos.top_line, end_line());
     press("<Home>#");
-    EXPECT_EQ(cur_line, list_tail);
+    EXPECT_EQ(pos.cur_line, end_line());
 }
 
 TEST_F(MainLoopTest, CaretsAndMarkTrail) {
@@ -76,19 +72,19 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_TRUE(caret_at(16, 0));
     EXPECT_TRUE(blank(0, 16, 7, 19));
     // With a word marked the carets of the positions passed stay.
-    have_token_index = 1;
+    settings.have_token_index = 1;
     press("<Alt-m><Right><Right>#");
-    EXPECT_EQ(mark_col, 2);
+    EXPECT_EQ(modes.mark_col, 2);
     EXPECT_TRUE(caret_at(8, 0));
     EXPECT_TRUE(caret_at(24, 0));
     EXPECT_TRUE(caret_at(32, 0));
     press("<Down>#");
-    EXPECT_EQ(mark_col, 0);
+    EXPECT_EQ(modes.mark_col, 0);
     EXPECT_TRUE(blank(0, 16, 639, 19));
     // Without a token index ALT-m does nothing.
-    have_token_index = 0;
+    settings.have_token_index = 0;
     press("<Alt-m>#");
-    EXPECT_EQ(mark_col, 0);
+    EXPECT_EQ(modes.mark_col, 0);
 }
 
 TEST_F(MainLoopTest, InsertAndAppend) {
@@ -111,7 +107,7 @@ TEST_F(MainLoopTest, InsertAndAppend) {
         start({"doc.txt"});
         keys(c.keys);
         EXPECT_EQ(run_until_leave(), 0) << c.keys;
-        EXPECT_STREQ(first_line()->text, c.line) << c.keys;
+        EXPECT_STREQ(line_text(first_line()), c.line) << c.keys;
         closegraph();
     }
     // F5 moved the rest of the line to a new one.
@@ -142,7 +138,7 @@ TEST_F(MainLoopTest, EscAfterTheLastTwoByteCharacterStepsBack) {
     start({"doc.txt"});
     keys("i<Esc><F9>y");
     EXPECT_EQ(run_until_leave(), 0);
-    EXPECT_EQ(cursor_col, 0);
+    EXPECT_EQ(pos.cursor_col, 0);
 }
 
 TEST_F(MainLoopTest, InsertIntoAnEmptyTextOpensTheFirstLine) {
@@ -163,7 +159,7 @@ TEST_F(MainLoopTest, LongLookupInputIsDropped) {
 TEST_F(MainLoopTest, LeaveAsksWhenModified) {
     doc("xyz\n");
     start({"doc.txt"});
-    // Entering and leaving insert mode without typing sets modified.
+    // Entering and leaving insert mode without typing sets pos.modified.
     keys("i<Esc><F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
     EXPECT_EQ(run_until_leave(), 0);
     Shot s;
@@ -204,24 +200,24 @@ TEST_F(MainLoopTest, WriteCommands) {
     doc("abc\n");
     start({"doc.txt"});
     press("<F6>#");
-    EXPECT_EQ(file_code, JIS);
+    EXPECT_EQ(settings.file_code, JIS);
     EXPECT_TRUE(text_at(170, 302, "JIS"));
     press("<F6>#");
     EXPECT_TRUE(text_at(170, 302, "EUC"));
-    modified = 1;
+    pos.modified = 1;
     press("<Alt-w>#");
-    EXPECT_EQ(modified, 0);
+    EXPECT_EQ(pos.modified, 0);
     press("<F10>copy.txt<Enter>#");
     EXPECT_EQ(read_file(dir.file("copy.txt")), "abc\n");
     press("<Alt-r>doc.txt<Enter>#");
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "abc"}));
-    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(pos.modified, 1);
 }
 
 TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
     doc("abc\n");
     start({"doc.txt"});
-    copy_bounded(search_text, sizeof search_text, "nomatch");
+    bounded_copy(search.search_text, "nomatch");
     press("<Alt-s><Shot:mem.png>kn<Shot:nf.png>k#");
     Shot s;
     ASSERT_TRUE(s.load(dir.file("mem.png")));

@@ -1,6 +1,7 @@
 // Prompt-line input: echo, limits, ESC, recall, the keys that end an input
 // and the ones that change the input mode.
 #include "editor_fixture.h"
+#include "files.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class PromptTest : public EditorTest {
         keys(script);
         moveto(0, prompt_y);
         std::vector<char> out(static_cast<size_t>(maxlen) + 1);
-        end_key = lookup_pending = lookup_key = altd_flag = 0;
+        end_key = lookup_pending = lookup_key = 0;
         promptline(maxlen, out.data());
         return out.data();
     }
@@ -44,7 +45,6 @@ TEST_F(PromptTest, InputsAndHowTheyEnd) {
         EXPECT_EQ(ask(c.script, c.maxlen), c.result) << c.script;
         EXPECT_EQ(end_key, c.end) << c.script;
         EXPECT_EQ(lookup_pending, c.lookup) << c.script;
-        EXPECT_EQ(altd_flag, c.altd) << c.script;
         if (c.lookup) {
             EXPECT_EQ(lookup_key, c.end);
         }
@@ -62,6 +62,18 @@ TEST_F(PromptTest, EchoAndBackspace) {
     ASSERT_TRUE(s.load(dir.file("e.png")));
     EXPECT_TRUE(s.text_at(128, prompt_y, "ab"));
     EXPECT_FALSE(s.ink(144 + 3, prompt_y + 3));
+}
+
+// File names fill the field and no key after runs as a command.
+TEST_F(PromptTest, AFullFileNameFieldRefusesKeys) {
+    start({}, "");
+    const std::string name(kFileAnswerMax, 'n');
+    ASSERT_EQ(insert_line(0, "text"), EditStatus::Done);
+    // The answer to "Write to file: ", then keys that would edit the text.
+    keys(name + "extra keys jjdd<Enter>#");
+    EXPECT_EQ(write_text(1), 1);
+    EXPECT_EQ(getkey(), '#');
+    EXPECT_EQ(read_file(dir.file(name)), "text\n");
 }
 
 TEST_F(PromptTest, TheKeyAfterAFullFieldIsLostWhole) {
@@ -96,16 +108,16 @@ TEST_F(PromptTest, ModeKeys) {
     start();
     set_input_mode(0);
     ask("<F3><Shot:m.png>x<Enter>", 80);
-    EXPECT_EQ(input_mode, 1);
+    EXPECT_EQ(input.input_mode, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("m.png")));
     EXPECT_TRUE(s.text_at(72, 311, "ascii"));
     ask("<F3>x<Enter>", 80);
-    EXPECT_EQ(input_mode, 2);
+    EXPECT_EQ(input.input_mode, 2);
     ask("<F11>x<Enter>", 80);
-    EXPECT_EQ(input_mode, 0);
+    EXPECT_EQ(input.input_mode, 0);
     ask("<F12>x<Enter>", 80);
-    EXPECT_EQ(input_mode, 1);
+    EXPECT_EQ(input.input_mode, 1);
 }
 
 TEST_F(PromptTest, HelpKeyStartsTheInputOver) {

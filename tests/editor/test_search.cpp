@@ -1,5 +1,6 @@
 // Goto and the searches: the line chosen, the cursor column, the kept match
 // position for n and N, the pieces of the search text and its limit.
+#include "bounded.h"
 #include "fixtures/edit_session.h"
 
 namespace {
@@ -11,10 +12,21 @@ TEST_F(Search, Goto) {
         const char* keys;
         int want;
     } cases[] = {
-        {"0<Enter>", 0},  {"1<Enter>", 1},     {"3<Enter>", 3}, {"4<Enter>", 4},
-        {"5<Enter>", 4},  {"99999<Enter>", 4},  // five digits fill the field; the sixth key ends it
-        {"-3<Enter>", 0}, {"<Esc>", 0},        {"<Enter>", 0},  {"x<Enter>", 0},
-        {"2x<Enter>", 2}, {"+2<Enter>", 2},
+        {"0<Enter>", 0},
+        {"1<Enter>", 1},
+        {"3<Enter>", 3},
+        {"4<Enter>", 4},
+        {"5<Enter>", 4},
+        {"99999<Enter>", 4},
+        // Nine digits fill the field; further digits are refused until Enter.
+        {"0000000012<Enter>", 1},
+        {"0000000003<Enter>", 0},
+        {"-3<Enter>", 0},
+        {"<Esc>", 0},
+        {"<Enter>", 0},
+        {"x<Enter>", 0},
+        {"2x<Enter>", 2},
+        {"+2<Enter>", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -24,9 +36,22 @@ TEST_F(Search, Goto) {
         go(2, 2, 1);
         keys(c.keys);
         gotoline();
-        EXPECT_EQ(index_of(cur_line), c.want);
-        EXPECT_EQ(top_line, cur_line);
+        EXPECT_EQ(index_of(pos.cur_line), c.want);
+        EXPECT_EQ(pos.top_line, pos.cur_line);
     }
+}
+
+// Goto reaches lines past 99,999.
+TEST_F(Search, GotoFarLines) {
+    LineBatch batch;
+    for (int i = 0; i < 150000; ++i) {
+        std::string l = "l" + std::to_string(i);
+        ASSERT_TRUE(batch.add(l.data(), l.size()));
+    }
+    ASSERT_EQ(insert_batch(0, batch), EditStatus::Done);
+    keys("123456<Enter>");
+    gotoline();
+    EXPECT_STREQ(line_text(pos.cur_line), "l123456");
 }
 
 // A text without lines: goto and the searches change nothing.
@@ -34,8 +59,8 @@ TEST_F(Search, EmptyText) {
     set_lines({});
     keys("3<Enter>");
     gotoline();
-    EXPECT_EQ(cur_line, list_tail);
-    EXPECT_EQ(top_line, list_tail);
+    EXPECT_EQ(pos.cur_line, end_line());
+    EXPECT_EQ(pos.top_line, end_line());
     EXPECT_EQ(findnext(kSearchForward), 0);
     EXPECT_EQ(findnext(kSearchBackward), 0);
 }
@@ -78,25 +103,25 @@ TEST_F(Search, FindNext) {
         create_store();
         set_lines(lines);
         search_reset();
-        copy_bounded(search_text, sizeof search_text, c.text);
+        bounded_copy(search.search_text, c.text);
         go(c.start_line, 0, 0);
         int n = 0;
         for (const Step& s : c.steps) {
             SCOPED_TRACE(n++);
             if (s.move_to >= 0) go(s.move_to, 0, 0);
-            Line* before = cur_line;
-            int16_t col = cursor_col;
+            int32_t before = pos.cur_line;
+            int16_t col = pos.cursor_col;
             int found = findnext(s.dir);
             if (s.want_line < 0) {
                 EXPECT_EQ(found, 0);
-                EXPECT_EQ(cur_line, before);
-                EXPECT_EQ(cursor_col, col);
+                EXPECT_EQ(pos.cur_line, before);
+                EXPECT_EQ(pos.cursor_col, col);
             } else {
                 EXPECT_EQ(found, 1);
-                EXPECT_EQ(index_of(cur_line), s.want_line);
-                EXPECT_EQ(top_line, cur_line);
-                EXPECT_EQ(cursor_col, s.want_col);
-                EXPECT_EQ(match_end, s.want_col + static_cast<int>(std::strlen(c.text)));
+                EXPECT_EQ(index_of(pos.cur_line), s.want_line);
+                EXPECT_EQ(pos.top_line, pos.cur_line);
+                EXPECT_EQ(pos.cursor_col, s.want_col);
+                EXPECT_EQ(search.match_end, s.want_col + static_cast<int>(std::strlen(c.text)));
             }
         }
     }
@@ -106,12 +131,12 @@ TEST_F(Search, FindNext) {
 // searches that line from its start.
 TEST_F(Search, DeletedMatchLineForgotten) {
     set_lines({"abc abc", "x"});
-    copy_bounded(search_text, sizeof search_text, "abc");
+    bounded_copy(search.search_text, "abc");
     ASSERT_EQ(findnext(kSearchForward), 1);
     ASSERT_EQ(findnext(kSearchForward), 1);
-    EXPECT_EQ(match_line, first_line());
+    EXPECT_EQ(search.match_line, first_line());
     delete_line();
-    EXPECT_EQ(match_line, nullptr);
+    EXPECT_EQ(search.match_line, -1);
 }
 
 // The search text is built from answers converted in the current input mode;
@@ -165,9 +190,9 @@ TEST_F(Search, SearchInput) {
         search_reset();
         keys(c.keys);
         EXPECT_EQ(searchinput(c.dir), c.want_found);
-        EXPECT_STREQ(search_text, c.want_text);
-        EXPECT_EQ(index_of(cur_line), c.want_line);
-        EXPECT_EQ(cursor_col, c.want_col);
+        EXPECT_STREQ(search.search_text, c.want_text);
+        EXPECT_EQ(index_of(pos.cur_line), c.want_line);
+        EXPECT_EQ(pos.cursor_col, c.want_col);
     }
 }
 
@@ -179,15 +204,15 @@ TEST_F(Search, SearchTextLimit) {
     // 40 + 39 bytes fit exactly; a further piece of 1 does not.
     keys("<F12>" + answer + "<Enter>" + std::string(39, 'a') + "<Enter>a<Enter>!<Esc>");
     EXPECT_EQ(searchinput(kSearchForward), 1);
-    EXPECT_EQ(std::string(search_text), std::string(79, 'a'));
+    EXPECT_EQ(std::string(search.search_text), std::string(79, 'a'));
 
     search_reset();
     EXPECT_EQ(append_search_piece(std::string(79, 'b').c_str()), 1);
     EXPECT_EQ(append_search_piece("c"), 0);
-    EXPECT_EQ(std::string(search_text), std::string(79, 'b'));
+    EXPECT_EQ(std::string(search.search_text), std::string(79, 'b'));
     search_reset();
     EXPECT_EQ(append_search_piece(std::string(80, 'b').c_str()), 0);
-    EXPECT_STREQ(search_text, "");
+    EXPECT_STREQ(search.search_text, "");
 }
 
 }  // namespace

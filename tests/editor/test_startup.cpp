@@ -17,7 +17,7 @@ class StartupTest : public EditorTest {
         argv.push_back(nullptr);
         startup_reset();
         read_config();
-        file_name[0] = '\0';
+        ::settings.file_name[0] = '\0';
         apply_options(static_cast<int>(args.size()), argv.data());
     }
 
@@ -30,7 +30,7 @@ class StartupTest : public EditorTest {
 TEST_F(StartupTest, Options) {
     struct Case {
         std::vector<std::string> args;
-        int code;
+        FileCode code;
         const char* end;
         int kind;
         const char* name;
@@ -45,24 +45,24 @@ TEST_F(StartupTest, Options) {
     };
     for (const Case& c : cases) {
         settings(c.args);
-        EXPECT_EQ(file_code, c.code);
-        EXPECT_STREQ(line_end, c.end);
-        EXPECT_EQ(dict_kind, c.kind);
-        EXPECT_STREQ(file_name, c.name);
+        EXPECT_EQ(::settings.file_code, c.code);
+        EXPECT_STREQ(::settings.line_end, c.end);
+        EXPECT_EQ(::settings.dict_kind, c.kind);
+        EXPECT_STREQ(::settings.file_name, c.name);
     }
     settings({"-s"});
-    EXPECT_STREQ(dict_path, "\\kanji\\skkjis");
-    EXPECT_STREQ(dict_index_path, "\\kanji\\skkjis.ind");
+    EXPECT_STREQ(::settings.dict_path, "\\kanji\\skkjis");
+    EXPECT_STREQ(::settings.dict_index_path, "\\kanji\\skkjis.ind");
     settings({});
-    EXPECT_STREQ(dict_path, "\\kanji\\wnndict");
-    EXPECT_STREQ(dict_index_path, "\\kanji\\wnndict.ind");
+    EXPECT_STREQ(::settings.dict_path, "\\kanji\\wnndict");
+    EXPECT_STREQ(::settings.dict_index_path, "\\kanji\\wnndict.ind");
 }
 
 TEST_F(StartupTest, LongFileNames) {
     // Host paths are longer than 79 characters; they are kept whole.
     std::string name(1023, 'n');
     settings({name});
-    EXPECT_EQ(std::string(file_name), name);
+    EXPECT_EQ(std::string(::settings.file_name), name);
     // A longer one is refused rather than cut, since a cut name is another file.
     EXPECT_THROW(settings({name + "n"}), Left);
 }
@@ -70,7 +70,8 @@ TEST_F(StartupTest, LongFileNames) {
 TEST_F(StartupTest, ConfigurationFile) {
     struct Case {
         const char* text;
-        int code, last, status, prompt, glosa, mydict, kind;
+        FileCode code;
+        int last, status, prompt, glosa, mydict, kind;
         const char* end;
     } cases[] = {
         {"codetype jis\n", JIS, 14, 302, 324, 1, 0, 1, "\n"},
@@ -94,24 +95,24 @@ TEST_F(StartupTest, ConfigurationFile) {
         rc(c.text);
         display_reset();
         settings({});
-        EXPECT_EQ(file_code, c.code) << c.text;
+        EXPECT_EQ(::settings.file_code, c.code) << c.text;
         EXPECT_EQ(last_row, c.last) << c.text;
         EXPECT_EQ(status_y, c.status) << c.text;
         EXPECT_EQ(prompt_y, c.prompt) << c.text;
         EXPECT_EQ(result_y, c.prompt) << c.text;
-        EXPECT_EQ(use_glosa, c.glosa) << c.text;
-        EXPECT_EQ(use_mydict, c.mydict) << c.text;
-        EXPECT_EQ(dict_kind, c.kind) << c.text;
-        EXPECT_STREQ(line_end, c.end) << c.text;
+        EXPECT_EQ(::settings.use_glosa, c.glosa) << c.text;
+        EXPECT_EQ(::settings.use_mydict, c.mydict) << c.text;
+        EXPECT_EQ(::settings.dict_kind, c.kind) << c.text;
+        EXPECT_STREQ(::settings.line_end, c.end) << c.text;
     }
 }
 
 TEST_F(StartupTest, OptionsWinOverTheConfigurationFile) {
     rc("codetype euc dictionary skk filetype unix");
     settings({"-j", "-s", "-m", "x"});
-    EXPECT_EQ(file_code, JIS);
-    EXPECT_EQ(dict_kind, 2);
-    EXPECT_STREQ(line_end, "\r\n");
+    EXPECT_EQ(::settings.file_code, JIS);
+    EXPECT_EQ(::settings.dict_kind, 2);
+    EXPECT_STREQ(::settings.line_end, "\r\n");
 }
 
 TEST_F(StartupTest, FontHalfSize) {
@@ -142,9 +143,11 @@ TEST_F(StartupTest, UsageTextAndStatus255) {
     EXPECT_EQ(r.out, "Usage:  " + prog +
                          "  <-j, -m> <filename>\n"
                          "\t     -j  Input JIS codes (default is EUC)\n"
+                         "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
                          "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
                          "\t     -s  Use skkjis files instead of wnndict files \n");
     EXPECT_EQ(run_shell(dir.path, kobri("-")).status, 255);
+    EXPECT_EQ(run_shell(dir.path, kobri("-c latin1 doc.txt")).status, 255);
 }
 
 TEST_F(StartupTest, MissingFontFilesEndWith255BeforeGraphics) {
@@ -171,7 +174,28 @@ TEST_F(StartupTest, KanjiVariableNamesTheFirstFontFile) {
     EXPECT_EQ(r.status, 0) << r.out;
     r = run_shell(dir.path, kobri("", "BGI_KEYS=keys 'KANJI=\\nowhere'"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Init_SJIS: Font File " + dir.path + "/nowhere/kjfont16.rev not Found\n");
+    EXPECT_EQ(r.out, "Init_SJIS: Font File " + dir.path +
+                         "/nowhere/kjfont16.rev not Found\nkobri: the kanji directory " + dir.path +
+                         "/nowhere is missing: kanji-setup prepares it (in a build tree, "
+                         "DOSROOT=build/drive)\n");
+}
+
+// Without a kanji directory the message says what was tried and how to make it.
+TEST_F(StartupTest, AMissingKanjiDirectoryIsExplained) {
+    write_file(dir.file("keys"), "<F9>");
+    std::string empty = dir.file("empty");
+    mkdir(empty.c_str(), 0755);
+    RunResult r = run_shell(
+        dir.path, "DOSROOT='" + empty + "' BGI_DISPLAY=headless '" BIN_DIR "/kobri' doc.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Reading file doc.txt\nwnnlook: couldn't open \\kanji\\wnndict.ind \nkobri: tried " +
+                  empty +
+                  "/kanji/wnndict.ind: No such file or directory\nkobri: the kanji "
+                  "directory " +
+                  empty +
+                  "/kanji is missing: kanji-setup prepares it (in a "
+                  "build tree, DOSROOT=build/drive)\n");
 }
 
 TEST_F(StartupTest, NoDisplayEndsWithStatus1) {
@@ -198,15 +222,15 @@ TEST_F(StartupTest, ReadOnlyFileIsLoaded) {
     chmod(dir.file("ro.txt").c_str(), 0444);
     start({"ro.txt"});
     EXPECT_EQ(lines(), std::vector<std::string>{"keep me"});
-    EXPECT_STREQ(file_name, "ro.txt");
+    EXPECT_STREQ(::settings.file_name, "ro.txt");
 }
 
 TEST_F(StartupTest, MissingFileGivesAnEmptyTextWithTheName) {
     start({"new.txt"});
     EXPECT_TRUE(text_empty());
-    EXPECT_STREQ(file_name, "new.txt");
-    insert_mode = 0;
-    EXPECT_EQ(cur_line, list_tail);
+    EXPECT_STREQ(::settings.file_name, "new.txt");
+    modes.insert_mode = 0;
+    EXPECT_EQ(pos.cur_line, end_line());
 }
 
 }  // namespace

@@ -155,18 +155,18 @@ std::vector<std::string> stored_lines(const std::string& bytes) {
 }
 
 // Loads a saved file through the editor's own reader; the number of lines.
-int load_lines(const std::string& path, int code) {
+int load_lines(const std::string& path, FileCode code) {
     linestore_reset();
     files_reset();
     create_store();
-    file_code = code;
+    settings.file_code = code;
     FILE* fp = std::fopen(path.c_str(), "rb");
     if (fp == nullptr) return -1;
     load_text(fp, 1);
     std::fclose(fp);
     int n = 0;
-    for (Line* p = first_line(); p != list_tail; p = p->next) {
-        EXPECT_LE(std::strlen(p->text), static_cast<size_t>(kLineLimit));
+    for (int32_t l = 0; l < store_lines(); ++l) {
+        EXPECT_LE(std::strlen(line_text(l)), static_cast<size_t>(kLineLimit));
         ++n;
     }
     return n;
@@ -208,7 +208,7 @@ void random_run(const std::string& opts, int want, unsigned seed) {
         std::string bytes = read_file(path);
         for (const std::string& l : stored_lines(bytes))
             EXPECT_LE(l.size(), static_cast<size_t>(kLineLimit)) << name << " has a line too long";
-        int code = bytes.find('\x1b') != std::string::npos ? JIS : EUC;
+        FileCode code = bytes.find('\x1b') != std::string::npos ? JIS : EUC;
         int n = load_lines(path, code);
         sizes += std::string(" ") + name + (code == JIS ? " (JIS) " : " ") + std::to_string(n) +
                  " lines";

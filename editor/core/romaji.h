@@ -1,9 +1,18 @@
 // Romaji-to-kana conversion and the input mode of the editor.
 //
-// The input mode is a mode number and three flags (input_mode, kana_column,
-// english_flag, jascii_flag, declared in state.h).  convert_romaji turns one
+// The input mode is a mode number and three flags (the InputState record,
+// written only here).  convert_romaji turns one
 // input line into 7-bit JIS kana, full-width letters or plain ASCII.
 #pragma once
+
+// The input mode of the prompt line.
+struct InputState {
+    int input_mode = 0;   // 0 hiragana, 1 ascii, 2 katakana, 3 jascii
+    int kana_column = 1;  // 1 hiragana strings, 0 katakana strings
+    int english_flag = 0;
+    int jascii_flag = 0;
+};
+extern InputState input;
 
 // Fixed sizes of the romaji table.
 constexpr int kRomajiEntries = 150;  // keys of the table, all unique

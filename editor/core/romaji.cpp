@@ -5,12 +5,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "state.h"
-
-int input_mode = 0;
-int kana_column = 1;
-int english_flag = 0;
-int jascii_flag = 0;
+InputState input;
 
 namespace {
 
@@ -329,17 +324,17 @@ constexpr char kJisRow3 = 0x23;
 int convert_english(const char* p, Out& o, int* is_jis) {
     // Every output byte of a jascii line is part of a row-3 code, even when a
     // "~" later in the line switches back to hiragana.
-    int jascii_line = jascii_flag;
+    int jascii_line = input.jascii_flag;
     for (; *p != '\0'; ++p) {
         char c = *p;
         if (c == '~') {
-            english_flag = 0;
-            jascii_flag = 0;
-            kana_column = 1;
+            input.english_flag = 0;
+            input.jascii_flag = 0;
+            input.kana_column = 1;
             break;
         }
-        if (english_flag && c == '\\' && (p[1] == '~' || p[1] == '|')) c = *++p;
-        if (jascii_flag) {
+        if (input.english_flag && c == '\\' && (p[1] == '~' || p[1] == '|')) c = *++p;
+        if (input.jascii_flag) {
             unsigned char u = static_cast<unsigned char>(c);
             // A blank or control character has no row-3 code; its bytes would not be EUC-JP.
             if (u < kJisCellMin || u > kJisCellMax) return 0;
@@ -358,7 +353,7 @@ int convert_kana(const char* p, Out& o, int* is_jis) {
     while (*p != '\0') {
         if (*p == ' ') return 0;
         if (*p == '|') {
-            kana_column = !kana_column;
+            input.kana_column = !input.kana_column;
             if (p[1] == '\0') return 1;
             ++p;
         }
@@ -367,7 +362,7 @@ int convert_kana(const char* p, Out& o, int* is_jis) {
             *is_jis = 0;
             return 0;
         }
-        if (!put_str(o, kana_column ? e->hira : e->kata)) return 0;
+        if (!put_str(o, input.kana_column ? e->hira : e->kata)) return 0;
         p += e->keylen;
     }
     return 1;
@@ -378,32 +373,32 @@ int convert_kana(const char* p, Out& o, int* is_jis) {
 void romaji_reset() { set_input_mode(0); }
 
 void set_input_mode(int m) {
-    if (m == kNextMode) m = (input_mode + 1) % kModeCount;
+    if (m == kNextMode) m = (input.input_mode + 1) % kModeCount;
     if (m < 0 || m >= kModeCount) return;
-    input_mode = m;
-    kana_column = kModes[m].kana_column;
-    english_flag = kModes[m].english;
-    jascii_flag = kModes[m].jascii;
+    input.input_mode = m;
+    input.kana_column = kModes[m].kana_column;
+    input.english_flag = kModes[m].english;
+    input.jascii_flag = kModes[m].jascii;
 }
 
 const char* input_mode_label() {
-    if (english_flag) return kana_column ? "jascii" : "ascii";
-    return kana_column ? "hiragana" : "katakana";
+    if (input.english_flag) return input.kana_column ? "jascii" : "ascii";
+    return input.kana_column ? "hiragana" : "katakana";
 }
 
 int convert_romaji(const char* line, char* out, int outsize, int* is_jis) {
     assert(out != nullptr && outsize > 0);
     Out o{out, outsize, 0};
     out[0] = '\0';
-    bool english = english_flag || jascii_flag;
+    bool english = input.english_flag || input.jascii_flag;
     const char* p = line;
     if (*p == '|') {
-        kana_column = 0;
+        input.kana_column = 0;
         ++p;
     } else if (*p == '~') {
-        english_flag = 1;
-        kana_column = 0;
-        jascii_flag = 0;
+        input.english_flag = 1;
+        input.kana_column = 0;
+        input.jascii_flag = 0;
         english = true;
         ++p;
     }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "romaji.h"
-#include "state.h"
 
 namespace {
 
@@ -187,7 +186,7 @@ TEST_F(Romaji, MarkersLastAcrossLines) {
     EXPECT_EQ(convert("ka").out, "ka");
     EXPECT_EQ(convert("x~y").out, "x");
     EXPECT_EQ(convert("ka").out, jis("か"));
-    EXPECT_EQ(input_mode, 0);
+    EXPECT_EQ(input.input_mode, 0);
 }
 
 TEST_F(Romaji, Modes) {
@@ -205,19 +204,19 @@ TEST_F(Romaji, Modes) {
     };
     for (auto& r : rows) {
         set_input_mode(r.request);
-        EXPECT_EQ(input_mode, r.mode) << r.request;
-        EXPECT_EQ(kana_column, r.kana);
-        EXPECT_EQ(english_flag, r.english);
-        EXPECT_EQ(jascii_flag, r.jascii);
+        EXPECT_EQ(input.input_mode, r.mode) << r.request;
+        EXPECT_EQ(input.kana_column, r.kana);
+        EXPECT_EQ(input.english_flag, r.english);
+        EXPECT_EQ(input.jascii_flag, r.jascii);
         EXPECT_STREQ(input_mode_label(), r.label);
     }
     // A marker changes the flags, not the mode number.
     set_input_mode(0);
     convert("|a");
-    EXPECT_EQ(input_mode, 0);
+    EXPECT_EQ(input.input_mode, 0);
     EXPECT_STREQ(input_mode_label(), "katakana");
     set_input_mode(4);
-    EXPECT_EQ(input_mode, 1);
+    EXPECT_EQ(input.input_mode, 1);
 }
 
 // Output that would not fit is refused without writing past the buffer.

@@ -1,0 +1,407 @@
+// The EUC and JIS readers and the writer.
+#include "textfile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kTab = 8;                   // TAB stops of the JIS reader
+constexpr int kEsc = 27;                  // starts a JIS escape sequence
+constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
+
+bool is_high(int c) { return (c & 0x80) != 0; }
+
+}  // namespace
+
+LineReader::LineReader(FILE* fp) : fp_(fp), buf_(static_cast<char*>(std::malloc(kReadBlock))) {}
+LineReader::~LineReader() { std::free(buf_); }
+
+// Reads and converts until the buffer is full or the file ends; false
+// when nothing was added.
+bool LineReader::fill() {
+    if (!decoding_) return fill_raw();
+    if (buf_ == nullptr) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    bool added = false;
+    while (end_ < kReadBlock) {
+        if (decoded_.empty()) {
+            if (src_done_) break;
+            raw_.resize(kReadBlock / 4);
+            size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
+            if (got == 0) {
+                src_done_ = true;
+                if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+                decode_finish(decoder_, decoded_);
+                if (decoded_.empty()) break;
+            } else {
+                decode_block(decoder_, std::string_view(raw_.data(), got), decoded_);
+                continue;
+            }
+        }
+        size_t n = decoded_.size() < kReadBlock - end_ ? decoded_.size() : kReadBlock - end_;
+        std::memcpy(buf_ + end_, decoded_.data(), n);
+        decoded_.erase(0, n);
+        end_ += n;
+        added = true;
+    }
+    return added;
+}
+
+bool LineReader::fill_raw() {
+    if (src_done_ || buf_ == nullptr) return false;
+    // Keeps the unread bytes at the front.
+    if (pos_ > 0) {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    size_t got = std::fread(buf_ + end_, 1, kReadBlock - end_, fp_);
+    if (detector_ != nullptr && got > 0)
+        detect_feed(*detector_, std::string_view(buf_ + end_, got));
+    end_ += got;
+    if (got == 0) {
+        src_done_ = true;
+        if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+int LineReader::next_byte() {
+    if (npushed_ > 0) return pushed_[--npushed_];
+    if (pos_ == end_ && !fill()) return EOF;
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+void LineReader::push_back(int c) {
+    if (c != EOF && npushed_ < 2) pushed_[npushed_++] = c;
+}
+
+int LineReader::read_line_euc(char* buf) {
+    continues_ = false;
+    int n = 0;
+    bool got_any = false;
+    bool ended = false;
+    while (n < kEucReadMax) {
+        int c = next_byte();
+        if (c == EOF) break;
+        got_any = true;
+        if (c == '\0') continue;  // a NUL byte cannot be held in a line
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+    }
+    buf[n] = '\0';
+    if (!got_any) {
+        eof_ = true;
+        return 0;
+    }
+    if (!ended && n == kEucReadMax) {
+        // The piece is full.  It never ends on the first byte of a pair: that
+        // byte goes back to begin the next piece.
+        int pos = 0;
+        int last = 0;
+        while (pos < n) {
+            last = pos;
+            pos += is_high(static_cast<unsigned char>(buf[pos])) ? 2 : 1;
+        }
+        continues_ = true;
+        if (pos > n) {
+            push_back(static_cast<unsigned char>(buf[last]));
+            buf[--n] = '\0';
+        } else {
+            // A line end right after a full piece belongs to it, so it does
+            // not add an empty line.
+            int c = next_byte();
+            if (c == '\r') {
+                int c2 = next_byte();
+                if (c2 != '\n') {
+                    push_back(c2);
+                    push_back(c);
+                } else {
+                    continues_ = false;
+                    note_end(true);
+                }
+            } else if (c != '\n') {
+                push_back(c);
+            } else {
+                continues_ = false;
+                note_end(buf[n - 1] == '\r');
+            }
+        }
+        // The end of the file ends the last piece too.
+        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) continues_ = false;
+    } else if (ended) {
+        note_end(n >= 2 && buf[n - 2] == '\r');
+    }
+    for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
+        buf[--n] = '\0';
+    return 1;
+}
+
+int LineReader::read_line_jis(char* buf) {
+    continues_ = false;
+    int n = 0;
+    int kanji = jis_carry_kanji_;
+    int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
+    bool saw_cr = false;
+    jis_carry_kanji_ = 0;
+    for (;;) {
+        int c = next_byte();
+        if (c == EOF) {
+            eof_ = true;
+            buf[n] = '\0';
+            return 0;
+        }
+        if (c == '\r') {
+            saw_cr = true;
+            continue;
+        }
+        if (n >= kJisBreak && !kanji && c != '\t') {
+            buf[n] = '\0';
+            if (c != '\n')
+                push_back(c);
+            else
+                note_end(saw_cr);
+            continues_ = c != '\n';
+            return 1;
+        }
+        if (c == kEsc) {
+            int c1 = next_byte();
+            int c2 = c1 == EOF ? EOF : next_byte();
+            if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
+                if (!kanji) run = 0;
+                kanji = 1;
+                continue;
+            }
+            if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
+                kanji = 0;
+                continue;
+            }
+            // An ESC that starts no known sequence is kept as it stands; the
+            // bytes after it are read again as text.
+            push_back(c2);
+            push_back(c1);
+            buf[n++] = static_cast<char>(c);
+            run = 0;
+            if (n >= kJisLineMax) {
+                buf[n] = '\0';
+                jis_carry_kanji_ = kanji;
+                continues_ = true;
+                return 0;
+            }
+            continue;
+        }
+        if (c == '\t') {
+            int to = (n / kTab + 1) * kTab;
+            if (to > kJisLineMax) to = kJisLineMax;
+            while (n < to) buf[n++] = ' ';
+            run = 0;
+            if (n >= kJisLineMax) {
+                buf[n] = '\0';
+                jis_carry_kanji_ = kanji;
+                continues_ = true;
+                return 0;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            if (!kanji) {
+                buf[n] = '\0';
+                note_end(saw_cr);
+                return 1;
+            }
+            continue;
+        }
+        if (kanji) {
+            if (n == kJisLineMax - 1 && run % 2 == 0) {
+                // The first byte of a pair would be the last of the line: it
+                // begins the next line instead.
+                push_back(c);
+                buf[n] = '\0';
+                jis_carry_kanji_ = 1;
+                continues_ = true;
+                return 0;
+            }
+            buf[n++] = static_cast<char>(c | 0x80);
+            ++run;
+        } else {
+            buf[n++] = static_cast<char>(c);
+        }
+        if (n >= kJisLineMax) {
+            buf[n] = '\0';
+            jis_carry_kanji_ = kanji;
+            continues_ = true;
+            return 0;
+        }
+    }
+}
+
+// The common EUC lines in place: a line end within the reader's limit and
+// no NUL before it.  Returns the lines taken; anything else is left for
+// read_line_euc.
+int LineReader::euc_fast(LineBatch& batch) {
+    int taken = 0;
+    // The first NUL of the buffer, found once: lines before it need no look.
+    const char* nul = static_cast<const char*>(std::memchr(buf_ + pos_, '\0', end_ - pos_));
+    const char* limit = nul != nullptr ? nul : buf_ + end_;
+    for (;;) {
+        const char* p = buf_ + pos_;
+        size_t avail = static_cast<size_t>(limit - p);
+        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
+        if (nl == nullptr) return taken;
+        size_t k = static_cast<size_t>(nl - p);
+        size_t len = k;
+        const bool crlf = len > 0 && p[len - 1] == '\r';
+        if (crlf) --len;
+        note_end(crlf);
+        if (!batch.add(p, len)) return -1;
+        pos_ += k + 1;
+        ++taken;
+    }
+}
+
+bool LineReader::read_all(FileCode code, LineBatch& batch) {
+    // UTF-8 and Shift_JIS become EUC-JP as they are read, and are then cut
+    // into lines as EUC-JP is.
+    decoding_ = code == UTF8 || code == SJIS;
+    if (decoding_) {
+        decoder_start(decoder_, code);
+        code = EUC;
+    }
+    char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
+    static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
+                  "line buffer fits both readers");
+    if (buf_ == nullptr) return false;
+    eof_ = false;
+    for (;;) {
+        if (code == EUC && npushed_ == 0) {
+            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+            int got = euc_fast(batch);
+            if (got < 0) return false;
+            if (got > 0) continue;
+            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+        }
+        line[0] = '\0';
+        if (code == EUC)
+            read_line_euc(line);
+        else
+            read_line_jis(line);
+        size_t len = std::strlen(line);
+        if (len == 0 && eof_) return true;
+        if (!batch.add(line, len, continues_)) return false;
+        if (eof_) return true;
+    }
+}
+
+namespace {
+
+// The JIS form of one line at out (room for 4 bytes a byte and 3 more):
+// runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
+// Returns the end of what was written.
+char* put_jis(std::string_view t, char* out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
+    const unsigned char* const end = p + t.size();
+    while (p < end) {
+        if (!is_high(*p)) {
+            *out++ = static_cast<char>(*p++);
+            continue;
+        }
+        std::memcpy(out, "\x1b$B", 3);
+        out += 3;
+        do *out++ = static_cast<char>(*p++ & 0x7F);
+        while (p < end && is_high(*p));
+        std::memcpy(out, "\x1b(J", 3);
+        out += 3;
+    }
+    return out;
+}
+
+}  // namespace
+
+FileCode detect_file_code(FILE* fp) {
+    CodeDetector d;
+    std::string block(kReadBlock, '\0');
+    size_t got;
+    while ((got = std::fread(block.data(), 1, block.size(), fp)) > 0)
+        detect_feed(d, std::string_view(block.data(), got));
+    bool bad = std::ferror(fp) != 0;
+    std::clearerr(fp);
+    std::rewind(fp);
+    return bad ? EUC : detect_result(d);
+}
+
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom) {
+    // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
+    // full buffer converted before it is written.
+    const bool encoding = code == UTF8 || code == SJIS;
+    Encoder enc;
+    std::string converted;
+    if (encoding) encoder_start(enc, code, bom);
+    const FileCode form = encoding ? EUC : code;
+    // Lines are gathered in a buffer of about kWriteBlock bytes, written
+    // with one fwrite each time it fills.
+    std::string buf;
+    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 8);
+    char* at = buf.data();
+    bool ok = true;
+    auto put = [&](const char* p, size_t n) {
+        if (n > 0 && std::fwrite(p, 1, n, fp) != n) ok = false;
+    };
+    auto flush = [&]() {
+        size_t n = static_cast<size_t>(at - buf.data());
+        if (encoding) {
+            converted.clear();
+            encode_block(enc, std::string_view(buf.data(), n), converted);
+            put(converted.data(), converted.size());
+        } else {
+            put(buf.data(), n);
+        }
+        at = buf.data();
+    };
+    each_line([&](std::string_view t, bool continues) {
+        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
+            flush();
+            if (worst > buf.size()) buf.resize(worst);
+            at = buf.data();
+        }
+        if (form == EUC) {
+            std::memcpy(at, t.data(), t.size());
+            at += t.size();
+        } else {
+            at = put_jis(t, at);
+        }
+        // A piece of a longer line goes on in the next line of the text.
+        if (!continues) {
+            std::memcpy(at, line_end.data(), line_end.size());
+            at += line_end.size();
+        }
+        if (static_cast<size_t>(at - buf.data()) >= kWriteBlock) flush();
+        return ok;
+    });
+    if (ok) flush();
+    if (ok && encoding) {
+        converted.clear();
+        encode_finish(enc, converted);
+        put(converted.data(), converted.size());
+        // A byte with no form in the code would be written as the
+        // substitute: the save is refused rather than alter the text.
+        if (enc.report.unencodable.count != 0) {
+            errno = EILSEQ;
+            ok = false;
+        }
+    }
+    return ok;
+}

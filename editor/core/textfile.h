@@ -1,0 +1,105 @@
+// Reading and writing the text in EUC-JP, 7-bit JIS, UTF-8 or Shift_JIS with
+// LF or CR LF line ends.  The text is EUC-JP inside; UTF-8 and Shift_JIS are
+// converted on the way in and out (filecode.h).  The readers take a stream
+// the caller opened, the writer writes to a stream the caller gives; opening
+// and committing files is the caller's.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "filecode.h"
+#include "textstore.h"
+
+// The codes by their old short names.
+constexpr FileCode EUC = FileCode::Euc;
+constexpr FileCode JIS = FileCode::Jis;
+constexpr FileCode UTF8 = FileCode::Utf8;
+constexpr FileCode SJIS = FileCode::Sjis;
+
+constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
+constexpr int kEucLineBuf = 200;  // its buffer, NUL included
+constexpr int kJisBreak =
+    120;  // stored bytes after which a JIS line ends at the next one-byte character
+constexpr int kJisLineMax = 200;  // a JIS line is never longer
+constexpr int kJisLineBuf = kJisLineMax + 1;
+constexpr size_t kReadBlock = 1u << 20;  // bytes read from the file at a time
+
+// A file read line by line: blocks of kReadBlock bytes and the bytes a
+// reader gave back for its next line.
+class LineReader {
+  public:
+    explicit LineReader(FILE* fp);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // One line in EUC form into buf (kEucLineBuf bytes); 1 while the file
+    // goes on, 0 at its end.  A cut at kEucReadMax never splits a two-byte
+    // character.
+    int read_line_euc(char* buf);
+    // One line in JIS form into buf (kJisLineBuf bytes), stored as EUC; 1
+    // when the line ended at LF or at the 120-byte break, 0 at the end of
+    // the file or at 200 bytes.
+    int read_line_jis(char* buf);
+    // The end of the file was reached by the last read.
+    bool at_end() const { return eof_; }
+    // The line the last read gave is a piece of a longer line of the file,
+    // whose next piece the next read gives (no line end between them).
+    bool piece_continues() const { return continues_; }
+    // The file's first line end was CR LF.
+    bool first_end_crlf() const { return first_crlf_ == 1; }
+    // A read of the file failed (errno kept in error()).
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+    // Forgets the bytes kept back for the next line.
+    void drop_pushed() { npushed_ = 0; }
+
+    // The whole rest of the file in code into batch, as the line readers
+    // would cut it, each piece of a longer line marked as continuing.  False
+    // when memory ran out (batch holds the lines read before).
+    bool read_all(FileCode code, LineBatch& batch);
+    // Feeds every block read as it stands to d (the code of the file found
+    // during an EUC-JP read, so a file is read only once when it is EUC-JP).
+    void detect_with(CodeDetector* d) { detector_ = d; }
+    // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
+    // mark, characters replaced by the substitute).
+    const DecodeReport& report() const { return decoder_.report; }
+
+  private:
+    bool fill();
+    bool fill_raw();
+    int next_byte();
+    void push_back(int c);
+    int euc_fast(LineBatch& batch);
+    void note_end(bool crlf) {
+        if (first_crlf_ < 0) first_crlf_ = crlf ? 1 : 0;
+    }
+
+    FILE* fp_;
+    char* buf_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool src_done_ = false;
+    int error_ = 0;
+    int pushed_[2] = {0, 0};
+    int npushed_ = 0;
+    int jis_carry_kanji_ = 0;
+    bool continues_ = false;
+    int first_crlf_ = -1;    // -1 until the first line end was seen
+    bool decoding_ = false;  // UTF-8 or Shift_JIS: fill converts what it reads
+    Decoder decoder_;
+    std::string decoded_;  // converted bytes not yet in the buffer
+    std::string raw_;      // a block as read, before its conversion
+    CodeDetector* detector_ = nullptr;
+};
+
+// Reads fp to its end to find its code (detect_result); the stream is then
+// at its start again.  EUC when it cannot be read.
+FileCode detect_file_code(FILE* fp);
+
+// Writes every line of the text to fp in code with line_end after each (none
+// after a piece that the next line continues), a UTF-8 byte-order mark first
+// when bom is set.  False when a write failed (errno set by the stream).
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false);

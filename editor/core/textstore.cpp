@@ -1,0 +1,672 @@
+// The text as blocks of packed lines.  A block holds the bytes of a run of
+// consecutive lines, each followed by its NUL, and the end offset of every
+// line (the offset after its NUL); bit 31 of an end offset is the
+// "continues" flag.  Per line this costs its bytes, the NUL and 4 bytes.
+#include "textstore.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr uint32_t kContinues = 0x80000000u;
+constexpr uint32_t kEndMask = 0x7FFFFFFFu;
+// A block is split in two when an edit makes it larger than this.
+constexpr uint32_t kBlockSplit = 128u * 1024;
+// Bytes of a block filled by appends (the load) before a new one starts:
+// one huge page, so a large file costs one page fault per 2 MB.
+constexpr uint32_t kBlockFill = 2u * 1024 * 1024;
+// Line ends first reserved for such a block: lines of 32 bytes fill it.
+constexpr int32_t kFillEnds = kBlockFill / 32;
+// Room added when an edit grows a block, so typing does not copy each key.
+constexpr uint32_t kGrowSlack = 1024;
+
+struct Block {
+    char* bytes = nullptr;
+    uint32_t used = 0;
+    uint32_t cap = 0;
+    uint32_t* ends = nullptr;
+    int32_t nlines = 0;
+    int32_t ends_cap = 0;
+    bool mapped = false;  // bytes is a mapping of kBlockFill bytes, not a heap block
+
+    uint32_t end(int32_t i) const { return ends[i] & kEndMask; }
+    uint32_t start(int32_t i) const { return i == 0 ? 0 : end(i - 1); }
+};
+
+// The text state: the blocks, the line count and the last block found (lines are mostly visited in
+// order).
+struct Store {
+    std::vector<Block> blocks;
+    int32_t lines = 0;
+    size_t cache_block = 0;
+    int32_t cache_first = 0;
+    long alloc_budget = -1;
+    ChangeObserver observer = nullptr;
+    ~Store();
+};
+Store st;
+
+bool may_alloc() {
+    if (st.alloc_budget == 0) return false;
+    if (st.alloc_budget > 0) --st.alloc_budget;
+    return true;
+}
+
+void* store_realloc(void* p, size_t n) {
+    if (!may_alloc()) return nullptr;
+    return std::realloc(p, n == 0 ? 1 : n);
+}
+
+void free_block(Block& b) {
+    if (b.mapped)
+        munmap(b.bytes, kBlockFill);
+    else
+        std::free(b.bytes);
+    std::free(b.ends);
+    b = Block{};
+}
+
+// The text is freed at the end of the program too, so a leak checker sees
+// only real leaks.
+Store::~Store() {
+    for (Block& b : blocks) free_block(b);
+}
+
+bool reserve_bytes(Block& b, uint32_t need) {
+    if (need <= b.cap) return true;
+    // A new block gets its exact size; a growing one room for more.
+    uint32_t cap = b.cap == 0 ? need : need + kGrowSlack;
+    if (b.mapped) {
+        // A block of a load grows on the heap.
+        if (!may_alloc()) return false;
+        char* p = static_cast<char*>(std::malloc(cap));
+        if (p == nullptr) return false;
+        std::memcpy(p, b.bytes, b.used);
+        munmap(b.bytes, kBlockFill);
+        b.mapped = false;
+        b.bytes = p;
+        b.cap = cap;
+        return true;
+    }
+    char* p = static_cast<char*>(store_realloc(b.bytes, cap));
+    if (p == nullptr) return false;
+    b.bytes = p;
+    b.cap = cap;
+    return true;
+}
+
+bool reserve_ends(Block& b, int32_t need) {
+    if (need <= b.ends_cap) return true;
+    int32_t cap = need + need / 4 + 16;
+    uint32_t* p = static_cast<uint32_t*>(store_realloc(b.ends, sizeof(uint32_t) * cap));
+    if (p == nullptr) return false;
+    b.ends = p;
+    b.ends_cap = cap;
+    return true;
+}
+
+// Finds the block of line n (0 <= n < lines): its index and its first line.
+void locate(int32_t n, size_t* bi, int32_t* first) {
+    assert(n >= 0 && n < st.lines);
+    size_t b = st.cache_block;
+    int32_t f = st.cache_first;
+    if (b >= st.blocks.size()) {
+        b = 0;
+        f = 0;
+    }
+    while (n < f) {
+        --b;
+        f -= st.blocks[b].nlines;
+    }
+    while (n >= f + st.blocks[b].nlines) {
+        f += st.blocks[b].nlines;
+        ++b;
+    }
+    st.cache_block = b;
+    st.cache_first = f;
+    *bi = b;
+    *first = f;
+}
+
+void forget_cache() {
+    st.cache_block = 0;
+    st.cache_first = 0;
+}
+
+// Resizes line i of block b by delta bytes at byte offset at (inside the
+// line), moving what follows; the caller fills the new room.
+bool resize_in_block(Block& b, int32_t i, uint32_t at, int64_t delta) {
+    if (delta > 0 && !reserve_bytes(b, b.used + static_cast<uint32_t>(delta))) return false;
+    std::memmove(b.bytes + at + delta, b.bytes + at, b.used - at);
+    b.used = static_cast<uint32_t>(b.used + delta);
+    for (int32_t k = i; k < b.nlines; ++k)
+        b.ends[k] =
+            ((b.ends[k] & kEndMask) + static_cast<uint32_t>(delta)) | (b.ends[k] & kContinues);
+    return true;
+}
+
+// Splits block bi after its line keep (0 < keep < nlines) into two blocks.
+bool split_block(size_t bi, int32_t keep) {
+    Block& b = st.blocks[bi];
+    assert(keep > 0 && keep < b.nlines);
+    Block nb;
+    uint32_t cut = b.end(keep - 1);
+    int32_t moved = b.nlines - keep;
+    if (!reserve_bytes(nb, b.used - cut) || !reserve_ends(nb, moved)) {
+        free_block(nb);
+        return false;
+    }
+    std::memcpy(nb.bytes, b.bytes + cut, b.used - cut);
+    nb.used = b.used - cut;
+    for (int32_t k = 0; k < moved; ++k)
+        nb.ends[k] = ((b.ends[keep + k] & kEndMask) - cut) | (b.ends[keep + k] & kContinues);
+    nb.nlines = moved;
+    b.used = cut;
+    b.nlines = keep;
+    st.blocks.insert(st.blocks.begin() + static_cast<long>(bi) + 1, nb);
+    forget_cache();
+    return true;
+}
+
+void maybe_split(size_t bi) {
+    Block& b = st.blocks[bi];
+    if (b.used > kBlockSplit && b.nlines > 1) split_block(bi, b.nlines / 2);
+}
+
+void notify(ChangeKind kind, int32_t line, int32_t pos, int32_t count, std::string_view removed,
+            std::string_view inserted, std::string_view flags = {}) {
+    if (st.observer == nullptr) return;
+    Change c{kind, line, pos, count, removed, inserted, flags};
+    st.observer(c);
+}
+
+// Replaces len bytes at pos of line n by bytes; the building block of the
+// one-line operations.
+bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    Block& b = st.blocks[bi];
+    int32_t i = n - first;
+    uint32_t at = b.start(i) + static_cast<uint32_t>(pos);
+    int64_t delta = static_cast<int64_t>(bytes.size()) - len;
+    if (delta != 0 && !resize_in_block(b, i, at + static_cast<uint32_t>(len), delta)) return false;
+    if (!bytes.empty()) std::memcpy(b.bytes + at, bytes.data(), bytes.size());
+    maybe_split(bi);
+    return true;
+}
+
+bool valid_line(int32_t n) { return n >= 0 && n < st.lines; }
+
+// Bytes of text sampled to find the needle's rarest byte.
+constexpr uint32_t kSampleBytes = 64u * 1024;
+// A rarest byte more common than one in this many bytes gives memmem the scan.
+constexpr uint32_t kRareEnough = 16;
+
+// A search for one needle: memchr on the needle's byte that is rarest in a
+// sample of the text, then a compare at each hit; memmem when every byte
+// of the needle is common.
+class Finder {
+  public:
+    Finder(std::string_view needle, const char* sample, uint32_t n) : needle_(needle) {
+        uint32_t count[256] = {};
+        if (n > kSampleBytes) n = kSampleBytes;
+        for (uint32_t i = 0; i < n; ++i) ++count[static_cast<unsigned char>(sample[i])];
+        for (size_t i = 1; i < needle.size(); ++i)
+            if (count[static_cast<unsigned char>(needle[i])] <
+                count[static_cast<unsigned char>(needle[anchor_])])
+                anchor_ = i;
+        use_memmem_ = count[static_cast<unsigned char>(needle[anchor_])] * kRareEnough > n;
+    }
+    // The first occurrence in [h, h + n), or nullptr.
+    const char* find(const char* h, size_t n) const {
+        if (use_memmem_)
+            return static_cast<const char*>(memmem(h, n, needle_.data(), needle_.size()));
+        const char* end = h + n;
+        const char* p = h + anchor_;
+        const char ab = needle_[anchor_];
+        while (p < end) {
+            const char* q =
+                static_cast<const char*>(std::memchr(p, ab, static_cast<size_t>(end - p)));
+            if (q == nullptr) return nullptr;
+            const char* start = q - anchor_;
+            if (start + needle_.size() <= end &&
+                std::memcmp(start, needle_.data(), needle_.size()) == 0)
+                return start;
+            p = q + 1;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::string_view needle_;
+    size_t anchor_ = 0;
+    bool use_memmem_ = false;
+};
+
+int32_t clamp_pos(int32_t n, int32_t pos) {
+    int32_t len = line_len(n);
+    if (pos < 0) return 0;
+    return pos > len ? len : pos;
+}
+
+// Inserts a line with its flag before line n (n == lines: at the end).
+bool insert_raw(int32_t n, std::string_view text, bool continues) {
+    if (st.blocks.empty()) st.blocks.emplace_back();
+    size_t bi;
+    int32_t i;
+    if (n == st.lines) {
+        bi = st.blocks.size() - 1;
+        i = st.blocks[bi].nlines;
+    } else {
+        int32_t first;
+        locate(n, &bi, &first);
+        i = n - first;
+    }
+    Block& b = st.blocks[bi];
+    uint32_t need = static_cast<uint32_t>(text.size()) + 1;
+    if (!reserve_ends(b, b.nlines + 1) || !reserve_bytes(b, b.used + need)) return false;
+    uint32_t at = b.start(i);
+    std::memmove(b.bytes + at + need, b.bytes + at, b.used - at);
+    if (!text.empty()) std::memcpy(b.bytes + at, text.data(), text.size());
+    b.bytes[at + text.size()] = '\0';
+    b.used += need;
+    std::memmove(b.ends + i + 1, b.ends + i, sizeof(uint32_t) * (b.nlines - i));
+    b.ends[i] = at;  // adjusted with the others below
+    ++b.nlines;
+    for (int32_t k = i; k < b.nlines; ++k)
+        b.ends[k] = ((b.ends[k] & kEndMask) + need) | (b.ends[k] & kContinues);
+    b.ends[i] = (at + need) | (continues ? kContinues : 0);
+    ++st.lines;
+    maybe_split(bi);
+    return true;
+}
+
+void delete_raw(int32_t n) {
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    Block& b = st.blocks[bi];
+    int32_t i = n - first;
+    uint32_t s = b.start(i);
+    uint32_t e = b.end(i);
+    uint32_t gone = e - s;
+    std::memmove(b.bytes + s, b.bytes + e, b.used - e);
+    b.used -= gone;
+    std::memmove(b.ends + i, b.ends + i + 1, sizeof(uint32_t) * (b.nlines - i - 1));
+    --b.nlines;
+    for (int32_t k = i; k < b.nlines; ++k)
+        b.ends[k] = ((b.ends[k] & kEndMask) - gone) | (b.ends[k] & kContinues);
+    --st.lines;
+    if (b.nlines == 0) {
+        free_block(b);
+        st.blocks.erase(st.blocks.begin() + static_cast<long>(bi));
+        forget_cache();
+    }
+}
+
+void set_flag(int32_t n, bool continues) {
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    uint32_t& e = st.blocks[bi].ends[n - first];
+    e = (e & kEndMask) | (continues ? kContinues : 0);
+}
+
+}  // namespace
+
+void set_change_observer(ChangeObserver observer) { st.observer = observer; }
+
+void store_reset() {
+    for (Block& b : st.blocks) free_block(b);
+    st.blocks.clear();
+    st.lines = 0;
+    st.cache_block = 0;
+    st.cache_first = 0;
+    st.alloc_budget = -1;
+}
+
+int32_t store_lines() { return st.lines; }
+void store_fail_after(long n) { st.alloc_budget = n; }
+
+const char* line_text(int32_t n) {
+    if (!valid_line(n)) return "";
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    return st.blocks[bi].bytes + st.blocks[bi].start(n - first);
+}
+
+int32_t line_len(int32_t n) {
+    if (!valid_line(n)) return 0;
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    const Block& b = st.blocks[bi];
+    return static_cast<int32_t>(b.end(n - first) - b.start(n - first) - 1);
+}
+
+std::string_view line_view(int32_t n) {
+    if (!valid_line(n)) return {};
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    const Block& b = st.blocks[bi];
+    uint32_t s = b.start(n - first);
+    return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
+}
+
+void each_line(const std::function<bool(std::string_view, bool)>& fn) {
+    for (const Block& b : st.blocks)
+        for (int32_t i = 0; i < b.nlines; ++i) {
+            uint32_t s = b.start(i);
+            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1), (b.ends[i] & kContinues) != 0))
+                return;
+        }
+}
+
+bool line_continues(int32_t n) {
+    if (!valid_line(n)) return false;
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    return (st.blocks[bi].ends[n - first] & kContinues) != 0;
+}
+
+EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes) {
+    if (!valid_line(line)) return EditStatus::BadPosition;
+    pos = clamp_pos(line, pos);
+    if (line_len(line) + static_cast<int64_t>(bytes.size()) > kLineMax) return EditStatus::TooLong;
+    if (!change_bytes(line, pos, 0, bytes)) return EditStatus::NoMemory;
+    notify(ChangeKind::InsertBytes, line, pos, 0, {}, bytes);
+    return EditStatus::Done;
+}
+
+EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
+    if (!valid_line(line)) return EditStatus::BadPosition;
+    pos = clamp_pos(line, pos);
+    int32_t len = line_len(line);
+    if (count > len - pos) count = len - pos;
+    if (count <= 0) return EditStatus::Done;
+    std::string removed(line_text(line) + pos, static_cast<size_t>(count));
+    change_bytes(line, pos, count, {});  // shrinking needs no memory
+    notify(ChangeKind::DeleteBytes, line, pos, 0, removed, {});
+    return EditStatus::Done;
+}
+
+EditStatus replace_line(int32_t line, std::string_view text) {
+    if (!valid_line(line)) return EditStatus::BadPosition;
+    if (static_cast<int64_t>(text.size()) > kLineMax &&
+        text.size() > static_cast<size_t>(line_len(line)))
+        return EditStatus::TooLong;
+    std::string removed(line_view(line));
+    if (!change_bytes(line, 0, line_len(line), text)) return EditStatus::NoMemory;
+    notify(ChangeKind::ReplaceLine, line, 0, 0, removed, text);
+    return EditStatus::Done;
+}
+
+EditStatus split_line(int32_t line, int32_t pos, bool first_continues) {
+    if (!valid_line(line)) return EditStatus::BadPosition;
+    pos = clamp_pos(line, pos);
+    std::string tail(line_text(line) + pos, static_cast<size_t>(line_len(line) - pos));
+    bool cont = line_continues(line);
+    if (!insert_raw(line + 1, tail, cont)) return EditStatus::NoMemory;
+    change_bytes(line, pos, static_cast<int32_t>(tail.size()), {});
+    set_flag(line, first_continues);
+    const char flags[2] = {static_cast<char>(first_continues), static_cast<char>(cont)};
+    notify(ChangeKind::SplitLine, line, pos, 1, {}, tail, std::string_view(flags, 2));
+    return EditStatus::Done;
+}
+
+EditStatus join_line(int32_t line) {
+    if (!valid_line(line) || !valid_line(line + 1)) return EditStatus::BadPosition;
+    int32_t len = line_len(line);
+    if (len + static_cast<int64_t>(line_len(line + 1)) > kLineMax) return EditStatus::TooLong;
+    std::string next(line_view(line + 1));
+    bool cont = line_continues(line + 1);
+    const char flags[2] = {static_cast<char>(line_continues(line)), static_cast<char>(cont)};
+    if (!change_bytes(line, len, 0, next)) return EditStatus::NoMemory;
+    delete_raw(line + 1);
+    set_flag(line, cont);
+    notify(ChangeKind::JoinLines, line, len, 1, next, {}, std::string_view(flags, 2));
+    return EditStatus::Done;
+}
+
+EditStatus insert_line(int32_t line, std::string_view text, bool continues) {
+    if (line < 0 || line > st.lines) return EditStatus::BadPosition;
+    if (static_cast<int64_t>(text.size()) > kLineMax) return EditStatus::TooLong;
+    if (!insert_raw(line, text, continues)) return EditStatus::NoMemory;
+    const char flag = static_cast<char>(continues);
+    notify(ChangeKind::InsertLines, line, 0, 1, {}, text, std::string_view(&flag, 1));
+    return EditStatus::Done;
+}
+
+EditStatus remove_line(int32_t line) {
+    if (!valid_line(line)) return EditStatus::BadPosition;
+    std::string removed(line_view(line));
+    char flags[2] = {static_cast<char>(line_continues(line)), 0};
+    delete_raw(line);
+    notify(ChangeKind::DeleteLines, line, 0, 1, removed, {}, std::string_view(flags, 1));
+    return EditStatus::Done;
+}
+
+namespace {
+
+// A fresh mapping of kBlockFill bytes, on huge pages where the system has
+// them; nullptr when memory ran out.
+void* map_fill_block() {
+    // Two huge pages of address space, of which an aligned one is kept.
+    const size_t span = 2 * static_cast<size_t>(kBlockFill);
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (a + kBlockFill - 1) & ~static_cast<uintptr_t>(kBlockFill - 1);
+    if (aligned > a) munmap(raw, aligned - a);
+    size_t tail = a + span - (aligned + kBlockFill);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kBlockFill), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, kBlockFill, MADV_HUGEPAGE);
+    return p;
+}
+
+}  // namespace
+
+// The batch is a list of filled blocks; insert_batch splices them in.
+struct LineBatch::Impl {
+    std::vector<Block> blocks;
+    int32_t lines = 0;
+};
+
+LineBatch::LineBatch() : impl_(new Impl) {}
+LineBatch::~LineBatch() {
+    clear();
+    delete impl_;
+}
+int32_t LineBatch::lines() const { return impl_->lines; }
+void LineBatch::clear() {
+    for (Block& b : impl_->blocks) free_block(b);
+    impl_->blocks.clear();
+    impl_->lines = 0;
+}
+
+bool LineBatch::add(const char* bytes, size_t len, bool continues) {
+    std::vector<Block>& bl = impl_->blocks;
+    uint32_t need = static_cast<uint32_t>(len) + 1;
+    if (bl.empty() || bl.back().used + need > bl.back().cap) {
+        // The block filled so far gets its exact size; a new one starts.
+        if (!bl.empty()) {
+            Block& last = bl.back();
+            if (last.ends_cap > last.nlines) {
+                void* p = std::realloc(last.ends, sizeof(uint32_t) * last.nlines);
+                if (p != nullptr) {
+                    last.ends = static_cast<uint32_t*>(p);
+                    last.ends_cap = last.nlines;
+                }
+            }
+        }
+        Block nb;
+        if (!may_alloc()) return false;
+        if (need > kBlockFill) {
+            nb.bytes = static_cast<char*>(std::malloc(need));
+            if (nb.bytes == nullptr) return false;
+            nb.cap = need;
+        } else {
+            nb.bytes = static_cast<char*>(map_fill_block());
+            if (nb.bytes == nullptr) return false;
+            nb.cap = kBlockFill;
+            nb.mapped = true;
+        }
+        bl.push_back(nb);
+    }
+    Block& b = bl.back();
+    if (b.nlines == b.ends_cap) {
+        int32_t cap = b.ends_cap == 0 ? kFillEnds : b.ends_cap * 2;
+        if (!may_alloc()) return false;
+        void* p = std::realloc(b.ends, sizeof(uint32_t) * cap);
+        if (p == nullptr) return false;
+        b.ends = static_cast<uint32_t*>(p);
+        b.ends_cap = cap;
+    }
+    if (len > 0) std::memcpy(b.bytes + b.used, bytes, len);
+    b.bytes[b.used + len] = '\0';
+    b.used += need;
+    b.ends[b.nlines++] = b.used | (continues ? kContinues : 0);
+    ++impl_->lines;
+    return true;
+}
+
+EditStatus insert_batch(int32_t line, LineBatch& batch) {
+    if (line < 0 || line > st.lines) return EditStatus::BadPosition;
+    LineBatch::Impl& in = *batch.impl_;
+    if (in.lines == 0) return EditStatus::Done;
+    size_t at = st.blocks.size();
+    if (line < st.lines) {
+        size_t bi;
+        int32_t first;
+        locate(line, &bi, &first);
+        at = bi;
+        if (line > first) {
+            if (!split_block(bi, line - first)) return EditStatus::NoMemory;
+            at = bi + 1;
+        }
+    }
+    int32_t count = in.lines;
+    st.blocks.insert(st.blocks.begin() + static_cast<long>(at), in.blocks.begin(), in.blocks.end());
+    in.blocks.clear();
+    in.lines = 0;
+    st.lines += count;
+    forget_cache();
+    // The lines are in the text while the observer runs; a copy of a whole
+    // file would double the memory of a load.
+    notify(ChangeKind::InsertLines, line, 0, count, {}, {});
+    return EditStatus::Done;
+}
+
+bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward,
+               int32_t* found_line, int32_t* found_pos) {
+    if (!valid_line(line)) return false;
+    if (needle.empty()) {
+        int32_t n = line;
+        if (pos > line_len(n)) {
+            n = backward ? n - 1 : n + 1;
+            pos = 0;
+        }
+        if (!valid_line(n)) return false;
+        *found_line = n;
+        *found_pos = pos < 0 ? 0 : pos;
+        return true;
+    }
+    size_t bi;
+    int32_t first;
+    locate(line, &bi, &first);
+    int32_t i = line - first;
+    if (backward) {
+        for (int32_t n = line; n >= 0; --n) {
+            std::string_view t = line_view(n);
+            int32_t from = n == line ? pos : 0;
+            if (from < 0) from = 0;
+            if (static_cast<size_t>(from) > t.size()) continue;
+            size_t k = t.find(needle, static_cast<size_t>(from));
+            if (k != std::string_view::npos) {
+                *found_line = n;
+                *found_pos = static_cast<int32_t>(k);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Forward: one scan over the rest of each block; the NULs between the
+    // lines keep a match inside one line.
+    const Finder finder(needle, st.blocks[bi].bytes, st.blocks[bi].used);
+    uint32_t from = st.blocks[bi].start(i);
+    if (pos > 0) {
+        if (pos > line_len(line)) {
+            from = st.blocks[bi].end(i);
+            ++i;
+        } else {
+            from += static_cast<uint32_t>(pos);
+        }
+    }
+    for (; bi < st.blocks.size(); ++bi) {
+        const Block& b = st.blocks[bi];
+        if (from < b.used) {
+            const char* hit = finder.find(b.bytes + from, b.used - from);
+            if (hit != nullptr) {
+                uint32_t off = static_cast<uint32_t>(hit - b.bytes);
+                // The line holding off: the first whose end passes it.
+                int32_t lo = i, hi = b.nlines - 1;
+                while (lo < hi) {
+                    int32_t mid = (lo + hi) / 2;
+                    if (b.end(mid) <= off)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                *found_line = first + lo;
+                *found_pos = static_cast<int32_t>(off - b.start(lo));
+                return true;
+            }
+        }
+        first += b.nlines;
+        i = 0;
+        from = 0;
+    }
+    return false;
+}
+
+int forward_width(const char* text, int i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0x80) != 0 && text[i + 1] != '\0') return 2;
+    return 1;
+}
+
+// The step back lands on the start of the character before i, found by
+// stepping forward from the start, so a broken pair never puts the cursor
+// inside a character or before the line.
+int backward_width(const char* text, int i) {
+    if (i <= 0) return 1;
+    int pos = 0;
+    int prev = 0;
+    while (pos < i && text[pos] != '\0') {
+        prev = pos;
+        pos += forward_width(text, pos);
+    }
+    int w = i - prev;
+    return w > 0 ? w : 1;
+}
+
+int16_t last_char_index(const char* text) {
+    int pos = 0;
+    int last = -1;
+    while (text[pos] != '\0') {
+        last = pos;
+        pos += forward_width(text, pos);
+    }
+    return static_cast<int16_t>(last);
+}

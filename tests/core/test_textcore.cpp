@@ -1,0 +1,488 @@
+// The text core on its own: the edit operations and their change records,
+// the readers and the writer, the search and the dictionary parsers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictparse.h"
+#include "textfile.h"
+#include "textstore.h"
+
+namespace {
+
+std::vector<Change> seen;
+std::vector<std::string> seen_removed, seen_inserted, seen_flags;
+void record(const Change& c) {
+    seen.push_back(c);
+    seen_removed.emplace_back(c.removed);
+    seen_inserted.emplace_back(c.inserted);
+    seen_flags.emplace_back(c.flags);
+}
+
+std::vector<std::string> all_lines() {
+    std::vector<std::string> v;
+    for (int32_t n = 0; n < store_lines(); ++n) v.emplace_back(line_view(n));
+    return v;
+}
+
+std::vector<bool> flags_of_all() {
+    std::vector<bool> v;
+    for (int32_t n = 0; n < store_lines(); ++n) v.push_back(line_continues(n));
+    return v;
+}
+
+void set_text(const std::vector<std::string>& lines) {
+    store_reset();
+    for (const std::string& l : lines) ASSERT_EQ(insert_line(store_lines(), l), EditStatus::Done);
+}
+
+// Undoes one change from its record alone: the proof that it is complete.
+void undo(const Change& c, const std::string& removed, const std::string& inserted,
+          const std::string& flags) {
+    switch (c.kind) {
+        case ChangeKind::InsertBytes:
+            delete_range(c.line, c.pos, static_cast<int32_t>(inserted.size()));
+            break;
+        case ChangeKind::DeleteBytes:
+            insert_bytes(c.line, c.pos, removed);
+            break;
+        case ChangeKind::ReplaceLine:
+            replace_line(c.line, removed);
+            break;
+        case ChangeKind::SplitLine:
+            join_line(c.line);
+            break;
+        case ChangeKind::JoinLines:
+            split_line(c.line, c.pos, flags[0] != 0);
+            break;
+        case ChangeKind::InsertLines:
+            for (int32_t k = 0; k < c.count; ++k) remove_line(c.line);
+            break;
+        case ChangeKind::DeleteLines: {
+            size_t from = 0;
+            for (int32_t k = 0; k < c.count; ++k) {
+                size_t lf = removed.find('\n', from);
+                std::string one = removed.substr(from, lf == std::string::npos ? lf : lf - from);
+                insert_line(c.line + k, one, flags[static_cast<size_t>(k)] != 0);
+                from = lf + 1;
+            }
+            break;
+        }
+    }
+}
+
+class TextCore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store_reset();
+        store_fail_after(-1);
+        seen.clear();
+        seen_removed.clear();
+        seen_inserted.clear();
+        seen_flags.clear();
+    }
+    void TearDown() override {
+        set_change_observer(nullptr);
+        store_reset();
+    }
+};
+
+TEST_F(TextCore, EditsReportWhatTheyChangedAndUndoFromTheRecord) {
+    struct Case {
+        const char* name;
+        EditStatus (*op)();
+        std::vector<std::string> after;
+        ChangeKind kind;
+        int32_t line, pos;
+    };
+    const std::vector<std::string> before = {"abc", "\xA4\xA2\xFF", "", "xyz"};
+    const Case cases[] = {
+        {"insert",
+         [] { return insert_bytes(1, 2, "QQ"); },
+         {"abc", "\xA4\xA2QQ\xFF", "", "xyz"},
+         ChangeKind::InsertBytes,
+         1,
+         2},
+        {"delete",
+         [] { return delete_range(0, 1, 5); },
+         {"a", "\xA4\xA2\xFF", "", "xyz"},
+         ChangeKind::DeleteBytes,
+         0,
+         1},
+        {"replace",
+         [] { return replace_line(3, "new"); },
+         {"abc", "\xA4\xA2\xFF", "", "new"},
+         ChangeKind::ReplaceLine,
+         3,
+         0},
+        {"split",
+         [] { return split_line(0, 1); },
+         {"a", "bc", "\xA4\xA2\xFF", "", "xyz"},
+         ChangeKind::SplitLine,
+         0,
+         1},
+        {"join",
+         [] { return join_line(1); },
+         {"abc", "\xA4\xA2\xFF", "xyz"},
+         ChangeKind::JoinLines,
+         1,
+         3},
+        {"insert line",
+         [] { return insert_line(4, "end"); },
+         {"abc", "\xA4\xA2\xFF", "", "xyz", "end"},
+         ChangeKind::InsertLines,
+         4,
+         0},
+        {"remove line",
+         [] { return remove_line(0); },
+         {"\xA4\xA2\xFF", "", "xyz"},
+         ChangeKind::DeleteLines,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_text(before);
+        // Line 1 is a piece that line 2 continues.
+        join_line(1);
+        split_line(1, 3, true);
+        const std::vector<bool> before_flags = flags_of_all();
+        ASSERT_TRUE(line_continues(1));
+        seen.clear();
+        seen_removed.clear();
+        seen_inserted.clear();
+        seen_flags.clear();
+        set_change_observer(record);
+        ASSERT_EQ(c.op(), EditStatus::Done);
+        set_change_observer(nullptr);
+        EXPECT_EQ(all_lines(), c.after);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, c.kind);
+        EXPECT_EQ(seen[0].line, c.line);
+        EXPECT_EQ(seen[0].pos, c.pos);
+        undo(seen[0], seen_removed[0], seen_inserted[0], seen_flags[0]);
+        EXPECT_EQ(all_lines(), before);
+        EXPECT_EQ(flags_of_all(), before_flags);
+    }
+}
+
+TEST_F(TextCore, RefusalsChangeNothing) {
+    set_text({std::string(510, 'a'), "bb"});
+    EXPECT_EQ(insert_bytes(0, 0, "xy"), EditStatus::TooLong);
+    EXPECT_EQ(join_line(0), EditStatus::TooLong);
+    EXPECT_EQ(insert_bytes(5, 0, "x"), EditStatus::BadPosition);
+    EXPECT_EQ(join_line(1), EditStatus::BadPosition);
+    EXPECT_EQ(insert_line(2, std::string(512, 'c')), EditStatus::TooLong);
+    EXPECT_EQ(all_lines(), (std::vector<std::string>{std::string(510, 'a'), "bb"}));
+    // A new text's block has its exact size, so the next byte needs memory.
+    set_text({"abc"});
+    store_fail_after(0);
+    EXPECT_EQ(insert_bytes(0, 1, "x"), EditStatus::NoMemory);
+    store_fail_after(-1);
+    EXPECT_EQ(all_lines(), std::vector<std::string>{"abc"});
+}
+
+TEST_F(TextCore, ManyLinesAcrossBlocksStayInOrder) {
+    // Enough lines for several blocks, then edits in the middle that grow
+    // and split them.
+    LineBatch batch;
+    std::vector<std::string> want;
+    for (int i = 0; i < 50000; ++i) {
+        std::string l = "line " + std::to_string(i);
+        ASSERT_TRUE(batch.add(l.data(), l.size()));
+        want.push_back(l);
+    }
+    ASSERT_EQ(insert_batch(0, batch), EditStatus::Done);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(insert_bytes(25000, 0, "x"), EditStatus::Done) << i;
+        want[25000].insert(0, "x");
+        if (line_len(25000) > 400) {
+            ASSERT_EQ(split_line(25000, 200), EditStatus::Done);
+            want.insert(want.begin() + 25001, want[25000].substr(200));
+            want[25000].resize(200);
+        }
+        if (i % 7 == 0) {
+            ASSERT_EQ(remove_line(40000), EditStatus::Done);
+            want.erase(want.begin() + 40000);
+        }
+    }
+    EXPECT_EQ(all_lines(), want);
+    for (int32_t n = 0; n < store_lines(); ++n)
+        ASSERT_EQ(std::strlen(line_text(n)), static_cast<size_t>(line_len(n)));
+}
+
+TEST_F(TextCore, FindTextForwardAndBackward) {
+    set_text({"abc abc", "", "xabcx", "q"});
+    struct Case {
+        const char* needle;
+        int32_t line, pos;
+        bool backward;
+        bool found;
+        int32_t want_line, want_pos;
+    } cases[] = {
+        {"abc", 0, 0, false, true, 0, 0}, {"abc", 0, 1, false, true, 0, 4},
+        {"abc", 0, 5, false, true, 2, 1}, {"abc", 2, 2, false, false, 0, 0},
+        {"abc", 2, 2, true, true, 0, 0},  {"abc", 3, 0, true, true, 2, 1},
+        {"cx", 0, 0, false, true, 2, 3},  {"c\n", 0, 0, false, false, 0, 0},
+        {"q", 0, 99, false, true, 3, 0},  {"zz", 0, 0, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t l = -1, p = -1;
+        EXPECT_EQ(find_text(c.needle, c.line, c.pos, c.backward, &l, &p), c.found) << c.needle;
+        if (c.found) {
+            EXPECT_EQ(l, c.want_line) << c.needle << " from " << c.line << "," << c.pos;
+            EXPECT_EQ(p, c.want_pos) << c.needle << " from " << c.line << "," << c.pos;
+        }
+    }
+}
+
+std::string temp_with(const std::string& bytes) {
+    char name[] = "/tmp/textcore-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    FILE* fp = fdopen(fd, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::fclose(fp);
+    return name;
+}
+
+std::vector<std::string> read_as(const std::string& bytes, FileCode code) {
+    std::string path = temp_with(bytes);
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    store_reset();
+    LineReader r(fp);
+    LineBatch batch;
+    EXPECT_TRUE(r.read_all(code, batch));
+    std::fclose(fp);
+    std::remove(path.c_str());
+    insert_batch(0, batch);
+    return all_lines();
+}
+
+TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
+    const std::string k200 = std::string(198, 'a') + "\xA4\xA2";  // a pair across the cut
+    struct Case {
+        const char* name;
+        std::string bytes;
+        FileCode code;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"lf and crlf", "a\nb\r\nc", EUC, {"a", "b", "c"}},
+        {"nul dropped", std::string("a\0b\n", 4), EUC, {"ab"}},
+        {"0xFF is a byte like others", "a\n\xFF\nb\xFF\n", EUC, {"a", "\xFF", "b\xFF"}},
+        {"pair kept whole", k200 + "\n", EUC, {std::string(198, 'a'), "\xA4\xA2"}},
+        {"full piece takes its line end",
+         std::string(199, 'b') + "\r\nz\n",
+         EUC,
+         {std::string(199, 'b'), "z"}},
+        {"jis kanji", "\x1b$B$\"\x1b(Jx\n", JIS, {"\xA4\xA2x"}},
+        {"jis tab", "a\tb\n", JIS, {"a       b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_as(c.bytes, c.code), c.want) << c.name;
+
+    // Lines that cross the read blocks come out whole.
+    std::string big;
+    std::vector<std::string> want;
+    for (int i = 0; big.size() < 3 * kReadBlock; ++i) {
+        want.push_back("\xA4\xA2 row " + std::to_string(i));
+        big += want.back() + "\n";
+    }
+    EXPECT_EQ(read_as(big, EUC), want);
+}
+
+// Reads bytes in code into the text and writes it back with line_end.
+std::string round_trip(const std::string& bytes, FileCode code, const char* end, bool* crlf) {
+    std::string path = temp_with(bytes);
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    store_reset();
+    LineReader r(fp);
+    LineBatch batch;
+    EXPECT_TRUE(r.read_all(code, batch));
+    *crlf = r.first_end_crlf();
+    std::fclose(fp);
+    std::remove(path.c_str());
+    insert_batch(0, batch);
+    std::string out = path + ".out";
+    FILE* wf = std::fopen(out.c_str(), "wb");
+    EXPECT_TRUE(write_text_to(wf, code, end));
+    std::fclose(wf);
+    FILE* in = std::fopen(out.c_str(), "rb");
+    std::string got;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) got.append(buf, n);
+    std::fclose(in);
+    std::remove(out.c_str());
+    return got;
+}
+
+TEST_F(TextCore, FilesComeBackAsTheyWere) {
+    std::string kana_line;
+    for (int i = 0; i < 400; ++i) kana_line += "\xA4\xA2";
+    std::string mixed;
+    for (int i = 0; i < 150; ++i) mixed += "ab\xB0\xA1";
+    std::string jis_long;
+    for (int i = 0; i < 150; ++i) jis_long += "ab\x1b$B0!\x1b(J";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        FileCode code;
+        const char* end;
+        bool crlf;
+    } cases[] = {
+        {"long ASCII line", std::string(1000, 'x') + "\nshort\n", EUC, "\n", false},
+        {"long kana line", kana_line + "\n", EUC, "\n", false},
+        {"long mixed line, CR LF", mixed + "\r\n" + mixed + "\r\n", EUC, "\r\n", true},
+        {"0xFF lines", "\xFF\n\xFF\xFF\nz\n", EUC, "\n", false},
+        {"piece of exactly 199 bytes", std::string(199, 'q') + "\n" + std::string(398, 'r') + "\n",
+         EUC, "\n", false},
+        {"JIS long line", jis_long + "\n", JIS, "\n", false},
+        {"JIS unknown escape", "abc\x1bXyz\n\x1b(Ib\n", JIS, "\n", false},
+        {"JIS 0x7F in kanji mode", "\x1b$B\x7f\x1b(J\nafter\n", JIS, "\n", false},
+        {"JIS CR LF", "a\r\nb\r\n", JIS, "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        bool crlf = false;
+        EXPECT_EQ(round_trip(c.bytes, c.code, c.end, &crlf), c.bytes) << c.name;
+        EXPECT_EQ(crlf, c.crlf) << c.name;
+    }
+}
+
+// iconv's conversion of bytes: the oracle of the codes.
+std::string iconv_of(const std::string& bytes, const char* from, const char* to) {
+    std::string in = temp_with(bytes);
+    std::string cmd = std::string("iconv -f ") + from + " -t " + to + " '" + in + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    std::remove(in.c_str());
+    return out;
+}
+
+TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
+    // EUC-JP text with kana, kanji of both levels, symbols, a long line and
+    // CR LF; iconv gives its UTF-8 and Shift_JIS forms.
+    std::string euc = "abc \xA4\xA2\xA4\xA4 \xB4\xC1\xBB\xFA \xE8\xA2 \xA1\xC1\xA2\xAE\n";
+    std::string long_line;
+    for (int i = 0; i < 300; ++i) long_line += "\xA5\xAB";
+    euc += long_line + "\n\n0xFF-free end\n";
+    struct Case {
+        FileCode code;
+        const char* iconv_name;
+        const char* end;
+        bool bom;
+    } cases[] = {
+        {UTF8, "UTF-8", "\n", false},       {UTF8, "UTF-8", "\r\n", false},
+        {UTF8, "UTF-8", "\n", true},        {SJIS, "SHIFT_JIS", "\n", false},
+        {SJIS, "SHIFT_JIS", "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string src = euc;
+        if (std::string(c.end) == "\r\n") {
+            src.clear();
+            for (char ch : euc) {
+                if (ch == '\n') src += '\r';
+                src += ch;
+            }
+        }
+        std::string file = iconv_of(src, "EUC-JP", c.iconv_name);
+        if (c.bom) file = "\xEF\xBB\xBF" + file;
+        SCOPED_TRACE(std::string(c.iconv_name) + (c.bom ? " with BOM" : ""));
+        // The code is found from the bytes.
+        std::string path = temp_with(file);
+        FILE* fp = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(detect_file_code(fp), c.code);
+        store_reset();
+        LineReader r(fp);
+        LineBatch batch;
+        ASSERT_TRUE(r.read_all(c.code, batch));
+        std::fclose(fp);
+        std::remove(path.c_str());
+        EXPECT_EQ(r.report().bom, c.bom);
+        EXPECT_FALSE(r.report().substituted());
+        insert_batch(0, batch);
+        // The text is the EUC-JP iconv gives.
+        std::string held;
+        each_line([&](std::string_view t, bool cont) {
+            held += std::string(t) + (cont ? "" : "\n");
+            return true;
+        });
+        EXPECT_EQ(held, euc);
+        // Written back in its code it is the same file.
+        std::string out = temp_with("");
+        FILE* wf = std::fopen(out.c_str(), "wb");
+        ASSERT_TRUE(write_text_to(wf, c.code, c.end, c.bom));
+        std::fclose(wf);
+        FILE* in = std::fopen(out.c_str(), "rb");
+        std::string back;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) back.append(buf, n);
+        std::fclose(in);
+        std::remove(out.c_str());
+        EXPECT_TRUE(back == file);
+    }
+}
+
+TEST_F(TextCore, ACharacterWithoutJisFormIsReported) {
+    // An emoji on line 2 of a UTF-8 file.
+    std::string path = temp_with("ok\nsmile \xF0\x9F\x98\x80\n");
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    LineReader r(fp);
+    LineBatch batch;
+    ASSERT_TRUE(r.read_all(UTF8, batch));
+    std::fclose(fp);
+    std::remove(path.c_str());
+    EXPECT_TRUE(r.report().substituted());
+    EXPECT_EQ(r.report().unholdable.line, 2u);
+    insert_batch(0, batch);
+    EXPECT_EQ(line_view(1), std::string("smile ") + kGetaEuc);
+}
+
+std::string write_as(FileCode code, const char* end) {
+    std::string path = temp_with("");
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(write_text_to(fp, code, end));
+    std::fclose(fp);
+    FILE* in = std::fopen(path.c_str(), "rb");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
+    std::fclose(in);
+    std::remove(path.c_str());
+    return out;
+}
+
+TEST_F(TextCore, WriterInBothCodes) {
+    set_text({"a\xA4\xA2", "", "\xB0\xA1z"});
+    EXPECT_EQ(write_as(EUC, "\n"), "a\xA4\xA2\n\n\xB0\xA1z\n");
+    EXPECT_EQ(write_as(EUC, "\r\n"), "a\xA4\xA2\r\n\r\n\xB0\xA1z\r\n");
+    EXPECT_EQ(write_as(JIS, "\n"), "a\x1b$B$\"\x1b(J\n\n\x1b$B0!\x1b(Jz\n");
+}
+
+TEST_F(TextCore, DictionaryParsers) {
+    CandidateRecord c;
+    const char line[] = "\xA4\xAB\xA4\xF3 /\xB4\xC1/\xB4\xB6/\n";
+    parse_candidate_line(line, static_cast<int>(std::strlen(line)), &c);
+    ASSERT_EQ(c.count, 2);
+    EXPECT_STREQ(c.key, "\xA4\xAB\xA4\xF3");
+    EXPECT_STREQ(c.cand[1], "\xB4\xB6");
+    GlosaRecord g;
+    const char gl[] = "\xB4\xC1 [\xA4\xAB\xA4\xF3] /China/Han/\n";
+    parse_glosa_line(gl, static_cast<int>(std::strlen(gl)), &g);
+    ASSERT_EQ(g.count, 2);
+    EXPECT_STREQ(g.reading, "\xA4\xAB\xA4\xF3");
+    EXPECT_STREQ(g.meaning[1], "Han");
+    // A cut never splits a character.
+    EXPECT_EQ(char_prefix("a\xA4\xA2", 2), "a");
+    EXPECT_EQ(revtab_record_of(0xB0, 0xA1), revtab_record_of(0xB0, 0xA1));
+}
+
+}  // namespace

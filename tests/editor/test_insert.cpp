@@ -1,0 +1,96 @@
+// Insertion at the cursor: the line length limit, its message and allocation failures.
+#include "bounded.h"
+#include "editor_fixture.h"
+
+namespace {
+
+class LineStoreTest : public EditorTest {
+  protected:
+    // A text of one line holding text, the cursor at col.
+    void one_line(const std::string& text, int col) {
+        start();
+        ASSERT_EQ(insert_line(0, text), EditStatus::Done);
+        pos.cur_line = pos.top_line = 0;
+        pos.cursor_col = static_cast<int16_t>(col);
+    }
+};
+
+TEST_F(LineStoreTest, InsertText) {
+    struct Case {
+        const char* before;
+        int col;
+        const char* bytes;
+        int two_byte;
+        const char* after;
+        int col_after;
+    } cases[] = {
+        {"", 0, "ab", 0, "ab", 2},
+        {"abcd", 2, "XY", 0, "abXYcd", 4},
+        {"abcd", 4, "XY", 0, "abcdXY", 6},
+        {"", 0, "\x24\x22", 1, "\xA4\xA2", 2},
+        {"ab", 1, "\x30\x21", 1,
+         "a\xB0\xA1"
+         "b",
+         3},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        one_line(c.before, c.col);
+        insert_text(c.bytes, c.two_byte);
+        EXPECT_STREQ(line_text(pos.cur_line), c.after) << c.before << " + " << c.bytes;
+        EXPECT_EQ(pos.cursor_col, c.col_after);
+        closegraph();
+    }
+}
+
+TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
+    one_line(std::string(505, 'x'), 505);
+    insert_text("123456", 0);
+    EXPECT_EQ(std::strlen(line_text(pos.cur_line)), 511u);
+
+    // One byte more is refused with "Line too long", which waits for a key.
+    delete_range(pos.cur_line, 505, 6);
+    pos.cursor_col = 505;
+    keys("<Shot:msg.png>k");
+    insert_text("1234567", 0);
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x'));
+    EXPECT_EQ(pos.cursor_col, 505);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("msg.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "Line too long"));
+    EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));  // cleared after the key
+}
+
+TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
+    // "Line too long" dismissed with F10: its scan code 68 is the code of D
+    // (clear to end of line) and must not run as the next command.
+    const std::string full(511, 'x');
+    one_line(full, 0);
+    press("s<F10>#");
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), full);
+}
+
+TEST_F(LineStoreTest, FailedAllocationsChangeNothing) {
+    one_line("abc", 3);
+    store_fail_after(0);
+    keys("<Shot:alloc.png>kk");
+    insert_text("de", 0);
+    EXPECT_STREQ(line_text(pos.cur_line), "abc");
+    EXPECT_EQ(pos.cursor_col, 3);
+    Shot s;
+    ASSERT_TRUE(s.load(dir.file("alloc.png")));
+    EXPECT_TRUE(s.text_at(0, prompt_y, "alloc() is unable to find memory!"));
+
+    store_fail_after(-1);
+}
+
+TEST_F(LineStoreTest, AStartedEmptyTextStandsAtItsEnd) {
+    start();
+    EXPECT_EQ(store_lines(), 0);
+    EXPECT_EQ(pos.cur_line, end_line());
+    EXPECT_EQ(pos.top_line, end_line());
+    EXPECT_TRUE(text_empty());
+}
+
+}  // namespace
