@@ -15,7 +15,8 @@ struct AtomicFile {
     std::string temp;     // the temporary file beside it
     bool in_place = false;  // the old file is rewritten in place after a backup copy
     std::string backup;   // the complete copy of the old file while in_place
-    int err = 0;          // first errno seen on fp, 0 when none
+    int err = 0;          // first errno seen on fp (a caller whose write fails sets it), and
+                          // after a failed open or commit the errno of that failure
 };
 
 // Starts a write of path.  False, with the system's reason in *reason
@@ -32,5 +33,6 @@ bool atomic_write_file(const std::string& path, std::string_view bytes, std::str
 
 // Opens path for reading only when it is a regular file: a FIFO or a device
 // is refused without blocking (reason "not a regular file").  nullptr with
-// the reason otherwise.
+// the reason otherwise.  mode is a reading mode ("rb"); the file is opened
+// read-only, so a mode that writes fails with "Invalid argument".
 FILE* open_regular(const std::string& path, const char* mode, std::string* reason);

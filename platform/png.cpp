@@ -1,10 +1,9 @@
 // Screen shots as PNG files in the real palette colours.
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <string>
 
+#include "atomicfile.h"
 #include "bgi_internal.h"
 #include "graphics.h"
 
@@ -44,14 +43,11 @@ bool write_png(FILE* f) {
 bool bgi_save_png(const char* path) {
     if (path == nullptr || *path == '\0' || g_screen.width <= 0 || g_screen.height <= 0)
         return false;
-    std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = write_png(f);
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
+    AtomicFile f;
+    if (!atomic_open(f, path, nullptr)) return false;
+    if (!write_png(f.fp)) {
+        atomic_abort(f);
+        return false;
+    }
+    return atomic_commit(f, nullptr);
 }

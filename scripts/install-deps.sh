@@ -7,6 +7,8 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev"
+# The clipboard's window test: an X server of its own and another clipboard program.
+PKGS="$PKGS xvfb xclip"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

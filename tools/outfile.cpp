@@ -1,42 +1,31 @@
 #include "outfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cstdlib>
+#include <cerrno>
 
 bool out_create(OutFile* out, const char* final_name) {
     out->fp = nullptr;
     out->failed = false;
     out->final_name = final_name;
-    std::string tmpl = out->final_name + ".tmpXXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    out->temp_name = tmpl;
-    out->fp = fdopen(fd, "w+b");
-    if (out->fp == nullptr) {
-        close(fd);
-        unlink(out->temp_name.c_str());
+    out->reason.clear();
+    if (!atomic_open(out->file, out->final_name, &out->reason)) {
+        errno = out->file.err;
         return false;
     }
-    fchmod(fd, 0644);
+    out->fp = out->file.fp;
+    out->temp_name = out->file.temp;
     return true;
 }
 
 bool out_commit(OutFile* out) {
-    bool ok = out->fp != nullptr && !out->failed;
-    if (out->fp != nullptr) {
-        if (std::fflush(out->fp) != 0 || std::ferror(out->fp)) ok = false;
-        if (ok && fsync(fileno(out->fp)) != 0) ok = false;
-        if (std::fclose(out->fp) != 0) ok = false;
-        out->fp = nullptr;
-    }
-    if (ok && std::rename(out->temp_name.c_str(), out->final_name.c_str()) != 0) ok = false;
-    if (!ok) unlink(out->temp_name.c_str());
-    return ok;
+    if (out->fp == nullptr) return false;
+    if (out->failed && out->file.err == 0) out->file.err = errno != 0 ? errno : EIO;
+    out->fp = nullptr;
+    if (atomic_commit(out->file, &out->reason)) return true;
+    errno = out->file.err;
+    return false;
 }
 
 void out_abandon(OutFile* out) {
-    if (out->fp != nullptr) std::fclose(out->fp);
+    if (out->fp != nullptr) atomic_abort(out->file);
     out->fp = nullptr;
-    if (!out->temp_name.empty()) unlink(out->temp_name.c_str());
 }

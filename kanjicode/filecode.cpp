@@ -1,0 +1,786 @@
+// File codes: detection and the block conversions to and from EUC-JP.  The
+// character mappings come from glibc's iconv, read once into tables, so the
+// conversions themselves are table look-ups with a fast path for ASCII.
+#include "filecode.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using uchar = unsigned char;
+
+constexpr int kCells = 94;                  // cells of a JIS X 0208 row, and rows
+constexpr int kJisCodes = kCells * kCells;  // every row and cell
+constexpr uint32_t kBmp = 0x10000;          // code points the table of UTF-8 covers
+constexpr int kSjisLeads = 0xFD - 0x81;     // lead bytes 0x81..0xFC
+constexpr int kSjisTrails = 0xFD - 0x40;    // trail bytes 0x40..0xFC
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uchar kEsc = 0x1B;
+constexpr char kGetaUtf8[] = "\xE3\x80\x93";  // 〓 U+3013
+constexpr char kGetaSjis[] = "\x81\xAC";
+constexpr char kGetaJis[] = "\x22\x2E";
+// Room one input byte may need in the output: a JIS pair can take an escape
+// in and one out, 3 + 1 + 3 bytes for two bytes of input.
+constexpr size_t kMaxGrowth = 4;
+constexpr size_t kCarryMax = 4;  // the longest unfinished character kept between blocks
+
+int jis_index(uchar hi, uchar lo) { return (hi - 0xA1) * kCells + (lo - 0xA1); }
+bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
+bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool sjis_trail(uchar c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+// The mappings, each checked both ways so a code is in a table only when it
+// comes back to the same bytes.
+struct Tables {
+    uint32_t euc_ucs[kJisCodes];                  // code point of each JIS X 0208 code, 0 for none
+    uint16_t ucs_euc[kBmp];                       // EUC-JP pair of a code point, 0 for none
+    uint16_t sjis_euc[kSjisLeads * kSjisTrails];  // EUC-JP pair of a Shift_JIS pair
+    uint16_t euc_sjis[kJisCodes];                 // Shift_JIS pair of each JIS X 0208 code
+};
+
+// Converts in to out with cd; true when all of in became exactly one
+// character of out.
+bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = n, ol = 8;
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0) return false;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1)) return false;
+    *outn = 8 - ol;
+    return true;
+}
+
+struct Iconv {
+    iconv_t cd;
+    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {
+        assert(cd != iconv_t(-1) && "glibc iconv lacks EUC-JP, SHIFT_JIS or UTF-32LE");
+    }
+    ~Iconv() { iconv_close(cd); }
+};
+
+std::unique_ptr<Tables> build_tables() {
+    auto t = std::make_unique<Tables>();
+    std::memset(t.get(), 0, sizeof(Tables));
+    Iconv to_ucs("UTF-32LE", "EUC-JP"), from_ucs("EUC-JP", "UTF-32LE");
+    for (int hi = 0xA1; hi <= 0xFE; ++hi) {
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            uchar e[2] = {uchar(hi), uchar(lo)}, u[8], back[8];
+            size_t un = 0, bn = 0;
+            if (!convert(to_ucs.cd, e, 2, u, &un) || un != 4) continue;
+            uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+            if (!convert(from_ucs.cd, u, 4, back, &bn) || bn != 2 || back[0] != hi ||
+                back[1] != lo || cp >= kBmp || t->ucs_euc[cp] != 0)
+                continue;
+            t->euc_ucs[jis_index(e[0], e[1])] = cp;
+            t->ucs_euc[cp] = uint16_t(hi << 8 | lo);
+        }
+    }
+    Iconv to_euc("EUC-JP", "SHIFT_JIS"), to_sjis("SHIFT_JIS", "EUC-JP");
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis_lead(uchar(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!sjis_trail(uchar(trail))) continue;
+            uchar s[2] = {uchar(lead), uchar(trail)}, e[8], back[8];
+            size_t en = 0, bn = 0;
+            if (!convert(to_euc.cd, s, 2, e, &en) || en != 2 || !euc_byte(e[0]) ||
+                !euc_byte(e[1]) || t->euc_ucs[jis_index(e[0], e[1])] == 0)
+                continue;
+            if (!convert(to_sjis.cd, e, 2, back, &bn) || bn != 2 || back[0] != lead ||
+                back[1] != trail)
+                continue;
+            t->sjis_euc[(lead - 0x81) * kSjisTrails + (trail - 0x40)] = uint16_t(e[0] << 8 | e[1]);
+            t->euc_sjis[jis_index(e[0], e[1])] = uint16_t(lead << 8 | trail);
+        }
+    }
+    return t;
+}
+
+const Tables& tables() {
+    static const std::unique_ptr<Tables> t = build_tables();
+    return *t;
+}
+
+// The UTF-8 of a character in a code by iconv, for messages; empty when iconv
+// has none.
+std::string char_utf8(const char* from, const uchar* p, size_t n) {
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == iconv_t(-1)) return {};
+    uchar out[8];
+    size_t on = 0;
+    bool ok = convert(cd, p, n, out, &on);
+    iconv_close(cd);
+    return ok ? std::string(reinterpret_cast<char*>(out), on) : std::string();
+}
+
+std::string byte_text(uchar c) {
+    char b[16];
+    std::snprintf(b, sizeof b, "byte 0x%02X", c);
+    return b;
+}
+
+// Records a case of trouble at p + i of a block whose first byte follows
+// `lines` line ends.
+void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, std::string what) {
+    if (t.count++ != 0) return;
+    t.line = lines + uint64_t(std::count(p, p + i, '\n')) + 1;
+    t.what = std::move(what);
+}
+
+// True when a byte of w (all under 0x80) is b.
+inline bool has_byte(uint64_t w, uchar b) {
+    uint64_t x = w ^ (0x0101010101010101ull * b);
+    return ((x - 0x0101010101010101ull) & ~x & kHighBits) != 0;
+}
+
+// Copies the ASCII run at p[i..n) in words of eight bytes; returns the new i.
+inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on) {
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & kHighBits) break;
+        std::memcpy(o + on, &w, 8);
+        on += 8;
+        i += 8;
+    }
+    return i;
+}
+
+inline void put2(char* o, size_t& on, uint16_t v) {
+    o[on++] = char(v >> 8);
+    o[on++] = char(v);
+}
+inline void put(char* o, size_t& on, const char* s, size_t n) {
+    std::memcpy(o + on, s, n);
+    on += n;
+}
+
+// The length of the UTF-8 character that begins with c, 0 when no
+// character begins so, and the range of its second byte.
+int utf8_length(uchar c, uchar* lo, uchar* hi) {
+    *lo = 0x80;
+    *hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (c == 0xE0) *lo = 0xA0;
+        if (c == 0xED) *hi = 0x9F;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (c == 0xF0) *lo = 0x90;
+        if (c == 0xF4) *hi = 0x8F;
+        return 4;
+    }
+    return 0;
+}
+
+// Each step converts p[0..n) and returns the bytes it used; it leaves only
+// an unfinished character, and none when final.
+size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    const Tables& t = tables();
+    size_t i = 0;
+    if (!d.started) {
+        static const uchar bom[3] = {0xEF, 0xBB, 0xBF};
+        if (n < 3 && !final && std::memcmp(p, bom, n) == 0) return 0;
+        d.started = true;
+        if (n >= 3 && std::memcmp(p, bom, 3) == 0) {
+            d.report.bom = true;
+            i = 3;
+        }
+    }
+    while (i < n) {
+        i = ascii_run(p, i, n, o, on);
+        if (i >= n) break;
+        uchar c = p[i];
+        if (c < 0x80) {
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        uchar lo, hi;
+        int len = utf8_length(c, &lo, &hi);
+        int got = 1;
+        while (got < len && i + got < n) {
+            uchar b = p[i + got];
+            if (got == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+            ++got;
+        }
+        if (len != 0 && got < len && i + got == n && !final)
+            return i;  // finished by the next block
+        if (len == 0 || got < len) {
+            note(d.report.invalid, d.lines, p, i, byte_text(c));
+            put(o, on, kGetaEuc, 2);
+            ++i;
+            continue;
+        }
+        uint32_t cp;
+        if (len == 2)
+            cp = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+        else if (len == 3)
+            cp = (c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+        else
+            cp = kBmp;
+        uint16_t e = cp < kBmp ? t.ucs_euc[cp] : 0;
+        if (e != 0) {
+            put2(o, on, e);
+        } else {
+            note(d.report.unholdable, d.lines, p, i,
+                 std::string(reinterpret_cast<const char*>(p + i), len));
+            put(o, on, kGetaEuc, 2);
+        }
+        i += len;
+    }
+    return n;
+}
+
+size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    const Tables& t = tables();
+    size_t i = 0;
+    while (i < n) {
+        i = ascii_run(p, i, n, o, on);
+        if (i >= n) break;
+        uchar c = p[i];
+        if (c < 0x80) {
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (sjis_lead(c)) {
+            if (i + 1 == n && !final) return i;
+            if (i + 1 < n && sjis_trail(p[i + 1])) {
+                uint16_t e = t.sjis_euc[(c - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
+                if (e != 0) {
+                    put2(o, on, e);
+                } else {
+                    std::string what = char_utf8("CP932", p + i, 2);
+                    if (what.empty()) what = char_utf8("SHIFT_JIS", p + i, 2);
+                    if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
+                    note(d.report.unholdable, d.lines, p, i, what);
+                    put(o, on, kGetaEuc, 2);
+                }
+                i += 2;
+                continue;
+            }
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            note(d.report.unholdable, d.lines, p, i, char_utf8("SHIFT_JIS", p + i, 1));
+            put(o, on, kGetaEuc, 2);
+            ++i;
+            continue;
+        }
+        note(d.report.invalid, d.lines, p, i, byte_text(c));
+        put(o, on, kGetaEuc, 2);
+        ++i;
+    }
+    return n;
+}
+
+// 7-bit JIS as the editor has always read it: ESC $ B and ESC $ @ begin a
+// two-byte run, ESC ( B, ESC ( J and ESC ( H end it.  What that reading
+// cannot interpret (an unknown escape, 0x7F or a lone byte in a run, a byte
+// over 0x7F) stays in the text as it stands and is reported.
+size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    d.report.invalid_kept = true;
+    size_t i = 0;
+    while (i < n) {
+        if (!d.kanji) {
+            while (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                if ((w & kHighBits) || has_byte(w, kEsc)) break;
+                std::memcpy(o + on, &w, 8);
+                on += 8;
+                i += 8;
+            }
+            if (i >= n) break;
+        }
+        uchar c = p[i];
+        if (c == kEsc) {
+            if (i + 2 >= n && !final) return i;
+            if (i + 2 < n) {
+                uchar a = p[i + 1], b = p[i + 2];
+                if (a == '$' && (b == 'B' || b == '@')) {
+                    d.kanji = true;
+                    i += 3;
+                    continue;
+                }
+                if (a == '(' && (b == 'B' || b == 'J' || b == 'H')) {
+                    d.kanji = false;
+                    i += 3;
+                    continue;
+                }
+            }
+            note(d.report.invalid, d.lines, p, i, "ESC");
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (d.kanji && c >= 0x21 && c <= 0x7E) {
+            if (i + 1 == n && !final) return i;
+            if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
+                o[on++] = char(c | 0x80);
+                o[on++] = char(p[i + 1] | 0x80);
+                i += 2;
+                continue;
+            }
+            note(d.report.invalid, d.lines, p, i, byte_text(c));
+        } else if (c >= 0x7F && (d.kanji || c >= 0x80)) {
+            note(d.report.invalid, d.lines, p, i, byte_text(c));
+        }
+        o[on++] = char(c);
+        ++i;
+    }
+    return n;
+}
+
+size_t decode_euc(Decoder&, const uchar* p, size_t n, bool, char* o, size_t& on) {
+    put(o, on, reinterpret_cast<const char*>(p), n);
+    return n;
+}
+
+// The length of the EUC-JP character at p[i..n) for the messages of the
+// encoders: a pair, a three-byte JIS X 0212 code, or a single byte.
+size_t euc_length(const uchar* p, size_t i, size_t n) {
+    uchar c = p[i];
+    if (c == 0x8F && i + 2 < n && euc_byte(p[i + 1]) && euc_byte(p[i + 2])) return 3;
+    if ((euc_byte(c) || c == 0x8E) && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) return 2;
+    return 1;
+}
+
+void note_unencodable(Encoder& e, const uchar* p, size_t i, size_t len) {
+    std::string what = len > 1 ? char_utf8("EUC-JP", p + i, len) : std::string();
+    if (what.empty()) what = byte_text(p[i]);
+    note(e.report.unencodable, e.lines, p, i, what);
+}
+
+// A high byte at the end of a block waits for its partner (or two, after
+// 0x8F, so a message can name the character).
+bool unfinished_euc(const uchar* p, size_t i, size_t n) {
+    return (p[i] == 0x8F && i + 3 > n) || i + 2 > n;
+}
+
+template <class Table>
+size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on,
+                    Table lookup, const char* geta, size_t geta_len) {
+    size_t i = 0;
+    while (i < n) {
+        i = ascii_run(p, i, n, o, on);
+        if (i >= n) break;
+        uchar c = p[i];
+        if (c < 0x80) {
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (!final && unfinished_euc(p, i, n)) return i;
+        if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
+            if (lookup(o, on, jis_index(c, p[i + 1]))) {
+                i += 2;
+                continue;
+            }
+        }
+        size_t len = euc_length(p, i, n);
+        note_unencodable(e, p, i, len);
+        put(o, on, geta, geta_len);
+        i += len;
+    }
+    return n;
+}
+
+size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    if (!e.started) {
+        e.started = true;
+        if (e.bom) put(o, on, "\xEF\xBB\xBF", 3);
+    }
+    const Tables& t = tables();
+    auto lookup = [&t](char* o, size_t& on, int j) {
+        uint32_t cp = t.euc_ucs[j];
+        if (cp == 0) return false;
+        if (cp < 0x800) {
+            o[on++] = char(0xC0 | cp >> 6);
+        } else {
+            o[on++] = char(0xE0 | cp >> 12);
+            o[on++] = char(0x80 | (cp >> 6 & 0x3F));
+        }
+        o[on++] = char(0x80 | (cp & 0x3F));
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
+}
+
+size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    const Tables& t = tables();
+    auto lookup = [&t](char* o, size_t& on, int j) {
+        uint16_t s = t.euc_sjis[j];
+        if (s == 0) return false;
+        put2(o, on, s);
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, kGetaSjis, 2);
+}
+
+// 7-bit JIS as the editor has always written it: ESC $ B before a run of
+// pairs, ESC ( J after it, so every line ends outside a run.
+size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    size_t i = 0;
+    while (i < n) {
+        if (!e.kanji) {
+            i = ascii_run(p, i, n, o, on);
+            if (i >= n) break;
+        }
+        uchar c = p[i];
+        if (c < 0x80) {
+            if (e.kanji) put(o, on, "\x1b(J", 3);
+            e.kanji = false;
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (!final && unfinished_euc(p, i, n)) return i;
+        if (!e.kanji) put(o, on, "\x1b$B", 3);
+        e.kanji = true;
+        if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
+            o[on++] = char(c & 0x7F);
+            o[on++] = char(p[i + 1] & 0x7F);
+            i += 2;
+            continue;
+        }
+        size_t len = euc_length(p, i, n);
+        note_unencodable(e, p, i, len);
+        put(o, on, kGetaJis, 2);
+        i += len;
+    }
+    if (final && e.kanji) {
+        put(o, on, "\x1b(J", 3);
+        e.kanji = false;
+    }
+    return n;
+}
+
+size_t encode_euc(Encoder&, const uchar* p, size_t n, bool, char* o, size_t& on) {
+    put(o, on, reinterpret_cast<const char*>(p), n);
+    return n;
+}
+
+bool counting(const Decoder& d) {
+    return d.report.unholdable.count == 0 || d.report.invalid.count == 0;
+}
+bool counting(const Encoder& e) { return e.report.unencodable.count == 0; }
+
+// Runs one step over a block, first finishing the character a previous
+// block left unfinished.
+template <class S, class Step>
+void drive(S& s, std::string_view block, bool final, std::string& out, Step step) {
+    const uchar* p = reinterpret_cast<const uchar*>(block.data());
+    size_t n = block.size();
+    size_t base = out.size();
+    out.resize(base + (n + s.carry_len) * kMaxGrowth + 16);
+    char* o = out.data() + base;
+    size_t on = 0;
+    if (s.carry_len != 0) {
+        uchar tmp[kCarryMax + 16];
+        size_t take = std::min(n, sizeof tmp - s.carry_len);
+        std::memcpy(tmp, s.carry, s.carry_len);
+        std::memcpy(tmp + s.carry_len, p, take);
+        size_t len = s.carry_len + take;
+        bool last = final && take == n;
+        size_t used = step(s, tmp, len, last, o, on);
+        if (counting(s)) s.lines += uint64_t(std::count(tmp, tmp + used, '\n'));
+        if (used < s.carry_len) {
+            // Still unfinished: the whole block was too short to end it.
+            assert(take == n && len - used <= kCarryMax);
+            std::memmove(s.carry, tmp + used, len - used);
+            s.carry_len = uint8_t(len - used);
+            out.resize(base + on);
+            return;
+        }
+        p += used - s.carry_len;
+        n -= used - s.carry_len;
+        s.carry_len = 0;
+    }
+    size_t used = step(s, p, n, final, o, on);
+    if (counting(s)) s.lines += uint64_t(std::count(p, p + used, '\n'));
+    assert(n - used <= kCarryMax);
+    std::memcpy(s.carry, p + used, n - used);
+    s.carry_len = uint8_t(n - used);
+    out.resize(base + on);
+}
+
+template <class S>
+using StepFn = size_t (*)(S&, const uchar*, size_t, bool, char*, size_t&);
+
+StepFn<Decoder> decode_step(FileCode code) {
+    switch (code) {
+        case FileCode::Utf8:
+            return decode_utf8;
+        case FileCode::Sjis:
+            return decode_sjis;
+        case FileCode::Jis:
+            return decode_jis;
+        case FileCode::Euc:
+            break;
+    }
+    return decode_euc;
+}
+
+StepFn<Encoder> encode_step(FileCode code) {
+    switch (code) {
+        case FileCode::Utf8:
+            return encode_utf8;
+        case FileCode::Sjis:
+            return encode_sjis;
+        case FileCode::Jis:
+            return encode_jis;
+        case FileCode::Euc:
+            break;
+    }
+    return encode_euc;
+}
+
+struct CodeNames {
+    FileCode code;
+    const char* name;
+    const char* label;
+};
+constexpr CodeNames kNames[] = {
+    {FileCode::Euc, "euc", "EUC"},
+    {FileCode::Jis, "jis", "JIS"},
+    {FileCode::Utf8, "utf8", "UTF8"},
+    {FileCode::Sjis, "sjis", "SJIS"},
+};
+
+}  // namespace
+
+const char* filecode_name(FileCode code) { return kNames[int(code)].name; }
+const char* filecode_label(FileCode code) { return kNames[int(code)].label; }
+
+bool filecode_parse(std::string_view word, FileCode* code) {
+    for (const CodeNames& n : kNames) {
+        if (word.size() != std::strlen(n.name)) continue;
+        bool same = true;
+        for (size_t i = 0; i < word.size() && same; ++i) same = (word[i] | 0x20) == n.name[i];
+        if (same) {
+            *code = n.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Skips the bytes under 0x80 at p[i..n) in words; ESC stops it too while
+// stop_esc.
+inline size_t skip_ascii(const uchar* p, size_t i, size_t n, bool stop_esc) {
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
+        i += 8;
+    }
+    return i;
+}
+
+void utf8_step(CodeDetector& d, uchar c) {
+    if (d.utf8_need != 0) {
+        if (c < d.utf8_lo || c > d.utf8_hi) d.utf8_ok = false;
+        d.utf8_lo = 0x80;
+        d.utf8_hi = 0xBF;
+        --d.utf8_need;
+    } else if (c >= 0x80) {
+        int len = utf8_length(c, &d.utf8_lo, &d.utf8_hi);
+        if (len == 0) d.utf8_ok = false;
+        d.utf8_need = uint8_t(len > 0 ? len - 1 : 0);
+    }
+}
+
+void euc_step(CodeDetector& d, uchar c) {
+    switch (d.euc_state) {
+        case 0:
+            if (euc_byte(c))
+                d.euc_state = 1;
+            else if (c == 0x8E)
+                d.euc_state = 2;
+            else if (c == 0x8F)
+                d.euc_state = 3;
+            else if (c >= 0x80)
+                d.euc_ok = false;
+            break;
+        case 1:
+            d.euc_ok = euc_byte(c);
+            d.euc_state = 0;
+            break;
+        case 2:
+            d.euc_ok = c >= 0xA1 && c <= 0xDF;
+            d.euc_state = 0;
+            break;
+        default:
+            d.euc_ok = euc_byte(c);
+            d.euc_state = 1;
+            break;
+    }
+}
+
+void sjis_step(CodeDetector& d, uchar c) {
+    if (d.sjis_state != 0) {
+        d.sjis_ok = sjis_trail(c);
+        d.sjis_state = 0;
+    } else if (sjis_lead(c)) {
+        d.sjis_state = 1;
+    } else if (c >= 0x80 && !(c >= 0xA1 && c <= 0xDF)) {
+        d.sjis_ok = false;
+    }
+}
+
+void esc_step(CodeDetector& d, uchar c) {
+    if (d.esc_state == 0) {
+        if (c == kEsc) d.esc_state = 1;
+    } else if (d.esc_state == 1) {
+        d.esc_state = c == '$' ? 2 : c == '(' ? 3 : c == kEsc ? 1 : 0;
+    } else {
+        if ((d.esc_state == 2 && (c == 'B' || c == '@')) ||
+            (d.esc_state == 3 && (c == 'B' || c == 'J' || c == 'H')))
+            d.jis_esc = true;
+        d.esc_state = c == kEsc ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+void detect_feed(CodeDetector& d, std::string_view block) {
+    const uchar* p = reinterpret_cast<const uchar*>(block.data());
+    size_t n = block.size();
+    static const uchar bom[3] = {0xEF, 0xBB, 0xBF};
+    for (size_t i = 0; d.fed + i < 3 && i < n && !d.no_bom; ++i) {
+        if (p[i] != bom[d.fed + i]) d.no_bom = true;
+        if (d.fed + i == 2 && !d.no_bom) d.bom = true;
+    }
+    d.fed += n;
+    // The mark decides, and so does the end of both UTF-8 and Shift_JIS.
+    if (d.bom || (!d.utf8_ok && !d.sjis_ok)) return;
+    // Each code's check runs over the whole block on its own, which keeps
+    // its loop tight; each stops at the first byte that does not fit.
+    for (size_t i = 0; i < n && d.utf8_ok;) {
+        if (d.utf8_need == 0) {
+            uchar c = p[i];
+            if (c < 0x80) {
+                i = skip_ascii(p, i, n, false);
+                while (i < n && p[i] < 0x80) ++i;
+                continue;
+            }
+            uchar lo, hi;
+            int len = utf8_length(c, &lo, &hi);
+            if (len != 0 && i + len <= n) {
+                // A whole character in the block: checked at once.
+                bool ok = p[i + 1] >= lo && p[i + 1] <= hi;
+                for (int k = 2; k < len; ++k) ok = ok && (p[i + k] & 0xC0) == 0x80;
+                d.utf8_ok = ok;
+                i += len;
+                continue;
+            }
+        }
+        utf8_step(d, p[i++]);
+    }
+    for (size_t i = 0; i < n && d.euc_ok;) {
+        if (d.euc_state == 0) i = skip_ascii(p, i, n, false);
+        if (i < n) euc_step(d, p[i++]);
+    }
+    for (size_t i = 0; i < n && d.sjis_ok;) {
+        if (d.sjis_state == 0) {
+            uchar c = p[i];
+            if (c < 0x80) {
+                i = skip_ascii(p, i, n, false);
+                while (i < n && p[i] < 0x80) ++i;
+                continue;
+            }
+            if (sjis_lead(c) && i + 1 < n) {
+                d.sjis_ok = sjis_trail(p[i + 1]);
+                i += 2;
+                continue;
+            }
+        }
+        sjis_step(d, p[i++]);
+    }
+    // JIS escapes count only in a text without a byte over 0x7F.
+    for (size_t i = 0; i < n && !d.high;) {
+        if (d.esc_state == 0) i = skip_ascii(p, i, n, !d.jis_esc);
+        if (i >= n) break;
+        uchar c = p[i++];
+        if (c >= 0x80)
+            d.high = true;
+        else
+            esc_step(d, c);
+    }
+}
+
+FileCode detect_result(const CodeDetector& d) {
+    bool utf8 = d.utf8_ok && d.utf8_need == 0;
+    bool euc = d.euc_ok && d.euc_state == 0;
+    bool sjis = d.sjis_ok && d.sjis_state == 0;
+    if (d.bom || (utf8 && !euc)) return FileCode::Utf8;
+    if (d.jis_esc && !d.high) return FileCode::Jis;
+    if (sjis && !euc) return FileCode::Sjis;
+    return FileCode::Euc;
+}
+
+FileCode detect_code(std::string_view bytes, bool* bom) {
+    CodeDetector d;
+    detect_feed(d, bytes);
+    if (bom != nullptr) *bom = d.bom;
+    return detect_result(d);
+}
+
+void decoder_start(Decoder& d, FileCode code) {
+    d = Decoder{};
+    d.code = code;
+    (void)tables();
+}
+
+void decode_block(Decoder& d, std::string_view block, std::string& out) {
+    drive(d, block, false, out, decode_step(d.code));
+}
+
+void decode_finish(Decoder& d, std::string& out) { drive(d, {}, true, out, decode_step(d.code)); }
+
+void encoder_start(Encoder& e, FileCode code, bool bom) {
+    e = Encoder{};
+    e.code = code;
+    e.bom = bom && code == FileCode::Utf8;
+    (void)tables();
+}
+
+void encode_block(Encoder& e, std::string_view euc, std::string& out) {
+    drive(e, euc, false, out, encode_step(e.code));
+}
+
+void encode_finish(Encoder& e, std::string& out) { drive(e, {}, true, out, encode_step(e.code)); }
+
+bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
+    Decoder d;
+    decoder_start(d, FileCode::Utf8);
+    d.started = true;  // a string has no byte-order mark to drop
+    out->clear();
+    decode_block(d, utf8, *out);
+    decode_finish(d, *out);
+    const CodeTrouble& u = d.report.unholdable;
+    const CodeTrouble& v = d.report.invalid;
+    if (u.count == 0 && v.count == 0) return true;
+    if (bad != nullptr) *bad = u.count != 0 && (v.count == 0 || u.line <= v.line) ? u.what : v.what;
+    return false;
+}
+
+bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad) {
+    Encoder e;
+    encoder_start(e, FileCode::Utf8);
+    out->clear();
+    encode_block(e, euc, *out);
+    encode_finish(e, *out);
+    if (e.report.unencodable.count == 0) return true;
+    if (bad != nullptr) *bad = e.report.unencodable.what;
+    return false;
+}

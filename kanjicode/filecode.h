@@ -1,0 +1,125 @@
+// The file codes of a text: detection of a file's code, and conversion of a
+// file's bytes to the EUC-JP the editor holds and back, block by block as a
+// loader reads and a saver writes.
+//
+// The editor holds ASCII and JIS X 0208 in EUC-JP.  A character of a UTF-8
+// or Shift_JIS file fits when the mapping of glibc's iconv takes it to a JIS
+// X 0208 code and that code back to the very same bytes; every other
+// character (an emoji, a JIS X 0213 kanji, a one-byte katakana, a vendor
+// extension of Shift_JIS) is replaced by 〓 and reported, so the caller can
+// keep such a text from being saved.  Shift_JIS is the mapping of iconv's
+// SHIFT_JIS: its double-byte codes are the JIS X 0208 positions, so every
+// code round trips through EUC-JP; CP932 maps six symbols (〜 ‖ − ¢ £ ¬) to
+// other Unicode points than EUC-JP does, and they would not come back.
+// Bytes 0x00..0x7F are ASCII in every code.
+//
+// Line ends (LF or CR LF) pass through every conversion unchanged.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class FileCode : uint8_t { Euc, Jis, Utf8, Sjis };
+
+// Setting names: euc, jis, utf8, sjis.
+const char* filecode_name(FileCode code);
+// Status-line labels: EUC, JIS, UTF8, SJIS.
+const char* filecode_label(FileCode code);
+// Reads a setting name (case does not matter); false for any other word.
+bool filecode_parse(std::string_view word, FileCode* code);
+
+// The detection of a whole file's code, fed with its blocks in order.
+struct CodeDetector {
+    uint64_t fed = 0;                        // bytes seen so far
+    bool utf8_ok = true;                     // every byte so far fits UTF-8
+    bool euc_ok = true;                      // every byte so far fits EUC-JP
+    bool sjis_ok = true;                     // every byte so far fits Shift_JIS
+    bool high = false;                       // a byte over 0x7F was seen
+    bool jis_esc = false;                    // an escape of 7-bit JIS was seen
+    bool bom = false;                        // the file begins with the UTF-8 byte-order mark
+    bool no_bom = false;                     // its first bytes are no byte-order mark
+    uint8_t utf8_need = 0;                   // continuation bytes still due
+    uint8_t utf8_lo = 0x80, utf8_hi = 0xBF;  // range of the next continuation byte
+    uint8_t euc_state = 0;
+    uint8_t sjis_state = 0;
+    uint8_t esc_state = 0;
+};
+
+void detect_feed(CodeDetector& d, std::string_view block);
+// The code of everything fed: a byte-order mark, or valid UTF-8 that is not
+// valid EUC-JP, is UTF-8; JIS escapes and no byte over 0x7F is JIS; valid
+// Shift_JIS that is not valid EUC-JP is Shift_JIS; anything else (a text that
+// fits several codes too) is EUC-JP.
+FileCode detect_result(const CodeDetector& d);
+// The same for bytes at hand; *bom (may be null) tells whether a UTF-8
+// byte-order mark begins them.
+FileCode detect_code(std::string_view bytes, bool* bom = nullptr);
+
+// The first of a kind of trouble in a conversion, and how often it happened.
+struct CodeTrouble {
+    uint64_t count = 0;
+    uint64_t line = 0;  // line of the first case, from 1
+    std::string what;   // the first case: the character in UTF-8, or "byte 0xNN"
+};
+
+struct DecodeReport {
+    bool bom = false;           // a UTF-8 byte-order mark was read (and dropped)
+    CodeTrouble unholdable;     // characters with no JIS X 0208 form, each now 〓
+    CodeTrouble invalid;        // bytes that are no text in the code
+    bool invalid_kept = false;  // the invalid bytes stand in the text as read (JIS)
+    // True when the text holds a 〓 that the file did not: saving it would
+    // alter the file.
+    bool substituted() const {
+        return unholdable.count != 0 || (invalid.count != 0 && !invalid_kept);
+    }
+};
+
+// A conversion of a file's bytes into EUC-JP.  Blocks may split a character
+// or an escape anywhere.
+struct Decoder {
+    FileCode code = FileCode::Euc;
+    DecodeReport report;
+    uint64_t lines = 0;     // line ends before the current block, while counted
+    bool started = false;   // the first bytes were seen (for the byte-order mark)
+    bool kanji = false;     // JIS: inside a two-byte run
+    uint8_t carry_len = 0;  // bytes of an unfinished character kept for the next block
+    unsigned char carry[4] = {};
+};
+
+void decoder_start(Decoder& d, FileCode code);
+// Appends the EUC-JP of block to out.
+void decode_block(Decoder& d, std::string_view block, std::string& out);
+// Ends the input: an unfinished character at the end counts as invalid.
+void decode_finish(Decoder& d, std::string& out);
+
+struct EncodeReport {
+    CodeTrouble unencodable;  // EUC-JP bytes with no form in the code, each written as 〓
+};
+
+// A conversion of EUC-JP text into a file's bytes.
+struct Encoder {
+    FileCode code = FileCode::Euc;
+    bool bom = false;  // write a UTF-8 byte-order mark first
+    EncodeReport report;
+    uint64_t lines = 0;
+    bool started = false;
+    bool kanji = false;  // JIS: inside a two-byte run
+    uint8_t carry_len = 0;
+    unsigned char carry[4] = {};
+};
+
+void encoder_start(Encoder& e, FileCode code, bool bom = false);
+void encode_block(Encoder& e, std::string_view euc, std::string& out);
+// Ends the text: closes a JIS two-byte run; an unfinished pair counts as
+// unencodable.
+void encode_finish(Encoder& e, std::string& out);
+
+// Whole strings, for the clipboard and messages: false, with the first
+// character that does not fit in *bad (UTF-8, or "byte 0xNN" for bytes that
+// are no text), when anything would be lost; *out then holds 〓 in its place.
+bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad = nullptr);
+bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad = nullptr);
+
+// The EUC-JP of the substitute 〓 (JIS 0x222E).
+constexpr char kGetaEuc[] = "\xA2\xAE";
