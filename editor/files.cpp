@@ -27,6 +27,7 @@ namespace {
 
 // The prepared output: text_fp writes to temp_path, which replaces target.
 std::string out_target;
+std::string last_written;  // host path of the last file written
 std::string out_temp;
 mode_t out_mode = 0;
 bool out_has_owner = false;
@@ -140,6 +141,7 @@ int commit_output() {
 
 void files_reset() {
     discard_output();
+    last_written.clear();
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = nullptr;
 }
@@ -257,5 +259,8 @@ int write_text(int ask) {
     }
     out_target.clear();
     pos.modified = 0;
+    last_written = target;
     return 1;
 }
+
+const std::string& written_path() { return last_written; }

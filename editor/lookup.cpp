@@ -11,6 +11,7 @@
 #include "kanjicode.h"
 #include "linestore.h"
 #include "mydict.h"
+#include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "state.h"
@@ -182,7 +183,10 @@ int insert_euc(const char* s) {
 int dictionary_lookup(const char* input, int* is_jis) {
     char reading[kReadingBuf];
     int okuri = 0;
-    if (!prepare_reading(input, reading, sizeof reading, is_jis, &okuri)) return 0;
+    if (!prepare_reading(input, reading, sizeof reading, is_jis, &okuri)) {
+        notice_unconverted(input);
+        return 0;
+    }
     statusline();
     int key = lookup_key;
     if (!lookup_by_key(key, reading)) {
@@ -223,7 +227,10 @@ int lookup_for_search(const char* input, char* out, int outsize) {
     int is_jis = 0;
     int okuri = 0;
     if (outsize <= 0) return 0;
-    if (!prepare_reading(input, out, outsize, &is_jis, &okuri)) return 0;
+    if (!prepare_reading(input, out, outsize, &is_jis, &okuri)) {
+        notice_unconverted(input);
+        return 0;
+    }
     statusline();
     int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
     char reading[kReadingBuf];

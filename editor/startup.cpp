@@ -24,6 +24,7 @@
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "undo.h"
 
 Settings settings;
 
@@ -227,4 +228,5 @@ void kobri_reset() {
     help_reset();
     mydict_reset();
     revtab_reset();
+    undo_reset();
 }
