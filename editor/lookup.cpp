@@ -3,6 +3,7 @@
 #include "bounded.h"
 
 #include <cstring>
+#include <vector>
 
 #include "display.h"
 #include "english.h"
@@ -48,6 +49,23 @@ namespace {
 int page_start = 0;  // index of the first candidate of the shown page
 int page_count = 0;  // candidates on the shown page
 int page_x[kChooserPage];
+// The first candidates of the pages before the shown one, for Up: pages
+// hold as many candidates as fit, so their starts are not multiples.
+std::vector<int> earlier_pages;
+
+// Pixels drawstring takes for s.
+int drawn_width(const char* s) {
+    int w = 0;
+    for (int i = 0; s[i] != '\0'; ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0x80) != 0 && s[i + 1] != '\0') {
+            w += full_width;
+            ++i;
+        } else {
+            w += half_width;
+        }
+    }
+    return w;
+}
 
 void chooser_caret(int sel) {
     clearcaret(prompt_y + glyph_size);
@@ -58,13 +76,19 @@ void chooser_page() {
     clearband(prompt_y);
     drawstring(0, prompt_y, cand_rec.key);
     outtextxy(kChooserQuestionX, prompt_y, "?");
-    page_count = cand_rec.count - page_start;
-    if (page_count > kChooserPage) page_count = kChooserPage;
+    int most = cand_rec.count - page_start;
+    if (most > kChooserPage) most = kChooserPage;
+    // As many candidates as fit on the line, and at least one.
+    const int right = getmaxx() + 1;
     int c = kChooserFirstColumn;
-    for (int i = 0; i < page_count; ++i) {
+    page_count = 0;
+    for (int i = 0; i < most; ++i) {
         int n = page_start + i;
-        page_x[i] = kChooserBaseX + kChooserColumnPx * c;
+        int x = kChooserBaseX + kChooserColumnPx * c;
+        if (i > 0 && x + drawn_width(cand_rec.cand[n]) > right) break;
+        page_x[i] = x;
         drawstring(page_x[i], prompt_y, cand_rec.cand[n]);
+        ++page_count;
         c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
     }
     chooser_caret(-1);
@@ -100,6 +124,7 @@ constexpr ChooserKey kChooserKeys[] = {
 int choose_candidate() {
     if (cand_rec.count <= 0) return 0;
     page_start = 0;
+    earlier_pages.clear();
     chooser_sel = -1;
     chooser_page();
     int result = -1;
@@ -115,15 +140,17 @@ int choose_candidate() {
                     if (chooser_sel >= 0) chooser_caret(--chooser_sel);
                     break;
                 case CH_NEXT_PAGE:
-                    if (page_start + kChooserPage < cand_rec.count) {
-                        page_start += kChooserPage;
+                    if (page_start + page_count < cand_rec.count) {
+                        earlier_pages.push_back(page_start);
+                        page_start += page_count;
                         chooser_sel = -1;
                         chooser_page();
                     }
                     break;
                 case CH_PREV_PAGE:
-                    if (page_start > 0) {
-                        page_start -= kChooserPage;
+                    if (!earlier_pages.empty()) {
+                        page_start = earlier_pages.back();
+                        earlier_pages.pop_back();
                         chooser_sel = -1;
                         chooser_page();
                     }
@@ -144,6 +171,7 @@ int choose_candidate() {
 
 void lookup_reset() {
     page_start = page_count = 0;
+    earlier_pages.clear();
     chooser_sel = -1;
 }
 
