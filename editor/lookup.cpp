@@ -3,6 +3,7 @@
 #include "bounded.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display.h"
@@ -10,6 +11,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "kanjicode.h"
+#include "learn.h"
 #include "linestore.h"
 #include "mydict.h"
 #include "notice.h"
@@ -36,6 +38,39 @@ int main_dict_lookup(const char* reading) {
     }
     return 0;
 }
+
+namespace {
+
+// With learning on, the candidate chosen last for reading comes first, the
+// others keeping the dictionary's order.
+void put_learned_first(const char* reading) {
+    if (!settings.learn) return;
+    std::string_view want = learn_lookup(reading);
+    if (want.empty()) return;
+    for (int j = 1; j < cand_rec.count; ++j) {
+        if (want != cand_rec.cand[j]) continue;
+        char first[kCandMax + 1];
+        bounded_copy(first, cand_rec.cand[j]);
+        int16_t len = cand_rec.len[j];
+        for (int i = j; i > 0; --i) {
+            std::memcpy(cand_rec.cand[i], cand_rec.cand[i - 1], sizeof cand_rec.cand[i]);
+            cand_rec.len[i] = cand_rec.len[i - 1];
+        }
+        std::memcpy(cand_rec.cand[0], first, sizeof first);
+        cand_rec.len[0] = len;
+        return;
+    }
+}
+
+// Learns the candidate chosen with F2 for reading; a file that cannot be
+// written is said, the choice stays learned for this session.
+void learn_choice(const char* reading, const char* candidate) {
+    if (!settings.learn) return;
+    std::string message;
+    if (!learn_choose(reading, candidate, &message)) show_message(message.c_str());
+}
+
+}  // namespace
 
 int lookup_by_key(int key, const char* reading) {
     if (key == kScanAltO) return mydict_lookup(reading);
@@ -231,10 +266,12 @@ int dictionary_lookup(const char* input, int* is_jis) {
 
     int inserted = 0;
     if (cand_rec.count >= 2) {
+        if (key == kScanF2) put_learned_first(reading);
         int r = choose_candidate();
         if (r > 0) {
             char pick[kCandMax + 1];
             bounded_copy(pick, cand_rec.cand[r - 1]);
+            if (key == kScanF2) learn_choice(reading, pick);
             if (key == kScanAltD) {
                 inserted = insert_skeleton(pick, bare);
             } else if (key == kScanAltG) {
@@ -264,8 +301,10 @@ int lookup_for_search(const char* input, char* out, int outsize) {
     char reading[kReadingBuf];
     bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;
+    if (key == kScanF2 && cand_rec.count >= 2) put_learned_first(reading);
     int r = cand_rec.count == 1 ? 1 : choose_candidate();
     if (r <= 0) return 0;
+    if (key == kScanF2 && cand_rec.count >= 2) learn_choice(reading, cand_rec.cand[r - 1]);
     bounded_copy(std::span<char>(out, static_cast<size_t>(outsize)), cand_rec.cand[r - 1]);
     return 1;
 }

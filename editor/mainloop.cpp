@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clipcmd.h"
 #include "display.h"
 #include "edit.h"
 #include "english.h"
-#include "clipcmd.h"
 #include "files.h"
 #include "fonts.h"
 #include "graphics.h"

@@ -4,10 +4,13 @@
 #include "bounded.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "atomicfile.h"
 #include "dictfile.h"
 #include "display.h"
 #include "edit.h"
@@ -16,10 +19,13 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "help.h"
+#include "hostpath.h"
+#include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "mainloop.h"
 #include "mydict.h"
+#include "notice.h"
 #include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
@@ -35,6 +41,7 @@ constexpr const char* kWnnDict = "\\kanji\\wnndict";
 constexpr const char* kWnnIndex = "\\kanji\\wnndict.ind";
 constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
+constexpr const char* kLearnedPath = "\\kanji\\learned";
 constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
 
 void (*exit_hook)(int) = nullptr;
@@ -64,20 +71,18 @@ void rc_filetype(const char* v) {
     settings.line_end = settings.unix_filetype ? "\n" : "\r\n";
 }
 
+void rc_learn(const char* v) { settings.learn = std::strcmp(v, "on") == 0 ? 1 : 0; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
 };
 constexpr RcKey kRcKeys[] = {
-    {"codetype", rc_codetype},
-    {"graphicstype", rc_graphicstype},
-    {"dictionary", rc_dictionary},
-    {"glosa", rc_glosa},
-    {"mydict", rc_mydict},
-    {"fonthalfsize", rc_fonthalfsize},
-    {"drivepath", rc_drivepath},
-    {"filetype", rc_filetype},
-    {"", nullptr},
+    {"codetype", rc_codetype},     {"graphicstype", rc_graphicstype},
+    {"dictionary", rc_dictionary}, {"glosa", rc_glosa},
+    {"mydict", rc_mydict},         {"fonthalfsize", rc_fonthalfsize},
+    {"drivepath", rc_drivepath},   {"filetype", rc_filetype},
+    {"learn", rc_learn},           {"", nullptr},
 };
 
 // Reads one white-space separated word into w (kRcWordMax+1 bytes); a longer
@@ -107,6 +112,30 @@ void usage(const char* prog) {
 
 // The start-up file, opened in step 5 and loaded in step 13.
 FILE* start_fp = nullptr;
+
+// With "learn on", reads the learned choices; a damaged or unreadable file
+// is no reason to stop: the message says what happened to it.
+std::string start_learning() {
+    if (!settings.learn) return {};
+    std::string path = host_path(kLearnedPath);
+    std::string reason, message;
+    std::string bytes;
+    errno = 0;
+    FILE* fp = open_regular(path, "rb", &reason);
+    if (fp == nullptr && errno != ENOENT) {
+        // Writing choices there would replace a file that could not be read.
+        settings.learn = 0;
+        return "Can't read " + path + ": " + reason + "; nothing is learned this time";
+    }
+    if (fp != nullptr) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
+        std::fclose(fp);
+    }
+    learn_start(path, bytes, atomic_write_file, &message);
+    return message;
+}
 
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
@@ -192,6 +221,7 @@ void kobri_start(int argc, char** argv) {
     bgi_set_close_handler(on_window_close);
     outtext("Reading Dictionary");  // 11
     cleardevice();
+    std::string learn_message = start_learning();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
         load_text(start_fp, 1);
@@ -204,6 +234,7 @@ void kobri_start(int argc, char** argv) {
     pos.modified = 0;
     cleardevice();  // 15
     redrawscreen();
+    if (!learn_message.empty()) notice_show(learn_message.c_str());
 }
 
 int kobri_main(int argc, char** argv) {
@@ -229,4 +260,5 @@ void kobri_reset() {
     mydict_reset();
     revtab_reset();
     undo_reset();
+    learn_reset();
 }
