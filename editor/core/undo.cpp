@@ -131,6 +131,15 @@ std::string_view line_of(const Rec& r, const std::string& packed, size_t i, size
 
 EditStatus insert_lines(const Rec& r, const std::string& packed) {
     size_t off = 0;
+    if (r.lens.size() > 1) {
+        // The lines of a file read go back in as one batch, as they came.
+        LineBatch batch;
+        for (size_t i = 0; i < r.lens.size(); ++i) {
+            std::string_view t = line_of(r, packed, i, &off);
+            if (!batch.add(t.data(), t.size(), r.flags[i] != 0)) return EditStatus::NoMemory;
+        }
+        return insert_batch(r.line, batch);
+    }
     for (size_t i = 0; i < r.lens.size(); ++i) {
         std::string_view t = line_of(r, packed, i, &off);
         EditStatus s = insert_line_flagged(r.line + static_cast<int32_t>(i), t, r.flags[i] != 0);
@@ -139,9 +148,11 @@ EditStatus insert_lines(const Rec& r, const std::string& packed) {
     return EditStatus::Done;
 }
 
+// From the last line back: a line removed at the end of its block moves no
+// other line's bytes.
 EditStatus remove_lines(const Rec& r) {
-    for (size_t i = 0; i < r.lens.size(); ++i) {
-        EditStatus s = remove_line(r.line);
+    for (size_t i = r.lens.size(); i > 0; --i) {
+        EditStatus s = remove_line(r.line + static_cast<int32_t>(i) - 1);
         if (s != EditStatus::Done) return s;
     }
     return EditStatus::Done;
