@@ -112,11 +112,13 @@ struct Bitmap {
     std::exit(1);
 }
 
-void usage() {
-    std::fprintf(stderr,
+// The usage text: on standard output with status 0 when asked for, else on
+// standard error with status 1.
+[[noreturn]] void usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR\n"
                  "       kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE\n");
-    std::exit(1);
+    std::exit(asked ? 0 : 1);
 }
 
 int parse_int(const char* s, const char* what) {
@@ -150,7 +152,7 @@ Options parse_args(int argc, char** argv) {
         } else if (a == "--dot" && i + 1 < argc) {
             o.dot_size = parse_int(argv[++i], "dot font size");
         } else if (a == "-h" || a == "--help") {
-            usage();
+            usage(true);
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "kfontbuild: unknown option %s\n", a.c_str());
             usage();
@@ -316,8 +318,15 @@ void append_dot_cell(const Bitmap& b, std::vector<uint8_t>* out) {
 // complete; the program ends with a message on any failure.
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     OutFile out;
-    if (!out_create(&out, path.c_str()))
-        fail("cannot create %s.tmpXXXXXX: %s", path.c_str(), std::strerror(errno));
+    if (!out_create(&out, path.c_str())) {
+        int e = errno;
+        size_t slash = path.find_last_of('/');
+        int dir_len = slash == std::string::npos ? 1 : int(slash + 1);
+        const char* dir = slash == std::string::npos ? "." : path.c_str();
+        if (e == ENOENT)
+            fail("cannot create %s: the directory %.*s does not exist", path.c_str(), dir_len, dir);
+        fail("cannot create %s: %s", path.c_str(), std::strerror(e));
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp) != bytes.size()) out.failed = true;
     std::string tmp = out.temp_name;
     if (!out_commit(&out)) fail("cannot write %s: %s", tmp.c_str(), std::strerror(errno));

@@ -13,3 +13,10 @@ for s in "$SRC"/data/drive.d/*.sh; do
     echo "== $(basename "$s")"
     sh "$s" "$SRC" "$BUILD" "$DRIVE"
 done
+# The editor's settings: the layout of the 640 x 480 screen the graphics
+# emulation opens by default.  A kobri.rc that is there already stays.
+if [ ! -e "$DRIVE/kanji/kobri.rc" ]; then
+    echo "graphicstype vga" > "$DRIVE/kanji/kobri.rc.tmp"
+    mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
+    echo "wrote $DRIVE/kanji/kobri.rc"
+fi

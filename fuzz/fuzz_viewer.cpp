@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "fuzz_common.h"
 #include "graphics.h"
@@ -38,18 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bgi_set_key_script("y");
     int r = DicLoad();
-    if (r != kGoOn) {
-        // Only a text of more than 15999 words of three bytes may stop the build.
-        FUZZ_CHECK(p.part[0].size() >= 4 * size_t(kMaxEntries));
-        return 0;
-    }
+    // The table grows with the text, so nothing a fuzz input holds stops the
+    // build.
+    FUZZ_CHECK(r == kGoOn);
     FUZZ_CHECK(diclen == p.part[0].size() + 1);
     FUZZ_CHECK(indptr >= 0 && size_t(indptr) + 1 <= jindex.size());
     FUZZ_CHECK(jindex[0] == diclen);
-    for (int16_t e = 1; e <= indptr; ++e) FUZZ_CHECK(jindex[e] >= 1 && jindex[e] < diclen);
+    for (int32_t e = 1; e <= indptr; ++e) FUZZ_CHECK(jindex[e] >= 1 && jindex[e] < diclen);
     if (!p.present[1]) {
         // A fresh index is in key order.
-        for (int16_t e = 2; e <= indptr; ++e) FUZZ_CHECK(Kstrcmp(jindex[e - 1], jindex[e]) <= 0);
+        for (int32_t e = 2; e <= indptr; ++e) FUZZ_CHECK(Kstrcmp(jindex[e - 1], jindex[e]) <= 0);
         bool ok = false;
         std::string lex = fuzz::get_file(kIndexName, &ok);
         FUZZ_CHECK(ok && lex.size() == 4 * (size_t(indptr) + 1));
@@ -65,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Smode != 0) convert_key(int(typed.size()));
     FUZZ_CHECK(std::memchr(sch, 0, sizeof sch) != nullptr);
     std::vector<uint32_t> lines = listing_lines();
+    // Every line is listed once.
+    FUZZ_CHECK(std::unordered_set<uint32_t>(lines.begin(), lines.end()).size() == lines.size());
     khi = 0;
     pcol = kLeftMargin;
     prow = kListTop;

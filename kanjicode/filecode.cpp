@@ -25,10 +25,14 @@ constexpr uchar kEsc = 0x1B;
 constexpr char kGetaUtf8[] = "\xE3\x80\x93";  // 〓 U+3013
 constexpr char kGetaSjis[] = "\x81\xAC";
 constexpr char kGetaJis[] = "\x22\x2E";
-// Room one input byte may need in the output: a JIS pair can take an escape
-// in and one out, 3 + 1 + 3 bytes for two bytes of input.
-constexpr size_t kMaxGrowth = 4;
-constexpr size_t kCarryMax = 4;  // the longest unfinished character kept between blocks
+// Room one input byte may need in the output, by code: a byte that becomes
+// 〓 takes two bytes in EUC-JP and Shift_JIS and three in UTF-8; written as
+// JIS it may take an escape in (3), 〓 (2) and, for the next byte, an escape
+// out (3), so five a byte.
+constexpr size_t kDecodeGrowth[] = {1, 1, 2, 2};  // by FileCode: EUC, JIS, UTF-8, Shift_JIS
+constexpr size_t kEncodeGrowth[] = {1, 5, 3, 2};
+constexpr size_t kGrowthSlack = 16;  // an escape out at the end, and the byte-order mark
+constexpr size_t kCarryMax = 4;      // the longest unfinished character kept between blocks
 
 int jis_index(uchar hi, uchar lo) { return (hi - 0xA1) * kCells + (lo - 0xA1); }
 bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
@@ -125,18 +129,36 @@ std::string byte_text(uchar c) {
     return b;
 }
 
-// Records a case of trouble at p + i of a block whose first byte follows
-// `lines` line ends.
-void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, std::string what) {
-    if (t.count++ != 0) return;
-    t.line = lines + uint64_t(std::count(p, p + i, '\n')) + 1;
-    t.what = std::move(what);
-}
-
 // True when a byte of w (all under 0x80) is b.
 inline bool has_byte(uint64_t w, uchar b) {
     uint64_t x = w ^ (0x0101010101010101ull * b);
     return ((x - 0x0101010101010101ull) & ~x & kHighBits) != 0;
+}
+
+// Line ends in p[0..n), eight bytes at a time.
+uint64_t count_lf(const uchar* p, size_t n) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t lines = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where w holds LF
+        uint64_t nonzero = ((x & kLow7) + kLow7) | x;
+        // One bit a line end, at the bottom of its byte; the product sums the bytes.
+        lines += (((~nonzero & kHighBits) >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    for (; i < n; ++i) lines += p[i] == '\n';
+    return lines;
+}
+
+// Records a case of trouble at p + i of a block whose first byte follows
+// `lines` line ends; what() names it, called for the first case only.
+template <class What>
+void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what) {
+    if (t.count++ != 0) return;
+    t.line = lines + count_lf(p, i) + 1;
+    t.what = what();
 }
 
 // Copies the ASCII run at p[i..n) in words of eight bytes; returns the new i.
@@ -157,7 +179,7 @@ inline void put2(char* o, size_t& on, uint16_t v) {
     o[on++] = char(v);
 }
 inline void put(char* o, size_t& on, const char* s, size_t n) {
-    std::memcpy(o + on, s, n);
+    if (n != 0) std::memcpy(o + on, s, n);
     on += n;
 }
 
@@ -187,7 +209,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     size_t i = 0;
     if (!d.started) {
         static const uchar bom[3] = {0xEF, 0xBB, 0xBF};
-        if (n < 3 && !final && std::memcmp(p, bom, n) == 0) return 0;
+        if (n < 3 && !final && (n == 0 || std::memcmp(p, bom, n) == 0)) return 0;
         d.started = true;
         if (n >= 3 && std::memcmp(p, bom, 3) == 0) {
             d.report.bom = true;
@@ -214,7 +236,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         if (len != 0 && got < len && i + got == n && !final)
             return i;  // finished by the next block
         if (len == 0 || got < len) {
-            note(d.report.invalid, d.lines, p, i, byte_text(c));
+            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
             put(o, on, kGetaEuc, 2);
             ++i;
             continue;
@@ -231,7 +253,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
             put2(o, on, e);
         } else {
             note(d.report.unholdable, d.lines, p, i,
-                 std::string(reinterpret_cast<const char*>(p + i), len));
+                 [&] { return std::string(reinterpret_cast<const char*>(p + i), len); });
             put(o, on, kGetaEuc, 2);
         }
         i += len;
@@ -258,22 +280,24 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
                 if (e != 0) {
                     put2(o, on, e);
                 } else {
-                    std::string what = char_utf8("CP932", p + i, 2);
-                    if (what.empty()) what = char_utf8("SHIFT_JIS", p + i, 2);
-                    if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
-                    note(d.report.unholdable, d.lines, p, i, what);
+                    note(d.report.unholdable, d.lines, p, i, [&] {
+                        std::string what = char_utf8("CP932", p + i, 2);
+                        if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
+                        return what;
+                    });
                     put(o, on, kGetaEuc, 2);
                 }
                 i += 2;
                 continue;
             }
         } else if (c >= 0xA1 && c <= 0xDF) {
-            note(d.report.unholdable, d.lines, p, i, char_utf8("SHIFT_JIS", p + i, 1));
+            note(d.report.unholdable, d.lines, p, i,
+                 [&] { return char_utf8("SHIFT_JIS", p + i, 1); });
             put(o, on, kGetaEuc, 2);
             ++i;
             continue;
         }
-        note(d.report.invalid, d.lines, p, i, byte_text(c));
+        note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
         put(o, on, kGetaEuc, 2);
         ++i;
     }
@@ -315,7 +339,7 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                     continue;
                 }
             }
-            note(d.report.invalid, d.lines, p, i, "ESC");
+            note(d.report.invalid, d.lines, p, i, [] { return std::string("ESC"); });
             o[on++] = char(c);
             ++i;
             continue;
@@ -328,9 +352,9 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 i += 2;
                 continue;
             }
-            note(d.report.invalid, d.lines, p, i, byte_text(c));
+            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
         } else if (c >= 0x7F && (d.kanji || c >= 0x80)) {
-            note(d.report.invalid, d.lines, p, i, byte_text(c));
+            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
         }
         o[on++] = char(c);
         ++i;
@@ -338,8 +362,28 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
     return n;
 }
 
-size_t decode_euc(Decoder&, const uchar* p, size_t n, bool, char* o, size_t& on) {
-    put(o, on, reinterpret_cast<const char*>(p), n);
+// EUC-JP stays as it is, bytes that are no EUC-JP too; those are reported.
+size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    d.report.invalid_kept = true;
+    size_t i = 0;
+    while (i < n) {
+        i = ascii_run(p, i, n, o, on);
+        if (i >= n) break;
+        uchar c = p[i];
+        size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : c >= 0x80 ? 0 : 1;
+        if (len > 1 && i + len > n && !final) return i;
+        bool ok = len == 1;
+        if (len > 1 && i + len <= n) {
+            ok = c == 0x8E ? p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF : euc_byte(p[i + 1]);
+            if (len == 3) ok = ok && euc_byte(p[i + 2]);
+        }
+        if (!ok) {
+            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
+            len = 1;
+        }
+        put(o, on, reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
     return n;
 }
 
@@ -353,9 +397,10 @@ size_t euc_length(const uchar* p, size_t i, size_t n) {
 }
 
 void note_unencodable(Encoder& e, const uchar* p, size_t i, size_t len) {
-    std::string what = len > 1 ? char_utf8("EUC-JP", p + i, len) : std::string();
-    if (what.empty()) what = byte_text(p[i]);
-    note(e.report.unencodable, e.lines, p, i, what);
+    note(e.report.unencodable, e.lines, p, i, [&] {
+        std::string what = len > 1 ? char_utf8("EUC-JP", p + i, len) : std::string();
+        return what.empty() ? byte_text(p[i]) : what;
+    });
 }
 
 // A high byte at the end of a block waits for its partner (or two, after
@@ -475,22 +520,22 @@ bool counting(const Encoder& e) { return e.report.unencodable.count == 0; }
 // Runs one step over a block, first finishing the character a previous
 // block left unfinished.
 template <class S, class Step>
-void drive(S& s, std::string_view block, bool final, std::string& out, Step step) {
+void drive(S& s, std::string_view block, bool final, std::string& out, Step step, size_t growth) {
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
     size_t base = out.size();
-    out.resize(base + (n + s.carry_len) * kMaxGrowth + 16);
+    out.resize(base + (n + s.carry_len) * growth + kGrowthSlack);
     char* o = out.data() + base;
     size_t on = 0;
     if (s.carry_len != 0) {
         uchar tmp[kCarryMax + 16];
         size_t take = std::min(n, sizeof tmp - s.carry_len);
         std::memcpy(tmp, s.carry, s.carry_len);
-        std::memcpy(tmp + s.carry_len, p, take);
+        if (take != 0) std::memcpy(tmp + s.carry_len, p, take);
         size_t len = s.carry_len + take;
         bool last = final && take == n;
         size_t used = step(s, tmp, len, last, o, on);
-        if (counting(s)) s.lines += uint64_t(std::count(tmp, tmp + used, '\n'));
+        if (counting(s)) s.lines += count_lf(tmp, used);
         if (used < s.carry_len) {
             // Still unfinished: the whole block was too short to end it.
             assert(take == n && len - used <= kCarryMax);
@@ -504,9 +549,9 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
         s.carry_len = 0;
     }
     size_t used = step(s, p, n, final, o, on);
-    if (counting(s)) s.lines += uint64_t(std::count(p, p + used, '\n'));
+    if (counting(s)) s.lines += count_lf(p, used);
     assert(n - used <= kCarryMax);
-    std::memcpy(s.carry, p + used, n - used);
+    if (n != used) std::memcpy(s.carry, p + used, n - used);
     s.carry_len = uint8_t(n - used);
     out.resize(base + on);
 }
@@ -742,10 +787,12 @@ void decoder_start(Decoder& d, FileCode code) {
 }
 
 void decode_block(Decoder& d, std::string_view block, std::string& out) {
-    drive(d, block, false, out, decode_step(d.code));
+    drive(d, block, false, out, decode_step(d.code), kDecodeGrowth[int(d.code)]);
 }
 
-void decode_finish(Decoder& d, std::string& out) { drive(d, {}, true, out, decode_step(d.code)); }
+void decode_finish(Decoder& d, std::string& out) {
+    drive(d, {}, true, out, decode_step(d.code), kDecodeGrowth[int(d.code)]);
+}
 
 void encoder_start(Encoder& e, FileCode code, bool bom) {
     e = Encoder{};
@@ -755,10 +802,12 @@ void encoder_start(Encoder& e, FileCode code, bool bom) {
 }
 
 void encode_block(Encoder& e, std::string_view euc, std::string& out) {
-    drive(e, euc, false, out, encode_step(e.code));
+    drive(e, euc, false, out, encode_step(e.code), kEncodeGrowth[int(e.code)]);
 }
 
-void encode_finish(Encoder& e, std::string& out) { drive(e, {}, true, out, encode_step(e.code)); }
+void encode_finish(Encoder& e, std::string& out) {
+    drive(e, {}, true, out, encode_step(e.code), kEncodeGrowth[int(e.code)]);
+}
 
 bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
     Decoder d;

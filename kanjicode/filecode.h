@@ -13,7 +13,17 @@
 // other Unicode points than EUC-JP does, and they would not come back.
 // Bytes 0x00..0x7F are ASCII in every code.
 //
-// Line ends (LF or CR LF) pass through every conversion unchanged.
+// EUC-JP is read as it stands, any byte as the editor always held it (a
+// byte that is no EUC-JP is named in the report).  7-bit JIS is read and
+// written as the editor always did: ESC $ B or ESC $ @ begins a run of
+// two-byte codes, ESC ( B, ESC ( J or ESC ( H ends it, and the writer puts
+// ESC $ B before a run and ESC ( J after it, so no line ends inside a run.
+// What that reading cannot interpret (an unknown escape, 0x7F or a lone byte
+// in a run, a byte over 0x7F) stays in the text as it stands; a line end
+// inside a run is a line end, and the run goes on.
+//
+// Line ends (LF or CR LF), TABs and NULs pass through every conversion
+// unchanged; cutting lines is the caller's business.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +77,7 @@ struct DecodeReport {
     bool bom = false;           // a UTF-8 byte-order mark was read (and dropped)
     CodeTrouble unholdable;     // characters with no JIS X 0208 form, each now 〓
     CodeTrouble invalid;        // bytes that are no text in the code
-    bool invalid_kept = false;  // the invalid bytes stand in the text as read (JIS)
+    bool invalid_kept = false;  // the invalid bytes stand in the text as read (EUC-JP, JIS)
     // True when the text holds a 〓 that the file did not: saving it would
     // alter the file.
     bool substituted() const {

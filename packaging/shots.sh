@@ -18,7 +18,8 @@ for p in kobri peldo; do
         exit 1
     fi
 done
-if [ ! -f "$DRIVE/kanji/wnndict" ] || [ ! -f "$BUILD/viewer/glosa" ]; then
+if [ ! -f "$DRIVE/kanji/wnndict" ] || [ ! -f "$DRIVE/kanji/kobri.rc" ] ||
+    [ ! -f "$BUILD/viewer/glosa" ]; then
     echo "shots.sh: the drive in $DRIVE is not prepared; run make drive" >&2
     exit 1
 fi
@@ -28,11 +29,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kanji-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # kobri KEYS: runs the editor on the sample text with the key script KEYS,
-# in the default (Hercules) layout on a screen of that size.
+# on the drive's kobri.rc and the default 640 x 480 screen: the first window
+# a user sees.
 kobri() {
     iconv -f UTF-8 -t EUC-JP "$SRC/packaging/shots/letter.txt" > "$work/letter.txt"
     printf '%s' "$1" > "$work/keys"
-    (cd "$work" && BGI_DISPLAY=headless BGI_ADAPTER=herc BGI_KEYS="$work/keys" \
+    (cd "$work" && BGI_DISPLAY=headless BGI_KEYS="$work/keys" \
         DOSROOT="$DRIVE" "$BIN/kobri" letter.txt > "$work/log" 2>&1) || {
         echo "shots.sh: kobri failed:" >&2
         cat "$work/log" >&2

@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,14 +10,22 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Links followed before a name is given up as a loop, as the kernel does.
 constexpr int kMaxLinks = 40;
-// The temporary name: short, so that it fits beside a name of NAME_MAX bytes.
+// The temporary names are short, so that they fit beside a name of NAME_MAX
+// bytes; mkstemps fills the six X and keeps the suffix.
 constexpr const char kTempName[] = ".kXXXXXX.tmp";
-constexpr int kTempSuffix = 4;  // ".tmp" after the six X of mkstemps
+constexpr const char kBackupName[] = ".kXXXXXX.bak";
+constexpr int kTempSuffix = 4;  // ".tmp" and ".bak"
+// Bytes moved per read while copying a file in place: big enough that the
+// system calls cost nothing beside the copying.
+constexpr size_t kCopyBlock = size_t(1) << 16;
+// The permission bits a file keeps, set-user-ID, set-group-ID and sticky too.
+constexpr mode_t kModeBits = 07777;
 
 void set_reason(std::string* reason, int err) {
     if (reason != nullptr) *reason = std::strerror(err != 0 ? err : EIO);
@@ -36,6 +46,19 @@ std::string dir_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string temp_dir() {
+    const char* t = std::getenv("TMPDIR");
+    return t != nullptr && *t != '\0' ? t : "/tmp";
+}
+
+// Makes a new file from pattern in dir; its descriptor, or -1 with errno.
+int make_temp(const std::string& dir, const char* pattern, std::string* name) {
+    std::string n = dir + "/" + pattern;
+    int fd = mkstemps(n.data(), kTempSuffix);
+    if (fd >= 0) *name = n;
+    return fd;
+}
+
 // The name that receives the contents of path: symbolic links are followed to
 // the file they name, even when that file does not exist yet (a relative link
 // is read against the directory of the link).  Empty with errno on a loop.
@@ -46,23 +69,98 @@ std::string resolve_links(const std::string& path) {
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         char buf[PATH_MAX];
         ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
-        if (n < 0) return p;
+        if (n <= 0) return p;
         std::string link(buf, size_t(n));
-        if (link.empty()) return p;
-        if (link[0] == '/')
-            p = link;
-        else
-            p = dir_of(p) + "/" + link;
+        p = link[0] == '/' ? link : dir_of(p) + "/" + link;
     }
     errno = ELOOP;
     return std::string();
 }
 
-void close_quietly(AtomicFile& f) {
+// Writes all n bytes at offset off; 0, or the errno of the failure.
+int write_all(int fd, const char* p, size_t n, off_t off) {
+    while (n > 0) {
+        ssize_t w = pwrite(fd, p, n, off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return w < 0 ? errno : EIO;
+        p += w;
+        n -= size_t(w);
+        off += w;
+    }
+    return 0;
+}
+
+// Makes the contents of to those of from (both read from their start), cut
+// to that length and synced; 0, or the errno of the failure.
+int copy_over(int from, int to) {
+    std::vector<char> buf(kCopyBlock);
+    off_t off = 0;
+    for (;;) {
+        ssize_t r = pread(from, buf.data(), buf.size(), off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno;
+        if (r == 0) break;
+        if (int e = write_all(to, buf.data(), size_t(r), off)) return e;
+        off += r;
+    }
+    if (ftruncate(to, off) != 0 || fsync(to) != 0) return errno;
+    return 0;
+}
+
+// Gives the new file new_fd (named new_path) the owner, group, ACL, extended
+// attributes and mode of the old file old_path (whose status is old); false
+// when any of them did not take.
+bool keep_attributes(const std::string& old_path, const struct stat& old, int new_fd,
+                     const std::string& new_path) {
+    // The owner first: changing it clears the set-user-ID bit.
+    if (fchown(new_fd, old.st_uid, old.st_gid) != 0) return false;
+    if (perm_copy_file(old_path.c_str(), new_path.c_str(), nullptr) != 0) return false;
+    if (attr_copy_file(old_path.c_str(), new_path.c_str(), nullptr, nullptr) != 0) return false;
+    if (fchmod(new_fd, old.st_mode & kModeBits) != 0) return false;
+    struct stat now;
+    return fstat(new_fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & kModeBits) == (old.st_mode & kModeBits);
+}
+
+void drop_temp(AtomicFile& f) {
     if (f.fp != nullptr) std::fclose(f.fp);
     f.fp = nullptr;
     if (!f.temp.empty()) unlink(f.temp.c_str());
     f.temp.clear();
+}
+
+// Puts the collected contents into the old file itself, after a synced
+// copy of it was made; 0, or the errno of the failure (and *reason names the
+// copy when the old contents could not be put back).
+int commit_in_place(AtomicFile& f, std::string* reason) {
+    int tfd = open(f.target.c_str(), O_RDWR | O_CLOEXEC);
+    if (tfd < 0) return errno;
+    int bfd = make_temp(dir_of(f.target), kBackupName, &f.backup);
+    if (bfd < 0 && (errno == EACCES || errno == EPERM))
+        bfd = make_temp(temp_dir(), kBackupName, &f.backup);
+    if (bfd < 0) {
+        int e = errno;
+        close(tfd);
+        return e;
+    }
+    int err = copy_over(tfd, bfd);
+    if (err == 0) {
+        err = copy_over(fileno(f.fp), tfd);
+        if (err != 0 && copy_over(bfd, tfd) != 0) {
+            if (reason != nullptr)
+                *reason =
+                    std::string(std::strerror(err)) + "; the old contents are kept in " + f.backup;
+            f.err = err;
+            close(bfd);
+            close(tfd);
+            return -1;
+        }
+    }
+    close(bfd);
+    close(tfd);
+    unlink(f.backup.c_str());
+    f.backup.clear();
+    return err;
 }
 
 }  // namespace
@@ -74,7 +172,6 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
     if (target.empty()) return fail(f, reason, errno);
     struct stat st;
     bool exists = stat(target.c_str(), &st) == 0;
-    mode_t mode;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return fail(f, reason, EISDIR);
         if (!S_ISREG(st.st_mode)) {
@@ -83,47 +180,81 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
             return false;
         }
         if (access(target.c_str(), W_OK) != 0) return fail(f, reason, errno);
-        mode = st.st_mode & 07777;
+        f.mode = st.st_mode & kModeBits;
+        f.in_place = st.st_nlink > 1;
     } else {
         mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        f.mode = 0666 & ~mask;
     }
-    std::string temp = dir_of(target) + "/" + kTempName;
-    int fd = mkstemps(temp.data(), kTempSuffix);
-    if (fd < 0) return fail(f, reason, errno);
-    if (fchmod(fd, mode) != 0 || (f.fp = fdopen(fd, "w+b")) == nullptr) {
+    int fd = -1;
+    if (!f.in_place) {
+        fd = make_temp(dir_of(target), kTempName, &f.temp);
+        if (fd < 0 && !(exists && (errno == EACCES || errno == EPERM)))
+            return fail(f, reason, errno);
+        f.in_place = fd < 0;
+        bool kept =
+            fd >= 0 && (exists ? keep_attributes(target, st, fd, f.temp) : fchmod(fd, f.mode) == 0);
+        if (fd >= 0 && !kept) {
+            int e = errno;
+            close(fd);
+            unlink(f.temp.c_str());
+            f.temp.clear();
+            fd = -1;
+            if (!exists) return fail(f, reason, e);
+            f.in_place = true;
+        }
+    }
+    if (f.in_place) {
+        // The old file is overwritten at the commit, so it must open for that
+        // now; the new contents wait in a private file meanwhile.
+        int tfd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+        if (tfd < 0) return fail(f, reason, errno);
+        close(tfd);
+        fd = make_temp(temp_dir(), kTempName, &f.temp);
+        if (fd < 0) return fail(f, reason, errno);
+    }
+    f.fp = fdopen(fd, "w+b");
+    if (f.fp == nullptr) {
         int e = errno;
         close(fd);
-        unlink(temp.c_str());
+        unlink(f.temp.c_str());
+        f.temp.clear();
         return fail(f, reason, e);
     }
     f.target = target;
-    f.temp = temp;
     return true;
 }
 
 bool atomic_commit(AtomicFile& f, std::string* reason) {
     if (f.fp == nullptr) {
-        atomic_abort(f);
+        drop_temp(f);
         return fail(f, reason, f.err != 0 ? f.err : EBADF);
     }
     int err = f.err;
     if (err == 0 && (std::fflush(f.fp) != 0 || std::ferror(f.fp))) err = errno != 0 ? errno : EIO;
-    if (err == 0 && fsync(fileno(f.fp)) != 0) err = errno;
+    if (f.in_place) {
+        if (err == 0) err = commit_in_place(f, reason);
+        drop_temp(f);
+        if (err < 0) return false;  // commit_in_place gave the reason
+        if (err != 0) return fail(f, reason, err);
+        return true;
+    }
+    int fd = fileno(f.fp);
+    if (err == 0 && (f.mode & (S_ISUID | S_ISGID)) != 0 && fchmod(fd, f.mode) != 0) err = errno;
+    if (err == 0 && fsync(fd) != 0) err = errno;
     int closed = std::fclose(f.fp);
     f.fp = nullptr;
     if (err == 0 && closed != 0) err = errno;
     if (err == 0 && std::rename(f.temp.c_str(), f.target.c_str()) != 0) err = errno;
     if (err != 0) {
-        unlink(f.temp.c_str());
-        f.temp.clear();
+        drop_temp(f);
         return fail(f, reason, err);
     }
     f.temp.clear();
     // The new name is durable only once its directory is; a file system that
     // cannot sync a directory has nothing to lose here.
-    int dfd = open(dir_of(f.target).c_str(), O_RDONLY | O_DIRECTORY);
+    int dfd = open(dir_of(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
@@ -131,7 +262,7 @@ bool atomic_commit(AtomicFile& f, std::string* reason) {
     return true;
 }
 
-void atomic_abort(AtomicFile& f) { close_quietly(f); }
+void atomic_abort(AtomicFile& f) { drop_temp(f); }
 
 bool atomic_write_file(const std::string& path, std::string_view bytes, std::string* reason) {
     AtomicFile f;

@@ -4,23 +4,39 @@
 // half-written file under the final name.  A save keeps what the old file
 // was: mode, owner and group, ACLs and extended attributes, hard links, and
 // a symbolic link stays a link (a dangling one gets its target created).
+//
+// When a rename cannot keep these (the old file has other hard links, its
+// directory does not let us make the temporary file, or the new file cannot
+// be given the old owner, group, mode or attributes), the old file is
+// rewritten in place instead: the new contents are collected in a temporary
+// file in $TMPDIR (/tmp when unset), and at the commit a complete copy of the
+// old file is written and synced beside it (in $TMPDIR when its directory is
+// not writable) before the old file is overwritten.  A failure while
+// overwriting restores the old contents from that copy; the copy is removed
+// after success and after a good restore, and kept (and named in the reason)
+// only when the restore failed too.
 #pragma once
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 struct AtomicFile {
-    FILE* fp = nullptr;   // the stream to write the new contents to
-    std::string target;   // the name that receives the contents (links resolved)
-    std::string temp;     // the temporary file beside it
+    FILE* fp = nullptr;     // the stream to write the new contents to ("w+b")
+    std::string target;     // the name that receives the contents (links resolved)
+    std::string temp;       // the temporary file that collects the contents
     bool in_place = false;  // the old file is rewritten in place after a backup copy
-    std::string backup;   // the complete copy of the old file while in_place
-    int err = 0;          // first errno seen on fp (a caller whose write fails sets it), and
-                          // after a failed open or commit the errno of that failure
+    std::string backup;     // the complete copy of the old file during an in-place commit;
+                            // kept (and named in the reason) when it could not be put back
+    int err = 0;            // first errno seen on fp (a caller whose write fails sets it), and
+                            // after a failed open or commit the errno of that failure
+    unsigned mode = 0;      // the permission bits the new contents get; a write may clear the
+                            // set-user-ID bit, so the commit sets them again
 };
 
 // Starts a write of path.  False, with the system's reason in *reason
-// ("Permission denied"), when the temporary file cannot be made.
+// ("Permission denied"), when the file cannot be written: a directory or
+// other non-regular file, a file without write permission, or a directory
+// where no file can be made.
 bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason);
 // Flushes, syncs and puts the new contents under the final name; false with
 // the reason when any step (or an earlier write on fp) failed, and then the

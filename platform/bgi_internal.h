@@ -51,3 +51,5 @@ void sdl_present();
 int sdl_wait_key(void (*close_handler)());
 void sdl_close();
 void sdl_reset();
+// SDL's text of its last error.
+const char* sdl_error();

@@ -112,6 +112,28 @@ void configured_adapter(int* driver, int* mode) {
 
 bool display_available() { return headless() || sdl_display_available(); }
 
+// The hint after a failed start for want of a display.  The programs print
+// their own message about the failure first and then end, so the hint is
+// written when the program exits, as the line after theirs.
+constexpr size_t kHintMax = 256;  // the hint line, with the program name
+char no_display_hint[kHintMax];
+
+void print_no_display_hint() {
+    if (no_display_hint[0] == '\0') return;
+    std::fflush(stdout);
+    std::fputs(no_display_hint, stderr);
+}
+
+void note_no_display() {
+    static bool registered = false;
+    std::snprintf(no_display_hint, sizeof no_display_hint,
+                  "%s: no display to open a window on: run it on a desktop (DISPLAY or "
+                  "WAYLAND_DISPLAY names it), or set BGI_DISPLAY=headless to run without a "
+                  "window\n",
+                  st.program_name.c_str());
+    if (!registered) registered = std::atexit(print_no_display_hint) == 0;
+}
+
 inline bool on_screen(int x, int y) {
     return x >= 0 && y >= 0 && x < g_screen.width && y < g_screen.height;
 }
@@ -211,6 +233,7 @@ int next_key() {
 
 void detectgraph(int* driver, int* mode) {
     if (!display_available()) {
+        note_no_display();
         *driver = 0;
         *mode = 0;
         st.result = grNotDetected;
@@ -241,8 +264,15 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/) {
         return;
     }
     bool use_sdl = !headless();
-    if (use_sdl &&
-        (!sdl_display_available() || !sdl_open(am->width, am->height, st.program_name.c_str()))) {
+    if (use_sdl && !sdl_display_available()) {
+        note_no_display();
+        st.result = grNotDetected;
+        *driver = grNotDetected;
+        return;
+    }
+    if (use_sdl && !sdl_open(am->width, am->height, st.program_name.c_str())) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", st.program_name.c_str(),
+                     sdl_error());
         st.result = grNotDetected;
         *driver = grNotDetected;
         return;
@@ -400,6 +430,7 @@ void bgi_set_program_name(const char* name) { st.program_name = name != nullptr 
 void bgi_set_close_handler(void (*handler)()) { st.close_handler = handler; }
 
 void bgi_reset() {
+    no_display_hint[0] = '\0';
     if (st.open && st.sdl) sdl_close();
     sdl_reset();
     terminal_reset();

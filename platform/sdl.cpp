@@ -8,10 +8,12 @@
 
 namespace {
 
-// The window is the screen scaled by a whole number, as large as fits in
-// this box (a usual desktop) but at least 1.
-constexpr int kMaxWindowW = 1600;
-constexpr int kMaxWindowH = 1000;
+// The first window is the screen scaled by the largest whole number that
+// fits the usable area of the desktop, less this room for the window frame;
+// this box stands in when SDL cannot tell the usable area.
+constexpr int kFrameRoom = 64;
+constexpr int kFallbackDesktopW = 1600;
+constexpr int kFallbackDesktopH = 1000;
 
 struct SdlState {
     int probed = 0;  // 0 not yet, 1 a display is there, -1 none
@@ -78,27 +80,63 @@ int key_of(const SDL_KeyboardEvent& k) {
     return -1;
 }
 
+// The video drivers worth trying, as SDL's driver hint, or nullptr when
+// there is no display to try: only those the environment names a display
+// of, so that probing the others adds no noise to standard error.
+const char* display_drivers() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    if (set("WAYLAND_DISPLAY")) return set("DISPLAY") ? "wayland,x11" : "wayland";
+    if (set("DISPLAY")) return "x11";
+    return nullptr;
+}
+
 }  // namespace
 
 bool sdl_display_available() {
     if (sd.probed == 0) {
         sd.probed = -1;
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        bool chosen = asked != nullptr && *asked != '\0';
+        const char* drivers = chosen ? asked : display_drivers();
+        if (drivers == nullptr) return false;
+        if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
         if (video_init()) {
-            const char* asked = std::getenv("SDL_VIDEODRIVER");
-            if (!invisible_driver() || (asked != nullptr && *asked != '\0')) sd.probed = 1;
+            if (!invisible_driver() || chosen) sd.probed = 1;
         }
     }
     return sd.probed > 0;
 }
 
+namespace {
+
+// The largest whole scale of a width x height picture in the usable area of
+// the desktop, at least 1.
+int first_scale(int width, int height) {
+    SDL_Rect usable{0, 0, kFallbackDesktopW, kFallbackDesktopH};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = SDL_Rect{0, 0, kFallbackDesktopW, kFallbackDesktopH};
+    int scale = 1;
+    while ((scale + 1) * width <= usable.w - kFrameRoom &&
+           (scale + 1) * height <= usable.h - kFrameRoom)
+        ++scale;
+    return scale;
+}
+
+}  // namespace
+
+// The window may be resized: the picture is then drawn at the largest whole
+// scale that fits it, centred on black, and the window is never smaller than
+// the picture at scale 1.
 bool sdl_open(int width, int height, const char* title) {
     if (!video_init()) return false;
-    int scale = 1;
-    while ((scale + 1) * width <= kMaxWindowW && (scale + 1) * height <= kMaxWindowH && scale < 2)
-        ++scale;
+    int scale = first_scale(width, height);
     sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 width * scale, height * scale, 0);
+                                 width * scale, height * scale, SDL_WINDOW_RESIZABLE);
     if (sd.window == nullptr) return false;
+    SDL_SetWindowMinimumSize(sd.window, width, height);
     // A window nobody sees (the offscreen driver, asked for by tests) needs
     // no graphics card.
     bool invisible = invisible_driver();
@@ -113,7 +151,10 @@ bool sdl_open(int width, int height, const char* title) {
         sdl_close();
         return false;
     }
+    SDL_SetTextureScaleMode(sd.texture, SDL_ScaleModeNearest);
     SDL_RenderSetLogicalSize(sd.renderer, width, height);
+    SDL_RenderSetIntegerScale(sd.renderer, SDL_TRUE);
+    SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_StartTextInput();
     sd.npending = 0;
     return true;
@@ -198,6 +239,8 @@ void sdl_close() {
     sd.window = nullptr;
     sd.npending = 0;
 }
+
+const char* sdl_error() { return SDL_GetError(); }
 
 void sdl_reset() {
     sdl_close();

@@ -6,9 +6,16 @@ PKGS="cmake g++ make pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-de
 libgtest-dev libgmock-dev libbenchmark-dev
 xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+attr acl libattr1-dev libacl1-dev"
 # The clipboard's window test: an X server of its own and another clipboard program.
 PKGS="$PKGS xvfb xclip"
+# The viewer's window test: keys typed into its window on that X server.
+PKGS="$PKGS xdotool"
+# The package and desktop checks: Debian's package checker, the desktop entry
+# validator, GLib's launcher of desktop entries, and a window under Xvfb
+# resized and copied by xdotool and ImageMagick.
+PKGS="$PKGS lintian desktop-file-utils libglib2.0-bin xauth xdotool imagemagick"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dictformat.h"
+#include "dictreader.h"
 #include "kanjicode.h"
 #include "outfile.h"
 
@@ -26,8 +28,9 @@ constexpr const char* kTool = "pardex";
 constexpr IndexRule kRule = TOKEN_RULE;
 #endif
 
-constexpr int kDexKeyMax = 39;  // bytes of the key kept from a line
-constexpr int kExitFail = 255;  // input or output cannot be opened
+constexpr int kDexKeyMax = 39;    // bytes of the key kept from a line
+constexpr int kExitFail = 255;    // input or output cannot be opened
+constexpr int kExitTooLarge = 1;  // the input is too large for the index
 
 uint32_t slots[kSlots];
 
@@ -35,6 +38,7 @@ bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+#if DEX_MAIN_RULE
 // The first whitespace-delimited word of the line, cut at kDexKeyMax bytes.
 void first_word(const char* buf, int n, char* key) {
     int i = 0;
@@ -46,51 +50,78 @@ void first_word(const char* buf, int n, char* key) {
     }
     key[k] = '\0';
 }
+#endif
 
-int fail_open(const char* name) {
-    std::printf("%s: couldn't open %s \n", kTool, name);
-    return kExitFail;
+// The first two bytes of the line's key, all the index byte needs, in key
+// (NUL-terminated like the whole key); returns key.  Most lines need no more
+// of the key than this.
+const char* key_start(const char* buf, int n, char* key) {
+    int i = 0;
+    while (i < n && is_space(static_cast<unsigned char>(buf[i]))) ++i;
+    int k = 0;
+    for (; k < 2 && i < n && !is_space(static_cast<unsigned char>(buf[i])); ++k, ++i)
+        key[k] = buf[i];
+    key[k] = '\0';
+    return key;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* in_name = argc > 1 ? argv[1] : "";
-    FILE* in = argc > 1 ? std::fopen(in_name, "r+b") : nullptr;
-    if (in == nullptr) return fail_open(in_name);
-
-    std::memset(slots, 0, sizeof slots);
-    DictLine line;
-    char key[kDexKeyMax + 1];
-    for (;;) {
-        long off = std::ftell(in);
-        if (!read_dict_line(in, &line)) break;
-        first_word(line.text, line.len, key);
-        int ib = index_byte(key, kRule);
-        if (ib >= kSlots || slots[ib] != 0) continue;
-#if DEX_MAIN_RULE
-        if (ib == 0x2F) std::printf("40: %s \n", key);
-        std::printf("j is %d \n", ib);
-#endif
-        slots[ib] = static_cast<uint32_t>(off);
+    DictReader in;
+    std::string reason = std::string("usage: ") + kTool + " DICTIONARY";
+    DictOpen opened = argc > 1 ? dict_open(in, in_name, &reason) : DICT_CANNOT_OPEN;
+    if (opened == DICT_TOO_LARGE) {
+        report_too_large(kTool, in.host);
+        return kExitTooLarge;
     }
-    bool read_error = std::ferror(in) != 0;
-    std::fclose(in);
-    if (read_error) {
-        std::printf("%s: error reading %s \n", kTool, in_name);
+    if (opened != DICT_OPENED) {
+        report_cannot_open(kTool, in_name, in.host, reason);
         return kExitFail;
     }
+
+    std::memset(slots, 0, sizeof slots);
+    DictView line;
+    char key[kDexKeyMax + 1];
+    while (dict_next_fast(in, &line)) {
+        int ib = index_byte(key_start(line.text, line.len, key), kRule);
+        if (ib >= kSlots || slots[ib] != 0) continue;
+#if DEX_MAIN_RULE
+        if (ib == 0x2F) {
+            first_word(line.text, line.len, key);
+            std::printf("40: %s \n", key);
+        }
+        std::printf("j is %d \n", ib);
+#endif
+        slots[ib] = static_cast<uint32_t>(line.offset);
+    }
+    if (in.too_large) {
+        report_too_large(kTool, in.host);
+        dict_close(in);
+        return kExitTooLarge;
+    }
+    if (in.err != 0) {
+        report_read_error(kTool, in_name, in);
+        dict_close(in);
+        return kExitFail;
+    }
+    dict_close(in);
 #if DEX_MAIN_RULE
     std::printf("count %d count2 = %d\n", 0, 0);
 #endif
 
     OutFile out;
-    if (!out_create(&out, kTool)) return fail_open(kTool);
+    if (!out_create(&out, kTool)) {
+        report_cannot_open(kTool, kTool, kTool, out.reason);
+        return kExitFail;
+    }
     unsigned char raw[kIndexFileBytes];
     for (int k = 0; k < kSlots; ++k) le32_put(raw + 4 * k, slots[k]);
     if (std::fwrite(raw, 1, sizeof raw, out.fp) != sizeof raw) out.failed = true;
     if (!out_commit(&out)) {
         std::printf("%s: couldn't write %s \n", kTool, kTool);
+        std::printf("%s: tried %s: %s\n", kTool, absolute_path(kTool).c_str(), out.reason.c_str());
         return kExitFail;
     }
     return 0;

@@ -1,5 +1,8 @@
 // peldo: the Japanese/English dictionary viewer.  It takes no arguments and
 // works on "glosa", "glosa.lex" and the two font files of the current directory.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,8 +22,18 @@ void banner() {
 
 // Closing the window quits, as q does: the viewer holds nothing to save.
 void window_closed() {
-    closegraph();
+    peldo::close_graphics();
     std::exit(0);
+}
+
+// The dictionary lies in its file's pages: a file cut short while the
+// viewer runs takes them away.
+void text_vanished(int) {
+    static const char kMessage[] =
+        "\npeldo: the glosa file was changed while in use; start again\n";
+    ssize_t n = write(2, kMessage, sizeof kMessage - 1);
+    (void)n;
+    _exit(1);
 }
 
 }  // namespace
@@ -29,17 +42,23 @@ int main() {
     using namespace peldo;
     bgi_set_program_name("peldo");
     bgi_set_close_handler(window_closed);
+    struct sigaction bus = {};
+    bus.sa_handler = text_vanished;
+    sigaction(SIGBUS, &bus, nullptr);
     banner();
+    // Started from a desktop menu there is no terminal to answer on.
+    set_question_in_window(isatty(0) == 0);
     ExSet();
     int status = DicLoad();
     if (status == kGoOn) status = Read_kjfont();
     if (status == kGoOn) status = open_graphics();
     if (status != kGoOn) {
+        close_graphics();
         std::fflush(stdout);
         return status;
     }
     while (!one_search()) {
     }
-    closegraph();
+    close_graphics();
     return 0;
 }

@@ -173,6 +173,10 @@ int main() {
         double copy = best_of([&] { return run("cat '" + euc + "' > '" + dir + "/copy'") == 0; });
         std::printf("cat of the EUC-JP text (reading and writing alone): %.3f s\n", copy);
         std::printf("EUC   detect %.3f s\n", time_detect(euc));
+        double dec = best_of([&] { return convert_file(euc, dir + "/ours", true, FileCode::Euc); });
+        double enc =
+            best_of([&] { return convert_file(euc, dir + "/ours", false, FileCode::Euc); });
+        std::printf("EUC   read as EUC-JP (checked, copied): %.3f s; written: %.3f s\n", dec, enc);
         measure(dir, euc, FileCode::Utf8, "UTF-8");
         measure(dir, euc, FileCode::Sjis, "SHIFT_JIS");
     }

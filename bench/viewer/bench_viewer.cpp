@@ -1,27 +1,46 @@
-// Times of the viewer over the default viewer data (make drive prepares it):
-// building the index, one search against the index built in memory, a start
-// with the index read from "glosa.lex" followed by one search, and the whole
-// load of "glosa" and "glosa.lex" from the current directory.
-#include <benchmark/benchmark.h>
+// Figures of the viewer over the default viewer data (make drive prepares
+// the whole glosa file), each beside a peer measured in the same run:
+//  - the index build (read "glosa", collect the words, sort, write and sync
+//    "glosa.lex") against sort(1) of the same words as a text file;
+//  - a start of peldo up to its search prompt with an up-to-date index
+//    against cat(1) of both files;
+//  - searches for cat and for ねこ with the index in memory;
+//  - the peak memory of a start that builds the index, against its budget
+//    of 1.5 bytes per byte of glosa and 4 bytes per index entry.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "graphics.h"
 #include "peldo11.h"
 
 namespace {
 
-std::string g_text;
-std::string g_workdir;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-// Runs f with standard output sent to /dev/null (the build reports progress).
+double secs_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs f with standard output sent to /dev/null (the viewer reports progress).
 template <typename F>
 auto quietly(F f) {
     std::fflush(stdout);
@@ -36,106 +55,153 @@ auto quietly(F f) {
     return r;
 }
 
-bool prepare() {
-    std::ifstream f(std::string(VIEWER_DATA_DIR) + "/glosa", std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    g_text = s.str();
-    char tmpl[] = "/tmp/bench-viewer-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
-    g_workdir = tmpl;
-    std::filesystem::current_path(g_workdir);
-    return true;
+// Seconds of one shell command, or -1 when it does not end with status want.
+double time_command(const std::string& cmd, int want = 0) {
+    auto t0 = Clock::now();
+    int st = std::system(cmd.c_str());
+    double t = secs_since(t0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == want ? t : -1;
 }
 
-void fresh_text() {
-    peldo::peldo_reset();
-    peldo::ExSet();
-    peldo::load_text(g_text);
+// Peak resident memory in bytes of one run of the viewer in dir with the
+// key script keys (the script runs out at the search prompt: status 120).
+long peak_of_run(const std::string& dir, const std::string& keys) {
+    // Spawned, not forked: a forked child would count this process's own
+    // pages as its peak.
+    std::string cmd = "cd '" + dir + "' && BGI_DISPLAY=headless BGI_KEYS='" + keys +
+                      "' exec '" PELDO_BIN "' </dev/null >/dev/null 2>&1";
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int st = 0;
+    struct rusage ru {};
+    if (wait4(pid, &st, 0, &ru) != pid) return -1;
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 120) return -1;
+    return ru.ru_maxrss * 1024L;
 }
 
-void BM_IndexBuild(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        fresh_text();
-        state.ResumeTiming();
-        int r = quietly([] { return peldo::build_index(); });
-        if (r != peldo::kGoOn) state.SkipWithError("index build failed");
-    }
-    state.counters["entries"] = peldo::indptr;
-    state.counters["bytes"] = double(g_text.size());
+bool copy_data(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    for (const char* f : {peldo::kGlosaName, peldo::kFont1Name, peldo::kFont2Name})
+        fs::copy_file(from + "/" + f, to + "/" + f, fs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
-BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
-
-void search_key(benchmark::State& state, const char* key) {
-    size_t lines = 0;
-    for (auto _ : state) {
-        std::strcpy(peldo::sch, key);
-        lines = peldo::listing_lines().size();
-        benchmark::DoNotOptimize(lines);
-    }
-    state.counters["lines"] = double(lines);
-}
-
-void BM_SearchInMemory(benchmark::State& state) {
-    fresh_text();
-    quietly([] { return peldo::build_index(); });
-    search_key(state, "cat");
-}
-BENCHMARK(BM_SearchInMemory)->Unit(benchmark::kMicrosecond);
-
-void BM_StartWithIndexFileAndSearch(benchmark::State& state) {
-    fresh_text();
-    quietly([] { return peldo::build_index(); });  // leaves glosa.lex
-    size_t lines = 0;
-    for (auto _ : state) {
-        if (peldo::read_index(peldo::kIndexName) != peldo::IndexState::valid) {
-            state.SkipWithError("glosa.lex does not fit");
-            break;
-        }
-        std::strcpy(peldo::sch, "cat");
-        lines = peldo::listing_lines().size();
-        benchmark::DoNotOptimize(lines);
-    }
-    state.counters["lines"] = double(lines);
-}
-BENCHMARK(BM_StartWithIndexFileAndSearch)->Unit(benchmark::kMicrosecond);
-
-void BM_DicLoad(benchmark::State& state) {
-    {
-        std::ofstream f(peldo::kGlosaName, std::ios::binary);
-        f.write(g_text.data(), std::streamsize(g_text.size()));
-        if (!f.flush()) {
-            state.SkipWithError("cannot write glosa");
-            return;
-        }
-    }
-    fresh_text();
-    quietly([] { return peldo::build_index(); });  // leaves glosa.lex
-    for (auto _ : state) {
-        int r = quietly([] { return peldo::DicLoad(); });
-        if (r != peldo::kGoOn) {
-            state.SkipWithError("DicLoad failed");
-            break;
-        }
-    }
-    state.counters["bytes"] = double(g_text.size());
-}
-BENCHMARK(BM_DicLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!prepare()) {
-        std::printf("bench_viewer: no viewer data in %s (run make drive)\n", VIEWER_DATA_DIR);
+int main() {
+    const std::string data = VIEWER_DATA_DIR;
+    if (!fs::exists(data + "/glosa")) {
+        std::printf("bench_viewer: no viewer data in %s (run make drive)\n", data.c_str());
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    char tmpl[] = "/tmp/bench-viewer-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return 1;
+    const std::string work = tmpl;
+    if (!copy_data(data, work)) return 1;
+    fs::current_path(work);
+    const long glosa_bytes = long(fs::file_size("glosa"));
+    const int kRuns = 3;
+
+    // Peak memory of a start that builds the index, beyond that of a start on
+    // a dictionary of one line.  It is measured first, while this process is
+    // still small: a spawned child counts its parent's pages as its own
+    // until it runs the program.
+    fs::remove(peldo::kIndexName);
+    std::ofstream("ykeys") << "y";
+    long peak = peak_of_run(work, "ykeys");
+    const long entries = long(fs::file_size(peldo::kIndexName) / 4) - 1;
+    std::string tiny = work + "/tiny";
+    fs::create_directory(tiny);
+    copy_data(work, tiny);
+    std::ofstream(tiny + "/glosa") << "cat /neko/\n";
+    long base = peak_of_run(tiny, work + "/ykeys");
+    double budget = 1.5 * double(glosa_bytes) + 4.0 * double(entries);
+
+    std::printf(
+        "peak memory of a start with the build: %.1f MB, of a start on one line %.1f MB; "
+        "the difference %.1f MB against a budget of %.1f MB: %s\n",
+        peak / 1e6, base / 1e6, (peak - base) / 1e6, budget / 1e6,
+        peak > 0 && base > 0 && peak - base <= budget ? "met" : "NOT met");
+
+    // The index build, as a first start does it after the answer y.
+    std::vector<double> build;
+    for (int r = 0; r < kRuns; ++r) {
+        fs::remove(peldo::kIndexName);
+        peldo::peldo_reset();
+        peldo::ExSet();
+        bgi_set_key_script("y");
+        auto t0 = Clock::now();
+        int st = quietly([] { return peldo::DicLoad(); });
+        build.push_back(secs_since(t0));
+        if (st != peldo::kGoOn) {
+            std::fprintf(stderr, "bench_viewer: the index build failed\n");
+            return 1;
+        }
+    }
+    {
+        std::ofstream words("words.txt", std::ios::binary);
+        for (int32_t e = 1; e <= peldo::indptr; ++e) {
+            uint32_t p = peldo::jindex[e];
+            words.write(reinterpret_cast<const char*>(&peldo::db[p]), peldo::word_length(p));
+            words.put('\n');
+        }
+    }
+    std::vector<double> sort;
+    for (int r = 0; r < kRuns; ++r)
+        sort.push_back(time_command("LC_ALL=C sort words.txt > words.sorted && sync words.sorted"));
+    double b = median(build), s = median(sort);
+    std::printf(
+        "index build of %ld entries over %ld bytes: %.3f s; sort of the same words: %.3f s; "
+        "ratio %.2f (target at most 3)\n",
+        entries, glosa_bytes, b, s, s > 0 ? b / s : 0.0);
+
+    // A start with the index in place, up to the search prompt.
+    std::ofstream("nokeys").flush();
+    std::vector<double> start, cat;
+    const std::string peldo_cmd =
+        "BGI_DISPLAY=headless BGI_KEYS=nokeys '" PELDO_BIN "' </dev/null >/dev/null 2>&1";
+    for (int r = 0; r < kRuns; ++r) {
+        start.push_back(time_command(peldo_cmd, 120));
+        cat.push_back(time_command("cat glosa glosa.lex > /dev/null"));
+    }
+    std::vector<double> load;
+    for (int r = 0; r < kRuns; ++r) {
+        peldo::peldo_reset();
+        peldo::ExSet();
+        auto t0 = Clock::now();
+        int ok = quietly([] { return peldo::DicLoad(); });
+        load.push_back(secs_since(t0));
+        if (ok != peldo::kGoOn) return 1;
+    }
+    double ld = median(load), st = median(start), c = median(cat);
+    std::printf(
+        "load of glosa and an up-to-date glosa.lex: %.4f s; cat of both files: %.4f s; "
+        "ratio %.2f (target at most 5)\n",
+        ld, c, c > 0 ? ld / c : 0.0);
+    std::printf(
+        "(the whole start of peldo up to its search prompt, fonts and screen too: %.4f s)\n", st);
+
+    // Searches with the index in memory: the whole listing of each key.
+    const char* keys[][2] = {{"cat", "cat"}, {"\xA4\xCD\xA4\xB3", "neko (hiragana)"}};
+    for (auto& k : keys) {
+        std::vector<double> t;
+        size_t lines = 0;
+        for (int r = 0; r < 2000; ++r) {
+            std::memset(peldo::sch, 0, sizeof peldo::sch);
+            std::strcpy(peldo::sch, k[0]);
+            auto t0 = Clock::now();
+            lines = peldo::listing_lines().size();
+            t.push_back(secs_since(t0) * 1e6);
+        }
+        double m = median(t);
+        std::printf("search for %s (%zu lines): median %.1f us (target under 50 us): %s\n", k[1],
+                    lines, m, m < 50 ? "met" : "NOT met");
+    }
     peldo::peldo_reset();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(g_workdir);
+
+    fs::current_path("/");
+    fs::remove_all(work);
     return 0;
 }

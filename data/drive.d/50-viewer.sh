@@ -1,6 +1,8 @@
 #!/bin/sh
-# The viewer's data in BUILD/viewer: the two kanji font files and a glosa file
-# of the dictionary's common entries that fits the viewer's index.
+# The viewer's data in BUILD/viewer: the two kanji font files, the whole
+# glosa file of the drive (the dictionary prepared from edict) and its index
+# glosa.lex, built by the viewer itself so that its first start goes straight
+# to the search prompt.
 # Arguments: source dir, build dir, drive root.
 set -e
 SRC=$1
@@ -17,22 +19,37 @@ for f in k16jis1.fnt k16jis2.fnt; do
     fi
 done
 
-# The drive's glosa when it still marks its common entries, else the
-# dictionary package itself.
-INPUT=/usr/share/edict/edict
-if [ -f "$DRIVE/kanji/glosa" ] && grep -q '/(P)/' "$DRIVE/kanji/glosa"; then
-    INPUT=$DRIVE/kanji/glosa
-fi
+INPUT=$DRIVE/kanji/glosa
 if [ ! -f "$INPUT" ]; then
-    echo "50-viewer.sh: no dictionary data ($INPUT); run scripts/install-deps.sh" >&2
+    echo "50-viewer.sh: $INPUT is missing (20-dict.sh prepares it from edict)" >&2
     exit 1
 fi
 # The glosa is replaced only when its content changes, so that an index
 # built by an earlier run stays valid; otherwise the old index goes with it.
-perl "$SRC/data/viewer/make-glosa.pl" "$INPUT" "$OUT/glosa.new"
-if [ -f "$OUT/glosa" ] && cmp -s "$OUT/glosa.new" "$OUT/glosa"; then
-    rm -f "$OUT/glosa.new"
-else
-    mv "$OUT/glosa.new" "$OUT/glosa"
+if ! cmp -s "$INPUT" "$OUT/glosa" 2>/dev/null; then
+    cp "$INPUT" "$OUT/glosa.new"
+    mv -f "$OUT/glosa.new" "$OUT/glosa"
     rm -f "$OUT/glosa.lex"
+fi
+
+# The index: the viewer answers its own question with y, then quits at the
+# first prompt of an empty search (a page or the end prompt, q either way).
+PELDO=$BUILD/bin/peldo
+if [ ! -e "$OUT/glosa.lex" ]; then
+    if [ ! -x "$PELDO" ]; then
+        echo "50-viewer.sh: $PELDO is missing; the viewer builds its index at its first start"
+        exit 0
+    fi
+    keys=$OUT/.index-keys
+    printf 'y<Enter>qq' > "$keys"
+    if (cd "$OUT" && BGI_DISPLAY=headless BGI_KEYS="$keys" "$PELDO" </dev/null >"$OUT/.index-log" 2>&1) &&
+        [ -f "$OUT/glosa.lex" ]; then
+        grep -o 'Index entries: [0-9]*' "$OUT/.index-log" || true
+        rm -f "$keys" "$OUT/.index-log"
+    else
+        echo "50-viewer.sh: the viewer could not build $OUT/glosa.lex:" >&2
+        cat "$OUT/.index-log" >&2
+        rm -f "$keys" "$OUT/.index-log" "$OUT/glosa.lex"
+        exit 1
+    fi
 fi

@@ -237,17 +237,24 @@ TEST(Kfontbuild, FailuresEndWithStatus1AndWriteNothing) {
     write_file(dir.file("junk"), "not a font\n");
     struct Case {
         std::string args;
-        const char* message;  // part of the message
+        std::string message;  // part of the message
         std::string absent;   // a file that must not appear
     };
     const Case cases[] = {
-        {"--kfont " + dir.file("missing.bdf") + " " + dir.path, "missing.bdf",
-         dir.file("k16jis1.fnt")},
+        {"--kfont " + dir.file("missing.bdf") + " " + dir.path,
+         dir.file("missing.bdf") + ": No such file or directory", dir.file("k16jis1.fnt")},
         {"--kfont " + dir.file("junk") + " " + dir.path, "junk", dir.file("k16jis1.fnt")},
-        {"--kfont " + dir.file("f.bdf") + " " + dir.file("nodir"), "nodir", dir.file("nodir")},
+        {"--kfont " + dir.file("f.bdf") + " " + dir.file("nodir"),
+         "cannot create " + dir.file("nodir") + "/k16jis1.fnt: the directory " + dir.file("nodir") +
+             "/ does not exist",
+         dir.file("nodir")},
         {"--kfont " + dir.file("odd.bdf") + " " + dir.path, "--map", dir.file("k16jis1.fnt")},
         {"--dot 0 " + dir.file("f.bdf") + " " + dir.file("dot0"), "size", dir.file("dot0")},
         {"--dot 16 " + dir.file("f.bdf"), "usage", dir.file("dot16")},
+        {"--dot 16 " + dir.file("f.bdf") + " " + dir.file("no/dot16"),
+         "cannot create " + dir.file("no/dot16") + ": the directory " + dir.file("no") +
+             "/ does not exist",
+         dir.file("no")},
         {"--kfont --dot 16 " + dir.file("f.bdf") + " " + dir.file("x"), "usage", dir.file("x")},
         {"--map ebcdic --kfont " + dir.file("f.bdf") + " " + dir.path, "ebcdic",
          dir.file("k16jis1.fnt")},
@@ -300,6 +307,8 @@ bool render_source(unsigned code, Glyph* out) {
 
 TEST(DefaultDrive, FontGlyphsMatchTheSourceFont) {
     std::string kanji = std::string(DRIVE_DIR) + "/kanji/";
+    if (!file_exists(kanji + "k16jis1.fnt") && !file_exists(kanji + "k16jis2.fnt"))
+        GTEST_SKIP() << "no prepared drive at " << DRIVE_DIR << " (make drive builds it)";
     std::vector<unsigned char> f1 = read_bytes(kanji + "k16jis1.fnt");
     std::vector<unsigned char> f2 = read_bytes(kanji + "k16jis2.fnt");
     ASSERT_EQ(f1.size(), 3490u * 32)

@@ -75,7 +75,7 @@ const std::vector<std::string> kTexts = {
     "\xA1\xC1\xA1\xC0\xA1\xC2\xA1\xDD\xA1\xF1\xA1\xF2\xA2\xCC\n",
     // The last kanji of level 2 and the last symbols of the rows.
     "\xF4\xA6\xA8\xC0\xA2\xFE\n",
-    "\t tab, NUL \0 and DEL \x7F kept\n",
+    std::string("\t tab, NUL \0 and DEL \x7F kept\n", 28),
     long_line(),
 };
 
@@ -142,7 +142,16 @@ struct TroubleCase {
     bool substituted;  // a 〓 stands for something the file held
 };
 
+// Lines of several lengths, so that line ends fall everywhere in a block.
+std::string many_lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(size_t(i % 11), 'a') + "\n";
+    return s;
+}
+
 const TroubleCase kTrouble[] = {
+    {FileCode::Utf8, many_lines(1000) + "\xF0\x9F\x98\x80\n", many_lines(1000) + "\xA2\xAE\n", true,
+     1001, "\xF0\x9F\x98\x80", true},
     {FileCode::Utf8, "ok\n\xF0\x9F\x98\x80 x\n", "ok\n\xA2\xAE x\n", true, 2, "\xF0\x9F\x98\x80",
      true},
     // A JIS X 0213 kanji, a one-byte katakana and the full-width tilde of
@@ -170,6 +179,9 @@ const TroubleCase kTrouble[] = {
      false, 1, "byte 0x7F", false},
     {FileCode::Jis, "\x1b$B\x30\n\x1b(B", "\x30\n", false, 1, "byte 0x30", false},
     {FileCode::Jis, "l\n\xFFz", "l\n\xFFz", false, 2, "byte 0xFF", false},
+    // EUC-JP holds any bytes, as it always has, and names the first odd one.
+    {FileCode::Euc, "\xB4\xC1\n\xFF\n\xB4", "\xB4\xC1\n\xFF\n\xB4", false, 2, "byte 0xFF", false},
+    {FileCode::Euc, "\x8E\xE0\x8F\xB0\xA1", "\x8E\xE0\x8F\xB0\xA1", false, 1, "byte 0x8E", false},
 };
 
 TEST(FileCode, TroubleIsReportedAndNothingIsDropped) {

@@ -3,14 +3,17 @@
 // when run again), the installed editor typing, converting and saving on that
 // drive, and the manual pages rendering without warnings.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,9 +59,13 @@ class Installed : public ::testing::Test {
         dest = tmp + "/dest";
         bin = dest + kPrefix + "/bin";
         // One component, so that the build's install_manifest.txt of a real
-        // installation is not replaced by the list of this temporary one.
-        install = run("DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
-                      " --prefix " + kPrefix + " --component Unspecified");
+        // installation is not replaced by the list of this temporary one;
+        // stripped, as the package is; and under a umask that lets the group
+        // write, which shows files and directories that take their mode from
+        // the umask instead of from the install rules.
+        install =
+            run("umask 002 && DESTDIR=" + quote(dest) + " cmake --install " + quote(kBuildDir) +
+                " --prefix " + kPrefix + " --strip --component Unspecified");
     }
     static void TearDownTestSuite() {
         if (!tmp.empty()) run("rm -rf " + quote(tmp));
@@ -108,9 +115,14 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
         "share/man/man1/lemdex.1.gz",
         "share/man/man1/pardex.1.gz",
         "share/man/man1/tabgen.1.gz",
+        "share/man/man1/kfontbuild.1.gz",
         "share/man/man1/kanji-setup.1.gz",
         "share/man/man5/kanji-files.5.gz",
         "share/doc/kanjisuite/README.md",
+        "share/doc/kanjisuite/copyright",
+        "share/doc/kanjisuite/changelog.gz",
+        "share/applications/kobri.desktop",
+        "share/applications/peldo.desktop",
     };
     for (const char* f : files)
         EXPECT_TRUE(file_exists(p + "/" + f)) << f << " was not installed (is its target built?)";
@@ -171,6 +183,8 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
+    // The editor's layout for the 640 x 480 screen it opens by default.
+    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -305,9 +319,44 @@ TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
     EXPECT_EQ(read_file(viewer + "/glosa.lex"), lex);
 }
 
+TEST_F(Installed, WithoutADisplayTheProgramsNameTheWayOut) {
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string hint =
+        ": no display to open a window on: run it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+        "names it), or set BGI_DISPLAY=headless to run without a window\n";
+    const struct {
+        const char* display;  // "" for none, else a display no server listens on
+        const char* program;
+        const char* dir;      // under the home directory
+        const char* message;  // the program's own line on standard output
+    } cases[] = {
+        {"", "kobri", "", " Graphics System Error: Graphics hardware not detected\n"},
+        {":97", "kobri", "", " Graphics System Error: Graphics hardware not detected\n"},
+        {"", "peldo", "/kanji/viewer", "No Graphics Driver Detected!\n"},
+    };
+    ASSERT_TRUE(write_file(home + "/keys", "y"));  // peldo's question about its index
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " DISPLAY=" + c.display);
+        // A bare environment, as a login over ssh without X has: no display,
+        // no runtime directory (which SDL's Wayland probe complains about).
+        const std::string err = home + "/stderr";
+        const std::string cmd = "cd " + quote(home + c.dir) + " && env -i HOME=" + quote(home) +
+                                " PATH=/usr/bin:/bin" +
+                                (*c.display ? std::string(" DISPLAY=") + c.display : "") +
+                                " BGI_KEYS=" + quote(home + "/keys") + " " +
+                                quote(bin + "/" + c.program) + " </dev/null 2>" + quote(err);
+        RunResult out = run_shell(".", cmd, false);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
+        EXPECT_EQ(read_file(err), c.program + hint);
+    }
+}
+
 // The Debian package of the installed tree, made with the build's CPack
 // configuration (make package builds the same package from the build).
-TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData) {
+TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     const std::string out = tmp + "/deb";
     RunResult r = run("cpack -G DEB --config " + quote(kBuildDir + "/CPackConfig.cmake") + " -B " +
                       quote(out) + " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
@@ -322,18 +371,239 @@ TEST_F(Installed, DebianPackageDeclaresLibrariesAndRecommendsTheData) {
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+    EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
          {"./usr/bin/kobri", "./usr/bin/kanji-setup", "./usr/lib/kanjisuite/prepdict",
           "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
           "./usr/share/man/man5/kanji-files.5.gz"})
         EXPECT_NE(files.find(std::string(f) + "\n"), std::string::npos) << f;
+
+    // Debian's own checker: copyright, changelog, maintainer, permissions,
+    // manual pages, dependencies, desktop entries and icons.
+    if (run("command -v lintian").status != 0) {
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps.sh installs it)";
+    }
+    r = run("lintian --no-cfg " + quote(deb));
+    std::istringstream lines(r.out);
+    std::string line, faults;
+    while (std::getline(lines, line))
+        if (line.compare(0, 3, "E: ") == 0 || line.compare(0, 3, "W: ") == 0) faults += line + "\n";
+    EXPECT_EQ(faults, "") << r.out;
+}
+
+// Width and height of a PNG file from its header, or 0 x 0.
+std::pair<int, int> png_size(const std::string& path) {
+    const std::string b = read_file(path);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t i) {
+        return int(uint8_t(b[i])) << 24 | int(uint8_t(b[i + 1])) << 16 |
+               int(uint8_t(b[i + 2])) << 8 | int(uint8_t(b[i + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(Installed, DesktopEntriesAreValidAndHaveTheirIcons) {
+    const std::string share = dest + kPrefix + "/share";
+    for (const char* app : {"kobri", "peldo"}) {
+        SCOPED_TRACE(app);
+        const std::string entry = share + "/applications/" + app + ".desktop";
+        ASSERT_TRUE(file_exists(entry));
+        EXPECT_NE(read_file(entry).find(std::string("\nIcon=") + app + "\n"), std::string::npos);
+        for (int size : {16, 32, 48, 128, 256}) {
+            const std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +
+                                     std::to_string(size) + "/apps/" + app + ".png";
+            EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+        }
+        if (run("command -v desktop-file-validate").status == 0) {
+            RunResult r = run("desktop-file-validate " + quote(entry));
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// Starts an installed desktop entry as a desktop does, through GLib (which
+// parses its Exec line), with a fresh home prepared by kanji-setup, no
+// terminal and the headless display; the key script ends the program and
+// the screen at its end is saved.  Returns the picture's path once the
+// program has left, or "" when it did not.
+std::string launch_entry(const std::string& dest_share, const std::string& bin,
+                         const std::string& home, const std::string& app, const std::string& keys,
+                         const std::string& arg) {
+    const std::string shot = home + "/" + app + ".png", done = home + "/" + app + ".done";
+    write_file(home + "/" + app + ".keys", keys);
+    // The program's own bin directory leads PATH, so the entry's bare program
+    // name finds the installed one.
+    std::string cmd = "cd " + quote(home) + " && HOME=" + quote(home) + " PATH=" + quote(bin) +
+                      ":$PATH BGI_DISPLAY=headless BGI_KEYS=" + quote(home + "/" + app + ".keys") +
+                      " BGI_SHOT=" + quote(shot) + " setsid gio launch " +
+                      quote(dest_share + "/applications/" + app + ".desktop") + " " + arg +
+                      " </dev/null >/dev/null 2>&1";
+    if (run_shell(".", cmd, true).status != 0) return "";
+    // gio returns once the program is started; wait for it to leave.
+    for (int i = 0; i < 600 && !file_exists(shot); ++i) usleep(100 * 1000);
+    return file_exists(shot) ? shot : "";
+}
+
+// True when some pixel of rows top..bottom of a picture is not black.
+bool ink_in_rows(const std::string& path, int top, int bottom) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return false;
+    for (int y = top; y <= bottom && y < int(image.height); ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+            if (px[size_t(y) * image.width + x] != 0) return true;
+    return false;
+}
+
+// A picture as 8-bit RGB, row by row; empty when the file cannot be read.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+};
+
+Picture read_picture(const std::string& path) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture();
+    p.w = int(image.width);
+    p.h = int(image.height);
+    return p;
+}
+
+// Pixels of a window picture that differ from the screen drawn at the
+// largest whole scale that fits the window, centred on black.
+long misplaced_pixels(const Picture& window, const Picture& screen) {
+    int scale = std::min(window.w / screen.w, window.h / screen.h);
+    if (scale < 1) return -1;
+    int ox = (window.w - screen.w * scale) / 2, oy = (window.h - screen.h * scale) / 2;
+    const uint8_t black[3] = {0, 0, 0};
+    long bad = 0;
+    for (int y = 0; y < window.h; ++y)
+        for (int x = 0; x < window.w; ++x) {
+            bool inside =
+                x >= ox && y >= oy && x < ox + screen.w * scale && y < oy + screen.h * scale;
+            const uint8_t* want = inside ? screen.at((x - ox) / scale, (y - oy) / scale) : black;
+            if (std::memcmp(window.at(x, y), want, 3) != 0) ++bad;
+        }
+    return bad;
+}
+
+// The editor in a real window of an X server without a screen: the first
+// window is the largest whole scale of the screen that fits the desktop, and
+// a resized window shows the picture at the largest whole scale that fits,
+// centred on black, as the X server's own copy of the window shows.
+TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (run(std::string("command -v ") + tool).status != 0)
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(write_file(home + "/letter.txt", "kobri in a window\n"));
+
+    // A desktop of 2200 x 1200 pixels on the first free display number.
+    r = run("Xvfb -displayfd 1 -screen 0 2200x1200x24 -nolisten tcp > " + quote(home + "/display") +
+            " 2>/dev/null & echo $!");
+    const std::string xvfb = r.out.substr(0, r.out.find('\n'));
+    ASSERT_FALSE(xvfb.empty());
+    std::string display;
+    for (int i = 0; i < 100 && display.empty(); ++i) {
+        display = read_file(home + "/display");
+        display = display.substr(0, display.find('\n'));
+        if (display.empty()) usleep(100 * 1000);
+    }
+    if (display.empty()) run("kill " + xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string x = "DISPLAY=:" + display + " ";
+    // The tests run with the headless display; this one wants the window.
+    r = run("cd " + quote(home) + " && env -u BGI_DISPLAY " + x + "HOME=" + quote(home) +
+            " BGI_SHOT=" + quote(home + "/screen.png") + " setsid " + quote(bin + "/kobri") +
+            " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
+    const std::string kobri = r.out.substr(0, r.out.find('\n'));
+    const std::string window =
+        run(x + "timeout 30 xdotool search --sync --name '^kobri$' | head -n 1 | tr -d '\\n'").out;
+
+    struct Size {
+        int w, h;
+    };
+    std::vector<std::pair<Size, std::string>> shots;
+    if (!window.empty()) {
+        // 1920 x 1440 does not fit the desktop less its frame room, 1280 x 960 does.
+        EXPECT_EQ(
+            run(x + "xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)='")
+                .out,
+            "WIDTH=1280\nHEIGHT=960\n");
+        const Size sizes[] = {{1280, 960}, {1000, 700}, {1500, 1000}, {2000, 1000}, {700, 1190}};
+        for (const Size& sz : sizes) {
+            const std::string shot = home + "/window" + std::to_string(shots.size()) + ".png";
+            // At the desktop's corner, so that no part of it is off the screen.
+            run(x + "xdotool windowmove --sync " + window + " 0 0");
+            run(x + "xdotool windowsize --sync " + window + " " + std::to_string(sz.w) + " " +
+                std::to_string(sz.h));
+            // The window is drawn again when SDL reports the new size: wait
+            // until two copies in a row agree.
+            std::string last;
+            for (int i = 0; i < 50; ++i) {
+                usleep(100 * 1000);
+                run(x + "import -window " + window + " " + quote(shot));
+                std::string now = read_file(shot);
+                if (!now.empty() && now == last) break;
+                last = now;
+            }
+            shots.push_back({sz, shot});
+        }
+        run(x + "xdotool key --window " + window + " F9");
+    }
+    for (int i = 0; i < 100 && run("kill -0 " + kobri).status == 0; ++i) usleep(100 * 1000);
+    run("kill " + kobri + " " + xvfb);
+    ASSERT_FALSE(window.empty()) << "no kobri window appeared";
+
+    const Picture screen = read_picture(home + "/screen.png");
+    ASSERT_EQ(screen.w, 640) << "kobri did not leave with F9 and save its screen";
+    ASSERT_EQ(screen.h, 480);
+    for (const auto& [sz, shot] : shots) {
+        SCOPED_TRACE(std::to_string(sz.w) + " x " + std::to_string(sz.h));
+        const Picture pic = read_picture(shot);
+        ASSERT_EQ(pic.w, sz.w);
+        ASSERT_EQ(pic.h, sz.h);
+        EXPECT_EQ(misplaced_pixels(pic, screen), 0);
+    }
+}
+
+TEST_F(Installed, DesktopEntriesStartAFullWindowWithoutATerminal) {
+    if (run("command -v gio").status != 0)
+        GTEST_SKIP() << "gio is not installed (scripts/install-deps.sh installs libglib2.0-bin)";
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string share = dest + kPrefix + "/share";
+    // The editor on a new file and the viewer after it built its index.
+    std::string shot = launch_entry(share, bin, home, "kobri", "<F9>", quote(home + "/new.txt"));
+    ASSERT_NE(shot, "") << "kobri did not start or leave";
+    EXPECT_EQ(png_size(shot), std::make_pair(640, 480));
+    // The kobri.rc that kanji-setup wrote puts the status and prompt lines
+    // at the foot of the 480-row screen, not at the middle.
+    EXPECT_TRUE(ink_in_rows(shot, 430, 466));
+    shot = launch_entry(share, bin, home, "peldo", "ycat<Enter>q", "");
+    ASSERT_NE(shot, "") << "peldo did not start or leave";
+    EXPECT_EQ(png_size(shot), std::make_pair(640, 480));
+    EXPECT_TRUE(file_exists(home + "/kanji/viewer/glosa.lex"));
 }
 
 // Lint of one manual page source with both formatters.
 TEST(ManualPages, RenderWithoutWarnings) {
-    const char* pages[] = {"kobri.1",  "peldo.1",       "doraku.1",     "lemdex.1",
-                           "tabgen.1", "kanji-setup.1", "kanji-files.5"};
+    const char* pages[] = {"kobri.1",  "peldo.1",      "doraku.1",      "lemdex.1",
+                           "tabgen.1", "kfontbuild.1", "kanji-setup.1", "kanji-files.5"};
     for (const char* page : pages) {
         const std::string path = kSourceDir + "/man/" + page;
         ASSERT_TRUE(file_exists(path)) << path;

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,14 @@ struct stat stat_of(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st;
 }
+
+// The temporary and backup names the writer makes, found anywhere below dir.
+std::string leftovers(const std::string& dir) {
+    return run_shell(dir, "find . -name '.k*' -print").out;
+}
+
+// A 255-byte name, the longest a directory entry holds.
+const std::string kLongName = std::string(251, 'n') + ".txt";
 
 TEST(AtomicFile, WritesNewAndReplacesOld) {
     TempDir dir;
@@ -79,12 +93,224 @@ TEST(AtomicFile, RefusesWhatCannotBeWritten) {
         {dir.file("none/a.txt"), "No such file or directory"},
         {"/dev/null", "not a regular file"},
         {"", "No such file or directory"},
+        {dir.file("loop"), "Too many levels of symbolic links"},
     };
+    ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string reason;
         EXPECT_FALSE(atomic_write_file(c.path, "x", &reason));
         EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// What the file system says about a saved file is the same before and after
+// the save, and every name of it reads the new text.
+TEST(AtomicFile, SaveKeepsWhatTheFileIs) {
+    struct Case {
+        const char* what;
+        std::string setup;               // shell commands in a fresh directory
+        std::string save;                // the name saved
+        const char* probe;               // shell commands whose output the save must not change
+        std::vector<std::string> reads;  // names that read the new text afterwards
+        bool root_only;
+    };
+    const Case cases[] = {
+        {"hard link", "printf old > a && ln a b", "a", "stat -c '%i %h %a' a b", {"a", "b"}, false},
+        {"mode", "printf old > a && chmod 0604 a", "a", "stat -c %a a", {"a"}, false},
+        {"set-group-ID mode", "printf old > a && chmod 2754 a", "a", "stat -c %a a", {"a"}, true},
+        {"owner and group",
+         "printf old > a && chown 54321:54320 a && chmod 0640 a",
+         "a",
+         "stat -c '%u %g %a' a",
+         {"a"},
+         true},
+        {"extended attribute",
+         "printf old > a && setfattr -n user.note -v hello a",
+         "a",
+         "getfattr -d a",
+         {"a"},
+         false},
+        {"ACL",
+         "printf old > a && setfacl -m u:54321:rw,g:54320:r a",
+         "a",
+         "getfacl -n a",
+         {"a"},
+         false},
+        {"link to a file", "printf old > t && ln -s t l", "l", "readlink l", {"l", "t"}, false},
+        {"dangling relative link",
+         "mkdir s && ln -s ../t s/l",
+         "s/l",
+         "readlink s/l",
+         {"s/l", "t"},
+         false},
+        {"chain of links to nothing",
+         "ln -s l1 l2 && ln -s t l1",
+         "l2",
+         "readlink l2 l1",
+         {"l2", "t"},
+         false},
+        {"255-byte name, new", "true", kLongName, "true", {kLongName}, false},
+        {"255-byte name, old", "printf old > " + kLongName, kLongName, "true", {kLongName}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root_only && geteuid() != 0) {
+            std::printf("skipped (needs root): %s\n", c.what);
+            continue;
+        }
+        TempDir dir;
+        RunResult set = run_shell(dir.path, c.setup, true);
+        if (set.status != 0 && set.out.find("not supported") != std::string::npos) {
+            std::printf("skipped (the file system lacks it): %s\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(set.status, 0) << set.out;
+        RunResult before = run_shell(dir.path, c.probe, true);
+        std::string reason;
+        ASSERT_TRUE(atomic_write_file(dir.file(c.save), "new text\n", &reason)) << reason;
+        EXPECT_EQ(run_shell(dir.path, c.probe, true).out, before.out);
+        for (const std::string& name : c.reads) EXPECT_EQ(read_file(dir.file(name)), "new text\n");
+        EXPECT_EQ(leftovers(dir.path), "");
+    }
+}
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
+struct SaveResult {
+    bool ok;
+    std::string reason;
+};
+
+// Saves text over path as another user, in a child process that takes that
+// user's ids, with TMPDIR set to tmpdir.
+SaveResult save_as(const User& who, const std::string& path, const std::string& text,
+                   const std::string& tmpdir) {
+    int fds[2];
+    if (pipe(fds) != 0) return {false, "pipe failed"};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        if (setgroups(who.groups.size(), who.groups.data()) != 0 ||
+            setresgid(who.gid, who.gid, who.gid) != 0 || setresuid(who.uid, who.uid, who.uid) != 0)
+            _exit(2);
+        std::string reason;
+        bool ok = atomic_write_file(path, text, &reason);
+        if (write(fds[1], reason.data(), reason.size()) < 0) _exit(3);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    SaveResult r{false, ""};
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.reason.append(buf, size_t(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.ok = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    if (WIFEXITED(st) && WEXITSTATUS(st) > 1) r.reason = "the child could not take the ids";
+    return r;
+}
+
+// Another user saves: a file of a shared group keeps its owner and group
+// even when a new file could not be given them, and a file in a directory
+// the user cannot write is still saved.
+TEST(AtomicFile, SaveByAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take another user's ids";
+    const User saver{54322, 54322, {54322, 54320}};
+    struct Case {
+        const char* what;
+        const char* setup;   // shell commands as root in a fresh directory, saver saves "d/a"
+        const char* probe;   // shell commands whose output the save must not change
+        const char* reason;  // nullptr: the save succeeds
+    };
+    const Case cases[] = {
+        {"group-shared file of another user",
+         "mkdir -m 0777 d && printf old > d/a && chown 54321:54320 d/a && chmod 0664 d/a",
+         "stat -c '%u %g %a %h' d/a", nullptr},
+        {"own file of a shared group",
+         "mkdir -m 0777 d && printf old > d/a && chown 54322:54320 d/a && chmod 0660 d/a",
+         "stat -c '%u %g %a %h' d/a", nullptr},
+        {"writable file in a read-only directory",
+         "mkdir -m 0755 d && printf old > d/a && chown 54322:54322 d/a",
+         "stat -c '%i %u %g %a' d/a", nullptr},
+        {"hard link of a shared file",
+         "mkdir -m 0777 d && printf old > d/a && chown 54321:54320 d/a && chmod 0664 d/a && "
+         "ln d/a d/b",
+         "stat -c '%i %u %g %a %h' d/a d/b", nullptr},
+        {"file the user may not write", "mkdir -m 0777 d && printf old > d/a && chmod 0644 d/a",
+         "stat -c '%i %u %g %a' d/a", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+        RunResult set = run_shell(dir.path, std::string(c.setup) + " && mkdir -m 0777 tmp", true);
+        ASSERT_EQ(set.status, 0) << set.out;
+        RunResult before = run_shell(dir.path, c.probe, true);
+        SaveResult r = save_as(saver, dir.file("d/a"), "new text\n", dir.file("tmp"));
+        EXPECT_EQ(r.ok, c.reason == nullptr) << r.reason;
+        EXPECT_EQ(r.reason, c.reason == nullptr ? "" : c.reason);
+        EXPECT_EQ(run_shell(dir.path, c.probe, true).out, before.out);
+        EXPECT_EQ(read_file(dir.file("d/a")), c.reason == nullptr ? "new text\n" : "old");
+        EXPECT_EQ(leftovers(dir.path), "");
+    }
+}
+
+// On a full file system every way of saving fails with the system's reason
+// and leaves the old file as it was: the rename (no room for the new file),
+// the rewrite in place of a linked file with no room for the backup copy,
+// and with room for the copy but not for the longer new text (the old text
+// is put back from the copy).
+TEST(AtomicFile, FullDiskLeavesOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    struct Case {
+        const char* what;
+        const char* setup;  // shell commands in the mounted file system, which then is filled
+        const char* room;   // bytes left free after filling
+        size_t new_bytes;
+    };
+    const Case cases[] = {
+        {"rename", "head -c 8192 /dev/urandom > a", "0", 4096},
+        {"in place, no room for the copy", "head -c 8192 /dev/urandom > a && ln a b", "4K", 4096},
+        {"in place, no room for the new text", "head -c 8192 /dev/urandom > a && ln a b", "12K",
+         32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string mnt = dir.file("mnt");
+        ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0755), 0);
+        if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        std::string fill = std::string(c.setup) +
+                           " && { dd if=/dev/zero of=fill bs=4096 2>/dev/null; true; }"
+                           " && truncate -s -" +
+                           c.room + " fill";
+        RunResult set = run_shell(mnt, fill, true);
+        EXPECT_EQ(set.status, 0) << set.out;
+        std::string old = read_file(mnt + "/a");
+        const char* saved_tmpdir = std::getenv("TMPDIR");
+        std::string keep = saved_tmpdir != nullptr ? saved_tmpdir : "";
+        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        std::string reason;
+        bool ok = atomic_write_file(mnt + "/a", std::string(c.new_bytes, 'x'), &reason);
+        if (saved_tmpdir != nullptr)
+            setenv("TMPDIR", keep.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(reason, "No space left on device");
+        EXPECT_EQ(read_file(mnt + "/a"), old);
+        EXPECT_EQ(old.size(), 8192u);
+        EXPECT_EQ(leftovers(dir.path), "");
+        EXPECT_EQ(umount(mnt.c_str()), 0);
     }
 }
 

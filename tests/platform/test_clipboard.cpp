@@ -18,6 +18,10 @@
 #include "clipboard.h"
 #include "testfiles.h"
 
+// The session bus library that SDL's video starts keeps a buffer to the
+// end of the process; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // Kanji, a line end, CR LF and a character outside JIS X 0208: the

@@ -114,6 +114,38 @@ TEST_F(ToolTest, EmptyAndOverlongInput) {
     EXPECT_EQ(le32(out, 4 * 'x'), 0u);
 }
 
+// A dictionary that cannot be opened is named as given and by the host path
+// that was tried, with the system's reason; a FIFO is refused at once.
+TEST_F(ToolTest, CannotOpenNamesTheHostPath) {
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(file("kanji").c_str(), 0755), 0);
+    struct Case {
+        const char* args;
+        std::string second;  // the line after "TOOL: couldn't open ARG \n"
+    };
+    const Case cases[] = {
+        {"missing", "tried " + file("missing") + ": No such file or directory"},
+        {"fifo", "tried " + file("fifo") + ": not a regular file"},
+        {"'\\kanji\\wnndict'", "tried " + file("kanji/wnndict") + ": No such file or directory"},
+        {"", "usage: TOOL DICTIONARY"},
+    };
+    for (const char* tool : {LEMDEX, PARDEX, TABGEN}) {
+        std::string name = std::string(tool).substr(std::string(tool).rfind('/') + 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.args);
+            RunResult r =
+                run_shell(tmp.path, "DOSROOT='" + tmp.path + "' '" + tool + "' " + c.args);
+            EXPECT_EQ(r.status, 255);
+            std::string given = c.args[0] == '\'' ? "\\kanji\\wnndict" : c.args;
+            std::string second = c.second;
+            if (second.rfind("usage: ", 0) == 0) second = "usage: " + name + " DICTIONARY";
+            EXPECT_EQ(r.out,
+                      name + ": couldn't open " + given + " \n" + name + ": " + second + "\n");
+        }
+        EXPECT_TRUE(others({"fifo", "kanji"}).empty());
+    }
+}
+
 TEST_F(ToolTest, FailuresLeaveNoOutput) {
     struct Case {
         const char* tool;
@@ -121,22 +153,69 @@ TEST_F(ToolTest, FailuresLeaveNoOutput) {
     } cases[] = {{LEMDEX, "lemdex"}, {PARDEX, "pardex"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Missing input, and no argument at all.
-        RunResult r = run(c.tool, "missing");
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out, std::string(c.name) + ": couldn't open missing \n");
-        EXPECT_EQ(run(c.tool, "").status, 255);
+        EXPECT_EQ(run(c.tool, "missing").status, 255);
         EXPECT_FALSE(file_exists(file(c.name)));
         // An output that cannot be replaced (a directory of that name) keeps
         // its old contents and no temporary file is left.
         write_file(file("dict"), A + " /a/\n");
         ASSERT_EQ(mkdir(file(c.name).c_str(), 0755), 0);
-        r = run(c.tool, "dict");
+        RunResult r = run(c.tool, "dict");
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.out.find(std::string(c.name) + ": couldn't"), std::string::npos);
+        std::string msg = std::string(c.name) + ": couldn't open " + c.name + " \n" + c.name +
+                          ": tried " + file(c.name) + ": Is a directory\n";
+        ASSERT_GE(r.out.size(), msg.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - msg.size()), msg);
         EXPECT_TRUE(others({"dict", c.name}).empty());
         rmdir(file(c.name).c_str());
     }
+}
+
+// Offsets are 32-bit in the index and the table: an input over 4 GiB is
+// refused (status 1, the old outputs kept), whether its lines all start low
+// (one long line of zero bytes) or one starts at 2^32; a file of exactly
+// 4 GiB whose last line starts at 2^32 - 1 is indexed.  The files are sparse.
+TEST_F(ToolTest, InputOver4GiBIsRefused) {
+    const std::string kFour = "4294967296";  // 2^32
+    struct Case {
+        const char* what;
+        std::string make;  // shell commands that make "big"
+    };
+    const Case cases[] = {
+        {"5 GiB of zero bytes", "truncate -s 5G big"},
+        {"a line at 2^32", "truncate -s " + kFour +
+                               " big && printf '\\n' | dd of=big bs=1 seek=4294967295 "
+                               "conv=notrunc 2>/dev/null && printf 'a /b/\\n' >> big"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run_shell(tmp.path, c.make).status, 0);
+        for (const char* tool : {LEMDEX, PARDEX, TABGEN}) {
+            std::string name = std::string(tool).substr(std::string(tool).rfind('/') + 1);
+            SCOPED_TRACE(name);
+            const char* out = name == "tabgen" ? "revtab" : name.c_str();
+            write_file(file(out), "old");
+            RunResult r = run(tool, "big");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out,
+                      name + ": " + file("big") +
+                          " is over 4 GiB: the offsets of its lines do not fit in 32 bits\n");
+            EXPECT_EQ(read_file(file(out)), "old");
+            unlink(file(out).c_str());
+        }
+        EXPECT_TRUE(others({"big"}).empty());
+        unlink(file("big").c_str());
+    }
+    // The largest offset that fits.
+    ASSERT_EQ(run_shell(tmp.path, "truncate -s " + kFour +
+                                      " big && printf '\\nA' | dd of=big bs=1 seek=4294967294 "
+                                      "conv=notrunc 2>/dev/null")
+                  .status,
+              0);
+    RunResult r = run(PARDEX, "big");
+    EXPECT_EQ(r.status, 0);
+    std::string ind = read_file(file("pardex"));
+    ASSERT_EQ(ind.size(), 1020u);
+    EXPECT_EQ(le32(ind, 4 * 'A'), 0xFFFFFFFFu);
 }
 
 int record_of(const std::string& c) {
@@ -187,12 +266,43 @@ TEST_F(ToolTest, TabgenRecordsAndOverflow) {
     EXPECT_EQ(le32(tab, record_of("ab") * 32), 0u);
 }
 
+// Where a line's fields begin and end, for lines short and long: the first
+// "/" after the key's blank opens them, a line cut at 511 bytes ends them.
+TEST_F(ToolTest, TabgenFieldsOfALine) {
+    const std::string first = "zz /q/\n";  // so the line under test has a nonzero offset
+    struct Case {
+        const char* what;
+        std::string line;
+        bool stored;  // 漢 is stored with the line's offset
+    };
+    const Case cases[] = {
+        {"after long fields", "k /" + std::string(72, 'a') + "/" + KAN + "/\n", true},
+        {"key beginning with a slash", "/x /" + KAN + "/\n", true},
+        {"no blank", "k/" + KAN + "/\n", false},
+        {"last field without a slash", "k /" + KAN + "\n", true},
+        {"long key", std::string(70, 'k') + " /" + KAN + "/\n", true},
+        {"slash before the blank", "k/y /" + KAN + "/\n", true},
+        {"cut at 511 bytes", "k /" + std::string(506, 'x') + "/" + KAN + "/\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file("dict"), first + c.line);
+        RunResult r = run(TABGEN, "dict");
+        EXPECT_EQ(r.status, 0);
+        std::string tab = read_file(file("revtab"));
+        ASSERT_EQ(tab.size(), 224000u);
+        EXPECT_EQ(le32(tab, record_of(KAN) * 32), c.stored ? first.size() : 0u);
+        EXPECT_NE(r.out.find(std::string("reverse lookup kanji number is ") +
+                             (c.stored ? "1" : "0") + "\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(ToolTest, TabgenFailures) {
     // A missing input keeps an existing table and leaves no temporary file.
     write_file(file("revtab"), "old");
     RunResult r = run(TABGEN, "missing");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "tabgen: couldn't open missing \n");
     EXPECT_EQ(read_file(file("revtab")), "old");
     EXPECT_TRUE(others({"revtab"}).empty());
     // An output that cannot be replaced is a failure, not a success.

@@ -1,4 +1,5 @@
 // Loading the kanji fonts, the level-2 glyph cache and the viewer's mapping.
+#include <cstring>
 #include <string>
 
 #include "graphics.h"
@@ -27,7 +28,11 @@ class Fonts : public vt::ViewerTest {
 TEST_F(Fonts, LoadFailuresEndWithTheirStatus) {
     std::string err;
     EXPECT_EQ(load(&err), 1);
-    EXPECT_EQ(err, "Can't open JIS-1 font file: k16jis1.fnt\n");
+    // The message, the host path tried, and how the data is prepared.
+    EXPECT_EQ(err.substr(0, err.find("kanji-setup")),
+              "Can't open JIS-1 font file: k16jis1.fnt\npeldo: " + dir +
+                  "/k16jis1.fnt: No such file or directory\npeldo reads its files from the "
+                  "current directory: run ");
 
     struct Row {
         int glyphs;
@@ -41,7 +46,8 @@ TEST_F(Fonts, LoadFailuresEndWithTheirStatus) {
         peldo_reset();
         vt::write_fonts(".", r.glyphs, 0);
         EXPECT_EQ(load(&err), 4) << r.glyphs;
-        EXPECT_EQ(err, r.message);
+        EXPECT_EQ(err.substr(0, std::strlen(r.message)), r.message);
+        EXPECT_NE(err.find(dir + "/k16jis1.fnt"), std::string::npos);
     }
 }
 
@@ -49,7 +55,8 @@ TEST_F(Fonts, WithoutLevelTwoEveryLevelTwoKanjiIsTheFallback) {
     vt::write_fonts(".", 3490, 0);
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
-    EXPECT_EQ(err, "Can't open JIS-2 font file: k16jis2.fnt\nOnly JIS level-1 is available.\n");
+    EXPECT_EQ(err, "Can't open JIS-2 font file: k16jis2.fnt\npeldo: " + dir +
+                       "/k16jis2.fnt: No such file or directory\nOnly JIS level-1 is available.\n");
     EXPECT_EQ(Level2Font, 0);
     EXPECT_EQ(jis2index(0x50, 0x21), kViewerFallbackGlyph);
     EXPECT_EQ(jis2index(0x30, 0x21), 524);  // level-1 kanji still map
@@ -64,11 +71,18 @@ TEST_F(Fonts, MappingOfTheViewer) {
     struct Row {
         int row, cell, glyph;
     } rows[] = {
-        {0x21, 0x21, 0},    {0x24, 0x22, 210},  {0x25, 0x21, 292},  {0x30, 0x21, 524},
-        {0x50, 0x21, 3490}, {0x73, 0x7E, 6873}, {0x74, 0x21, 3489},  // rows above 0x73 have no
-                                                                     // glyph here
+        {0x21, 0x21, 0},
+        {0x24, 0x22, 210},
+        {0x25, 0x21, 292},
+        {0x30, 0x21, 524},
+        {0x50, 0x21, 3490},
+        {0x73, 0x7E, 6873},
+        {0x74, 0x21, 3489},  // rows above 0x73 have no
+                             // glyph here
         {0x0E, 0x31, 3489},  // a half-width katakana pair with bit 7 cleared
-        {0x21, 0x7F, 3489}, {0x22, 0x2F, 3489}, {0x28, 0x21, 3489},
+        {0x21, 0x7F, 3489},
+        {0x22, 0x2F, 3489},
+        {0x28, 0x21, 3489},
     };
     for (const Row& r : rows)
         EXPECT_EQ(jis2index(int16_t(r.row), int16_t(r.cell)), r.glyph)

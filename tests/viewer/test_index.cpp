@@ -1,5 +1,8 @@
 // The index file: its build over a fixture dictionary, byte for byte, its
 // reading and the questions for a missing or stale file; the listing order.
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -107,6 +110,40 @@ TEST_F(IndexFile, ListingOrderForKeys) {
     }
 }
 
+TEST_F(IndexFile, ListingPutsTheWordFirst) {
+    // In key order a longer kana word comes before the word itself, and a
+    // gloss that follows the key with a lesser byte before one that is the
+    // word's own meaning.
+    std::string text =
+        euc("カタログ /(n) catalog/\n"
+            "野良猫 [のらねこ] /(n) stray cat (alley cat)/\n"
+            "猫 [ねこ] /(n) (1) cat (Felis catus)/\n"
+            "ねこぜ [ねこぜ] /(n) hunchback/\n");
+    build(text);
+    auto line_of = [&](const char* start) {
+        return uint32_t(("\n" + text).find("\n" + euc(start)) + 1);
+    };
+    uint32_t catalog = line_of("カタログ"), stray = line_of("野良猫"), neko = line_of("猫 ["),
+             nekoze = line_of("ねこぜ [");
+    struct Row {
+        std::string key;
+        std::vector<uint32_t> lines;
+    } rows[] = {
+        // The key starting a gloss, the key inside one, the longer word.
+        {"cat", {neko, stray, catalog}},
+        {"Cat", {neko, stray, catalog}},
+        // The reading before the longer word, in hiragana and katakana.
+        {euc("ねこ"), {neko, nekoze}},
+        {euc("ネコ"), {neko, nekoze}},
+        {"catalog", {catalog}},
+        {"", {catalog, nekoze, neko, stray}},  // no word is empty: key order
+    };
+    for (const Row& r : rows) {
+        std::strcpy(sch, r.key.c_str());
+        EXPECT_EQ(listing_lines(), r.lines) << r.key;
+    }
+}
+
 TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText) {
     std::string text = "cat dog\n";  // L = 8, stamp 9
     struct Row {
@@ -192,11 +229,15 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY) {
 }
 
 TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
-    const std::string texts[] = {fixture_glosa(), "", "no final line feed", std::string(3, '\0')};
+    // Texts that end just before, at and after a page boundary too.
+    const std::string texts[] = {fixture_glosa(),        "",
+                                 "no final line feed",   std::string(3, '\0'),
+                                 std::string(4095, 'a'), std::string(4096, 'b'),
+                                 std::string(4097, 'c'), std::string(8192 - 99, 'd')};
     for (const std::string& text : texts) {
         peldo_reset();
         ASSERT_TRUE(load_text(text));
-        std::vector<unsigned char> expect = db;
+        std::vector<unsigned char> expect(db.begin(), db.end());
         uint32_t expect_len = diclen;
         peldo_reset();
         vt::write_file("glosa", text);
@@ -204,30 +245,61 @@ TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
         std::string out;
         EXPECT_EQ(dicload("n", &out), 0) << text;
         EXPECT_EQ(diclen, expect_len) << text;
-        EXPECT_EQ(db, expect) << text;
+        EXPECT_EQ(std::vector<unsigned char>(db.begin(), db.end()), expect) << text;
     }
 }
 
-TEST_F(IndexFile, MissingGlosaEndsWithStatusOne) {
-    std::string out;
-    EXPECT_EQ(dicload("", &out), 1);
-    EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
-    // A directory of that name is no dictionary either.
-    std::filesystem::create_directory("glosa");
-    EXPECT_EQ(dicload("", &out), 1);
-    EXPECT_NE(out.find("\nCannot open GLOSA file\n"), std::string::npos);
-}
-
-TEST_F(IndexFile, UnwritableIndexFileIsAnError) {
-    vt::write_file("glosa", fixture_glosa());
-    std::filesystem::create_directory("glosa.lex");  // cannot be replaced by a file
+TEST_F(IndexFile, DataFilesThatAreNotFilesAreRefused) {
+    // A FIFO would block a reader for ever; a device or a directory is no
+    // dictionary either.  Each is refused with its path, and left as it is.
+    struct Row {
+        const char* name;
+        const char* kind;  // fifo, dir
+        const char* message;
+        const char* reason;
+    } rows[] = {
+        {"glosa", "fifo", "\nCannot open GLOSA file\n", "not a regular file"},
+        {"glosa", "dir", "\nCannot open GLOSA file\n", "not a regular file"},
+        {"glosa.lex", "fifo", "", "not a regular file; move it away"},
+        {"glosa.lex", "dir", "", "not a regular file; move it away"},
+    };
+    for (const Row& r : rows) {
+        peldo_reset();
+        ExSet();
+        std::filesystem::remove_all("glosa");
+        std::filesystem::remove_all("glosa.lex");
+        vt::write_file("glosa", fixture_glosa());
+        std::filesystem::remove(r.name);
+        if (std::string(r.kind) == "fifo")
+            ASSERT_EQ(mkfifo(r.name, 0600), 0);
+        else
+            std::filesystem::create_directory(r.name);
+        std::string out;
+        EXPECT_EQ(dicload("y", &out), 1) << r.name << " " << r.kind;
+        EXPECT_NE(out.find(r.message), std::string::npos) << out;
+        EXPECT_NE(out.find("peldo: " + dir + "/" + r.name + ": " + r.reason), std::string::npos)
+            << out;
+        EXPECT_EQ(std::filesystem::is_fifo(r.name), std::string(r.kind) == "fifo");
+    }
+    // A device under the index's name is not replaced by a build.
+    std::filesystem::remove_all("glosa.lex");
+    std::filesystem::create_symlink("/dev/null", "glosa.lex");
     std::string out;
     EXPECT_EQ(dicload("y", &out), 1);
-    EXPECT_NE(out.find("GLOSA.lex output file"), std::string::npos);
-    int files = 0;
-    for (auto& e : std::filesystem::directory_iterator("."))
-        files += e.path().filename() != "glosa.lex" && e.path().filename() != "glosa";
-    EXPECT_EQ(files, 0) << "temporary file left behind";
+    EXPECT_TRUE(std::filesystem::is_symlink("glosa.lex"));
+}
+
+TEST_F(IndexFile, MissingGlosaSaysWhereToPrepareIt) {
+    setenv("DOSROOT", "/srv/drive", 1);
+    std::string out;
+    EXPECT_EQ(dicload("", &out), 1);
+    unsetenv("DOSROOT");
+    EXPECT_NE(out.find("\nCannot open GLOSA file\npeldo: " + dir +
+                       "/glosa: No such file or directory\n"
+                       "peldo reads its files from the current directory: run kanji-setup, then "
+                       "start peldo in /srv/drive/kanji/viewer"),
+              std::string::npos)
+        << out;
 }
 
 // Distinct words of four letters, one a line, n of them.
@@ -244,20 +316,22 @@ std::string many_words(int n) {
     return text;
 }
 
-TEST_F(IndexFile, FullTableAcceptsTheLastEntryThenOverflows) {
-    std::string full = many_words(kMaxEntries) + "of an\n";
-    build(full);
-    EXPECT_EQ(indptr, kMaxEntries);
-    EXPECT_EQ(vt::read_file("glosa.lex").size(), 64000u);
-
-    peldo_reset();
-    ExSet();
-    ASSERT_TRUE(load_text(many_words(kMaxEntries) + "zebra\n"));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(build_index(), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Index table overflow. Dictionary too large?\n"),
-              std::string::npos);
+TEST_F(IndexFile, TableGrowsWithTheDictionary) {
+    // Far more words than a table of 16000 slots would take.
+    const int n = 40000;
+    build(many_words(n) + "of an\n");
+    ASSERT_EQ(indptr, n);
+    EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * (n + 1));
+    EXPECT_EQ(jindex.size(), size_t(n) + 1);
+    for (int k = 1; k < indptr; ++k) ASSERT_LE(Kstrcmp(jindex[k], jindex[k + 1]), 0) << k;
+    // The last word of the text is found like the first.
+    std::strcpy(sch, "aaaa");
+    EXPECT_EQ(listing_lines().size(), 1u);
+    std::string last = many_words(n).substr(5 * (n - 1), 4);
+    std::strcpy(sch, last.c_str());
+    EXPECT_EQ(listing_lines(), std::vector<uint32_t>{uint32_t(5 * (n - 1) + 1)});
+    EXPECT_EQ(read_index("glosa.lex"), IndexState::valid);
+    EXPECT_EQ(indptr, n);
 }
 
 TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex) {

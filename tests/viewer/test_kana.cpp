@@ -31,13 +31,19 @@ TEST_F(Kana, OneSyllable) {
         int16_t result;
         const char* kana;  // UTF-8
     } rows[] = {
-        {1, "shi", 0, 3, 1, "し"},    {1, "SHI", 0, 3, 1, "し"},  // case does not matter
-        {1, "shi", 0, 2, 0, ""},                                  // sh is no syllable
-        {1, "xkya", 1, 3, 1, "きゃ"}, {1, "k", 0, 3, 0, ""},  // the zero byte shortens the syllable
-                                                              // to k
-        {1, "a", 0, 3, 1, "あ"},                              // ... or to a
-        {2, "dzu", 0, 3, 1, "ヅ"},    {2, "-", 0, 1, 1, "ー"},   {1, "-", 0, 1, 1, "う"},
-        {1, "n'", 0, 2, 1, "ん"},     {1, "n", 0, 1, 0, ""},     {2, "q", 0, 1, 1, "ン"},
+        {1, "shi", 0, 3, 1, "し"},
+        {1, "SHI", 0, 3, 1, "し"},  // case does not matter
+        {1, "shi", 0, 2, 0, ""},    // sh is no syllable
+        {1, "xkya", 1, 3, 1, "きゃ"},
+        {1, "k", 0, 3, 0, ""},    // the zero byte shortens the syllable
+                                  // to k
+        {1, "a", 0, 3, 1, "あ"},  // ... or to a
+        {2, "dzu", 0, 3, 1, "ヅ"},
+        {2, "-", 0, 1, 1, "ー"},
+        {1, "-", 0, 1, 1, "う"},
+        {1, "n'", 0, 2, 1, "ん"},
+        {1, "n", 0, 1, 0, ""},
+        {2, "q", 0, 1, 1, "ン"},
         {1, "l", 0, 1, 0, ""},
     };
     for (const Row& r : rows) {
@@ -77,6 +83,10 @@ TEST_F(Kana, KeyConversion) {
         bool replaced;
     } rows[] = {
         {1, "kitte", "きって", true},
+        {1, "zasshi", "ざっし", true},
+        {1, "matcha", "まっちゃ", true},  // tch: a doubled ch
+        {2, "kyatchi", "キャッチ", true},
+        {1, "nna", "んな", true},
         {1, "konnichi", "こんにち", true},
         {1, "kanji", "かんじ", true},
         {1, "kana", "かな", true},

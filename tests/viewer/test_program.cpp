@@ -68,22 +68,16 @@ TEST_F(Program, FirstStartBuildsTheIndexOnY) {
                   size +
                   " bytes.\n "
                   " There is no glosa.lex file. Create one? (y/n) \n"
-                  " Parsing.... Index entries: 17  \nSorting ......Sorted\n"
-                  "Graphics: 9 2 \n");
+                  // No terminal on standard input: the window opens for the
+                  // question.
+                  "Graphics: 9 2 \n"
+                  " Parsing.... Index entries: 17  \nSorting ......Sorted\n");
     EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 18);
 
     // The second start asks nothing.
     r = run("cat<Enter>q");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(has(r.out, "(y/n)"));
-}
-
-TEST_F(Program, AnswerNoEndsWithStatusZero) {
-    Outcome r = run("n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(has(r.out, " There is no glosa.lex file. Create one? (y/n) \n"));
-    EXPECT_FALSE(has(r.out, "Graphics"));
-    EXPECT_FALSE(vt::file_exists("glosa.lex"));
 }
 
 TEST_F(Program, EditedDictionaryAsksToRecreate) {
@@ -116,6 +110,67 @@ bool no_match_shown(const vt::Shot& s) {
 
 bool end_prompt_shown(const vt::Shot& s) {
     return vt::ink_in(s, 20, s.height - 15, 20 + 28 * 8, s.height - 8) > 0;
+}
+
+TEST_F(Program, WithoutATerminalTheWindowAsks) {
+    // Standard input is /dev/null, as for a start from a desktop menu: the
+    // question is drawn in the window and its key read there.
+    struct Row {
+        const char* keys;
+        int status;
+        bool built;
+    } rows[] = {
+        {"<Shot:ask.png>ycat<Enter><Shot:list.png>q", 0, true},
+        {"<Shot:ask.png>n", 0, false},
+        {"<Shot:ask.png><F1>", 0, false},  // any other key ends too
+    };
+    for (const Row& r : rows) {
+        std::remove("glosa.lex");
+        Outcome got = run(r.keys);
+        EXPECT_EQ(got.status, r.status) << r.keys << got.err;
+        EXPECT_TRUE(has(got.out, " There is no glosa.lex file. Create one? (y/n) \n")) << r.keys;
+        EXPECT_EQ(vt::file_exists("glosa.lex"), r.built) << r.keys;
+        EXPECT_EQ(has(got.out, "Parsing"), r.built) << r.keys;
+        vt::Shot ask = vt::read_shot("ask.png");
+        ASSERT_TRUE(ask.ok()) << r.keys;
+        // The question's text (without its blanks) on one row of the window.
+        int x = peldo::kLeftMargin + 10, y = peldo::kListTop + 20;
+        EXPECT_GT(vt::ink_in(ask, x, y, x + 8 * 44, y + 7), 0) << r.keys;
+        EXPECT_EQ(vt::ink_in(ask, x + 8 * 46, y, 639, y + 7), 0) << r.keys;
+    }
+    vt::Shot list = vt::read_shot("list.png");
+    EXPECT_EQ(vt::glyphs_on_row(list, row_y(0)), glyphs_of("キャット"));
+}
+
+TEST_F(Program, DesktopStartAnswersInARealWindow) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
+    // y typed into the window builds the index; then a search, and q at its
+    // end prompt.  The screen is saved when graphics closes.
+    std::string cmd = "BGI_SHOT=end.png timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
+                      "' y --wait-index c a t Return q >status 2>&1";
+    std::system(cmd.c_str());
+    std::string status = vt::read_file("status");
+    EXPECT_EQ(status, "0\n") << vt::read_file("out") << vt::read_file("err");
+    EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 18);
+    EXPECT_TRUE(has(vt::read_file("out"), "Index entries: 17"));
+    vt::Shot end = vt::read_shot("end.png");
+    ASSERT_TRUE(end.ok());
+    EXPECT_EQ(vt::glyphs_on_row(end, row_y(0)), glyphs_of("キャット"));
+}
+
+TEST_F(Program, GlosaCutShortWhileInUseEndsWithAMessage) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
+    ASSERT_EQ(run("ycat<Enter>q").status, 0);  // the index is in place
+    // The viewer waits at its search prompt while the file is cut short;
+    // the search then finds the text gone.
+    std::string cmd = "timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
+                      "' --cut-glosa c a t Return q >status 2>&1";
+    std::system(cmd.c_str());
+    EXPECT_EQ(vt::read_file("status"), "1\n") << vt::read_file("out");
+    EXPECT_TRUE(has(vt::read_file("err"), "peldo: the glosa file was changed while in use"))
+        << vt::read_file("err");
 }
 
 TEST_F(Program, SearchesInEveryMode) {
@@ -160,7 +215,8 @@ TEST_F(Program, PagePromptMoreAnotherQuit) {
     // 480-line page.
     std::string text;
     for (int k = 0; k < 30; ++k)
-        text += std::string{char(0xB0), char(0xA1 + k)} + " /dog" + char('a' + k) + "/\n";
+        text += std::string{char(0xB0), char(0xA1 + k)} + " /dog" + char('a' + k / 26) +
+                char('a' + k % 26) + "/\n";
     vt::write_file("glosa", text);
     auto kanji = [](int k) { return jis2index_viewer(0x30, 0x21 + k, 1); };
     Outcome r =
@@ -206,11 +262,13 @@ TEST_F(Program, StartupFailures) {
         {"short level-1 font", [] { vt::write_fonts(".", 3000, 0); }, 4, "err",
          "\nJIS-1 read failure -- 2000 1000\n"},
     };
+    // With the index in place no question opens the window early.
+    ASSERT_EQ(run("ycat<Enter>q").status, 0);
     for (const Row& r : rows) {
         vt::write_file("glosa", kGlosa);
         vt::write_fonts(".");
         r.prepare();
-        Outcome got = run("y");
+        Outcome got = run("");
         EXPECT_EQ(got.status, r.status) << r.what;
         EXPECT_TRUE(has(std::string(r.stream) == "out" ? got.out : got.err, r.message)) << r.what;
         EXPECT_FALSE(has(got.out, "Graphics:")) << r.what;
@@ -221,7 +279,9 @@ TEST_F(Program, WithoutLevelTwoFontItStillRuns) {
     std::remove("k16jis2.fnt");
     Outcome r = run("ycat<Enter>q");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Can't open JIS-2 font file: k16jis2.fnt\nOnly JIS level-1 is available.\n");
+    EXPECT_EQ(r.err,
+              "Can't open JIS-2 font file: k16jis2.fnt\npeldo: " + dir +
+                  "/k16jis2.fnt: No such file or directory\nOnly JIS level-1 is available.\n");
 }
 
 TEST_F(Program, JgraphicChoosesThe640x400Mode) {

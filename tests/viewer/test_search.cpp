@@ -194,8 +194,9 @@ TEST_F(Search, ListingEndingOnAFullPage) {
     EXPECT_TRUE(end_prompt_shown());
 }
 
-TEST_F(Search, ShownLinesTableFullGoesOnListing) {
-    // Each line holds two words that follow each other in key order.
+TEST_F(Search, EveryLineIsShownOnceHoweverManyMatch) {
+    // Each line holds two words that follow each other in key order, more
+    // lines than any fixed table of shown lines would hold.
     std::string text;
     for (int k = 0; k < 1100; ++k) {
         std::string w =
@@ -205,17 +206,14 @@ TEST_F(Search, ShownLinesTableFullGoesOnListing) {
     start(text);
     std::strcpy(sch, "owl");
     std::vector<uint32_t> lines = listing_lines();
-    EXPECT_EQ(hitind, kHitSlots - 1);
-    // 999 lines recorded; each later line shows once for each of its words.
-    ASSERT_EQ(lines.size(), 999u + 2 * 101u);
-    EXPECT_EQ(lines[999], lines[1000]);
-    EXPECT_NE(lines[998], lines[999]);
+    ASSERT_EQ(lines.size(), 1100u);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     // The same on the screen, page after page.
     EXPECT_TRUE(search("owl<Enter>" + std::string(60, 'm') + "q"));
-    EXPECT_EQ(hitind, kHitSlots - 1);
+    EXPECT_EQ(shown_lines.size(), 1100u);
 }
 
-TEST_F(Search, ScreenAndListingRecordTheSameLines) {
+TEST_F(Search, ScreenAndListingShowTheSameLines) {
     // Two words of each line follow each other in key order, over three pages.
     std::string text;
     for (int k = 0; k < 60; ++k) {
@@ -224,22 +222,11 @@ TEST_F(Search, ScreenAndListingRecordTheSameLines) {
     }
     start(text);
     EXPECT_TRUE(search("dog<Enter>mmq"));
-    std::vector<uint32_t> shown(hittab, hittab + hitind + 1);
-    EXPECT_EQ(hitind, 60);
+    std::vector<uint32_t> shown = shown_lines.in_order();
     std::strcpy(sch, "dog");
     std::vector<uint32_t> lines = listing_lines();
-    EXPECT_EQ(std::vector<uint32_t>(hittab, hittab + hitind + 1), shown);
     ASSERT_EQ(lines.size(), 60u);
-    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), shown.begin() + 1));
-}
-
-TEST_F(Search, AddhitRecordsEachLineOnce) {
-    clear_hits();
-    EXPECT_EQ(addhit(5), 1);
-    EXPECT_EQ(addhit(9), 1);
-    EXPECT_EQ(addhit(5), 0);
-    EXPECT_EQ(addhit(0xFFFFFFFFu), 0);  // the marker of slot 0
-    EXPECT_EQ(hitind, 2);
+    EXPECT_EQ(lines, shown);
 }
 
 TEST_F(Search, DrawingOneLine) {

@@ -1,7 +1,5 @@
 // The learned choices through the suite's atomic writer on real files:
 // choose, reorder, reload, the limit and damaged files.
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
