@@ -60,9 +60,11 @@ void* strip_buffer() {
     return strip_buf;
 }
 
-// The "$" marker for a line longer than the screen.
-void long_line_marker(const char* text, int y) {
-    if (std::strlen(text) > static_cast<size_t>(max_cols)) {
+// The "$" marker for a line longer than the screen or a piece of a longer
+// line of the file.
+void long_line_marker(int32_t line, int y) {
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(max_cols) ||
+        line_continues(line)) {
         int x = (max_cols - 1) * half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");
@@ -76,7 +78,15 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 }  // namespace
 
+namespace {
+// Draws asked for and not yet done (request_redraw).
+unsigned pending_redraw = 0;
+int pending_caret_row = 0;
+}  // namespace
+
 void display_reset() {
+    pending_redraw = 0;
+    pending_caret_row = 0;
     set_layout('h');
     half_width = 8;
     full_width = 16;
@@ -84,6 +94,25 @@ void display_reset() {
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
+}
+
+void request_redraw(unsigned what) { pending_redraw |= what; }
+
+void request_caret_clear(int row) {
+    pending_redraw |= kRedrawCaret;
+    pending_caret_row = row;
+}
+
+void draw_requests() {
+    unsigned what = pending_redraw;
+    pending_redraw = 0;
+    if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
+    if (what & kRedrawScreen) {
+        cleardevice();
+        redrawscreen();
+    }
+    if (what & kRedrawLine) redrawline();
+    if (what & kRedrawStatus) statusline();
 }
 
 void set_layout(char letter) {
@@ -150,7 +179,7 @@ void redrawscreen() {
             continue;
         }
         drawstring(0, y, line_text(line));
-        long_line_marker(line_text(line), y);
+        long_line_marker(line, y);
         ++line;
     }
     statusline();
@@ -161,7 +190,7 @@ void redrawline() {
     clearband(y);
     const char* t = line_text(pos.cur_line);
     drawstring(0, y, t);
-    long_line_marker(t, y);
+    long_line_marker(pos.cur_line, y);
 }
 
 void scrolldown() {

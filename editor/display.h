@@ -19,6 +19,21 @@ void initscreen();
 // after graphics started).
 [[noreturn]] void leaveeditor_status(int status);
 
+// What a command asks to be drawn; the main loop draws it once, after the
+// command (draw_requests).
+enum Redraw : unsigned {
+    kRedrawCaret = 1,   // the caret band of a row is cleared (request_caret_clear)
+    kRedrawScreen = 2,  // the whole screen, cleared first
+    kRedrawLine = 4,    // the current line on the cursor row
+    kRedrawStatus = 8,  // the status line
+};
+void request_redraw(unsigned what);
+// Asks for the caret band of row to be cleared.
+void request_caret_clear(int row);
+// Draws what was asked since the last call: the caret band, the screen, the
+// line, the status line, in that order.
+void draw_requests();
+
 void clearband(int y);
 // y is the top of a caret band: row * row_pitch + glyph_size.
 void clearcaret(int y);

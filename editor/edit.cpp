@@ -1,5 +1,6 @@
 // Line editing commands.  Every change of the text is an operation of the
-// text core; these functions move the position and draw.
+// text core; these functions move the position and ask for what is to be
+// drawn (request_redraw), which the main loop draws after the command.
 #include "edit.h"
 
 #include <cstring>
@@ -7,7 +8,6 @@
 
 #include "bounded.h"
 #include "display.h"
-#include "graphics.h"
 #include "linestore.h"
 #include "search.h"
 
@@ -35,16 +35,13 @@ int open_line() {
         ++pos.cursor_row;
     pos.cursor_col = 0;
     pos.caret_x = 0;
-    if (at + 1 != end_line() && !split) {
-        cleardevice();
-        redrawscreen();
-    }
+    if (at + 1 != end_line() && !split) request_redraw(kRedrawScreen);
     return 1;
 }
 
 void open_line_command() {
     pos.cursor_row = modes.cmd_row;
-    clearcaret(caret_y(pos.cursor_row));
+    request_caret_clear(pos.cursor_row);
     int old_row = modes.cmd_row;
     if (!open_line()) return;
     modes.insert_mode = 1;
@@ -53,8 +50,7 @@ void open_line_command() {
     } else {
         pos.top_line = pos.top_line + 1;
         pos.cursor_row = modes.cmd_row;
-        cleardevice();
-        redrawscreen();
+        request_redraw(kRedrawScreen);
     }
 }
 
@@ -109,10 +105,9 @@ void put_line_command() {
     if (pos.cursor_row > last_row) {
         pos.top_line = pos.top_line + 1;
         pos.cursor_row = static_cast<int16_t>(last_row);
-        cleardevice();
-        redrawscreen();
+        request_redraw(kRedrawScreen);
     } else {
-        redrawline();
+        request_redraw(kRedrawLine);
     }
     modes.cmd_row = pos.cursor_row;
 }
@@ -125,7 +120,7 @@ void clear_to_eol() {
     if (pos.cursor_col > 0)
         pos.cursor_col = static_cast<int16_t>(
             pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
-    redrawline();
+    request_redraw(kRedrawLine);
 }
 
 void delete_char() {
@@ -137,7 +132,7 @@ void delete_char() {
     const char* t = line_text(pos.cur_line);
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
         pos.cursor_col = static_cast<int16_t>(pos.cursor_col - backward_width(t, pos.cursor_col));
-    redrawline();
+    request_redraw(kRedrawLine);
 }
 
 void add_space() {
@@ -148,5 +143,5 @@ void add_space() {
                  "Can't add anything, file is too big!"))
         return;
     pos.modified = 1;
-    redrawline();
+    request_redraw(kRedrawLine);
 }

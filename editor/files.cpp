@@ -162,7 +162,7 @@ FILE* open_start_file(const char* name) {
     return fp;
 }
 
-void load_text(FILE* fp, int at_start) {
+int load_text(FILE* fp, int at_start) {
     int32_t at = 0;
     if (!at_start && store_lines() != 0) {
         at = is_text_line(pos.cur_line) ? pos.cur_line + 1 : store_lines();
@@ -173,6 +173,7 @@ void load_text(FILE* fp, int at_start) {
     bool complete = reader.read_all(settings.file_code, batch);
     EditStatus s = insert_batch(at, batch);
     if (!complete || s == EditStatus::NoMemory) show_message("alloc() is unable to find memory!");
+    return reader.first_end_crlf() ? 1 : 0;
 }
 
 int ask_input_file() {
@@ -206,8 +207,7 @@ void read_file_command() {
     input_fp = nullptr;
     pos.modified = 1;
     if (was_empty) pos.cur_line = pos.top_line = first_line();
-    cleardevice();
-    redrawscreen();
+    request_redraw(kRedrawScreen);
 }
 
 int ask_output_file() {

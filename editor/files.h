@@ -8,12 +8,14 @@
 
 constexpr int kFileAnswerMax = 19;  // characters of a file-name answer
 
-// Forgets the open files and the end-of-file flag (test support).
+// Forgets the open files (test support).
 void files_reset();
 
-// Reads every line of fp into the store: after list_head when at_start is set
-// or the text is empty, else after pos.cur_line.  Leaves the position alone.
-void load_text(FILE* fp, int at_start);
+// Reads every line of fp into the store: before the first line when at_start
+// is set or the text is empty, else after pos.cur_line.  Leaves the position
+// alone.  Memory running out shows the message and keeps the lines read.
+// Returns 1 when the file's first line end was CR LF.
+int load_text(FILE* fp, int at_start);
 // The "Filename: " question; 1 with input_fp open for reading, else 0.
 int ask_input_file();
 extern FILE* input_fp;

@@ -263,6 +263,7 @@ void cursor_mode() {
 }
 
 void after_command() {
+    draw_requests();
     if (home_request) {
         home_request = 0;
         modes.mark_col = 0;
@@ -288,6 +289,8 @@ void main_loop_step() {
     char converted[kPromptMax + 1] = {};
     int two_byte = 0;
     end_key = 0;
+    // What the last key's insert-mode work asked for (a new line's screen).
+    draw_requests();
     if (!modes.insert_mode) {
         cursor_mode();
         statusline();
@@ -352,7 +355,7 @@ void start_insert(int key) {
         if (!open_line()) return;
         pos.cur_line = pos.top_line = first_line();
         pos.cursor_row = modes.cmd_row = 0;
-        redrawline();
+        request_redraw(kRedrawLine);
         modes.insert_mode = 1;
         return;
     }
@@ -367,7 +370,7 @@ void start_insert(int key) {
 
 void toggle_file_code() {
     settings.file_code = settings.file_code == EUC ? JIS : EUC;
-    statusline();
+    request_redraw(kRedrawStatus);
 }
 
 void help_command() {

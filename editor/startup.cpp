@@ -69,6 +69,7 @@ void rc_drivepath(const char*) {}
 void rc_filetype(const char* v) {
     settings.unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
     settings.line_end = settings.unix_filetype ? "\n" : "\r\n";
+    settings.line_end_given = 1;
 }
 
 void rc_learn(const char* v) { settings.learn = std::strcmp(v, "on") == 0 ? 1 : 0; }
@@ -185,6 +186,7 @@ void apply_options(int argc, char** argv) {
                 break;
             case 'm':
                 settings.line_end = "\r\n";
+                settings.line_end_given = 1;
                 break;
             case 's':
                 use_skk();
@@ -224,7 +226,9 @@ void kobri_start(int argc, char** argv) {
     std::string learn_message = start_learning();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
-        load_text(start_fp, 1);
+        // A file whose lines end CR LF is written back so, unless -m or
+        // "filetype" chose the line ends.
+        if (load_text(start_fp, 1) && !settings.line_end_given) settings.line_end = "\r\n";
         std::fclose(start_fp);
         start_fp = nullptr;
     }

@@ -16,10 +16,14 @@
 namespace {
 
 std::string path_in, path_out;
+// The "continues" flag of each line of the last load.
+std::vector<bool> continued;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
+    continued.clear();
     for (int32_t n = 0; n < store_lines(); ++n) {
+        continued.push_back(line_continues(n));
         const char* t = line_text(n);
         size_t len = static_cast<size_t>(line_len(n));
         FUZZ_CHECK(std::strlen(t) == len);
@@ -43,16 +47,23 @@ std::vector<std::string> load(const std::string& path, int code) {
     return v;
 }
 
+bool any_continued() {
+    for (bool c : continued)
+        if (c) return true;
+    return false;
+}
+
 bool plain_euc(const std::vector<std::string>& lines) {
+    if (any_continued()) return false;
     for (const std::string& l : lines) {
         if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
         if (l.find('\r') != std::string::npos) return false;
-        if (l.size() == 1 && static_cast<unsigned char>(l[0]) == 0xFF) return false;
     }
     return true;
 }
 
 bool plain_jis(const std::vector<std::string>& lines) {
+    if (any_continued()) return false;
     for (const std::string& l : lines) {
         if (l.size() > static_cast<size_t>(kJisBreak)) return false;
         for (unsigned char c : l)
@@ -72,9 +83,10 @@ void write_and_check(const std::vector<std::string>& lines, int code, const char
     std::string bytes = fuzz::get_file(path_out, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
-        // The EUC form is the bytes of the lines, each with its line end.
+        // The EUC form is the bytes of the lines, each with its line end
+        // unless it is a piece that the next line continues.
         std::string want;
-        for (const std::string& l : lines) want += l + end;
+        for (size_t i = 0; i < lines.size(); ++i) want += lines[i] + (continued[i] ? "" : end);
         FUZZ_CHECK(bytes == want);
     }
     bool check = code == EUC ? plain_euc(lines) : plain_jis(lines);

@@ -8,6 +8,8 @@ xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev
 attr acl libattr1-dev libacl1-dev"
+# The editor benchmark's peak-memory figures (GNU time -f %M).
+PKGS="$PKGS time"
 # The clipboard's window test: an X server of its own and another clipboard program.
 PKGS="$PKGS xvfb xclip"
 # The viewer's window test: keys typed into its window on that X server.

@@ -1,7 +1,11 @@
-// Benchmark of the editor: load and save of a 10 MB EUC-JP text by the kobri
-// binary (headless, a key script that saves and leaves) against iconv's
-// conversion of the same file, and the time of a full redrawscreen of a
-// screen of kanji.  Prints the numbers; it checks nothing.
+// Benchmark of the editor on EUC-JP text of 50 MB and 200 MB made from the
+// Japanese manual pages, each figure beside its peer measured in the same
+// run: the kobri binary's load (open, then F9) against cat, its peak memory
+// per byte of file beyond the start-up base and per line of a file of empty
+// lines, load + JIS save against load + EUC save, a failed search over the
+// whole text against one grep -c process, iconv's conversion for scale, and
+// the time of a full redrawscreen of a screen of kanji.  Prints the
+// numbers; it checks nothing.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +23,17 @@
 #include "linestore.h"
 #include "startup.h"
 #include "state.h"
+#include "textfile.h"
+#include "textstore.h"
 
 namespace {
 
-constexpr size_t kTextBytes = 10u * 1024 * 1024;  // size of the generated text
-constexpr size_t kMaxLine = 119;                  // lines stay under the JIS reader's break
-constexpr int kRuns = 3;                          // best of this many runs
-constexpr int kRedraws = 200;                     // redrawscreen calls timed
+constexpr size_t kMB = 1024u * 1024;
+constexpr size_t kSizes[] = {50 * kMB, 200 * kMB};  // the texts measured
+constexpr size_t kEmptyLines = 5000000;             // lines of the file of empty lines
+constexpr size_t kMaxLine = 119;                    // lines stay under the JIS reader's break
+constexpr int kRuns = 5;                            // best of this many runs
+constexpr int kRedraws = 200;                       // redrawscreen calls timed
 
 using Clock = std::chrono::steady_clock;
 
@@ -37,8 +45,8 @@ bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
 // Builds the text from the Japanese manual pages: UTF-8 sources turned into
 // EUC-JP, lines under 120 bytes without one-byte katakana or JIS X 0212,
-// repeated until the text has kTextBytes.
-bool make_text(const std::string& path) {
+// repeated until the text has size bytes.
+bool make_text(const std::string& path, size_t size) {
     FILE* in = popen(
         "for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
         "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null",
@@ -66,12 +74,12 @@ bool make_text(const std::string& path) {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
     size_t written = 0;
-    while (written < kTextBytes) {
+    while (written < size) {
         for (const std::string& l : lines) {
             std::fwrite(l.data(), 1, l.size(), out);
             std::fputc('\n', out);
             written += l.size() + 1;
-            if (written >= kTextBytes) break;
+            if (written >= size) break;
         }
     }
     std::fclose(out);
@@ -80,43 +88,153 @@ bool make_text(const std::string& path) {
     return true;
 }
 
-int run(const std::string& cmd) {
+// Runs a shell command; its wall time goes to *secs.
+int run(const std::string& cmd, double* secs = nullptr) {
+    auto t0 = Clock::now();
     int st = std::system(cmd.c_str());
+    if (secs != nullptr) *secs = seconds_since(t0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-// Best wall time of kobri loading work.txt and leaving through the script.
-double time_kobri(const std::string& dir, const std::string& text, const std::string& script,
-                  const char* what) {
+// Peak resident size in KB of the command run alone under GNU time (a
+// process forked from this one would count this one's pages); 0 when time
+// is missing.
+long peak_kb(const std::string& dir, const std::string& cmd) {
+    std::string out = dir + "/peak";
+    if (run("/usr/bin/time -f %M -o '" + out + "' sh -c \"" + cmd + "\" 2>/dev/null") != 0)
+        return 0;
+    FILE* f = std::fopen(out.c_str(), "r");
+    long kb = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%ld", &kb) != 1) kb = 0;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+std::string kobri_cmd(const std::string& dir, const std::string& keys, const std::string& file,
+                      const char* opts = "") {
+    return "cd '" + dir + "' && DOSROOT='" DRIVE_DIR "' BGI_DISPLAY=headless BGI_KEYS='" + keys +
+           "' exec '" BIN_DIR "/kobri' " + opts + " '" + file + "' >/dev/null";
+}
+
+std::string put_keys(const std::string& dir, const char* what, const std::string& script) {
     std::string keys = dir + "/keys-" + what;
     FILE* k = std::fopen(keys.c_str(), "w");
     std::fputs(script.c_str(), k);
     std::fclose(k);
+    return keys;
+}
+
+// Best wall time of a command over kRuns; before runs first each time (untimed).
+double best_of(const std::string& cmd, const std::string& before = "") {
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        run("cp '" + text + "' '" + dir + "/work.txt'");
-        auto t0 = Clock::now();
-        int st = run("cd '" + dir + "' && DOSROOT='" DRIVE_DIR "' BGI_DISPLAY=headless BGI_KEYS='" +
-                     keys + "' '" BIN_DIR "/kobri' work.txt >/dev/null");
-        double t = seconds_since(t0);
-        if (st != 0) {
-            std::printf("kobri %s: exit status %d\n", what, st);
-            return -1;
-        }
+        if (!before.empty()) run(before);
+        double t = 0;
+        if (run(cmd, &t) != 0) return -1;
         if (t < best) best = t;
     }
     return best;
 }
 
-double time_iconv(const std::string& dir, const std::string& text) {
+void ratio(const char* what, double a, const char* peer, double b, const char* target) {
+    std::printf("  %-34s %8.3f s   %-22s %8.3f s   ratio %6.2f (%s)\n", what, a, peer, b,
+                b > 0 ? a / b : 0.0, target);
+}
+
+// Best time of a failed search for needle over the whole text loaded in
+// this process (the text core's search, as n runs it).
+double time_search(const std::string& path, const char* needle) {
+    store_reset();
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (fp == nullptr) return -1;
+    {
+        LineReader reader(fp);
+        LineBatch batch;
+        reader.read_all(EUC, batch);
+        insert_batch(0, batch);
+    }
+    std::fclose(fp);
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
+        int32_t l = 0, p = 0;
         auto t0 = Clock::now();
-        run("iconv -f EUC-JP -t ISO-2022-JP '" + text + "' > '" + dir + "/iconv.jis'");
+        bool found = find_text(needle, 0, 0, false, &l, &p);
         double t = seconds_since(t0);
+        if (found) std::printf("  (the search word is in the text at line %d)\n", l);
         if (t < best) best = t;
     }
+    store_reset();
     return best;
+}
+
+// The figures of one text size.
+void measure(const std::string& dir, size_t size) {
+    std::string text = dir + "/big.euc";
+    if (!make_text(text, size)) {
+        std::printf("bench_editor: no Japanese manual pages (package manpages-ja); not measured\n");
+        return;
+    }
+    struct stat st;
+    stat(text.c_str(), &st);
+    const double bytes = static_cast<double>(st.st_size);
+    std::printf("%zu MB text:\n", size / kMB);
+    std::string quit = put_keys(dir, "quit", "<F9>");
+    std::string euc = put_keys(dir, "euc", "<Alt-w><F9>");
+    std::string jis = put_keys(dir, "jis", "<F6><Alt-z>");
+    std::string search = put_keys(dir, "search", "/<F12>zzqqxx<Enter><Esc>k<F9>");
+    std::string work = dir + "/work.txt";
+    std::string copy = "cp '" + text + "' '" + work + "'";
+    run("cat '" + text + "' >/dev/null");  // in the page cache for every peer
+
+    run(": > '" + dir + "/empty.txt'");
+    const long base_kb = peak_kb(dir, kobri_cmd(dir, quit, dir + "/empty.txt"));
+    const long big_kb = peak_kb(dir, kobri_cmd(dir, quit, text));
+    double t_cat = best_of("cat '" + text + "' >/dev/null");
+    double t_load = best_of(kobri_cmd(dir, quit, text));
+    ratio("kobri load (open, F9)", t_load, "cat FILE >/dev/null", t_cat, "target at most 8");
+    std::printf(
+        "  peak memory %ld KB, start-up base %ld KB: %.2f bytes per byte of file "
+        "(target at most 1.3)\n",
+        big_kb, base_kb, (big_kb - base_kb) * 1024.0 / bytes);
+
+    double t_euc = best_of(kobri_cmd(dir, euc, work), copy);
+    double t_jis = best_of(kobri_cmd(dir, jis, work), copy);
+    ratio("kobri load + JIS save", t_jis, "load + EUC save", t_euc, "target at most 1.1");
+
+    double t_search = time_search(text, "zzqqxx");
+    double t_search_ja = time_search(text, "\xB4\xC1\xBB\xFA\xA4\xCE\xCA\xD1\xB4\xB9");
+    double t_grep = best_of("grep -c zzqqxx '" + text + "' >/dev/null; true");
+    ratio("failed search (ASCII word)", t_search, "grep -c process", t_grep, "target at most 1");
+    ratio("failed search (kanji word)", t_search_ja, "grep -c process", t_grep, "target at most 1");
+    double t_key_search = best_of(kobri_cmd(dir, search, text));
+    std::printf("  kobri load + failed search through the keys %.3f s (load alone %.3f s)\n",
+                t_key_search, t_load);
+
+    double t_iconv =
+        best_of("iconv -f EUC-JP -t ISO-2022-JP '" + text + "' > '" + dir + "/iconv.jis'");
+    ratio("kobri load + JIS save", t_jis, "iconv EUC-JP -> JIS", t_iconv, "for scale");
+    run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.jis'");
+}
+
+// Peak memory per line of a file of empty lines.
+void measure_empty_lines(const std::string& dir) {
+    std::string file = dir + "/empty-lines.txt";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) return;
+    std::string lf(kEmptyLines, '\n');
+    std::fwrite(lf.data(), 1, lf.size(), f);
+    std::fclose(f);
+    std::string quit = put_keys(dir, "quit", "<F9>");
+    run(": > '" + dir + "/empty.txt'");
+    const long base_kb = peak_kb(dir, kobri_cmd(dir, quit, dir + "/empty.txt"));
+    const long kb = peak_kb(dir, kobri_cmd(dir, quit, file));
+    std::printf(
+        "%zu empty lines: peak memory %ld KB, base %ld KB: %.1f bytes per line (target at "
+        "most 40)\n",
+        kEmptyLines, kb, base_kb, (kb - base_kb) * 1024.0 / static_cast<double>(kEmptyLines));
+    run("rm -f '" + file + "'");
 }
 
 // A full redraw of a screen whose every row is 40 kanji, mostly level 1 with
@@ -165,21 +283,8 @@ int main() {
     const char* d = mkdtemp(tmpl);
     if (d == nullptr) return 1;
     std::string dir = d;
-    std::string text = dir + "/big.euc";
-    if (!make_text(text)) {
-        std::printf(
-            "bench_editor: no Japanese manual pages (package manpages-ja); load/save not "
-            "measured\n");
-    } else {
-        double euc = time_kobri(dir, text, "<Alt-w><F9>", "euc");
-        double jis = time_kobri(dir, text, "<F6><Alt-z>", "jis");
-        double conv = time_iconv(dir, text);
-        std::printf("kobri load + EUC save + exit: %.3f s\n", euc);
-        std::printf("kobri load + JIS save + exit: %.3f s\n", jis);
-        std::printf("iconv EUC-JP -> ISO-2022-JP:  %.3f s\n", conv);
-        if (conv > 0 && jis > 0)
-            std::printf("ratio kobri JIS / iconv:       %.2f (target at most 2)\n", jis / conv);
-    }
+    for (size_t size : kSizes) measure(dir, size);
+    measure_empty_lines(dir);
     double redraw = time_redraw();
     std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", last_row + 1, redraw * 1000.0);
     run("rm -rf '" + dir + "'");

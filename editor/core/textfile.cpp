@@ -2,6 +2,7 @@
 #include "textfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +11,7 @@ namespace {
 
 constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr int kEsc = 27;                  // starts a JIS escape sequence
-constexpr size_t kWriteBlock = 1u << 16;  // bytes gathered before each fwrite
+constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -48,6 +49,7 @@ void LineReader::push_back(int c) {
 }
 
 int LineReader::read_line_euc(char* buf) {
+    continues_ = false;
     int n = 0;
     bool got_any = false;
     bool ended = false;
@@ -76,6 +78,7 @@ int LineReader::read_line_euc(char* buf) {
             last = pos;
             pos += is_high(static_cast<unsigned char>(buf[pos])) ? 2 : 1;
         }
+        continues_ = true;
         if (pos > n) {
             push_back(static_cast<unsigned char>(buf[last]));
             buf[--n] = '\0';
@@ -88,11 +91,21 @@ int LineReader::read_line_euc(char* buf) {
                 if (c2 != '\n') {
                     push_back(c2);
                     push_back(c);
+                } else {
+                    continues_ = false;
+                    note_end(true);
                 }
             } else if (c != '\n') {
                 push_back(c);
+            } else {
+                continues_ = false;
+                note_end(buf[n - 1] == '\r');
             }
         }
+        // The end of the file ends the last piece too.
+        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) continues_ = false;
+    } else if (ended) {
+        note_end(n >= 2 && buf[n - 2] == '\r');
     }
     for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
         buf[--n] = '\0';
@@ -100,9 +113,11 @@ int LineReader::read_line_euc(char* buf) {
 }
 
 int LineReader::read_line_jis(char* buf) {
+    continues_ = false;
     int n = 0;
     int kanji = jis_carry_kanji_;
     int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
+    bool saw_cr = false;
     jis_carry_kanji_ = 0;
     for (;;) {
         int c = next_byte();
@@ -111,25 +126,42 @@ int LineReader::read_line_jis(char* buf) {
             buf[n] = '\0';
             return 0;
         }
-        if (c == '\r') continue;
+        if (c == '\r') {
+            saw_cr = true;
+            continue;
+        }
         if (n >= kJisBreak && !kanji && c != '\t') {
             buf[n] = '\0';
-            if (c != '\n') push_back(c);
+            if (c != '\n')
+                push_back(c);
+            else
+                note_end(saw_cr);
+            continues_ = c != '\n';
             return 1;
         }
         if (c == kEsc) {
             int c1 = next_byte();
             int c2 = c1 == EOF ? EOF : next_byte();
-            if (c2 == EOF) {
-                eof_ = true;
-                buf[n] = '\0';
-                return 0;
-            }
             if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
                 if (!kanji) run = 0;
                 kanji = 1;
-            } else if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
+                continue;
+            }
+            if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
                 kanji = 0;
+                continue;
+            }
+            // An ESC that starts no known sequence is kept as it stands; the
+            // bytes after it are read again as text.
+            push_back(c2);
+            push_back(c1);
+            buf[n++] = static_cast<char>(c);
+            run = 0;
+            if (n >= kJisLineMax) {
+                buf[n] = '\0';
+                jis_carry_kanji_ = kanji;
+                continues_ = true;
+                return 0;
             }
             continue;
         }
@@ -141,6 +173,7 @@ int LineReader::read_line_jis(char* buf) {
             if (n >= kJisLineMax) {
                 buf[n] = '\0';
                 jis_carry_kanji_ = kanji;
+                continues_ = true;
                 return 0;
             }
             continue;
@@ -148,6 +181,7 @@ int LineReader::read_line_jis(char* buf) {
         if (c == '\n') {
             if (!kanji) {
                 buf[n] = '\0';
+                note_end(saw_cr);
                 return 1;
             }
             continue;
@@ -159,6 +193,7 @@ int LineReader::read_line_jis(char* buf) {
                 push_back(c);
                 buf[n] = '\0';
                 jis_carry_kanji_ = 1;
+                continues_ = true;
                 return 0;
             }
             buf[n++] = static_cast<char>(c | 0x80);
@@ -169,6 +204,7 @@ int LineReader::read_line_jis(char* buf) {
         if (n >= kJisLineMax) {
             buf[n] = '\0';
             jis_carry_kanji_ = kanji;
+            continues_ = true;
             return 0;
         }
     }
@@ -177,22 +213,22 @@ int LineReader::read_line_jis(char* buf) {
 // The common EUC lines in place: a line end within the reader's limit and
 // no NUL before it.  Returns the lines taken; anything else is left for
 // read_line_euc.
-int LineReader::euc_fast(LineBatch& batch, bool* stop) {
+int LineReader::euc_fast(LineBatch& batch) {
     int taken = 0;
+    // The first NUL of the buffer, found once: lines before it need no look.
+    const char* nul = static_cast<const char*>(std::memchr(buf_ + pos_, '\0', end_ - pos_));
+    const char* limit = nul != nullptr ? nul : buf_ + end_;
     for (;;) {
-        size_t avail = end_ - pos_;
-        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
         const char* p = buf_ + pos_;
+        size_t avail = static_cast<size_t>(limit - p);
+        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
         if (nl == nullptr) return taken;
         size_t k = static_cast<size_t>(nl - p);
-        if (std::memchr(p, '\0', k) != nullptr) return taken;
         size_t len = k;
-        if (len > 0 && p[len - 1] == '\r') --len;
-        if (len == 1 && static_cast<unsigned char>(p[0]) == kEndByte) {
-            *stop = true;
-            return taken;
-        }
+        const bool crlf = len > 0 && p[len - 1] == '\r';
+        if (crlf) --len;
+        note_end(crlf);
         if (!batch.add(p, len)) return -1;
         pos_ += k + 1;
         ++taken;
@@ -208,10 +244,8 @@ bool LineReader::read_all(int code, LineBatch& batch) {
     for (;;) {
         if (code == EUC && npushed_ == 0) {
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
-            bool stop = false;
-            int got = euc_fast(batch, &stop);
+            int got = euc_fast(batch);
             if (got < 0) return false;
-            if (stop) return true;
             if (got > 0) continue;
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
         }
@@ -222,68 +256,69 @@ bool LineReader::read_all(int code, LineBatch& batch) {
             read_line_jis(line);
         size_t len = std::strlen(line);
         if (len == 0 && eof_) return true;
-        if (len == 1 && static_cast<unsigned char>(line[0]) == kEndByte) return true;
-        if (!batch.add(line, len)) return false;
+        if (!batch.add(line, len, continues_)) return false;
         if (eof_) return true;
     }
 }
 
 namespace {
 
-// Output gathered in blocks, so each byte is not a call of its own.
-class Out {
-  public:
-    explicit Out(FILE* fp) : fp_(fp) { buf_.reserve(kWriteBlock + kLineBuf * 4); }
-    void put(std::string_view s) {
-        buf_.append(s);
-        if (buf_.size() >= kWriteBlock) flush();
+// The JIS form of one line at out (room for 4 bytes a byte and 3 more):
+// runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
+// Returns the end of what was written.
+char* put_jis(std::string_view t, char* out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
+    const unsigned char* const end = p + t.size();
+    while (p < end) {
+        if (!is_high(*p)) {
+            *out++ = static_cast<char>(*p++);
+            continue;
+        }
+        std::memcpy(out, "\x1b$B", 3);
+        out += 3;
+        do *out++ = static_cast<char>(*p++ & 0x7F);
+        while (p < end && is_high(*p));
+        std::memcpy(out, "\x1b(J", 3);
+        out += 3;
     }
-    std::string& raw() { return buf_; }
-    void maybe_flush() {
-        if (buf_.size() >= kWriteBlock) flush();
-    }
-    bool flush() {
-        if (!ok_) return false;
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size())
-            ok_ = false;
-        buf_.clear();
-        return ok_;
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    FILE* fp_;
-    std::string buf_;
-    bool ok_ = true;
-};
+    return out;
+}
 
 }  // namespace
 
 bool write_text_to(FILE* fp, int code, std::string_view line_end) {
-    Out out(fp);
-    const int32_t n = store_lines();
-    for (int32_t i = 0; i < n && out.ok(); ++i) {
-        std::string_view t = line_view(i);
-        if (code == EUC) {
-            out.put(t);
-        } else {
-            std::string& b = out.raw();
-            bool kanji = false;
-            for (unsigned char c : t) {
-                if (is_high(c)) {
-                    if (!kanji) b.append("\x1b$B", 3);
-                    kanji = true;
-                    b.push_back(static_cast<char>(c & 0x7F));
-                } else {
-                    if (kanji) b.append("\x1b(J", 3);
-                    kanji = false;
-                    b.push_back(static_cast<char>(c));
-                }
-            }
-            if (kanji) b.append("\x1b(J", 3);
-            out.maybe_flush();
+    // Lines are gathered in a buffer of about kWriteBlock bytes, written
+    // with one fwrite each time it fills.
+    std::string buf;
+    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 8);
+    char* at = buf.data();
+    bool ok = true;
+    auto flush = [&]() {
+        size_t n = static_cast<size_t>(at - buf.data());
+        if (n > 0 && std::fwrite(buf.data(), 1, n, fp) != n) ok = false;
+        at = buf.data();
+    };
+    each_line([&](std::string_view t, bool continues) {
+        size_t worst = (code == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
+            flush();
+            if (worst > buf.size()) buf.resize(worst);
+            at = buf.data();
         }
-        out.put(line_end);
-    }
-    return out.flush();
+        if (code == EUC) {
+            std::memcpy(at, t.data(), t.size());
+            at += t.size();
+        } else {
+            at = put_jis(t, at);
+        }
+        // A piece of a longer line goes on in the next line of the text.
+        if (!continues) {
+            std::memcpy(at, line_end.data(), line_end.size());
+            at += line_end.size();
+        }
+        if (static_cast<size_t>(at - buf.data()) >= kWriteBlock) flush();
+        return ok;
+    });
+    if (ok) flush();
+    return ok;
 }

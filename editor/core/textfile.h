@@ -15,8 +15,7 @@ constexpr int kJisBreak =
     120;  // stored bytes after which a JIS line ends at the next one-byte character
 constexpr int kJisLineMax = 200;  // a JIS line is never longer
 constexpr int kJisLineBuf = kJisLineMax + 1;
-constexpr unsigned char kEndByte = 0xFF;  // a line of this one byte ends the load
-constexpr size_t kReadBlock = 1u << 20;   // bytes read from the file at a time
+constexpr size_t kReadBlock = 1u << 20;  // bytes read from the file at a time
 
 // A file read line by line: blocks of kReadBlock bytes and the bytes a
 // reader gave back for its next line.
@@ -37,6 +36,11 @@ class LineReader {
     int read_line_jis(char* buf);
     // The end of the file was reached by the last read.
     bool at_end() const { return eof_; }
+    // The line the last read gave is a piece of a longer line of the file,
+    // whose next piece the next read gives (no line end between them).
+    bool piece_continues() const { return continues_; }
+    // The file's first line end was CR LF.
+    bool first_end_crlf() const { return first_crlf_ == 1; }
     // A read of the file failed (errno kept in error()).
     bool failed() const { return error_ != 0; }
     int error() const { return error_; }
@@ -44,15 +48,18 @@ class LineReader {
     void drop_pushed() { npushed_ = 0; }
 
     // The whole rest of the file in code into batch, as the line readers
-    // would cut it; stops at a line of the one byte kEndByte.  False when
-    // memory ran out (batch holds the lines read before).
+    // would cut it, each piece of a longer line marked as continuing.  False
+    // when memory ran out (batch holds the lines read before).
     bool read_all(int code, LineBatch& batch);
 
   private:
     bool fill();
     int next_byte();
     void push_back(int c);
-    int euc_fast(LineBatch& batch, bool* stop);
+    int euc_fast(LineBatch& batch);
+    void note_end(bool crlf) {
+        if (first_crlf_ < 0) first_crlf_ = crlf ? 1 : 0;
+    }
 
     FILE* fp_;
     char* buf_;
@@ -64,6 +71,8 @@ class LineReader {
     int pushed_[2] = {0, 0};
     int npushed_ = 0;
     int jis_carry_kanji_ = 0;
+    bool continues_ = false;
+    int first_crlf_ = -1;  // -1 until the first line end was seen
 };
 
 // Writes every line of the text to fp in code with line_end after each.

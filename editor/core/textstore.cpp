@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr uint32_t kContinues = 0x80000000u;
 constexpr uint32_t kEndMask = 0x7FFFFFFFu;
 // A block is split in two when an edit makes it larger than this.
 constexpr uint32_t kBlockSplit = 128u * 1024;
-// Bytes of a block filled by appends (the load) before a new one starts.
-constexpr uint32_t kBlockFill = 64u * 1024;
+// Bytes of a block filled by appends (the load) before a new one starts:
+// one huge page, so a large file costs one page fault per 2 MB.
+constexpr uint32_t kBlockFill = 2u * 1024 * 1024;
+// Line ends first reserved for such a block: lines of 32 bytes fill it.
+constexpr int32_t kFillEnds = kBlockFill / 32;
 // Room added when an edit grows a block, so typing does not copy each key.
 constexpr uint32_t kGrowSlack = 1024;
 
@@ -28,6 +33,7 @@ struct Block {
     uint32_t* ends = nullptr;
     int32_t nlines = 0;
     int32_t ends_cap = 0;
+    bool mapped = false;  // bytes is a mapping of kBlockFill bytes, not a heap block
 
     uint32_t end(int32_t i) const { return ends[i] & kEndMask; }
     uint32_t start(int32_t i) const { return i == 0 ? 0 : end(i - 1); }
@@ -58,7 +64,10 @@ void* store_realloc(void* p, size_t n) {
 }
 
 void free_block(Block& b) {
-    std::free(b.bytes);
+    if (b.mapped)
+        munmap(b.bytes, kBlockFill);
+    else
+        std::free(b.bytes);
     std::free(b.ends);
     b = Block{};
 }
@@ -67,6 +76,18 @@ bool reserve_bytes(Block& b, uint32_t need) {
     if (need <= b.cap) return true;
     // A new block gets its exact size; a growing one room for more.
     uint32_t cap = b.cap == 0 ? need : need + kGrowSlack;
+    if (b.mapped) {
+        // A block of a load grows on the heap.
+        if (!may_alloc()) return false;
+        char* p = static_cast<char*>(std::malloc(cap));
+        if (p == nullptr) return false;
+        std::memcpy(p, b.bytes, b.used);
+        munmap(b.bytes, kBlockFill);
+        b.mapped = false;
+        b.bytes = p;
+        b.cap = cap;
+        return true;
+    }
     char* p = static_cast<char*>(store_realloc(b.bytes, cap));
     if (p == nullptr) return false;
     b.bytes = p;
@@ -177,6 +198,52 @@ bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
 
 bool valid_line(int32_t n) { return n >= 0 && n < st.lines; }
 
+// Bytes of text sampled to find the needle's rarest byte.
+constexpr uint32_t kSampleBytes = 64u * 1024;
+// A rarest byte more common than one in this many bytes gives memmem the scan.
+constexpr uint32_t kRareEnough = 16;
+
+// A search for one needle: memchr on the needle's byte that is rarest in a
+// sample of the text, then a compare at each hit; memmem when every byte
+// of the needle is common.
+class Finder {
+  public:
+    Finder(std::string_view needle, const char* sample, uint32_t n) : needle_(needle) {
+        uint32_t count[256] = {};
+        if (n > kSampleBytes) n = kSampleBytes;
+        for (uint32_t i = 0; i < n; ++i) ++count[static_cast<unsigned char>(sample[i])];
+        for (size_t i = 1; i < needle.size(); ++i)
+            if (count[static_cast<unsigned char>(needle[i])] <
+                count[static_cast<unsigned char>(needle[anchor_])])
+                anchor_ = i;
+        use_memmem_ = count[static_cast<unsigned char>(needle[anchor_])] * kRareEnough > n;
+    }
+    // The first occurrence in [h, h + n), or nullptr.
+    const char* find(const char* h, size_t n) const {
+        if (use_memmem_)
+            return static_cast<const char*>(memmem(h, n, needle_.data(), needle_.size()));
+        const char* end = h + n;
+        const char* p = h + anchor_;
+        const char ab = needle_[anchor_];
+        while (p < end) {
+            const char* q =
+                static_cast<const char*>(std::memchr(p, ab, static_cast<size_t>(end - p)));
+            if (q == nullptr) return nullptr;
+            const char* start = q - anchor_;
+            if (start + needle_.size() <= end &&
+                std::memcmp(start, needle_.data(), needle_.size()) == 0)
+                return start;
+            p = q + 1;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::string_view needle_;
+    size_t anchor_ = 0;
+    bool use_memmem_ = false;
+};
+
 int32_t clamp_pos(int32_t n, int32_t pos) {
     int32_t len = line_len(n);
     if (pos < 0) return 0;
@@ -277,7 +344,24 @@ int32_t line_len(int32_t n) {
     return static_cast<int32_t>(b.end(n - first) - b.start(n - first) - 1);
 }
 
-std::string_view line_view(int32_t n) { return {line_text(n), static_cast<size_t>(line_len(n))}; }
+std::string_view line_view(int32_t n) {
+    if (!valid_line(n)) return {};
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    const Block& b = st.blocks[bi];
+    uint32_t s = b.start(n - first);
+    return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
+}
+
+void each_line(const std::function<bool(std::string_view, bool)>& fn) {
+    for (const Block& b : st.blocks)
+        for (int32_t i = 0; i < b.nlines; ++i) {
+            uint32_t s = b.start(i);
+            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1), (b.ends[i] & kContinues) != 0))
+                return;
+        }
+}
 
 bool line_continues(int32_t n) {
     if (!valid_line(n)) return false;
@@ -376,6 +460,27 @@ EditStatus remove_line(int32_t line) {
     return EditStatus::Done;
 }
 
+namespace {
+
+// A fresh mapping of kBlockFill bytes, on huge pages where the system has
+// them; nullptr when memory ran out.
+void* map_fill_block() {
+    // Two huge pages of address space, of which an aligned one is kept.
+    const size_t span = 2 * static_cast<size_t>(kBlockFill);
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (a + kBlockFill - 1) & ~static_cast<uintptr_t>(kBlockFill - 1);
+    if (aligned > a) munmap(raw, aligned - a);
+    size_t tail = a + span - (aligned + kBlockFill);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kBlockFill), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, kBlockFill, MADV_HUGEPAGE);
+    return p;
+}
+
+}  // namespace
+
 // The batch is a list of filled blocks; insert_batch splices them in.
 struct LineBatch::Impl {
     std::vector<Block> blocks;
@@ -410,16 +515,22 @@ bool LineBatch::add(const char* bytes, size_t len, bool continues) {
             }
         }
         Block nb;
-        uint32_t cap = need > kBlockFill ? need : kBlockFill;
         if (!may_alloc()) return false;
-        nb.bytes = static_cast<char*>(std::malloc(cap));
-        if (nb.bytes == nullptr) return false;
-        nb.cap = cap;
+        if (need > kBlockFill) {
+            nb.bytes = static_cast<char*>(std::malloc(need));
+            if (nb.bytes == nullptr) return false;
+            nb.cap = need;
+        } else {
+            nb.bytes = static_cast<char*>(map_fill_block());
+            if (nb.bytes == nullptr) return false;
+            nb.cap = kBlockFill;
+            nb.mapped = true;
+        }
         bl.push_back(nb);
     }
     Block& b = bl.back();
     if (b.nlines == b.ends_cap) {
-        int32_t cap = b.ends_cap == 0 ? 2048 : b.ends_cap * 2;
+        int32_t cap = b.ends_cap == 0 ? kFillEnds : b.ends_cap * 2;
         if (!may_alloc()) return false;
         void* p = std::realloc(b.ends, sizeof(uint32_t) * cap);
         if (p == nullptr) return false;
@@ -494,8 +605,9 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
         }
         return false;
     }
-    // Forward: one memmem over the rest of each block; the NULs between the
+    // Forward: one scan over the rest of each block; the NULs between the
     // lines keep a match inside one line.
+    const Finder finder(needle, st.blocks[bi].bytes, st.blocks[bi].used);
     uint32_t from = st.blocks[bi].start(i);
     if (pos > 0) {
         if (pos > line_len(line)) {
@@ -508,9 +620,9 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
     for (; bi < st.blocks.size(); ++bi) {
         const Block& b = st.blocks[bi];
         if (from < b.used) {
-            const void* hit = memmem(b.bytes + from, b.used - from, needle.data(), needle.size());
+            const char* hit = finder.find(b.bytes + from, b.used - from);
             if (hit != nullptr) {
-                uint32_t off = static_cast<uint32_t>(static_cast<const char*>(hit) - b.bytes);
+                uint32_t off = static_cast<uint32_t>(hit - b.bytes);
                 // The line holding off: the first whose end passes it.
                 int32_t lo = i, hi = b.nlines - 1;
                 while (lo < hi) {

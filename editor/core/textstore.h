@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // Bytes of text one line may reach by editing, NUL not counted.  Lines read
@@ -68,6 +69,9 @@ int32_t store_lines();
 const char* line_text(int32_t n);
 int32_t line_len(int32_t n);
 std::string_view line_view(int32_t n);
+// Calls fn with every line and its "continues" flag in order, first to
+// last, while it returns true.
+void each_line(const std::function<bool(std::string_view, bool)>& fn);
 // 1 when line n is a piece of a longer file line that goes on in line n + 1.
 bool line_continues(int32_t n);
 

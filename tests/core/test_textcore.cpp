@@ -258,7 +258,7 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
     } cases[] = {
         {"lf and crlf", "a\nb\r\nc", EUC, {"a", "b", "c"}},
         {"nul dropped", std::string("a\0b\n", 4), EUC, {"ab"}},
-        {"end byte stops", "a\n\xFF\nb\n", EUC, {"a"}},
+        {"0xFF is a byte like others", "a\n\xFF\nb\xFF\n", EUC, {"a", "\xFF", "b\xFF"}},
         {"pair kept whole", k200 + "\n", EUC, {std::string(198, 'a'), "\xA4\xA2"}},
         {"full piece takes its line end",
          std::string(199, 'b') + "\r\nz\n",
@@ -277,6 +277,64 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
         big += want.back() + "\n";
     }
     EXPECT_EQ(read_as(big, EUC), want);
+}
+
+// Reads bytes in code into the text and writes it back with line_end.
+std::string round_trip(const std::string& bytes, int code, const char* end, bool* crlf) {
+    std::string path = temp_with(bytes);
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    store_reset();
+    LineReader r(fp);
+    LineBatch batch;
+    EXPECT_TRUE(r.read_all(code, batch));
+    *crlf = r.first_end_crlf();
+    std::fclose(fp);
+    std::remove(path.c_str());
+    insert_batch(0, batch);
+    std::string out = path + ".out";
+    FILE* wf = std::fopen(out.c_str(), "wb");
+    EXPECT_TRUE(write_text_to(wf, code, end));
+    std::fclose(wf);
+    FILE* in = std::fopen(out.c_str(), "rb");
+    std::string got;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) got.append(buf, n);
+    std::fclose(in);
+    std::remove(out.c_str());
+    return got;
+}
+
+TEST_F(TextCore, FilesComeBackAsTheyWere) {
+    std::string kana_line;
+    for (int i = 0; i < 400; ++i) kana_line += "\xA4\xA2";
+    std::string mixed;
+    for (int i = 0; i < 150; ++i) mixed += "ab\xB0\xA1";
+    std::string jis_long;
+    for (int i = 0; i < 150; ++i) jis_long += "ab\x1b$B0!\x1b(J";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+        const char* end;
+        bool crlf;
+    } cases[] = {
+        {"long ASCII line", std::string(1000, 'x') + "\nshort\n", EUC, "\n", false},
+        {"long kana line", kana_line + "\n", EUC, "\n", false},
+        {"long mixed line, CR LF", mixed + "\r\n" + mixed + "\r\n", EUC, "\r\n", true},
+        {"0xFF lines", "\xFF\n\xFF\xFF\nz\n", EUC, "\n", false},
+        {"piece of exactly 199 bytes", std::string(199, 'q') + "\n" + std::string(398, 'r') + "\n",
+         EUC, "\n", false},
+        {"JIS long line", jis_long + "\n", JIS, "\n", false},
+        {"JIS unknown escape", "abc\x1bXyz\n\x1b(Ib\n", JIS, "\n", false},
+        {"JIS 0x7F in kanji mode", "\x1b$B\x7f\x1b(J\nafter\n", JIS, "\n", false},
+        {"JIS CR LF", "a\r\nb\r\n", JIS, "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        bool crlf = false;
+        EXPECT_EQ(round_trip(c.bytes, c.code, c.end, &crlf), c.bytes) << c.name;
+        EXPECT_EQ(crlf, c.crlf) << c.name;
+    }
 }
 
 std::string write_as(int code, const char* end) {

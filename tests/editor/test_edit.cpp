@@ -395,6 +395,7 @@ TEST_F(Edit, BottomRowScrolls) {
 
     go(14, last_row);
     open_line_command();
+    draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 15);
     EXPECT_EQ(index_of(pos.top_line), 1);
     EXPECT_EQ(modes.cmd_row, last_row);
@@ -411,6 +412,7 @@ TEST_F(Edit, BottomRowScrolls) {
     go(14, last_row);
     yank_line();
     put_line_command();
+    draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 15);
     EXPECT_STREQ(line_text(pos.cur_line), "l14");
     EXPECT_EQ(index_of(pos.top_line), 1);

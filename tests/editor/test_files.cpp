@@ -76,13 +76,16 @@ TEST_F(FilesTest, ReadsJis) {
         {"\x1b$B\x24\x22\x1b(Jz\r\n", {"\xA4\xA2z"}},
         // An LF inside kanji mode joins the lines.
         {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2\xA4\xA4"}},
-        // Other escape pairs are dropped.
-        {"a\x1b(Ib\n", {"ab"}},
+        // An escape that starts no sequence the reader knows stays as it stands.
+        {"a\x1b(Ib\n", {"a\x1b(Ib"}},
+        {"abc\x1bXyz\n", {"abc\x1bXyz"}},
+        // 0x7F in kanji mode is kept (as the byte 0xFF).
+        {"\x1b$B\x7f\x1b(J\nafter\n", {"\xFF", "after"}},
         {"abc\tX\n", {"abc     X"}},
         {"abcdefgh\tX\n", {"abcdefgh        X"}},
         {"\tX\n", {"        X"}},
-        // The load ends at a line of the single byte 0xFF.
-        {"one\n\xFF\ntwo\n", {"one"}},
+        // A line of the single byte 0xFF is a line like any other.
+        {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
         // After 120 bytes the line ends at the next one-byte character.
         {a120 + "bc\n", {a120, "bc"}},
@@ -132,7 +135,7 @@ TEST_F(FilesTest, ReadsEuc) {
         {"a\nb\n", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"t\tab\n", {"t\tab"}},
-        {"x\n\xFF\ny\n", {"x"}},
+        {"x\n\xFF\ny\n", {"x", "\xFF", "y"}},
         {std::string(300, 'a') + "\n", {std::string(199, 'a'), std::string(101, 'a')}},
         // Exactly 199 bytes and a line end give one line, not an empty one more.
         {std::string(199, 'b') + "\n" + "c\n", {std::string(199, 'b'), "c"}},
@@ -173,6 +176,33 @@ TEST_F(FilesTest, EucRoundTripsAreByteExact) {
     start();
     load(crlf, EUC);
     EXPECT_EQ(save(EUC, "\n"), kSample);
+}
+
+// A file's own CR LF line ends come back unless -m or "filetype" chose them.
+TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+        const char* rc;
+        const char* want;
+    } cases[] = {
+        {"a\r\nb\r\n", {"doc.txt"}, "", "a\r\nb\r\n"},
+        {"a\nb\n", {"doc.txt"}, "", "a\nb\n"},
+        {"a\nb\n", {"-m", "doc.txt"}, "", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", {"doc.txt"}, "filetype unix", "a\nb\n"},
+        {"a\nb\n", {"doc.txt"}, "filetype msdos", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", {"-j", "doc.txt"}, "", "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.text);
+        write_file(kanji + "/kobri.rc", c.rc);
+        start(c.args);
+        ASSERT_EQ(write_text(0), 1);
+        EXPECT_EQ(read_file(dir.file("doc.txt")), c.want) << c.text << " " << c.rc;
+        closegraph();
+    }
 }
 
 TEST_F(FilesTest, JisWriteMatchesIconvAndReadsBack) {
