@@ -133,10 +133,5 @@ void paste_command() {
     modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
     modes.mark_col = 0;
     redraw_request = 1;
-    if (ok) return;
-    // The message outlives the redraw of this key.
-    cleardevice();
-    redrawscreen();
-    redraw_request = 0;
-    notice_show("The paste stopped: no memory left");
+    if (!ok) notice_show("The paste stopped: no memory left");
 }

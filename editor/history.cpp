@@ -42,15 +42,7 @@ void undo_or_redo(bool undo) {
     if (done) go_to_change(line, col);
     std::string m = undo_take_message();
     if (!done && m.empty()) m = undo ? "Nothing to undo" : "Nothing to redo";
-    if (!m.empty()) {
-        if (redraw_request) {
-            // The message outlives the redraw of this key.
-            cleardevice();
-            redrawscreen();
-            redraw_request = 0;
-        }
-        notice_show(m.c_str());
-    }
+    if (!m.empty()) notice_show(m.c_str());
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ void after_command() {
     // A command that entered insert mode shares its step with the first line typed.
     if (modes.insert_mode) history_join_typed_line();
     history_notice();
+    notice_after_key();
 }
 
 void main_loop_step() {

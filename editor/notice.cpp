@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "display.h"
 #include "fonts.h"
@@ -10,10 +11,26 @@
 #include "prompt.h"
 #include "romaji.h"
 
+namespace {
+
+std::string pending;  // the notice of the present key
+
+}  // namespace
+
 void notice_show(const char* text) {
+    pending = text;
     clearband(prompt_y);
     drawstring(0, prompt_y, text);
 }
+
+void notice_after_key() {
+    if (pending.empty()) return;
+    clearband(prompt_y);
+    drawstring(0, prompt_y, pending.c_str());
+    pending.clear();
+}
+
+void notice_reset() { pending.clear(); }
 
 void notice_unconverted(const char* line) {
     int at = romaji_failed_at();

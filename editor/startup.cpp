@@ -265,4 +265,5 @@ void kobri_reset() {
     revtab_reset();
     undo_reset();
     learn_reset();
+    notice_reset();
 }
