@@ -61,6 +61,11 @@ Rec make_rec(const Change& c) {
             r.flags.assign(c.flags.empty() ? std::string_view("\0", 1) : c.flags.substr(0, 1));
         } else {
             assert(c.kind == ChangeKind::InsertLines && c.inserted.empty());
+            // Exact sizes: the copy of a file read is as large as the file.
+            size_t bytes = 0;
+            for (int32_t i = 0; i < c.count; ++i)
+                bytes += static_cast<size_t>(line_len(c.line + i));
+            packed.reserve(bytes);
             r.lens.reserve(static_cast<size_t>(c.count));
             r.flags.reserve(static_cast<size_t>(c.count));
             for (int32_t i = 0; i < c.count; ++i) {
