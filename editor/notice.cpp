@@ -40,9 +40,13 @@ void notice_unconverted(const char* line) {
     else if (line[at] == ' ')
         std::snprintf(msg, sizeof msg, "A blank at %d has no kana: F4 brings the line back",
                       at + 1);
-    else
+    else if (line[at] > ' ' && line[at] < 0x7F)
         std::snprintf(msg, sizeof msg, "No conversion for \"%c\" at %d: F4 brings the line back",
                       line[at], at + 1);
+    else
+        std::snprintf(msg, sizeof msg,
+                      "No conversion for byte 0x%02X at %d: F4 brings the line back",
+                      static_cast<unsigned char>(line[at]), at + 1);
     notice_show(msg);
     int key = getkey_full();
     clearband(prompt_y);

@@ -72,18 +72,29 @@ void rc_filetype(const char* v) {
     settings.line_end_given = 1;
 }
 
-void rc_learn(const char* v) { settings.learn = std::strcmp(v, "on") == 0 ? 1 : 0; }
+// "learn" on (in any case) learns the chosen candidates; anything else is off.
+void rc_learn(const char* v) {
+    settings.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                             std::tolower(static_cast<unsigned char>(v[1])) == 'n' && v[2] == '\0'
+                         ? 1
+                         : 0;
+}
 
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
 };
 constexpr RcKey kRcKeys[] = {
-    {"codetype", rc_codetype},     {"graphicstype", rc_graphicstype},
-    {"dictionary", rc_dictionary}, {"glosa", rc_glosa},
-    {"mydict", rc_mydict},         {"fonthalfsize", rc_fonthalfsize},
-    {"drivepath", rc_drivepath},   {"filetype", rc_filetype},
-    {"learn", rc_learn},           {"", nullptr},
+    {"codetype", rc_codetype},
+    {"graphicstype", rc_graphicstype},
+    {"dictionary", rc_dictionary},
+    {"glosa", rc_glosa},
+    {"mydict", rc_mydict},
+    {"fonthalfsize", rc_fonthalfsize},
+    {"drivepath", rc_drivepath},
+    {"filetype", rc_filetype},
+    {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"", nullptr},
 };
 
 // Reads one white-space separated word into w (kRcWordMax+1 bytes); a longer

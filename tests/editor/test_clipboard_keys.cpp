@@ -40,6 +40,17 @@ TEST_F(ClipboardKeys, CopyALineAndPasteItElsewhere) {
     EXPECT_EQ(lines(), want({"abc", "漢字かな混じり", "xyz"}));
 }
 
+TEST_F(ClipboardKeys, PasteIntoAnEmptyText) {
+    write_file(clip, "一\n二");
+    start();
+    press("<Alt-p>#");
+    EXPECT_EQ(lines(), want({"一", "二"}));
+    EXPECT_EQ(pos.cur_line, 1);
+    press("u#");
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(pos.cur_line, end_line());
+}
+
 TEST_F(ClipboardKeys, CopyTheMarkedWord) {
     start_on("漢字かな混じり\n");
     settings.have_token_index = 1;
