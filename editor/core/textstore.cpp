@@ -191,7 +191,7 @@ bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
     uint32_t at = b.start(i) + static_cast<uint32_t>(pos);
     int64_t delta = static_cast<int64_t>(bytes.size()) - len;
     if (delta != 0 && !resize_in_block(b, i, at + static_cast<uint32_t>(len), delta)) return false;
-    std::memcpy(b.bytes + at, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(b.bytes + at, bytes.data(), bytes.size());
     maybe_split(bi);
     return true;
 }
