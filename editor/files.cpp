@@ -38,6 +38,7 @@ std::string protected_reason;
 // Line (from 1) of the first character replaced by the substitute at a
 // load; 0 when none was: then no save under any name is possible.
 uint64_t substitute_line = 0;
+std::string last_written;  // host path of the last file written
 
 // 1 when host paths a and b name the same file (the same inode when both exist).
 bool same_file(const std::string& a, const std::string& b) {
@@ -84,6 +85,7 @@ void files_reset() {
     protected_path.clear();
     protected_reason.clear();
     substitute_line = 0;
+    last_written.clear();
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = nullptr;
 }
@@ -244,5 +246,8 @@ int write_text(int ask) {
         return 0;
     }
     pos.modified = 0;
+    last_written = target;
     return 1;
 }
+
+const std::string& written_path() { return last_written; }

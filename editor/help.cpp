@@ -39,14 +39,14 @@ constexpr SummaryLine kCursorSummary[] = {
     {120, "Home - BOF            F4/i   - start insert       ALT-r  - read file"},
     {130, "End  - EOF            a      - start append       ALT-w  - write file"},
     {140, "PgUp - Page Up        x      - delete char        ALT-z  - write and quit"},
-    {150, "PgDn - Page Down      d      - delete line"},
-    {160, "                      p      - put line"},
+    {150, "PgDn - Page Down      d      - delete line        ALT-y  - copy to clipboard"},
+    {160, "                      p      - put line           ALT-p  - paste clipboard"},
     {170, "arrow keys            j      - join lines         Searching"},
     {180, "                      y      - yank line"},
     {190, "b    - bol            o      - open line           /      - forward search"},
     {200, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
-    {210, "g    - goto line                                   n      - next forward"},
-    {220, "                                                   N      - next reverse"},
+    {210, "g    - goto line      u      - undo                n      - next forward"},
+    {220, "                      Ctrl-R - redo                N      - next reverse"},
 };
 
 constexpr SummaryLine kInsertSummary[] = {

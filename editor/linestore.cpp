@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "prompt.h"
 #include "search.h"
+#include "undo.h"
 
 TextPos pos;
 char yank_buf[kLineBuf];
@@ -51,6 +52,7 @@ void on_change(const Change& c) {
         follow(pos.top_line, at, count);
     }
     search_note_change(c, at, count);
+    undo_record(c);
 }
 
 }  // namespace

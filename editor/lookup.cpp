@@ -3,14 +3,18 @@
 #include "bounded.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display.h"
 #include "english.h"
 #include "fonts.h"
 #include "graphics.h"
 #include "kanjicode.h"
+#include "learn.h"
 #include "linestore.h"
 #include "mydict.h"
+#include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "state.h"
@@ -35,6 +39,39 @@ int main_dict_lookup(const char* reading) {
     return 0;
 }
 
+namespace {
+
+// With learning on, the candidate chosen last for reading comes first, the
+// others keeping the dictionary's order.
+void put_learned_first(const char* reading) {
+    if (!settings.learn) return;
+    std::string_view want = learn_lookup(reading);
+    if (want.empty()) return;
+    for (int j = 1; j < cand_rec.count; ++j) {
+        if (want != cand_rec.cand[j]) continue;
+        char first[kCandMax + 1];
+        bounded_copy(first, cand_rec.cand[j]);
+        int16_t len = cand_rec.len[j];
+        for (int i = j; i > 0; --i) {
+            std::memcpy(cand_rec.cand[i], cand_rec.cand[i - 1], sizeof cand_rec.cand[i]);
+            cand_rec.len[i] = cand_rec.len[i - 1];
+        }
+        std::memcpy(cand_rec.cand[0], first, sizeof first);
+        cand_rec.len[0] = len;
+        return;
+    }
+}
+
+// Learns the candidate chosen with F2 for reading; a file that cannot be
+// written is said, the choice stays learned for this session.
+void learn_choice(const char* reading, const char* candidate) {
+    if (!settings.learn) return;
+    std::string message;
+    if (!learn_choose(reading, candidate, &message)) show_message(message.c_str());
+}
+
+}  // namespace
+
 int lookup_by_key(int key, const char* reading) {
     if (key == kScanAltO) return mydict_lookup(reading);
     if (key == kScanAltE) return english_search(reading);
@@ -47,6 +84,23 @@ namespace {
 int page_start = 0;  // index of the first candidate of the shown page
 int page_count = 0;  // candidates on the shown page
 int page_x[kChooserPage];
+// The first candidates of the pages before the shown one, for Up: pages
+// hold as many candidates as fit, so their starts are not multiples.
+std::vector<int> earlier_pages;
+
+// Pixels drawstring takes for s.
+int drawn_width(const char* s) {
+    int w = 0;
+    for (int i = 0; s[i] != '\0'; ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0x80) != 0 && s[i + 1] != '\0') {
+            w += full_width;
+            ++i;
+        } else {
+            w += half_width;
+        }
+    }
+    return w;
+}
 
 void chooser_caret(int sel) {
     clearcaret(prompt_y + glyph_size);
@@ -57,13 +111,19 @@ void chooser_page() {
     clearband(prompt_y);
     drawstring(0, prompt_y, cand_rec.key);
     outtextxy(kChooserQuestionX, prompt_y, "?");
-    page_count = cand_rec.count - page_start;
-    if (page_count > kChooserPage) page_count = kChooserPage;
+    int most = cand_rec.count - page_start;
+    if (most > kChooserPage) most = kChooserPage;
+    // As many candidates as fit on the line, and at least one.
+    const int right = getmaxx() + 1;
     int c = kChooserFirstColumn;
-    for (int i = 0; i < page_count; ++i) {
+    page_count = 0;
+    for (int i = 0; i < most; ++i) {
         int n = page_start + i;
-        page_x[i] = kChooserBaseX + kChooserColumnPx * c;
+        int x = kChooserBaseX + kChooserColumnPx * c;
+        if (i > 0 && x + drawn_width(cand_rec.cand[n]) > right) break;
+        page_x[i] = x;
         drawstring(page_x[i], prompt_y, cand_rec.cand[n]);
+        ++page_count;
         c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
     }
     chooser_caret(-1);
@@ -99,6 +159,7 @@ constexpr ChooserKey kChooserKeys[] = {
 int choose_candidate() {
     if (cand_rec.count <= 0) return 0;
     page_start = 0;
+    earlier_pages.clear();
     chooser_sel = -1;
     chooser_page();
     int result = -1;
@@ -114,15 +175,17 @@ int choose_candidate() {
                     if (chooser_sel >= 0) chooser_caret(--chooser_sel);
                     break;
                 case CH_NEXT_PAGE:
-                    if (page_start + kChooserPage < cand_rec.count) {
-                        page_start += kChooserPage;
+                    if (page_start + page_count < cand_rec.count) {
+                        earlier_pages.push_back(page_start);
+                        page_start += page_count;
                         chooser_sel = -1;
                         chooser_page();
                     }
                     break;
                 case CH_PREV_PAGE:
-                    if (page_start > 0) {
-                        page_start -= kChooserPage;
+                    if (!earlier_pages.empty()) {
+                        page_start = earlier_pages.back();
+                        earlier_pages.pop_back();
                         chooser_sel = -1;
                         chooser_page();
                     }
@@ -143,6 +206,7 @@ int choose_candidate() {
 
 void lookup_reset() {
     page_start = page_count = 0;
+    earlier_pages.clear();
     chooser_sel = -1;
 }
 
@@ -182,7 +246,10 @@ int insert_euc(const char* s) {
 int dictionary_lookup(const char* input, int* is_jis) {
     char reading[kReadingBuf];
     int okuri = 0;
-    if (!prepare_reading(input, reading, sizeof reading, is_jis, &okuri)) return 0;
+    if (!prepare_reading(input, reading, sizeof reading, is_jis, &okuri)) {
+        notice_unconverted(input);
+        return 0;
+    }
     statusline();
     int key = lookup_key;
     if (!lookup_by_key(key, reading)) {
@@ -199,10 +266,12 @@ int dictionary_lookup(const char* input, int* is_jis) {
 
     int inserted = 0;
     if (cand_rec.count >= 2) {
+        if (key == kScanF2) put_learned_first(reading);
         int r = choose_candidate();
         if (r > 0) {
             char pick[kCandMax + 1];
             bounded_copy(pick, cand_rec.cand[r - 1]);
+            if (key == kScanF2) learn_choice(reading, pick);
             if (key == kScanAltD) {
                 inserted = insert_skeleton(pick, bare);
             } else if (key == kScanAltG) {
@@ -223,14 +292,19 @@ int lookup_for_search(const char* input, char* out, int outsize) {
     int is_jis = 0;
     int okuri = 0;
     if (outsize <= 0) return 0;
-    if (!prepare_reading(input, out, outsize, &is_jis, &okuri)) return 0;
+    if (!prepare_reading(input, out, outsize, &is_jis, &okuri)) {
+        notice_unconverted(input);
+        return 0;
+    }
     statusline();
     int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
     char reading[kReadingBuf];
     bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;
+    if (key == kScanF2 && cand_rec.count >= 2) put_learned_first(reading);
     int r = cand_rec.count == 1 ? 1 : choose_candidate();
     if (r <= 0) return 0;
+    if (key == kScanF2 && cand_rec.count >= 2) learn_choice(reading, cand_rec.cand[r - 1]);
     bounded_copy(std::span<char>(out, static_cast<size_t>(outsize)), cand_rec.cand[r - 1]);
     return 1;
 }

@@ -6,7 +6,7 @@
 #include "dictfile.h"
 
 constexpr int kReadingBuf = 512;  // a converted reading with its okurigana letter and NUL
-constexpr int kChooserPage = 16;  // candidates shown on one page of the chooser
+constexpr int kChooserPage = 16;  // most candidates on one page; fewer when they do not fit
 
 // Screen positions of the chooser on the prompt line.
 constexpr int kChooserQuestionX = 144;  // the "?" that stands for no candidate

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clipcmd.h"
 #include "display.h"
 #include "edit.h"
 #include "english.h"
@@ -12,8 +13,10 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "help.h"
+#include "history.h"
 #include "linestore.h"
 #include "lookup.h"
+#include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
@@ -31,6 +34,7 @@ constexpr int kKeyPgDn = kExt + kScanPgDn, kKeyCtrlF = 6;
 constexpr int kKeyHome = kExt + kScanHome, kKeyEnd = kExt + kScanEnd;
 constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
+constexpr int kKeyCtrlR = 18;
 constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte character
 
 const char* cur_text() { return line_text(pos.cur_line); }
@@ -188,6 +192,10 @@ const Command command_table[] = {
     {"clear to eol", 'D', clear_to_eol, nullptr, 0, 0, 0},
     {"delete char", 'x', delete_char, nullptr, 0, 0, 0},
     {"goto line number", 'g', gotoline, nullptr, 1, 1, 0},
+    {"undo", 'u', undo_command, nullptr, 0, 0, 0},
+    {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0},
+    {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0},
+    {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0},
 };
 
@@ -228,6 +236,8 @@ void search_done(int found) {
 }
 
 void run_command_key(int key) {
+    // Every command but undo and redo begins a step of the history.
+    if (key != 'u' && key != kKeyCtrlR) history_step();
     for (const OwnKey& k : kOwnKeys) {
         if (k.key == key) {
             k.run();
@@ -275,6 +285,10 @@ void after_command() {
     }
     if (modes.mark_col == 0) clearcaret(caret_y(pos.cursor_row));
     draw_cursor_carets();
+    // A command that entered insert mode shares its step with the first line typed.
+    if (modes.insert_mode) history_join_typed_line();
+    history_notice();
+    notice_after_key();
 }
 
 void main_loop_step() {
@@ -300,6 +314,7 @@ void main_loop_step() {
     drawcaret(pos.caret_x, pos.cursor_row);
     enterlabel();
     promptline(kPromptMax, input);
+    history_step();
     if (is_cancel(input)) {
         const char* t = cur_text();
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
@@ -315,7 +330,10 @@ void main_loop_step() {
             dictionary_lookup(input, &two_byte);
         }
     } else {
-        if (!convert_romaji(input, converted, sizeof converted, &two_byte)) return;
+        if (!convert_romaji(input, converted, sizeof converted, &two_byte)) {
+            notice_unconverted(input);
+            return;
+        }
         statusline();
         insert_text(converted, two_byte);
         pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
@@ -388,8 +406,12 @@ void write_and_leave() {
     if (write_text(0)) leaveeditor();
 }
 
-void write_file_command() { write_text(0); }
-void write_file_ask_command() { write_text(1); }
+void write_file_command() {
+    if (write_text(0)) note_written();
+}
+void write_file_ask_command() {
+    if (write_text(1)) note_written();
+}
 
 void memory_usage() {
     clearband(prompt_y);

@@ -56,14 +56,42 @@ void save_and_leave() {
 
 }  // namespace
 
+namespace {
+
+// A whole key given back by unget_key, as the bytes getkey gives for it.
+int pushed[2];
+int pushed_count = 0;
+
+}  // namespace
+
 void prompt_reset() {
     recall_text[0] = '\0';
     end_key = 0;
     lookup_pending = 0;
     lookup_key = 0;
+    pushed_count = 0;
 }
 
-int getkey() { return getch(); }
+int getkey() {
+    if (pushed_count > 0) {
+        int k = pushed[0];
+        pushed[0] = pushed[1];
+        --pushed_count;
+        return k;
+    }
+    return getch();
+}
+
+void unget_key(int key) {
+    if (key >= kExt) {
+        pushed[0] = 0;
+        pushed[1] = key - kExt;
+        pushed_count = 2;
+    } else {
+        pushed[0] = key;
+        pushed_count = 1;
+    }
+}
 
 int getkey_full() {
     int k = getkey();
@@ -172,7 +200,11 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
     }
     if (how == End::Typed) {
         if (std::strcmp(buf, "z") == 0) leaveeditor();
-        if (std::strcmp(buf, "q") == 0) save_and_leave();
+        if (std::strcmp(buf, "q") == 0) {
+            save_and_leave();
+            // The save failed and said why: the answer stands for nothing.
+            buf[0] = '\0';
+        }
     }
     bounded_copy(recall_text, buf);
     bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);

@@ -11,6 +11,9 @@ void prompt_reset();
 // One key without echo: a plain key gives its byte, an extended key gives 0
 // and its scan code on the next call.
 int getkey();
+// Gives a whole key (as getkey_full returned it) back: the next reads
+// return it again, so a key that only dismissed a notice is not lost.
+void unget_key(int key);
 // One whole key for a one-key answer: an extended key is read with its scan
 // code and given as kExt + scan code, so no scan code is left over to be taken
 // as the next command.
@@ -41,3 +44,4 @@ constexpr int kBackspace = 8;
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kScanAltC = 46;
+constexpr int kScanAltY = 21, kScanAltP = 25;

@@ -10,6 +10,7 @@
 #include "kanjicode.h"
 #include "linestore.h"
 #include "lookup.h"
+#include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
 
@@ -98,6 +99,7 @@ int searchinput(int direction) {
             // far; either is EUC-JP already (an okurigana letter stays ASCII).
             lookup_for_search(answer, piece, sizeof piece);
         } else if (!convert_romaji(answer, piece, sizeof piece, &japanese)) {
+            notice_unconverted(answer);
             continue;
         }
         if (japanese) jis_to_euc(piece);

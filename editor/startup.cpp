@@ -4,6 +4,7 @@
 #include "bounded.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 
+#include "atomicfile.h"
 #include "dictfile.h"
 #include "display.h"
 #include "edit.h"
@@ -22,14 +24,17 @@
 #include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
+#include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "mainloop.h"
 #include "mydict.h"
+#include "notice.h"
 #include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "undo.h"
 
 Settings settings;
 
@@ -40,6 +45,7 @@ constexpr const char* kWnnDict = "\\kanji\\wnndict";
 constexpr const char* kWnnIndex = "\\kanji\\wnndict.ind";
 constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
+constexpr const char* kLearnedPath = "\\kanji\\learned";
 constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
 
 void (*exit_hook)(int) = nullptr;
@@ -76,6 +82,14 @@ void rc_filetype(const char* v) {
     settings.line_end_given = 1;
 }
 
+// "learn" on (in any case) learns the chosen candidates; anything else is off.
+void rc_learn(const char* v) {
+    settings.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                             std::tolower(static_cast<unsigned char>(v[1])) == 'n' && v[2] == '\0'
+                         ? 1
+                         : 0;
+}
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -89,6 +103,7 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
+    {"learn", rc_learn},  // on: the chosen candidates come first next time
     {"", nullptr},
 };
 
@@ -123,6 +138,30 @@ FILE* start_fp = nullptr;
 // Why the start-up file was not read whole, shown on the prompt line once
 // the screen is drawn; empty when it was.
 std::string start_message;
+
+// With "learn on", reads the learned choices; a damaged or unreadable file
+// is no reason to stop: the message says what happened to it.
+std::string start_learning() {
+    if (!settings.learn) return {};
+    std::string path = host_path(kLearnedPath);
+    std::string reason, message;
+    std::string bytes;
+    errno = 0;
+    FILE* fp = open_regular(path, "rb", &reason);
+    if (fp == nullptr && errno != ENOENT) {
+        // Writing choices there would replace a file that could not be read.
+        settings.learn = 0;
+        return "Can't read " + path + ": " + reason + "; nothing is learned this time";
+    }
+    if (fp != nullptr) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
+        std::fclose(fp);
+    }
+    learn_start(path, bytes, atomic_write_file, &message);
+    return message;
+}
 
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
@@ -235,6 +274,7 @@ void kobri_start(int argc, char** argv) {
     bgi_set_close_handler(on_window_close);
     outtext("Reading Dictionary");  // 11
     cleardevice();
+    std::string learn_message = start_learning();
     create_store();             // 12
     if (start_fp != nullptr) {  // 13
         LoadResult r = load_text(start_fp, 1, !settings.file_code_given);
@@ -259,7 +299,10 @@ void kobri_start(int argc, char** argv) {
     pos.modified = 0;
     cleardevice();  // 15
     redrawscreen();
-    if (!start_message.empty()) drawstring(0, prompt_y, start_message.c_str());
+    if (!start_message.empty())
+        drawstring(0, prompt_y, start_message.c_str());
+    else if (!learn_message.empty())
+        notice_show(learn_message.c_str());
 }
 
 int kobri_main(int argc, char** argv) {
@@ -284,4 +327,7 @@ void kobri_reset() {
     help_reset();
     mydict_reset();
     revtab_reset();
+    undo_reset();
+    learn_reset();
+    notice_reset();
 }

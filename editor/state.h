@@ -44,6 +44,7 @@ struct Settings {
     int fonthalfsize = 0;    // width of a one-byte character, 0 = default
     int unix_filetype = -1;  // "filetype": 1 Unix (LF), 0 MS-DOS (CR LF), -1 not given
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
+    int learn = 0;           // "learn": 1 when the chosen candidates are learned
 };
 extern Settings settings;
 

@@ -321,7 +321,10 @@ constexpr unsigned char kJisCellMin = 0x21;
 constexpr unsigned char kJisCellMax = 0x7E;
 constexpr char kJisRow3 = 0x23;
 
-int convert_english(const char* p, Out& o, int* is_jis) {
+// Offset of the first character the last convert_romaji could not convert.
+int failed_at = -1;
+
+int convert_english(const char* line, const char* p, Out& o, int* is_jis) {
     // Every output byte of a jascii line is part of a row-3 code, even when a
     // "~" later in the line switches back to hiragana.
     int jascii_line = input.jascii_flag;
@@ -337,7 +340,10 @@ int convert_english(const char* p, Out& o, int* is_jis) {
         if (input.jascii_flag) {
             unsigned char u = static_cast<unsigned char>(c);
             // A blank or control character has no row-3 code; its bytes would not be EUC-JP.
-            if (u < kJisCellMin || u > kJisCellMax) return 0;
+            if (u < kJisCellMin || u > kJisCellMax) {
+                failed_at = static_cast<int>(p - line);
+                return 0;
+            }
             const char code[3] = {kJisRow3, c, '\0'};
             if (!put_str(o, code)) return 0;
             continue;
@@ -348,17 +354,39 @@ int convert_english(const char* p, Out& o, int* is_jis) {
     return 1;
 }
 
-int convert_kana(const char* p, Out& o, int* is_jis) {
+// Small tsu, hiragana and katakana, in 7-bit JIS.
+constexpr char kSmallTsuHira[] = "\x24\x43";
+constexpr char kSmallTsuKata[] = "\x25\x43";
+
+// A consonant doubled (kk, tt, ...) or the t of "tch" stands for a small
+// tsu before the syllable that follows; nn is no doubled consonant (n is a
+// syllable of its own).
+bool doubled_consonant(const char* p) {
+    char c = p[0];
+    if (c < 'a' || c > 'z' || c == 'n' || std::strchr("aeiou", c) != nullptr) return false;
+    return p[1] == c || (c == 't' && p[1] == 'c' && p[2] == 'h');
+}
+
+int convert_kana(const char* line, const char* p, Out& o, int* is_jis) {
     *is_jis = 1;
     while (*p != '\0') {
-        if (*p == ' ') return 0;
+        if (*p == ' ') {
+            failed_at = static_cast<int>(p - line);
+            return 0;
+        }
         if (*p == '|') {
             input.kana_column = !input.kana_column;
             if (p[1] == '\0') return 1;
             ++p;
         }
+        if (doubled_consonant(p)) {
+            if (!put_str(o, input.kana_column ? kSmallTsuHira : kSmallTsuKata)) return 0;
+            ++p;
+            continue;
+        }
         const RomajiEntry* e = lookup_at(p);
         if (e == nullptr) {
+            failed_at = static_cast<int>(p - line);
             *is_jis = 0;
             return 0;
         }
@@ -370,7 +398,10 @@ int convert_kana(const char* p, Out& o, int* is_jis) {
 
 }  // namespace
 
-void romaji_reset() { set_input_mode(0); }
+void romaji_reset() {
+    set_input_mode(0);
+    failed_at = -1;
+}
 
 void set_input_mode(int m) {
     if (m == kNextMode) m = (input.input_mode + 1) % kModeCount;
@@ -402,8 +433,11 @@ int convert_romaji(const char* line, char* out, int outsize, int* is_jis) {
         english = true;
         ++p;
     }
-    return english ? convert_english(p, o, is_jis) : convert_kana(p, o, is_jis);
+    failed_at = -1;
+    return english ? convert_english(line, p, o, is_jis) : convert_kana(line, p, o, is_jis);
 }
+
+int romaji_failed_at() { return failed_at; }
 
 const RomajiEntry& romaji_entry(int i) {
     assert(i >= 0 && i < kRomajiEntries);

@@ -39,12 +39,17 @@ void set_input_mode(int m);
 // "katakana" or "jascii".
 const char* input_mode_label();
 
-// Converts one input line.  Returns 1 when the whole line was converted, 0 when
+// Converts one input line.  A consonant letter doubled (kk, tt) or the t of
+// "tch" gives a small tsu before the syllable.  Returns 1 when the whole line was converted, 0 when
 // it was not; out then holds what had been converted before the failure.  A
 // result that would not fit in outsize bytes (NUL included) fails too, and
 // nothing is written past out[outsize - 1].  *is_jis is set to 1 when out holds
 // 7-bit JIS two-byte codes; the caller sets it to 0 beforehand.
 int convert_romaji(const char* line, char* out, int outsize, int* is_jis);
+
+// After a convert_romaji that failed: the offset in its line of the first
+// character with no conversion, or -1 when the result did not fit.
+int romaji_failed_at();
 
 // The romaji table, in the order it is written in the source.
 const RomajiEntry& romaji_entry(int i);

@@ -49,6 +49,7 @@ struct Store {
     long alloc_budget = -1;
     ChangeObserver observer = nullptr;
     ~Store();
+    bool allow_long = false;
 };
 Store st;
 
@@ -382,7 +383,8 @@ bool line_continues(int32_t n) {
 EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     pos = clamp_pos(line, pos);
-    if (line_len(line) + static_cast<int64_t>(bytes.size()) > kLineMax) return EditStatus::TooLong;
+    if (!st.allow_long && line_len(line) + static_cast<int64_t>(bytes.size()) > kLineMax)
+        return EditStatus::TooLong;
     if (!change_bytes(line, pos, 0, bytes)) return EditStatus::NoMemory;
     notify(ChangeKind::InsertBytes, line, pos, 0, {}, bytes);
     return EditStatus::Done;
@@ -402,7 +404,7 @@ EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
 
 EditStatus replace_line(int32_t line, std::string_view text) {
     if (!valid_line(line)) return EditStatus::BadPosition;
-    if (static_cast<int64_t>(text.size()) > kLineMax &&
+    if (!st.allow_long && static_cast<int64_t>(text.size()) > kLineMax &&
         text.size() > static_cast<size_t>(line_len(line)))
         return EditStatus::TooLong;
     std::string removed(line_view(line));
@@ -427,7 +429,8 @@ EditStatus split_line(int32_t line, int32_t pos, bool first_continues) {
 EditStatus join_line(int32_t line) {
     if (!valid_line(line) || !valid_line(line + 1)) return EditStatus::BadPosition;
     int32_t len = line_len(line);
-    if (len + static_cast<int64_t>(line_len(line + 1)) > kLineMax) return EditStatus::TooLong;
+    if (!st.allow_long && len + static_cast<int64_t>(line_len(line + 1)) > kLineMax)
+        return EditStatus::TooLong;
     std::string next(line_view(line + 1));
     bool cont = line_continues(line + 1);
     const char flags[2] = {static_cast<char>(line_continues(line)), static_cast<char>(cont)};
@@ -440,11 +443,17 @@ EditStatus join_line(int32_t line) {
 
 EditStatus insert_line(int32_t line, std::string_view text, bool continues) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
-    if (static_cast<int64_t>(text.size()) > kLineMax) return EditStatus::TooLong;
+    if (!st.allow_long && static_cast<int64_t>(text.size()) > kLineMax) return EditStatus::TooLong;
     if (!insert_raw(line, text, continues)) return EditStatus::NoMemory;
     const char flag = static_cast<char>(continues);
     notify(ChangeKind::InsertLines, line, 0, 1, {}, text, std::string_view(&flag, 1));
     return EditStatus::Done;
+}
+
+void store_allow_long(bool allow) { st.allow_long = allow; }
+
+void set_line_continues(int32_t line, bool continues) {
+    if (valid_line(line)) set_flag(line, continues);
 }
 
 EditStatus remove_line(int32_t line) {

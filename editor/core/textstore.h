@@ -92,6 +92,13 @@ EditStatus replace_line(int32_t line, std::string_view text);
 EditStatus insert_line(int32_t line, std::string_view text, bool continues = false);
 EditStatus remove_line(int32_t line);
 
+// For the history of changes, which puts lines back exactly as they were.
+// While long lines are allowed no operation refuses a line for its length.
+void store_allow_long(bool allow);
+// Sets the "continues" flag of line, which a join took; no byte changes, so
+// no change is reported.
+void set_line_continues(int32_t line, bool continues);
+
 // Lines read from a file, gathered before they join the text.
 class LineBatch {
   public:

@@ -137,7 +137,7 @@ TEST_F(Romaji, Lines) {
         const char* label_after;
     } rows[] = {
         {0, "kanji", 1, 1, jis("かんじ"), "hiragana"},
-        {0, "kka", 0, 0, "", "hiragana"},
+        {0, "kka", 1, 1, jis("っか"), "hiragana"},
         {0, "t-ta", 1, 1, jis("った"), "hiragana"},
         {0, "na", 1, 1, jis("な"), "hiragana"},
         {0, "n'a", 1, 1, jis("んあ"), "hiragana"},
@@ -241,3 +241,38 @@ TEST_F(Romaji, OutputLimit) {
 }
 
 }  // namespace
+
+// A doubled consonant is a small tsu before the syllable; nn stays two n.
+// failed_at is the offset of the first letter left unconverted (-1: none).
+TEST_F(Romaji, DoubledConsonants) {
+    struct Row {
+        int mode;
+        const char* line;
+        const char* kana;  // UTF-8; the whole line when failed_at is -1
+        int failed_at;
+    } rows[] = {
+        {0, "kitte", "きって", -1},
+        {0, "yukkuri", "ゆっくり", -1},
+        {0, "matcha", "まっちゃ", -1},
+        {0, "zasshi", "ざっし", -1},
+        {0, "roppyaku", "ろっぴゃく", -1},
+        {0, "bbaddeffoggahhijjikkemmoppirressettsuwwayyozzuccha",
+         "っばっでっふぉっがっひっじっけっもっぴっれっせっつっわっよっずっちゃ", -1},
+        {2, "kitte", "キッテ", -1},
+        {2, "matcha", "マッチャ", -1},
+        {0, "nna", "んな", -1},
+        {0, "onnna", "おんんな", -1},
+        {0, "kk", "っ", 1},
+        {0, "akkq", "あっ", 2},
+        {0, "ttsa", "っ", 1},
+        {0, "aq", "あ", 1},
+    };
+    for (const Row& r : rows) {
+        romaji_reset();
+        set_input_mode(r.mode);
+        Converted c = convert(r.line);
+        EXPECT_EQ(c.ok, r.failed_at < 0 ? 1 : 0) << r.line;
+        EXPECT_EQ(romaji_failed_at(), r.failed_at) << r.line;
+        EXPECT_EQ(c.out, jis(r.kana)) << r.line;
+    }
+}

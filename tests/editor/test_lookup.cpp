@@ -95,7 +95,7 @@ TEST_F(Lookup, ChooserScreen) {
 
 TEST_F(Lookup, NotFound) {
     // "Word not found " waits for a key; q ends the editor without saving.
-    EXPECT_EQ(lookup("zzz", kScanF2, "!"), 0);  // no table entry: fails silently, reads no key
+    EXPECT_EQ(lookup("zzz", kScanF2, "!"), 0);  // no conversion: the notice gives its key back
     EXPECT_EQ(next_key(), '!');
     EXPECT_EQ(lookup("OKUR", kScanF2, "!"), 0);
     EXPECT_EQ(next_key(), '!');

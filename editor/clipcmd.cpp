@@ -1,0 +1,137 @@
+// Copy and paste through the desktop clipboard.  The clipboard speaks UTF-8,
+// the text EUC-JP; a paste is one undo step because it is one command.
+#include "clipcmd.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "clipconv.h"
+#include "display.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "mainloop.h"
+#include "notice.h"
+
+namespace {
+
+// The marked word: from the mark to the character under the cursor, both
+// bytes of a two-byte character included.
+std::string marked_word(const char* text, int len) {
+    int from = modes.mark_col - 1;
+    int to = pos.cursor_col;
+    if (to < len) to += forward_width(text, to) - 1;
+    if (to >= len) to = len - 1;
+    if (from < 0 || from > to) return {};
+    return std::string(text + from, static_cast<size_t>(to - from + 1));
+}
+
+// Splits text at its line ends (LF or CR LF) into lines.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> v(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (c == '\n')
+            v.emplace_back();
+        else
+            v.back().push_back(c);
+    }
+    return v;
+}
+
+}  // namespace
+
+void copy_command() {
+    if (!is_text_line(pos.cur_line)) {
+        notice_show("Nothing to copy: the text is empty");
+        return;
+    }
+    const char* text = line_text(pos.cur_line);
+    int len = line_len(pos.cur_line);
+    std::string euc = modes.mark_col != 0 ? marked_word(text, len) : std::string(text, len);
+    bool substituted = false;
+    std::string message;
+    if (!clip_write_euc(euc, &substituted, &message)) {
+        notice_show(message.c_str());
+        return;
+    }
+    modes.mark_col = 0;
+    char msg[128];
+    // A broken byte pair of a line read from a file went out as the substitute.
+    std::snprintf(msg, sizeof msg, "Copied to the clipboard%s",
+                  substituted ? " (a broken character became \xA2\xAE)" : "");
+    notice_show(msg);
+}
+
+void paste_command() {
+    std::string euc, message;
+    if (!clip_read_euc(&euc, &message)) {
+        notice_show(message.c_str());
+        return;
+    }
+    if (euc.empty()) {
+        notice_show("The clipboard is empty");
+        return;
+    }
+    if (euc.find('\0') != std::string::npos) {
+        notice_show("Not pasted: the clipboard holds a NUL byte");
+        return;
+    }
+    std::vector<std::string> parts = split_lines(euc);
+
+    // Where the text goes: after the character under the cursor.
+    bool empty_text = !is_text_line(pos.cur_line);
+    int32_t len = empty_text ? 0 : line_len(pos.cur_line);
+    int32_t at = 0;
+    if (len > 0) {
+        at = pos.cursor_col < len ? pos.cursor_col : len;
+        at += forward_width(line_text(pos.cur_line), at);
+        if (at > len) at = len;
+    }
+    // The lengths the lines would get, checked before anything changes.
+    size_t first = static_cast<size_t>(at) + parts.front().size();
+    size_t last = parts.back().size() + static_cast<size_t>(len - at);
+    if (parts.size() == 1) first += static_cast<size_t>(len - at);
+    bool too_long = first > static_cast<size_t>(kLineMax) ||
+                    (parts.size() > 1 && last > static_cast<size_t>(kLineMax));
+    for (size_t i = 1; i + 1 < parts.size(); ++i)
+        too_long = too_long || parts[i].size() > static_cast<size_t>(kLineMax);
+    if (too_long) {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "Not pasted: a line would pass %d bytes", kLineMax);
+        notice_show(msg);
+        return;
+    }
+
+    int32_t line = pos.cur_line;
+    if (empty_text) {
+        line = 0;
+        if (insert_line(0, "") != EditStatus::Done) {
+            notice_show("Not pasted: no memory left");
+            return;
+        }
+        pos.top_line = 0;
+    }
+    int32_t col = at;
+    bool ok = insert_bytes(line, col, parts.front()) == EditStatus::Done;
+    col += static_cast<int32_t>(parts.front().size());
+    for (size_t i = 1; ok && i < parts.size(); ++i) {
+        ok = split_line(line, col) == EditStatus::Done &&
+             insert_bytes(line + 1, 0, parts[i]) == EditStatus::Done;
+        ++line;
+        col = static_cast<int32_t>(parts[i].size());
+    }
+    pos.modified = 1;
+    // The cursor on the last character pasted.
+    pos.cur_line = line;
+    int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;
+    pos.cursor_col = static_cast<int16_t>(c < max_cols ? c : max_cols);
+    fix_column(last_char_index(line_text(line)));
+    if (line > pos.top_line + last_row) pos.top_line = line - last_row;
+    if (pos.top_line > line || !is_text_line(pos.top_line)) pos.top_line = line;
+    modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
+    modes.mark_col = 0;
+    redraw_request = 1;
+    if (!ok) notice_show("The paste stopped: no memory left");
+}

@@ -1,0 +1,70 @@
+// Undo and redo on the screen side: the history (core/undo) does the text,
+// this moves the view to the change and keeps pos.modified true to it.
+#include "history.h"
+
+#include <cstdio>
+#include <string>
+
+#include "display.h"
+#include "files.h"
+#include "graphics.h"
+#include "linestore.h"
+#include "mainloop.h"
+#include "notice.h"
+#include "undo.h"
+
+namespace {
+
+// Puts the cursor on the change at (line, col), scrolling only when the line
+// is off the screen.
+void go_to_change(int32_t line, int32_t col) {
+    modes.mark_col = 0;
+    if (text_empty()) {
+        pos.cur_line = pos.top_line = end_line();
+        modes.cmd_row = pos.cursor_col = 0;
+    } else {
+        if (line > last_line()) line = last_line();
+        if (line < first_line()) line = first_line();
+        pos.cur_line = line;
+        if (!is_text_line(pos.top_line) || line < pos.top_line || line > pos.top_line + last_row)
+            pos.top_line = line;
+        modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
+        pos.cursor_col = static_cast<int16_t>(col < max_cols ? col : max_cols);
+        fix_column(last_char_index(line_text(line)));
+    }
+    pos.modified = undo_at_saved() ? 0 : 1;
+    redraw_request = 1;
+}
+
+void undo_or_redo(bool undo) {
+    int32_t line = 0, col = 0;
+    bool done = undo ? undo_last(&line, &col) : redo_next(&line, &col);
+    if (done) go_to_change(line, col);
+    std::string m = undo_take_message();
+    if (!done && m.empty()) m = undo ? "Nothing to undo" : "Nothing to redo";
+    if (!m.empty()) notice_show(m.c_str());
+}
+
+}  // namespace
+
+void history_step() { undo_step(pos.cur_line, pos.cursor_col); }
+
+void history_join_typed_line() { undo_keep_step(); }
+
+void history_notice() {
+    std::string m = undo_take_message();
+    if (!m.empty()) notice_show(m.c_str());
+}
+
+void undo_command() { undo_or_redo(true); }
+void redo_command() { undo_or_redo(false); }
+
+void note_written() {
+    undo_note_saved();
+    long lines = 0;
+    for (int32_t n = 0; n < store_lines(); ++n) lines += line_continues(n) ? 0 : 1;
+    char msg[kFileNameMax + 64];
+    std::snprintf(msg, sizeof msg, "Wrote %s: %ld lines, %s", written_path().c_str(), lines,
+                  settings.file_code == EUC ? "EUC" : "JIS");
+    notice_show(msg);
+}
