@@ -524,7 +524,8 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
     size_t base = out.size();
-    out.resize(base + (n + s.carry_len) * growth + kGrowthSlack);
+    const size_t room = (n + s.carry_len) * growth + kGrowthSlack;
+    out.resize(base + room);
     char* o = out.data() + base;
     size_t on = 0;
     if (s.carry_len != 0) {
@@ -535,6 +536,7 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
         size_t len = s.carry_len + take;
         bool last = final && take == n;
         size_t used = step(s, tmp, len, last, o, on);
+        assert(on <= room);
         if (counting(s)) s.lines += count_lf(tmp, used);
         if (used < s.carry_len) {
             // Still unfinished: the whole block was too short to end it.
@@ -549,6 +551,7 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
         s.carry_len = 0;
     }
     size_t used = step(s, p, n, final, o, on);
+    assert(on <= room);
     if (counting(s)) s.lines += count_lf(p, used);
     assert(n - used <= kCarryMax);
     if (n != used) std::memcpy(s.carry, p + used, n - used);
