@@ -108,8 +108,12 @@ int main() {
     const std::string doraku = std::string(BIN_DIR) + "/doraku";
     const double mb = static_cast<double>(doc.size()) / 1e6;
     std::string out = (root / "out.ps").string();
-    std::system(
-        ("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >" + out).c_str());
+    if (std::system(
+            ("DOSROOT=" + root.string() + " " + doraku + " " + in.string() + " >" + out).c_str()) !=
+        0) {
+        std::fprintf(stderr, "bench_psfilter: %s failed on %s\n", doraku.c_str(), in.c_str());
+        return 1;
+    }
     const double outmb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);
 
