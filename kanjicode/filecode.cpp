@@ -164,25 +164,28 @@ inline void put(char* o, size_t& on, const char* s, size_t n) {
     on += n;
 }
 
-// The end of the run of bytes under 0x80 that begins at p[i], read eight
-// bytes at a time; an ESC ends it too while stop_esc.
-inline size_t ascii_end(const uchar* p, size_t i, size_t n, bool stop_esc) {
+// Reads the run of bytes under 0x80 that begins at p[i], eight bytes at a
+// time, and copies it to o + on unless o is null; an ESC ends it too while
+// stop_esc.  Returns where it ends.
+inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
+                        bool stop_esc = false) {
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
+        if (o != nullptr) std::memcpy(o + on, &w, 8);
+        on += 8;
         i += 8;
     }
-    while (i < n && p[i] < 0x80 && !(stop_esc && p[i] == kEsc)) ++i;
+    for (; i < n && p[i] < 0x80 && !(stop_esc && p[i] == kEsc); ++i)
+        if (o != nullptr) o[on++] = char(p[i]);
     return i;
 }
 
-// Copies that run to the output; returns where it ends.
-inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
-                        bool stop_esc = false) {
-    size_t end = ascii_end(p, i, n, stop_esc);
-    put(o, on, reinterpret_cast<const char*>(p + i), end - i);
-    return end;
+// The end of that run, for the detector.
+inline size_t ascii_end(const uchar* p, size_t i, size_t n, bool stop_esc) {
+    size_t none = 0;
+    return ascii_run(p, i, n, nullptr, none, stop_esc);
 }
 
 // Writes 〓 for the character at p + i and records it as a case of t.
