@@ -85,7 +85,7 @@ static int load_cache() {
     std::fseek(font1_fp, 0, SEEK_SET);
     size_t got = std::fread(cache_block[0], kGlyphBytes, kBlockGlyphs, font1_fp);
     if (got == static_cast<size_t>(kBlockGlyphs))
-        (void)std::fread(cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs, font1_fp);
+        got += std::fread(cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs, font1_fp);
     return 1;
 }
 

@@ -2,7 +2,7 @@
 # by fuzz/CMakeLists.txt (libFuzzer builds) and by tests/fault (the replay of
 # the seed corpora and regression inputs in every build).
 set(KANJI_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
-set(KANJI_FUZZ_TARGETS textfile config dictfile kanjidir viewer doraku tools kfontbuild)
+set(KANJI_FUZZ_TARGETS textfile config dictfile kanjidir viewer doraku tools kfontbuild filecode)
 
 # The libraries the fuzz target T links, in OUT.
 function(kanji_fuzz_libs t out)
@@ -14,6 +14,8 @@ function(kanji_fuzz_libs t out)
     set(libs doraku_core)
   elseif(t STREQUAL "tools")
     set(libs tool_outfile tool_dictreader dictformat kanjicode)
+  elseif(t STREQUAL "filecode")
+    set(libs kanjicode)
   elseif(t STREQUAL "kfontbuild")
     set(libs tool_outfile kanjicode Freetype::Freetype)
   else()

@@ -25,12 +25,6 @@ constexpr uchar kEsc = 0x1B;
 constexpr char kGetaUtf8[] = "\xE3\x80\x93";  // 〓 U+3013
 constexpr char kGetaSjis[] = "\x81\xAC";
 constexpr char kGetaJis[] = "\x22\x2E";
-// Room one input byte may need in the output, by code: a byte that becomes
-// 〓 takes two bytes in EUC-JP and Shift_JIS and three in UTF-8; written as
-// JIS it may take an escape in (3), 〓 (2) and, for the next byte, an escape
-// out (3), so five a byte.
-constexpr size_t kDecodeGrowth[] = {1, 1, 2, 2};  // by FileCode: EUC, JIS, UTF-8, Shift_JIS
-constexpr size_t kEncodeGrowth[] = {1, 5, 3, 2};
 constexpr size_t kGrowthSlack = 16;  // an escape out at the end, and the byte-order mark
 constexpr size_t kCarryMax = 4;      // the longest unfinished character kept between blocks
 
@@ -161,19 +155,6 @@ void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what) {
     t.what = what();
 }
 
-// Copies the ASCII run at p[i..n) in words of eight bytes; returns the new i.
-inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on) {
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w & kHighBits) break;
-        std::memcpy(o + on, &w, 8);
-        on += 8;
-        i += 8;
-    }
-    return i;
-}
-
 inline void put2(char* o, size_t& on, uint16_t v) {
     o[on++] = char(v >> 8);
     o[on++] = char(v);
@@ -181,6 +162,38 @@ inline void put2(char* o, size_t& on, uint16_t v) {
 inline void put(char* o, size_t& on, const char* s, size_t n) {
     if (n != 0) std::memcpy(o + on, s, n);
     on += n;
+}
+
+// Reads the run of bytes under 0x80 that begins at p[i], eight bytes at a
+// time, and copies it to o + on unless o is null; an ESC ends it too while
+// stop_esc.  Returns where it ends.
+inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
+                        bool stop_esc = false) {
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
+        if (o != nullptr) std::memcpy(o + on, &w, 8);
+        on += 8;
+        i += 8;
+    }
+    for (; i < n && p[i] < 0x80 && !(stop_esc && p[i] == kEsc); ++i)
+        if (o != nullptr) o[on++] = char(p[i]);
+    return i;
+}
+
+// The end of that run, for the detector.
+inline size_t ascii_end(const uchar* p, size_t i, size_t n, bool stop_esc) {
+    size_t none = 0;
+    return ascii_run(p, i, n, nullptr, none, stop_esc);
+}
+
+// Writes 〓 for the character at p + i and records it as a case of t.
+template <class What>
+void substitute(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what, char* o,
+                size_t& on) {
+    note(t, lines, p, i, what);
+    put(o, on, kGetaEuc, 2);
 }
 
 // The length of the UTF-8 character that begins with c, 0 when no
@@ -220,11 +233,6 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
-        if (c < 0x80) {
-            o[on++] = char(c);
-            ++i;
-            continue;
-        }
         uchar lo, hi;
         int len = utf8_length(c, &lo, &hi);
         int got = 1;
@@ -236,8 +244,8 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         if (len != 0 && got < len && i + got == n && !final)
             return i;  // finished by the next block
         if (len == 0 || got < len) {
-            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
-            put(o, on, kGetaEuc, 2);
+            substitute(
+                d.report.invalid, d.lines, p, i, [c] { return byte_text(c); }, o, on);
             ++i;
             continue;
         }
@@ -252,9 +260,9 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         if (e != 0) {
             put2(o, on, e);
         } else {
-            note(d.report.unholdable, d.lines, p, i,
-                 [&] { return std::string(reinterpret_cast<const char*>(p + i), len); });
-            put(o, on, kGetaEuc, 2);
+            substitute(
+                d.report.unholdable, d.lines, p, i,
+                [&] { return std::string(reinterpret_cast<const char*>(p + i), len); }, o, on);
         }
         i += len;
     }
@@ -268,11 +276,6 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
-        if (c < 0x80) {
-            o[on++] = char(c);
-            ++i;
-            continue;
-        }
         if (sjis_lead(c)) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
@@ -280,25 +283,25 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
                 if (e != 0) {
                     put2(o, on, e);
                 } else {
-                    note(d.report.unholdable, d.lines, p, i, [&] {
+                    auto what = [&] {
                         std::string what = char_utf8("CP932", p + i, 2);
                         if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
                         return what;
-                    });
-                    put(o, on, kGetaEuc, 2);
+                    };
+                    substitute(d.report.unholdable, d.lines, p, i, what, o, on);
                 }
                 i += 2;
                 continue;
             }
         } else if (c >= 0xA1 && c <= 0xDF) {
-            note(d.report.unholdable, d.lines, p, i,
-                 [&] { return char_utf8("SHIFT_JIS", p + i, 1); });
-            put(o, on, kGetaEuc, 2);
+            substitute(
+                d.report.unholdable, d.lines, p, i,
+                [&] { return char_utf8("SHIFT_JIS", p + i, 1); }, o, on);
             ++i;
             continue;
         }
-        note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
-        put(o, on, kGetaEuc, 2);
+        substitute(
+            d.report.invalid, d.lines, p, i, [c] { return byte_text(c); }, o, on);
         ++i;
     }
     return n;
@@ -313,14 +316,7 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
     size_t i = 0;
     while (i < n) {
         if (!d.kanji) {
-            while (i + 8 <= n) {
-                uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                if ((w & kHighBits) || has_byte(w, kEsc)) break;
-                std::memcpy(o + on, &w, 8);
-                on += 8;
-                i += 8;
-            }
+            i = ascii_run(p, i, n, o, on, true);
             if (i >= n) break;
         }
         uchar c = p[i];
@@ -370,10 +366,10 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
-        size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : c >= 0x80 ? 0 : 1;
-        if (len > 1 && i + len > n && !final) return i;
-        bool ok = len == 1;
-        if (len > 1 && i + len <= n) {
+        size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : 0;
+        if (len != 0 && i + len > n && !final) return i;
+        bool ok = false;
+        if (len != 0 && i + len <= n) {
             ok = c == 0x8E ? p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF : euc_byte(p[i + 1]);
             if (len == 3) ok = ok && euc_byte(p[i + 2]);
         }
@@ -417,11 +413,6 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
-        if (c < 0x80) {
-            o[on++] = char(c);
-            ++i;
-            continue;
-        }
         if (!final && unfinished_euc(p, i, n)) return i;
         if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, jis_index(c, p[i + 1]))) {
@@ -517,14 +508,25 @@ bool counting(const Decoder& d) {
 }
 bool counting(const Encoder& e) { return e.report.unencodable.count == 0; }
 
+// A code's step and the room one input byte may need in its output: a byte
+// that becomes 〓 takes two bytes in EUC-JP and Shift_JIS and three in UTF-8;
+// written as JIS it may take an escape in (3), 〓 (2) and, for the next byte,
+// an escape out (3), so five a byte.
+template <class S>
+struct Way {
+    size_t (*step)(S&, const uchar*, size_t, bool, char*, size_t&);
+    size_t growth;
+};
+
 // Runs one step over a block, first finishing the character a previous
 // block left unfinished.
-template <class S, class Step>
-void drive(S& s, std::string_view block, bool final, std::string& out, Step step, size_t growth) {
+template <class S>
+void drive(S& s, std::string_view block, bool final, std::string& out, const Way<S>& way) {
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
     size_t base = out.size();
-    out.resize(base + (n + s.carry_len) * growth + kGrowthSlack);
+    const size_t room = (n + s.carry_len) * way.growth + kGrowthSlack;
+    out.resize(base + room);
     char* o = out.data() + base;
     size_t on = 0;
     if (s.carry_len != 0) {
@@ -534,7 +536,8 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
         if (take != 0) std::memcpy(tmp + s.carry_len, p, take);
         size_t len = s.carry_len + take;
         bool last = final && take == n;
-        size_t used = step(s, tmp, len, last, o, on);
+        size_t used = way.step(s, tmp, len, last, o, on);
+        assert(on <= room);
         if (counting(s)) s.lines += count_lf(tmp, used);
         if (used < s.carry_len) {
             // Still unfinished: the whole block was too short to end it.
@@ -548,7 +551,8 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
         n -= used - s.carry_len;
         s.carry_len = 0;
     }
-    size_t used = step(s, p, n, final, o, on);
+    size_t used = way.step(s, p, n, final, o, on);
+    assert(on <= room);
     if (counting(s)) s.lines += count_lf(p, used);
     assert(n - used <= kCarryMax);
     if (n != used) std::memcpy(s.carry, p + used, n - used);
@@ -556,36 +560,13 @@ void drive(S& s, std::string_view block, bool final, std::string& out, Step step
     out.resize(base + on);
 }
 
-template <class S>
-using StepFn = size_t (*)(S&, const uchar*, size_t, bool, char*, size_t&);
-
-StepFn<Decoder> decode_step(FileCode code) {
-    switch (code) {
-        case FileCode::Utf8:
-            return decode_utf8;
-        case FileCode::Sjis:
-            return decode_sjis;
-        case FileCode::Jis:
-            return decode_jis;
-        case FileCode::Euc:
-            break;
-    }
-    return decode_euc;
-}
-
-StepFn<Encoder> encode_step(FileCode code) {
-    switch (code) {
-        case FileCode::Utf8:
-            return encode_utf8;
-        case FileCode::Sjis:
-            return encode_sjis;
-        case FileCode::Jis:
-            return encode_jis;
-        case FileCode::Euc:
-            break;
-    }
-    return encode_euc;
-}
+// By FileCode: EUC, JIS, UTF-8, Shift_JIS.
+constexpr Way<Decoder> kDecoders[] = {
+    {decode_euc, 1}, {decode_jis, 1}, {decode_utf8, 2}, {decode_sjis, 2}};
+constexpr Way<Encoder> kEncoders[] = {
+    {encode_euc, 1}, {encode_jis, 5}, {encode_utf8, 3}, {encode_sjis, 2}};
+static_assert(int(FileCode::Euc) == 0 && int(FileCode::Jis) == 1 && int(FileCode::Utf8) == 2 &&
+              int(FileCode::Sjis) == 3);
 
 struct CodeNames {
     FileCode code;
@@ -618,18 +599,6 @@ bool filecode_parse(std::string_view word, FileCode* code) {
 }
 
 namespace {
-
-// Skips the bytes under 0x80 at p[i..n) in words; ESC stops it too while
-// stop_esc.
-inline size_t skip_ascii(const uchar* p, size_t i, size_t n, bool stop_esc) {
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
-        i += 8;
-    }
-    return i;
-}
 
 void utf8_step(CodeDetector& d, uchar c) {
     if (d.utf8_need != 0) {
@@ -714,8 +683,7 @@ void detect_feed(CodeDetector& d, std::string_view block) {
         if (d.utf8_need == 0) {
             uchar c = p[i];
             if (c < 0x80) {
-                i = skip_ascii(p, i, n, false);
-                while (i < n && p[i] < 0x80) ++i;
+                i = ascii_end(p, i, n, false);
                 continue;
             }
             uchar lo, hi;
@@ -732,15 +700,14 @@ void detect_feed(CodeDetector& d, std::string_view block) {
         utf8_step(d, p[i++]);
     }
     for (size_t i = 0; i < n && d.euc_ok;) {
-        if (d.euc_state == 0) i = skip_ascii(p, i, n, false);
+        if (d.euc_state == 0) i = ascii_end(p, i, n, false);
         if (i < n) euc_step(d, p[i++]);
     }
     for (size_t i = 0; i < n && d.sjis_ok;) {
         if (d.sjis_state == 0) {
             uchar c = p[i];
             if (c < 0x80) {
-                i = skip_ascii(p, i, n, false);
-                while (i < n && p[i] < 0x80) ++i;
+                i = ascii_end(p, i, n, false);
                 continue;
             }
             if (sjis_lead(c) && i + 1 < n) {
@@ -753,7 +720,7 @@ void detect_feed(CodeDetector& d, std::string_view block) {
     }
     // JIS escapes count only in a text without a byte over 0x7F.
     for (size_t i = 0; i < n && !d.high;) {
-        if (d.esc_state == 0) i = skip_ascii(p, i, n, !d.jis_esc);
+        if (d.esc_state == 0) i = ascii_end(p, i, n, !d.jis_esc);
         if (i >= n) break;
         uchar c = p[i++];
         if (c >= 0x80)
@@ -787,11 +754,11 @@ void decoder_start(Decoder& d, FileCode code) {
 }
 
 void decode_block(Decoder& d, std::string_view block, std::string& out) {
-    drive(d, block, false, out, decode_step(d.code), kDecodeGrowth[int(d.code)]);
+    drive(d, block, false, out, kDecoders[int(d.code)]);
 }
 
 void decode_finish(Decoder& d, std::string& out) {
-    drive(d, {}, true, out, decode_step(d.code), kDecodeGrowth[int(d.code)]);
+    drive(d, {}, true, out, kDecoders[int(d.code)]);
 }
 
 void encoder_start(Encoder& e, FileCode code, bool bom) {
@@ -802,11 +769,11 @@ void encoder_start(Encoder& e, FileCode code, bool bom) {
 }
 
 void encode_block(Encoder& e, std::string_view euc, std::string& out) {
-    drive(e, euc, false, out, encode_step(e.code), kEncodeGrowth[int(e.code)]);
+    drive(e, euc, false, out, kEncoders[int(e.code)]);
 }
 
 void encode_finish(Encoder& e, std::string& out) {
-    drive(e, {}, true, out, encode_step(e.code), kEncodeGrowth[int(e.code)]);
+    drive(e, {}, true, out, kEncoders[int(e.code)]);
 }
 
 bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -226,7 +227,22 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
     return true;
 }
 
-bool atomic_commit(AtomicFile& f, std::string* reason) {
+namespace {
+
+// The new name is durable only once its directory is; a file system that
+// cannot sync a directory has nothing to lose here.
+void sync_dir(const std::string& dir) {
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+// atomic_commit up to the sync of the directory, which *renamed tells the
+// caller to do.
+bool commit_file(AtomicFile& f, std::string* reason, bool* renamed) {
+    *renamed = false;
     if (f.fp == nullptr) {
         drop_temp(f);
         return fail(f, reason, f.err != 0 ? f.err : EBADF);
@@ -252,14 +268,31 @@ bool atomic_commit(AtomicFile& f, std::string* reason) {
         return fail(f, reason, err);
     }
     f.temp.clear();
-    // The new name is durable only once its directory is; a file system that
-    // cannot sync a directory has nothing to lose here.
-    int dfd = open(dir_of(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    *renamed = true;
     return true;
+}
+
+}  // namespace
+
+bool atomic_commit(AtomicFile& f, std::string* reason) {
+    bool renamed = false;
+    if (!commit_file(f, reason, &renamed)) return false;
+    if (renamed) sync_dir(dir_of(f.target));
+    return true;
+}
+
+size_t atomic_commit_all(AtomicFile* const* files, size_t n, std::string* reason) {
+    std::vector<std::string> dirs;  // of the files renamed, each once
+    size_t done = 0;
+    for (; done < n; ++done) {
+        bool renamed = false;
+        if (!commit_file(*files[done], reason, &renamed)) break;
+        std::string dir = dir_of(files[done]->target);
+        if (renamed && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
+    for (size_t k = done + 1; k < n; ++k) atomic_abort(*files[k]);
+    for (const std::string& dir : dirs) sync_dir(dir);
+    return done;
 }
 
 void atomic_abort(AtomicFile& f) { drop_temp(f); }

@@ -25,5 +25,9 @@ bool out_create(OutFile* out, const char* final_name);
 // false (errno and reason set, the temporary file removed) when any step or
 // an earlier write failed.
 bool out_commit(OutFile* out);
+// out_commit of n files with one sync of their directory (atomic_commit_all);
+// returns how many were committed.  The first that failed has errno and its
+// reason set, and it and the ones after it are removed.
+size_t out_commit_all(OutFile* const* outs, size_t n);
 // Closes and removes the temporary file.
 void out_abandon(OutFile* out);

@@ -265,13 +265,15 @@ int main(int argc, char** argv) {
 
     std::printf("reverse lookup kanji number is %ld\n", count);
     if (std::fwrite(revtab, 1, sizeof revtab, table.fp) != sizeof revtab) table.failed = true;
-    if (!out_commit(&table)) {
+    // Both outputs are committed together, so their directory is synced once.
+    OutFile* outs[] = {&table, &debug};
+    size_t committed = out_commit_all(outs, 2);
+    if (committed == 0) {
         std::printf("Error: can't write file revtab\ntabgen: tried %s: %s\n",
                     absolute_path("revtab").c_str(), table.reason.c_str());
-        out_abandon(&debug);
         return kExitFail;
     }
-    if (!out_commit(&debug)) {
+    if (committed == 1) {
         std::printf("Error: can't write file debug\ntabgen: tried %s: %s\n",
                     absolute_path("revdbg").c_str(), debug.reason.c_str());
         return kExitFail;

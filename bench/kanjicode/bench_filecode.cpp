@@ -3,15 +3,15 @@
 // block conversions (reading and writing files in blocks as the editor
 // does) against the iconv command on the same files in the same run.
 // Prints the figures; it checks nothing but that both agree.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_common.h"
 #include "filecode.h"
 
 namespace {
@@ -20,48 +20,17 @@ constexpr size_t kTextBytes = 50u * 1024 * 1024;  // size of the generated text
 constexpr size_t kBlock = 64 * 1024;              // read size, as a loader reads
 constexpr int kRuns = 3;                          // best of this many runs
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-int run(const std::string& cmd) {
-    int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using bench::run;
 
 // The EUC-JP text of the Japanese manual pages, lines without one-byte
 // katakana or JIS X 0212 so that every code holds them, repeated to
 // kTextBytes.
 bool make_text(const std::string& path) {
-    FILE* in = popen(
-        "for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
-        "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null",
-        "r");
-    if (in == nullptr) return false;
     std::vector<std::string> lines;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, in) != nullptr) {
-        std::string l(buf);
-        bool ok = true;
-        for (unsigned char c : l)
-            if (c == 0x8E || c == 0x8F || c == 0x1B) ok = false;
-        if (ok) lines.push_back(l);
-    }
-    pclose(in);
-    if (lines.empty()) return false;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    size_t written = 0;
-    while (written < kTextBytes) {
-        for (const std::string& l : lines) {
-            std::fwrite(l.data(), 1, l.size(), out);
-            written += l.size();
-            if (written >= kTextBytes) break;
-        }
-    }
-    std::fclose(out);
+    for (std::string& l : bench::manual_page_lines())
+        if (l.find_first_of("\x8E\x8F\x1B") == std::string::npos) lines.push_back(std::move(l));
+    size_t written = bench::write_repeated(path, lines, kTextBytes);
+    if (written == 0) return false;
     std::printf("text: %zu bytes of EUC-JP from %zu manual-page lines\n", written, lines.size());
     return true;
 }
@@ -101,16 +70,7 @@ bool convert_file(const std::string& from, const std::string& to, bool decode, F
                          : e.report.unencodable.count == 0);
 }
 
-double best_of(auto&& f) {
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = Clock::now();
-        if (!f()) return -1;
-        double t = seconds_since(t0);
-        if (t < best) best = t;
-    }
-    return best;
-}
+double best_of(const std::function<bool()>& f) { return bench::best_of(kRuns, f); }
 
 double time_detect(const std::string& path) {
     return best_of([&] {

@@ -3,7 +3,6 @@
 // when run again), the installed editor typing, converting and saving on that
 // drive, and the manual pages rendering without warnings.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "testfiles.h"
+#include "testpng.h"
 
 namespace {
 
@@ -449,50 +449,27 @@ std::string launch_entry(const std::string& dest_share, const std::string& bin,
 
 // True when some pixel of rows top..bottom of a picture is not black.
 bool ink_in_rows(const std::string& path, int top, int bottom) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return false;
-    for (int y = top; y <= bottom && y < int(image.height); ++y)
-        for (unsigned x = 0; x < image.width; ++x)
-            if (px[size_t(y) * image.width + x] != 0) return true;
+    RgbImage pic;
+    if (!read_png(path, &pic)) return false;
+    for (int y = std::max(top, 0); y <= bottom && y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x)
+            if (pic.pixel(x, y) != 0) return true;
     return false;
-}
-
-// A picture as 8-bit RGB, row by row; empty when the file cannot be read.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
-};
-
-Picture read_picture(const std::string& path) {
-    Picture p;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture();
-    p.w = int(image.width);
-    p.h = int(image.height);
-    return p;
 }
 
 // Pixels of a window picture that differ from the screen drawn at the
 // largest whole scale that fits the window, centred on black.
-long misplaced_pixels(const Picture& window, const Picture& screen) {
-    int scale = std::min(window.w / screen.w, window.h / screen.h);
+long misplaced_pixels(const RgbImage& window, const RgbImage& screen) {
+    int scale = std::min(window.width / screen.width, window.height / screen.height);
     if (scale < 1) return -1;
-    int ox = (window.w - screen.w * scale) / 2, oy = (window.h - screen.h * scale) / 2;
+    int ox = (window.width - screen.width * scale) / 2,
+        oy = (window.height - screen.height * scale) / 2;
     const uint8_t black[3] = {0, 0, 0};
     long bad = 0;
-    for (int y = 0; y < window.h; ++y)
-        for (int x = 0; x < window.w; ++x) {
-            bool inside =
-                x >= ox && y >= oy && x < ox + screen.w * scale && y < oy + screen.h * scale;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            bool inside = x >= ox && y >= oy && x < ox + screen.width * scale &&
+                          y < oy + screen.height * scale;
             const uint8_t* want = inside ? screen.at((x - ox) / scale, (y - oy) / scale) : black;
             if (std::memcmp(window.at(x, y), want, 3) != 0) ++bad;
         }
@@ -569,14 +546,16 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
     run("kill " + kobri + " " + xvfb);
     ASSERT_FALSE(window.empty()) << "no kobri window appeared";
 
-    const Picture screen = read_picture(home + "/screen.png");
-    ASSERT_EQ(screen.w, 640) << "kobri did not leave with F9 and save its screen";
-    ASSERT_EQ(screen.h, 480);
+    RgbImage screen;
+    read_png(home + "/screen.png", &screen);
+    ASSERT_EQ(screen.width, 640) << "kobri did not leave with F9 and save its screen";
+    ASSERT_EQ(screen.height, 480);
     for (const auto& [sz, shot] : shots) {
         SCOPED_TRACE(std::to_string(sz.w) + " x " + std::to_string(sz.h));
-        const Picture pic = read_picture(shot);
-        ASSERT_EQ(pic.w, sz.w);
-        ASSERT_EQ(pic.h, sz.h);
+        RgbImage pic;
+        read_png(shot, &pic);
+        ASSERT_EQ(pic.width, sz.w);
+        ASSERT_EQ(pic.height, sz.h);
         EXPECT_EQ(misplaced_pixels(pic, screen), 0);
     }
 }

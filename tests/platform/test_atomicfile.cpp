@@ -81,6 +81,39 @@ TEST(AtomicFile, FailureLeavesOldFile) {
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"a.txt"});
 }
 
+// Files committed together: in place up to the first that fails, that one
+// and the ones after it dropped with their old files kept, nothing left
+// behind; one in a subdirectory gets its own directory synced.
+TEST(AtomicFile, CommitAllStopsAtTheFirstFailure) {
+    const struct {
+        int fails;  // the file whose write failed, -1 for none
+        size_t committed;
+    } cases[] = {{-1, 3}, {0, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fails);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+        const std::string paths[] = {dir.file("a"), dir.file("b"), dir.file("sub/c")};
+        AtomicFile files[3];
+        AtomicFile* all[3];
+        std::string reason;
+        for (int k = 0; k < 3; ++k) {
+            write_file(paths[k], "old\n");
+            ASSERT_TRUE(atomic_open(files[k], paths[k], &reason)) << reason;
+            std::fputs("new\n", files[k].fp);
+            if (k == c.fails) files[k].err = ENOSPC;
+            all[k] = &files[k];
+        }
+        EXPECT_EQ(atomic_commit_all(all, 3, &reason), c.committed);
+        if (c.fails >= 0) {
+            EXPECT_EQ(reason, "No space left on device");
+        }
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(read_file(paths[k]), k < c.committed ? "new\n" : "old\n") << paths[k];
+        EXPECT_EQ(leftovers(dir.path), "");
+    }
+}
+
 TEST(AtomicFile, RefusesWhatCannotBeWritten) {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);

@@ -149,7 +149,7 @@ TEST_F(Program, DesktopStartAnswersInARealWindow) {
     // end prompt.  The screen is saved when graphics closes.
     std::string cmd = "BGI_SHOT=end.png timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
                       "' y --wait-index c a t Return q >status 2>&1";
-    std::system(cmd.c_str());
+    ASSERT_NE(std::system(cmd.c_str()), -1) << "cannot start a shell";
     std::string status = vt::read_file("status");
     EXPECT_EQ(status, "0\n") << vt::read_file("out") << vt::read_file("err");
     EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * 18);
@@ -167,7 +167,7 @@ TEST_F(Program, GlosaCutShortWhileInUseEndsWithAMessage) {
     // the search then finds the text gone.
     std::string cmd = "timeout 120 sh '" WINDOW_START "' '" PELDO_BIN "' '" + dir +
                       "' --cut-glosa c a t Return q >status 2>&1";
-    std::system(cmd.c_str());
+    ASSERT_NE(std::system(cmd.c_str()), -1) << "cannot start a shell";
     EXPECT_EQ(vt::read_file("status"), "1\n") << vt::read_file("out");
     EXPECT_TRUE(has(vt::read_file("err"), "peldo: the glosa file was changed while in use"))
         << vt::read_file("err");

@@ -1,7 +1,6 @@
 #include "viewer_fixture.h"
 
 #include <iconv.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,18 +86,7 @@ int Shot::colour(int x, int y) const {
 
 Shot read_shot(const std::string& path) {
     Shot s;
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return s;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return s;
-    }
-    s.width = int(img.width);
-    s.height = int(img.height);
-    s.rgb = std::move(buf);
+    read_png(path, &s);
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testfiles.h"
+#include "testpng.h"
 
 namespace vt {
 
@@ -33,9 +34,7 @@ int ink_in(int left, int top, int right, int bottom);
 
 // A screen shot read back from its PNG file, with the same readings as the
 // live screen.
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
+struct Shot : RgbImage {
     bool ok() const { return width > 0; }
     // Palette colour number of the pixel, or -1 if none matches.
     int colour(int x, int y) const;

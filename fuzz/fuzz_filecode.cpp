@@ -1,0 +1,161 @@
+// The file-code conversions on arbitrary bytes.  Detection gives the same
+// code fed whole or in blocks; every decoder and encoder gives the same
+// bytes and the same report whole as in blocks of any size (empty ones too);
+// a UTF-8 or Shift_JIS file read without a substitute and without a byte
+// that is no text is written back byte for byte; EUC-JP is read as it
+// stands; and what an encoder wrote without reporting a character it could
+// not hold reads back to the same EUC-JP.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filecode.h"
+#include "fuzz_common.h"
+
+namespace {
+
+constexpr FileCode kCodes[] = {FileCode::Euc, FileCode::Jis, FileCode::Utf8, FileCode::Sjis};
+constexpr uint32_t kMaxBlock = 19;  // past the longest carry and the ASCII word of eight
+
+// A split of a text into blocks, drawn from a seed: block sizes from 0 to
+// kMaxBlock, or every block one byte when the seed says so.
+struct Split {
+    uint64_t state;
+    bool single;
+    explicit Split(uint64_t seed) : state(seed | 1), single(seed % 5 == 0) {}
+    size_t next() {
+        if (single) return 1;
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % (kMaxBlock + 1);
+    }
+};
+
+uint64_t hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+bool same(const CodeTrouble& a, const CodeTrouble& b) {
+    return a.count == b.count && a.line == b.line && a.what == b.what;
+}
+
+bool same(const DecodeReport& a, const DecodeReport& b) {
+    return a.bom == b.bom && a.invalid_kept == b.invalid_kept && same(a.unholdable, b.unholdable) &&
+           same(a.invalid, b.invalid);
+}
+
+// Calls feed(block) for the blocks of bytes as split draws them.
+template <class Feed>
+void in_blocks(std::string_view bytes, Split& split, Feed feed) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t n = std::min(split.next(), bytes.size() - at);
+        feed(bytes.substr(at, n));
+        at += n;
+    }
+    if (split.next() % 2 == 0) feed({});
+}
+
+struct Decoded {
+    std::string euc;
+    DecodeReport report;
+};
+
+Decoded decode(FileCode code, std::string_view bytes, Split* split) {
+    Decoded r;
+    Decoder d;
+    decoder_start(d, code);
+    if (split == nullptr)
+        decode_block(d, bytes, r.euc);
+    else
+        in_blocks(bytes, *split, [&](std::string_view b) { decode_block(d, b, r.euc); });
+    decode_finish(d, r.euc);
+    r.report = d.report;
+    return r;
+}
+
+struct Encoded {
+    std::string bytes;
+    EncodeReport report;
+};
+
+Encoded encode(FileCode code, bool bom, std::string_view euc, Split* split) {
+    Encoded r;
+    Encoder e;
+    encoder_start(e, code, bom);
+    if (split == nullptr)
+        encode_block(e, euc, r.bytes);
+    else
+        in_blocks(euc, *split, [&](std::string_view b) { encode_block(e, b, r.bytes); });
+    encode_finish(e, r.bytes);
+    r.report = e.report;
+    return r;
+}
+
+void check_detection(std::string_view bytes, Split& split) {
+    bool bom = false;
+    FileCode whole = detect_code(bytes, &bom);
+    bool bom_again = false;
+    FUZZ_CHECK(detect_code(bytes, &bom_again) == whole && bom_again == bom);
+    CodeDetector d;
+    in_blocks(bytes, split, [&](std::string_view b) { detect_feed(d, b); });
+    FUZZ_CHECK(detect_result(d) == whole);
+    FUZZ_CHECK(d.bom == bom);
+    FUZZ_CHECK(d.fed == bytes.size());
+}
+
+// Writes euc in every code, whole and in blocks, and reads back what was
+// written without trouble.
+void check_encoders(std::string_view euc, Split& split) {
+    for (FileCode code : kCodes) {
+        for (bool bom : {false, true}) {
+            if (bom && code != FileCode::Utf8) continue;
+            Encoded whole = encode(code, bom, euc, nullptr);
+            Encoded parts = encode(code, bom, euc, &split);
+            FUZZ_CHECK(parts.bytes == whole.bytes);
+            FUZZ_CHECK(same(parts.report.unencodable, whole.report.unencodable));
+            if (code == FileCode::Euc) FUZZ_CHECK(whole.bytes == euc);
+            if (whole.report.unencodable.count != 0) continue;
+            // An escape in the text itself reads back as an escape of 7-bit
+            // JIS; the writer has always let it stand.
+            if (code == FileCode::Jis && euc.find('\x1b') != std::string_view::npos) continue;
+            Decoded back = decode(code, whole.bytes, nullptr);
+            FUZZ_CHECK(back.euc == euc);
+            FUZZ_CHECK(back.report.bom == bom);
+            FUZZ_CHECK(!back.report.substituted());
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Split split(hash(bytes));
+    check_detection(bytes, split);
+    for (FileCode code : kCodes) {
+        Decoded whole = decode(code, bytes, nullptr);
+        Decoded parts = decode(code, bytes, &split);
+        FUZZ_CHECK(parts.euc == whole.euc);
+        FUZZ_CHECK(same(parts.report, whole.report));
+        const DecodeReport& r = whole.report;
+        if (code == FileCode::Euc) FUZZ_CHECK(whole.euc == bytes);
+        if ((code == FileCode::Utf8 || code == FileCode::Sjis) && !r.substituted() &&
+            r.invalid.count == 0) {
+            Encoded back = encode(code, r.bom, whole.euc, nullptr);
+            FUZZ_CHECK(back.report.unencodable.count == 0);
+            FUZZ_CHECK(back.bytes == bytes);
+        }
+        if (code == FileCode::Jis) check_encoders(whole.euc, split);
+    }
+    // The input itself as the editor's text.
+    check_encoders(bytes, split);
+    return 0;
+}
