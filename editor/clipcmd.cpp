@@ -126,9 +126,9 @@ void paste_command() {
     // The cursor on the last character pasted.
     pos.cur_line = line;
     int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;
-    pos.cursor_col = static_cast<int16_t>(c < max_cols ? c : max_cols);
+    pos.cursor_col = static_cast<int16_t>(c < layout.max_cols ? c : layout.max_cols);
     fix_column(last_char_index(line_text(line)));
-    if (line > pos.top_line + last_row) pos.top_line = line - last_row;
+    if (line > pos.top_line + layout.last_row) pos.top_line = line - layout.last_row;
     if (pos.top_line > line || !is_text_line(pos.top_line)) pos.top_line = line;
     modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
     modes.mark_col = 0;

@@ -14,13 +14,7 @@
 #include "romaji.h"
 #include "startup.h"
 
-int last_row = 14;
-int status_y = 302;
-int prompt_y = 324;
-int result_y = 324;
-int half_width = 8;
-int full_width = 16;
-int max_cols = 80;
+ScreenLayout layout;
 
 char title_euc[16];
 char banner_euc[64];
@@ -28,13 +22,13 @@ char banner_euc[64];
 namespace {
 
 // One screen layout of "graphicstype".
-struct Layout {
+struct LayoutRow {
     char letter;
     int last_row;
     int status_y;
     int prompt_y;
 };
-constexpr Layout kLayouts[] = {
+constexpr LayoutRow kLayouts[] = {
     {'c', 6, 150, 170},   // CGA 640 x 200
     {'e', 20, 430, 450},  // EGA
     {'v', 20, 430, 450},  // VGA
@@ -63,9 +57,9 @@ void* strip_buffer() {
 // The "$" marker for a line longer than the screen or a piece of a longer
 // line of the file.
 void long_line_marker(int32_t line, int y) {
-    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(max_cols) ||
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(layout.max_cols) ||
         line_continues(line)) {
-        int x = (max_cols - 1) * half_width;
+        int x = (layout.max_cols - 1) * layout.half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");
     }
@@ -87,10 +81,7 @@ int pending_caret_row = 0;
 void display_reset() {
     pending_redraw = 0;
     pending_caret_row = 0;
-    set_layout('h');
-    half_width = 8;
-    full_width = 16;
-    max_cols = 80;
+    layout = ScreenLayout{};
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
@@ -116,14 +107,20 @@ void draw_requests() {
 }
 
 void set_layout(char letter) {
-    for (const Layout& l : kLayouts) {
+    for (const LayoutRow& l : kLayouts) {
         if (l.letter == letter) {
-            last_row = l.last_row;
-            status_y = l.status_y;
-            prompt_y = result_y = l.prompt_y;
+            layout.last_row = l.last_row;
+            layout.status_y = l.status_y;
+            layout.prompt_y = layout.result_y = l.prompt_y;
             return;
         }
     }
+}
+
+void set_char_width(int half) {
+    layout.half_width = half;
+    layout.full_width = 2 * half;
+    layout.max_cols = kScreenWidth / half;
 }
 
 void convert_titles() {
@@ -166,7 +163,7 @@ void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
 
 void redrawscreen() {
     int32_t line = pos.top_line;
-    for (int r = 0; r <= last_row; ++r) {
+    for (int r = 0; r <= layout.last_row; ++r) {
         int y = r * row_pitch;
         if (line == kHeadLine) {
             // After the last line was deleted the head stands on row 0: its
@@ -200,7 +197,7 @@ void scrolldown() {
         redrawscreen();
         return;
     }
-    for (int r = last_row - 1; r >= 0; --r) {
+    for (int r = layout.last_row - 1; r >= 0; --r) {
         getimage(0, r * row_pitch, getmaxx(), r * row_pitch + glyph_size - 1, buf);
         putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
     }
@@ -215,12 +212,12 @@ void scrollup(int32_t shown) {
         redrawscreen();
         return;
     }
-    for (int r = 0; r < last_row; ++r) {
+    for (int r = 0; r < layout.last_row; ++r) {
         getimage(0, r * row_pitch + row_pitch, getmaxx(),
                  r * row_pitch + row_pitch + glyph_size - 1, buf);
         putimage(0, r * row_pitch, buf, COPY_PUT);
     }
-    int y = last_row * row_pitch;
+    int y = layout.last_row * row_pitch;
     clearband(y);
     if (!is_text_line(shown)) {
         outtextxy(0, y, "~");
@@ -230,7 +227,7 @@ void scrollup(int32_t shown) {
 }
 
 void statusline() {
-    const int s = status_y;
+    const int s = layout.status_y;
     clearband(s);
     drawstring(0, s, title_euc);
     outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
@@ -243,6 +240,6 @@ void statusline() {
 }
 
 void enterlabel() {
-    outtextxy(0, prompt_y, "Enter:");
-    moveto(7 * half_width, prompt_y);
+    outtextxy(0, layout.prompt_y, "Enter:");
+    moveto(7 * layout.half_width, layout.prompt_y);
 }

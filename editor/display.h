@@ -10,6 +10,8 @@ constexpr int kCaretWidth = 720;   // width of the cleared caret band (the wides
 void display_reset();
 // Applies a "graphicstype" letter: c, e, v or h; any other is ignored.
 void set_layout(char letter);
+// Sets the width of a one-byte character and the widths derived from it.
+void set_char_width(int half);
 
 // Opens graphics (BGI directory from the environment); fatal on failure.
 void initscreen();

@@ -45,7 +45,7 @@ void open_line_command() {
     int old_row = modes.cmd_row;
     if (!open_line()) return;
     modes.insert_mode = 1;
-    if (old_row < last_row) {
+    if (old_row < layout.last_row) {
         modes.cmd_row = pos.cursor_row;
     } else {
         pos.top_line = pos.top_line + 1;
@@ -102,9 +102,9 @@ void put_line() {
 void put_line_command() {
     pos.cursor_row = modes.cmd_row;
     put_line();
-    if (pos.cursor_row > last_row) {
+    if (pos.cursor_row > layout.last_row) {
         pos.top_line = pos.top_line + 1;
-        pos.cursor_row = static_cast<int16_t>(last_row);
+        pos.cursor_row = static_cast<int16_t>(layout.last_row);
         request_redraw(kRedrawScreen);
     } else {
         request_redraw(kRedrawLine);

@@ -55,11 +55,7 @@ void setfontname() {
     }
 }
 
-void set_metrics() {
-    half_width = settings.fonthalfsize > 0 ? settings.fonthalfsize : 8;
-    full_width = 2 * half_width;
-    max_cols = kScreenWidth / half_width;
-}
+void set_metrics() { set_char_width(settings.fonthalfsize > 0 ? settings.fonthalfsize : 8); }
 
 int open_fonts(char* missing) {
     font1_fp = open_start_file(font_path, nullptr);
@@ -154,16 +150,16 @@ void drawchar(int x, int y, const char* s) {
 // A high byte followed by the NUL draws with the NUL as its cell byte (glyph
 // 380) and ends the string; nothing past the NUL is ever read.
 int drawstring(int x, int y, const char* s) {
-    for (int i = 0; s[i] != '\0' && i < max_cols; ++i) {
+    for (int i = 0; s[i] != '\0' && i < layout.max_cols; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if ((c & 0x80) == 0) {
             char one[2] = {static_cast<char>(c), '\0'};
             drawchar(x, y, one);
-            x += half_width;
+            x += layout.half_width;
         } else {
             unsigned char cell = static_cast<unsigned char>(s[i + 1]);
             drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
-            x += full_width;
+            x += layout.full_width;
             if (cell == 0) break;
             ++i;
         }
@@ -178,11 +174,11 @@ void erasecell(int x, int y) {
 
 void erasecells(int x, int y, int n) {
     if (n <= 0) return;
-    if (half_width > kGlyphSize) {
+    if (layout.half_width > kGlyphSize) {
         // Cells this far apart leave gaps that stay as they are.
-        for (int i = 0; i < n; ++i) erasecell(x + i * half_width, y);
+        for (int i = 0; i < n; ++i) erasecell(x + i * layout.half_width, y);
         return;
     }
     setfillstyle(SOLID_FILL, 0);
-    bar(x, y, x + (n - 1) * half_width + kGlyphSize - 1, y + kGlyphSize - 1);
+    bar(x, y, x + (n - 1) * layout.half_width + kGlyphSize - 1, y + kGlyphSize - 1);
 }

@@ -76,7 +76,7 @@ constexpr const char* kAbout[] = {
 
 void draw_summary(const SummaryLine* lines, int n) {
     for (int i = 0; i < n; ++i) {
-        if (lines[i].y >= kSummaryCutY && last_row <= kCgaLastRow) break;
+        if (lines[i].y >= kSummaryCutY && layout.last_row <= kCgaLastRow) break;
         outtextxy(0, lines[i].y, lines[i].text);
     }
 }
@@ -120,7 +120,7 @@ const char* split_master_line(char* line, char* name) {
 int helpmenu_draw(FILE* fp) {
     cleardevice();
     std::rewind(fp);
-    outtextxy(0, prompt_y, "Select Number from above:");
+    outtextxy(0, layout.prompt_y, "Select Number from above:");
     topic_count = 0;
     char line[kMasterLineBuf];
     while (topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
@@ -152,10 +152,10 @@ int help_name_ok(const char* name) {
 }
 
 void helpband() {
-    clearband(status_y);
-    drawstring(0, status_y, title_euc);
-    outtextxy(72, status_y, "HELP MODE");
-    outtextxy(200, status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
+    clearband(layout.status_y);
+    drawstring(0, layout.status_y, title_euc);
+    outtextxy(72, layout.status_y, "HELP MODE");
+    outtextxy(200, layout.status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
 }
 
 void helpscreen_draw() {
@@ -168,10 +168,10 @@ void helpscreen_draw() {
         draw_summary(kInsertSummary, sizeof kInsertSummary / sizeof kInsertSummary[0]);
     else
         draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
-    clearband(status_y);
-    drawstring(0, status_y, title_euc);
-    outtextxy(72, status_y, "HELP MODE");
-    outtextxy(220, status_y + 8, "Type \"h\" for more help, any other key to continue");
+    clearband(layout.status_y);
+    drawstring(0, layout.status_y, title_euc);
+    outtextxy(72, layout.status_y, "HELP MODE");
+    outtextxy(220, layout.status_y + 8, "Type \"h\" for more help, any other key to continue");
 }
 
 void helpscreen() {
@@ -184,13 +184,13 @@ void helpscreen() {
 void helpmenu() {
     FILE* fp = open_start_file(kMasterFile, nullptr);
     if (fp == nullptr) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
         return;
     }
     for (;;) {
         helpmenu_draw(fp);
-        moveto(kMenuAnswerX, prompt_y);
+        moveto(kMenuAnswerX, layout.prompt_y);
         char answer[kHelpAnswerMax + 1];
         promptline(kHelpAnswerMax, answer);
         if (answer[0] == 'q' || is_cancel(answer)) break;
@@ -215,7 +215,7 @@ int helptopic(const char* name) {
         fp = open_start_file(path, nullptr);
     }
     if (fp == nullptr) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         return prompt_notice("Help file not found. Sorry.");
     }
     // The reader and the bytes it keeps back belong to this file alone.
@@ -228,7 +228,7 @@ int helptopic(const char* name) {
         int more = reader.read_line_euc(line);
         if (!more && line[0] == '\0') break;
         drawstring(0, kTopicPitch * r, line);
-        if (r < last_row) {
+        if (r < layout.last_row) {
             ++r;
         } else {
             last_key = getkey_full();

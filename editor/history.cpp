@@ -26,10 +26,11 @@ void go_to_change(int32_t line, int32_t col) {
         if (line > last_line()) line = last_line();
         if (line < first_line()) line = first_line();
         pos.cur_line = line;
-        if (!is_text_line(pos.top_line) || line < pos.top_line || line > pos.top_line + last_row)
+        if (!is_text_line(pos.top_line) || line < pos.top_line ||
+            line > pos.top_line + layout.last_row)
             pos.top_line = line;
         modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
-        pos.cursor_col = static_cast<int16_t>(col < max_cols ? col : max_cols);
+        pos.cursor_col = static_cast<int16_t>(col < layout.max_cols ? col : layout.max_cols);
         fix_column(last_char_index(line_text(line)));
     }
     pos.modified = undo_at_saved() ? 0 : 1;

@@ -72,11 +72,11 @@ void create_store() {
 }
 
 void show_message(const char* text) {
-    clearband(prompt_y);
-    drawstring(0, prompt_y, text);
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, text);
     // The whole key: a scan code left over would run as the next command.
     getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
 }
 
 int edit_ok(EditStatus s, const char* mem_message) {

@@ -93,24 +93,24 @@ int drawn_width(const char* s) {
     int w = 0;
     for (int i = 0; s[i] != '\0'; ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0x80) != 0 && s[i + 1] != '\0') {
-            w += full_width;
+            w += layout.full_width;
             ++i;
         } else {
-            w += half_width;
+            w += layout.half_width;
         }
     }
     return w;
 }
 
 void chooser_caret(int sel) {
-    clearcaret(prompt_y + glyph_size);
-    outtextxy(sel < 0 ? kChooserQuestionX : page_x[sel], prompt_y + glyph_size, "^");
+    clearcaret(layout.prompt_y + glyph_size);
+    outtextxy(sel < 0 ? kChooserQuestionX : page_x[sel], layout.prompt_y + glyph_size, "^");
 }
 
 void chooser_page() {
-    clearband(prompt_y);
-    drawstring(0, prompt_y, cand_rec.key);
-    outtextxy(kChooserQuestionX, prompt_y, "?");
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, cand_rec.key);
+    outtextxy(kChooserQuestionX, layout.prompt_y, "?");
     int most = cand_rec.count - page_start;
     if (most > kChooserPage) most = kChooserPage;
     // As many candidates as fit on the line, and at least one.
@@ -122,7 +122,7 @@ void chooser_page() {
         int x = kChooserBaseX + kChooserColumnPx * c;
         if (i > 0 && x + drawn_width(cand_rec.cand[n]) > right) break;
         page_x[i] = x;
-        drawstring(page_x[i], prompt_y, cand_rec.cand[n]);
+        drawstring(page_x[i], layout.prompt_y, cand_rec.cand[n]);
         ++page_count;
         c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
     }
@@ -200,7 +200,7 @@ int choose_candidate() {
             break;
         }
     }
-    clearcaret(prompt_y + glyph_size);
+    clearcaret(layout.prompt_y + glyph_size);
     return result;
 }
 
@@ -239,7 +239,7 @@ int insert_euc(const char* s) {
     insert_text(s, 0);
     int moved = pos.cursor_col - before;
     if (moved <= 0) return 0;
-    pos.caret_x = static_cast<int16_t>(pos.caret_x + moved * half_width);
+    pos.caret_x = static_cast<int16_t>(pos.caret_x + moved * layout.half_width);
     return 1;
 }
 
@@ -254,8 +254,8 @@ int dictionary_lookup(const char* input, int* is_jis) {
     int key = lookup_key;
     if (!lookup_by_key(key, reading)) {
         // The message stays on the prompt line until the next input clears it.
-        clearband(prompt_y);
-        outtextxy(0, prompt_y, "Word not found ");
+        clearband(layout.prompt_y);
+        outtextxy(0, layout.prompt_y, "Word not found ");
         if (getkey_full() == 'q') leaveeditor();
         return 0;
     }

@@ -42,7 +42,7 @@ int cur_last() { return last_char_index(cur_text()); }
 
 void move_right() {
     int last = cur_last();
-    if (pos.cursor_col < last && pos.cursor_col < max_cols)
+    if (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
         pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
 }
 
@@ -58,7 +58,7 @@ void line_begin() { pos.cursor_col = 0; }
 void line_end_key() {
     int last = cur_last();
     pos.cursor_col = 0;
-    while (pos.cursor_col < last && pos.cursor_col < max_cols)
+    while (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
         pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
 }
 
@@ -80,7 +80,7 @@ void line_down() {
     clearcaret(caret_y(modes.cmd_row));
     modes.mark_col = 0;
     if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
-    if (modes.cmd_row < last_row) {
+    if (modes.cmd_row < layout.last_row) {
         ++modes.cmd_row;
     } else {
         // The line after the bottom row is the one scrolled in.
@@ -96,7 +96,7 @@ void line_down() {
 void page_up() {
     int32_t p = pos.top_line;
     if (is_text_line(p))
-        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
+        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
     pos.cur_line = pos.top_line = p;
     home_request = redraw_request = 1;
 }
@@ -105,7 +105,7 @@ void page_down() {
     pos.cur_line = pos.top_line;
     if (!is_text_line(pos.top_line) || pos.top_line == last_line()) return;
     int32_t p = pos.top_line;
-    for (int i = 0; i < last_row && p != last_line(); ++i) ++p;
+    for (int i = 0; i < layout.last_row && p != last_line(); ++i) ++p;
     pos.cur_line = pos.top_line = p;
     home_request = redraw_request = 1;
 }
@@ -154,7 +154,7 @@ constexpr OwnKey kOwnKeys[] = {
 
 // Draws the cursor-mode caret(s) after a command.
 void draw_cursor_carets() {
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
     drawcaret(pos.caret_x, pos.cursor_row);
     const char* t = cur_text();
     if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
@@ -209,13 +209,13 @@ void fix_column(int last) {
     int off = 0;
     while (off < last && off < pos.cursor_col) off += forward_width(t, off);
     pos.cursor_col = static_cast<int16_t>(off);
-    pos.caret_x = static_cast<int16_t>(off * half_width);
+    pos.caret_x = static_cast<int16_t>(off * layout.half_width);
 }
 
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
-        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
+        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
         pos.cur_line = pos.top_line = p;
         pos.cursor_row = 0;
     }
@@ -258,7 +258,7 @@ void run_command_key(int key) {
 
 void cursor_mode() {
     modes.cmd_row = pos.cursor_row;
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
     clearcaret(caret_y(modes.cmd_row));
     drawcaret(pos.caret_x, modes.cmd_row);
     while (!modes.insert_mode) {
@@ -309,7 +309,7 @@ void main_loop_step() {
     } else {
         redrawline();
         clearcaret(caret_y(pos.cursor_row));
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
     }
     drawcaret(pos.caret_x, pos.cursor_row);
     enterlabel();
@@ -320,7 +320,7 @@ void main_loop_step() {
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
             pos.cursor_col -= backward_width(t, pos.cursor_col);
         modes.insert_mode = 0;
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         statusline();
         return;
     }
@@ -336,7 +336,7 @@ void main_loop_step() {
         }
         statusline();
         insert_text(converted, two_byte);
-        pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+        pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
     }
     if (end_key == kScanF5) {
         end_key = 0;
@@ -345,11 +345,11 @@ void main_loop_step() {
         clearcaret(caret_y(pos.cursor_row));
         pos.caret_x = 0;
         redraw_pending = 1;
-        if (pos.cursor_row >= last_row && pos.top_line != end_line()) {
+        if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
             pos.top_line = pos.top_line + 1;
             --pos.cursor_row;
         }
-        while (pos.cursor_row > last_row && pos.top_line != end_line()) {
+        while (pos.cursor_row > layout.last_row && pos.top_line != end_line()) {
             pos.top_line = pos.top_line + 1;
             --pos.cursor_row;
         }
@@ -395,11 +395,11 @@ void help_command() {
 
 void ask_and_leave() {
     if (!pos.modified) leaveeditor();
-    outtextxy(0, prompt_y, "File Modified. Leave anyways? ");
-    moveto(240, prompt_y);
+    outtextxy(0, layout.prompt_y, "File Modified. Leave anyways? ");
+    moveto(240, layout.prompt_y);
     int k = getkey_full();
     if (k == 'y' || k == 'Y') leaveeditor();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
 }
 
 void write_and_leave() {
@@ -414,7 +414,7 @@ void write_file_ask_command() {
 }
 
 void memory_usage() {
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     char msg[64];
     std::snprintf(msg, sizeof msg, "Memory left is %lu bytes", coreleft());
     prompt_notice(msg);

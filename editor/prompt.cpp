@@ -102,9 +102,9 @@ int getkey_full() {
 bool is_cancel(const char* answer) { return answer[0] == kEsc && answer[1] == '\0'; }
 
 int prompt_notice(const char* text) {
-    outtextxy(0, prompt_y, text);
+    outtextxy(0, layout.prompt_y, text);
     int k = getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     return k;
 }
 
@@ -112,7 +112,7 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
     char buf[kPromptMax + 1];
-    const int start = getx() + half_width;
+    const int start = getx() + layout.half_width;
     const int y = gety();
     moveto(start, y);
     int n = 0;
@@ -164,7 +164,7 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
                             std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
-                            outtextxy(start + i * half_width, y, one);
+                            outtextxy(start + i * layout.half_width, y, one);
                         }
                     }
                     break;
@@ -183,13 +183,13 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
         if (key == kBackspace) {
             if (n > 0) {
                 --n;
-                erasecell(start + n * half_width, y);
+                erasecell(start + n * layout.half_width, y);
             }
             continue;
         }
         if (n >= maxlen) continue;  // a full field refuses the key
         char one[2] = {static_cast<char>(key), '\0'};
-        outtextxy(start + n * half_width, y, one);
+        outtextxy(start + n * layout.half_width, y, one);
         buf[n++] = static_cast<char>(key);
     }
     buf[n] = '\0';

@@ -53,12 +53,12 @@ void search_note_change(const Change&, int32_t at, int32_t count) {
 }
 
 void gotoline() {
-    outtextxy(0, prompt_y, "Goto Line: ");
-    moveto(kAnswerX, prompt_y);
+    outtextxy(0, layout.prompt_y, "Goto Line: ");
+    moveto(kAnswerX, layout.prompt_y);
     char answer[kGotoAnswerMax + 1];
     promptline(kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     if (text_empty()) return;
     int32_t l = first_line();
     if (n >= store_lines()) {
@@ -81,12 +81,13 @@ int append_search_piece(const char* piece) {
 int searchinput(int direction) {
     search.search_text[0] = '\0';
     for (;;) {
-        outtextxy(0, prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
-        if (search.search_text[0] != '\0') drawstring(kSearchTextX, prompt_y, search.search_text);
-        moveto(kAnswerX, prompt_y);
+        outtextxy(0, layout.prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
+        if (search.search_text[0] != '\0')
+            drawstring(kSearchTextX, layout.prompt_y, search.search_text);
+        moveto(kAnswerX, layout.prompt_y);
         char answer[kSearchAnswerMax + 1];
         promptline(kSearchAnswerMax, answer);
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         if (is_cancel(answer)) return findnext(direction);
 
         char piece[kPieceBuf];

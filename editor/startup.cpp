@@ -300,7 +300,7 @@ void kobri_start(int argc, char** argv) {
     cleardevice();  // 15
     redrawscreen();
     if (!start_message.empty())
-        drawstring(0, prompt_y, start_message.c_str());
+        drawstring(0, layout.prompt_y, start_message.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
 }

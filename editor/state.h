@@ -59,13 +59,16 @@ extern Modes modes;
 // Screen layout (display.cpp).
 constexpr int glyph_size = 16;
 constexpr int row_pitch = glyph_size + 4;
-extern int last_row;
-extern int status_y;
-extern int prompt_y;
-extern int result_y;
-extern int half_width;
-extern int full_width;
-extern int max_cols;
+struct ScreenLayout {
+    int last_row = 14;  // the last text row
+    int status_y = 302;
+    int prompt_y = 324;
+    int result_y = 324;
+    int half_width = 8;  // width of a one-byte character
+    int full_width = 16;
+    int max_cols = 80;  // one-byte characters on a row
+};
+extern ScreenLayout layout;
 
 // Prompt line (prompt.cpp).
 extern int end_key;

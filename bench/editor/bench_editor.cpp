@@ -267,7 +267,7 @@ double time_redraw() {
     convert_titles();
     Init_SJIS();
     create_store();
-    for (int r = 0; r <= last_row; ++r) {
+    for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
         for (int c = 0; c < 40; ++c) {
             int code =
@@ -304,7 +304,8 @@ int main() {
     for (size_t size : kSizes) measure(dir, size);
     measure_empty_lines(dir);
     double redraw = time_redraw();
-    std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", last_row + 1, redraw * 1000.0);
+    std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", layout.last_row + 1,
+                redraw * 1000.0);
     run("rm -rf '" + dir + "'");
     return 0;
 }

@@ -88,7 +88,7 @@ TEST_F(ClipboardKeys, Pastes) {
         press(c.keys);
         EXPECT_EQ(lines(), c.after) << c.name;
         if (c.message != nullptr) {
-            EXPECT_TRUE(text_at(0, prompt_y, c.message)) << c.name;
+            EXPECT_TRUE(text_at(0, layout.prompt_y, c.message)) << c.name;
             EXPECT_EQ(undo_count(), 0u) << c.name;
         } else {
             // One step takes the whole paste back.

@@ -268,7 +268,8 @@ TEST_F(DictFileTest, ReverseTableRecords) {
     EXPECT_EQ(getrecord(10), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
+    EXPECT_TRUE(
+        s.text_at(0, layout.prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(English, Skeleton) {
         pos.caret_x = 0;
         lookup(c.input, kScanAltD, c.script);
         EXPECT_EQ(line0(), c.want);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
         if (!c.want.empty()) {
             EXPECT_EQ(input.input_mode, 1);  // ascii for the meanings
         }

@@ -247,7 +247,7 @@ TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
     EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't open "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Can't open "));
 }
 
 TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
@@ -286,7 +286,8 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
     Shot s;
     ASSERT_TRUE(s.load(dir.file("full.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
+    EXPECT_TRUE(
+        s.text_at(0, layout.prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
 }
 
 TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
@@ -305,7 +306,7 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     EXPECT_EQ(lines().size(), 4u);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("cant.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open file "));
 }
 
 TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
@@ -334,7 +335,7 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open output file "));
 }
 
 }  // namespace
@@ -380,7 +381,7 @@ TEST_F(CodesTest, EachCodeIsFoundShownAndSavedAsItWas) {
         start(c.args);
         EXPECT_EQ(::settings.file_code, c.want);
         EXPECT_EQ(lines()[0], "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA");
-        EXPECT_TRUE(text_at(170, status_y, c.label));
+        EXPECT_TRUE(text_at(170, layout.status_y, c.label));
         press("x<Alt-w>#");
         // x took the first character; the rest comes back byte for byte (JIS:
         // the same text as iconv reads it, its escapes being the editor's).
@@ -410,7 +411,7 @@ TEST_F(CodesTest, F6AndAltCStepTheCode) {
     EXPECT_EQ(::settings.file_code, JIS);
     press("<Alt-c><F6>#");  // from UTF8 F6 goes to EUC
     EXPECT_EQ(::settings.file_code, EUC);
-    EXPECT_TRUE(text_at(170, status_y, "EUC"));
+    EXPECT_TRUE(text_at(170, layout.status_y, "EUC"));
 }
 
 // A character with no JIS X 0208 form makes the text view-only: every save
@@ -420,7 +421,7 @@ TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
     write_file(dir.file("doc.txt"), text);
     start({"doc.txt"}, "");
     EXPECT_EQ(lines()[1], std::string("smile ") + kGetaEuc);
-    EXPECT_TRUE(text_at(0, prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
     const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
     for (const char* keys : saves) {
         SCOPED_TRACE(keys);

@@ -58,8 +58,8 @@ TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
     EXPECT_EQ(pos.cursor_col, 505);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Line too long"));
-    EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));  // cleared after the key
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Line too long"));
+    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));  // cleared after the key
 }
 
 TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
@@ -80,7 +80,7 @@ TEST_F(LineStoreTest, FailedAllocationsChangeNothing) {
     EXPECT_EQ(pos.cursor_col, 3);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("alloc.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "alloc() is unable to find memory!"));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
 
     store_fail_after(-1);
 }

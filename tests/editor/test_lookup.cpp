@@ -74,7 +74,7 @@ TEST_F(Lookup, ChooserPicks) {
         int r = lookup(c.input, kScanF2, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(r, c.want.empty() ? 0 : 1);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -86,11 +86,11 @@ TEST_F(Lookup, ChooserScreen) {
     ASSERT_EQ(main_dict_lookup(euc("さ").c_str()), 1);
     keys("<Right><Enter>");
     EXPECT_EQ(choose_candidate(), 1);
-    EXPECT_TRUE(text_at_pixels(144, prompt_y, "?"));
+    EXPECT_TRUE(text_at_pixels(144, layout.prompt_y, "?"));
     for (int i = 0; i < 16; ++i)
-        EXPECT_TRUE(text_at_pixels(168 + 24 * i, prompt_y, std::string(1, char('a' + i))));
-    EXPECT_FALSE(text_at_pixels(168 + 24 * 16, prompt_y, "q"));
-    EXPECT_EQ(lit(0, prompt_y + 16, 640, prompt_y + 36), 0);
+        EXPECT_TRUE(text_at_pixels(168 + 24 * i, layout.prompt_y, std::string(1, char('a' + i))));
+    EXPECT_FALSE(text_at_pixels(168 + 24 * 16, layout.prompt_y, "q"));
+    EXPECT_EQ(lit(0, layout.prompt_y + 16, 640, layout.prompt_y + 36), 0);
 }
 
 TEST_F(Lookup, NotFound) {
@@ -101,7 +101,7 @@ TEST_F(Lookup, NotFound) {
     EXPECT_EQ(next_key(), '!');
 
     EXPECT_EQ(lookup("nai", kScanF2, "x!"), 0);
-    EXPECT_TRUE(text_at_pixels(0, prompt_y, "Word not found "));
+    EXPECT_TRUE(text_at_pixels(0, layout.prompt_y, "Word not found "));
     EXPECT_EQ(next_key(), '!');
     int status = -1;
     try {
@@ -130,10 +130,10 @@ TEST_F(Lookup, PersonalDictionary) {
         SCOPED_TRACE(c.input);
         settings.use_mydict = c.mydict;
         one_line();
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         lookup(c.input, c.scan, c.script);
         EXPECT_EQ(line0(), c.want);
-        EXPECT_EQ(text_at_pixels(0, prompt_y, "Word not found "), c.want.empty());
+        EXPECT_EQ(text_at_pixels(0, layout.prompt_y, "Word not found "), c.want.empty());
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -203,7 +203,7 @@ TEST_F(Lookup, InsertModeHandOff) {
     keys("kanji<F2><Right><Enter>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
-    EXPECT_EQ(pos.caret_x, 4 * half_width);
+    EXPECT_EQ(pos.caret_x, 4 * layout.half_width);
     EXPECT_EQ(lookup_pending, 0);
     EXPECT_EQ(next_key(), '!');
     keys(std::string(30, 'a') + "<F2>!");

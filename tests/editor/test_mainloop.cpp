@@ -48,7 +48,7 @@ TEST_F(MainLoopTest, CursorMovements) {
         EXPECT_EQ(pos.cursor_col, c.col) << c.keys;
         EXPECT_EQ(pos.cursor_row, c.row) << c.keys;
         EXPECT_EQ(line_index(pos.top_line), c.top) << c.keys;
-        EXPECT_EQ(pos.caret_x, pos.cursor_col * half_width) << c.keys;
+        EXPECT_EQ(pos.caret_x, pos.cursor_col * layout.half_width) << c.keys;
         closegraph();
     }
 }

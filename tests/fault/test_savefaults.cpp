@@ -219,11 +219,11 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         }
         Shot s;
         ASSERT_TRUE(s.load(dir.file("msg.png")));
-        EXPECT_TRUE(s.text_at(0, prompt_y, c.message));
+        EXPECT_TRUE(s.text_at(0, layout.prompt_y, c.message));
         // F9 asks before leaving a pos.modified text; n stays.
         press("<F9><Shot:" + dir.file("ask.png") + ">n#");
         ASSERT_TRUE(s.load(dir.file("ask.png")));
-        EXPECT_TRUE(s.text_at(0, prompt_y, "File Modified. Leave anyways? "));
+        EXPECT_TRUE(s.text_at(0, layout.prompt_y, "File Modified. Leave anyways? "));
 
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
         closegraph();
