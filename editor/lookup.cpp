@@ -251,7 +251,7 @@ int dictionary_lookup(const char* input, int* is_jis) {
         return 0;
     }
     statusline();
-    int key = lookup_key;
+    int key = prompt_in.lookup_key;
     if (!lookup_by_key(key, reading)) {
         // The message stays on the prompt line until the next input clears it.
         clearband(layout.prompt_y);
@@ -297,7 +297,9 @@ int lookup_for_search(const char* input, char* out, int outsize) {
         return 0;
     }
     statusline();
-    int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
+    int key = prompt_in.lookup_key == kScanAltO || prompt_in.lookup_key == kScanAltE
+                  ? prompt_in.lookup_key
+                  : kScanF2;
     char reading[kReadingBuf];
     bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;

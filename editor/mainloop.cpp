@@ -295,7 +295,7 @@ void main_loop_step() {
     char input[kPromptMax + 1] = {};
     char converted[kPromptMax + 1] = {};
     int two_byte = 0;
-    end_key = 0;
+    clear_end_key();
     // What the last key's insert-mode work asked for (a new line's screen).
     draw_requests();
     if (!modes.insert_mode) {
@@ -324,8 +324,7 @@ void main_loop_step() {
         statusline();
         return;
     }
-    if (lookup_pending) {
-        lookup_pending = 0;
+    if (take_lookup()) {
         if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }
@@ -338,8 +337,8 @@ void main_loop_step() {
         insert_text(converted, two_byte);
         pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
     }
-    if (end_key == kScanF5) {
-        end_key = 0;
+    if (prompt_in.end_key == kScanF5) {
+        clear_end_key();
         clearcaret(caret_y(pos.cursor_row));
         if (!open_line()) return;
         clearcaret(caret_y(pos.cursor_row));

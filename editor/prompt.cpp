@@ -13,10 +13,10 @@
 #include "linestore.h"
 #include "romaji.h"
 
-int end_key = 0;
-int lookup_pending = 0;
-int lookup_key = 0;
-char recall_text[kPromptMax + 1];
+namespace {
+PromptInput input_rec;
+}  // namespace
+const PromptInput& prompt_in = input_rec;
 
 namespace {
 
@@ -56,27 +56,23 @@ void save_and_leave() {
 
 }  // namespace
 
-namespace {
+void prompt_reset() { input_rec = PromptInput{}; }
 
-// A whole key given back by unget_key, as the bytes getkey gives for it.
-int pushed[2];
-int pushed_count = 0;
+void clear_end_key() { input_rec.end_key = 0; }
 
-}  // namespace
-
-void prompt_reset() {
-    recall_text[0] = '\0';
-    end_key = 0;
-    lookup_pending = 0;
-    lookup_key = 0;
-    pushed_count = 0;
+bool take_lookup() {
+    bool was = input_rec.lookup_pending != 0;
+    input_rec.lookup_pending = 0;
+    return was;
 }
 
+void set_lookup_key(int scan) { input_rec.lookup_key = scan; }
+
 int getkey() {
-    if (pushed_count > 0) {
-        int k = pushed[0];
-        pushed[0] = pushed[1];
-        --pushed_count;
+    if (input_rec.pushed_count > 0) {
+        int k = input_rec.pushed[0];
+        input_rec.pushed[0] = input_rec.pushed[1];
+        --input_rec.pushed_count;
         return k;
     }
     return getch();
@@ -84,12 +80,12 @@ int getkey() {
 
 void unget_key(int key) {
     if (key >= kExt) {
-        pushed[0] = 0;
-        pushed[1] = key - kExt;
-        pushed_count = 2;
+        input_rec.pushed[0] = 0;
+        input_rec.pushed[1] = key - kExt;
+        input_rec.pushed_count = 2;
     } else {
-        pushed[0] = key;
-        pushed_count = 1;
+        input_rec.pushed[0] = key;
+        input_rec.pushed_count = 1;
     }
 }
 
@@ -126,14 +122,14 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
             if (n >= maxlen && !refuse_when_full) break;  // a full field: the whole key is lost
             const ExtKey* ext = find_ext(scan);
             if (ext == nullptr) {
-                end_key = scan;
+                input_rec.end_key = scan;
                 how = End::Extended;
                 break;
             }
             if (ext->act == Act::Lookup || ext->act == Act::LookupAltD) {
-                lookup_pending = 1;
-                lookup_key = scan;
-                end_key = scan;
+                input_rec.lookup_pending = 1;
+                input_rec.lookup_key = scan;
+                input_rec.end_key = scan;
                 how = End::Lookup;
                 break;
             }
@@ -158,10 +154,11 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
                     statusline();
                     break;
                 case Act::Recall:
-                    if (recall_text[0] != '\0') {
+                    if (input_rec.recall_text[0] != '\0') {
                         erasecells(start, y, n);
-                        n = static_cast<int>(bounded_copy(
-                            std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
+                        n = static_cast<int>(
+                            bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1),
+                                         input_rec.recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
                             outtextxy(start + i * layout.half_width, y, one);
@@ -194,7 +191,7 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
     }
     buf[n] = '\0';
     if (how == End::Cancel) {
-        recall_text[0] = '\0';
+        input_rec.recall_text[0] = '\0';
         bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), "\x1b");
         return;
     }
@@ -206,6 +203,6 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
             buf[0] = '\0';
         }
     }
-    bounded_copy(recall_text, buf);
+    bounded_copy(input_rec.recall_text, buf);
     bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);
 }

@@ -93,8 +93,7 @@ int searchinput(int direction) {
         char piece[kPieceBuf];
         piece[0] = '\0';
         int japanese = 0;
-        if (lookup_pending) {
-            lookup_pending = 0;
+        if (take_lookup()) {
             if (std::strlen(answer) > static_cast<size_t>(kLookupInputMax)) continue;
             // The word chosen from the dictionary, or the reading converted so
             // far; either is EUC-JP already (an okurigana letter stays ASCII).

@@ -71,9 +71,15 @@ struct ScreenLayout {
 extern ScreenLayout layout;
 
 // Prompt line (prompt.cpp).
-extern int end_key;
-extern int lookup_pending;
-extern int lookup_key;
+struct PromptInput {
+    int end_key = 0;         // scan code of the extended key that ended the last line, or 0
+    int lookup_pending = 0;  // the last line ended with a look-up key (take_lookup)
+    int lookup_key = 0;      // that key's scan code
+    char recall_text[kPromptMax + 1] = {};  // the last text promptline returned; F4 recalls it
+    int pushed[2] = {};  // a whole key given back by unget_key, as the bytes getkey gives for it
+    int pushed_count = 0;
+};
+extern const PromptInput& prompt_in;
 
 // Files (files.cpp).
 extern FILE* text_fp;

@@ -173,7 +173,7 @@ TEST_F(Lookup, CompoundGuess) {
 
 TEST_F(Lookup, ForSearch) {
     char out[128];
-    lookup_key = kScanF2;
+    set_lookup_key(kScanF2);
     keys("<Right><Right><Enter>!");
     EXPECT_EQ(lookup_for_search("kanji", out, sizeof out), 1);
     EXPECT_EQ(std::string(out), euc("感じ"));
@@ -184,7 +184,7 @@ TEST_F(Lookup, ForSearch) {
     EXPECT_EQ(std::string(out), euc("なな") + "x");
     EXPECT_EQ(next_key(), '!');
     // ALT-d and ALT-g act like F2.
-    lookup_key = kScanAltG;
+    set_lookup_key(kScanAltG);
     keys("!");
     EXPECT_EQ(lookup_for_search("ai", out, sizeof out), 1);
     EXPECT_EQ(std::string(out), euc("愛"));
@@ -204,7 +204,7 @@ TEST_F(Lookup, InsertModeHandOff) {
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
     EXPECT_EQ(pos.caret_x, 4 * layout.half_width);
-    EXPECT_EQ(lookup_pending, 0);
+    EXPECT_EQ(prompt_in.lookup_pending, 0);
     EXPECT_EQ(next_key(), '!');
     keys(std::string(30, 'a') + "<F2>!");
     main_loop_step();

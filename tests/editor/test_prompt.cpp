@@ -11,7 +11,9 @@ class PromptTest : public EditorTest {
         keys(script);
         moveto(0, layout.prompt_y);
         std::vector<char> out(static_cast<size_t>(maxlen) + 1);
-        end_key = lookup_pending = lookup_key = 0;
+        clear_end_key();
+        take_lookup();
+        set_lookup_key(0);
         promptline(maxlen, out.data());
         return out.data();
     }
@@ -43,10 +45,10 @@ TEST_F(PromptTest, InputsAndHowTheyEnd) {
     for (const Case& c : cases) {
         set_input_mode(c.mode);
         EXPECT_EQ(ask(c.script, c.maxlen), c.result) << c.script;
-        EXPECT_EQ(end_key, c.end) << c.script;
-        EXPECT_EQ(lookup_pending, c.lookup) << c.script;
+        EXPECT_EQ(prompt_in.end_key, c.end) << c.script;
+        EXPECT_EQ(prompt_in.lookup_pending, c.lookup) << c.script;
         if (c.lookup) {
-            EXPECT_EQ(lookup_key, c.end);
+            EXPECT_EQ(prompt_in.lookup_key, c.end);
         }
     }
 }
@@ -84,7 +86,7 @@ TEST_F(PromptTest, TheKeyAfterAFullFieldIsLostWhole) {
     char out[6];
     promptline(5, out);
     EXPECT_STREQ(out, "12345");
-    EXPECT_EQ(lookup_pending, 0);
+    EXPECT_EQ(prompt_in.lookup_pending, 0);
     // The F2's scan code was not left over as a typed character.
     promptline(5, out);
     EXPECT_STREQ(out, "6");
