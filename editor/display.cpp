@@ -14,7 +14,10 @@
 #include "romaji.h"
 #include "startup.h"
 
-ScreenLayout layout;
+namespace {
+ScreenLayout layout_rec;
+}  // namespace
+const ScreenLayout& layout = layout_rec;
 
 char title_euc[16];
 char banner_euc[64];
@@ -81,7 +84,7 @@ int pending_caret_row = 0;
 void display_reset() {
     pending_redraw = 0;
     pending_caret_row = 0;
-    layout = ScreenLayout{};
+    layout_rec = ScreenLayout{};
     std::free(strip_buf);
     strip_buf = nullptr;
     strip_size = 0;
@@ -109,18 +112,18 @@ void draw_requests() {
 void set_layout(char letter) {
     for (const LayoutRow& l : kLayouts) {
         if (l.letter == letter) {
-            layout.last_row = l.last_row;
-            layout.status_y = l.status_y;
-            layout.prompt_y = layout.result_y = l.prompt_y;
+            layout_rec.last_row = l.last_row;
+            layout_rec.status_y = l.status_y;
+            layout_rec.prompt_y = layout_rec.result_y = l.prompt_y;
             return;
         }
     }
 }
 
 void set_char_width(int half) {
-    layout.half_width = half;
-    layout.full_width = 2 * half;
-    layout.max_cols = kScreenWidth / half;
+    layout_rec.half_width = half;
+    layout_rec.full_width = 2 * half;
+    layout_rec.max_cols = kScreenWidth / half;
 }
 
 void convert_titles() {

@@ -190,8 +190,8 @@ void read_file_command() {
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    pos.modified = 1;
-    if (was_empty) pos.cur_line = pos.top_line = first_line();
+    set_modified(1);
+    if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
 
@@ -245,7 +245,7 @@ int write_text(int ask) {
         report_write_error(target, reason);
         return 0;
     }
-    pos.modified = 0;
+    set_modified(0);
     last_written = target;
     return 1;
 }

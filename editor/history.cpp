@@ -20,20 +20,21 @@ namespace {
 void go_to_change(int32_t line, int32_t col) {
     modes.mark_col = 0;
     if (text_empty()) {
-        pos.cur_line = pos.top_line = end_line();
-        modes.cmd_row = pos.cursor_col = 0;
+        set_cur_and_top(end_line());
+        modes.cmd_row = 0;
+        set_cursor_col(0);
     } else {
         if (line > last_line()) line = last_line();
         if (line < first_line()) line = first_line();
-        pos.cur_line = line;
+        set_cur_line(line);
         if (!is_text_line(pos.top_line) || line < pos.top_line ||
             line > pos.top_line + layout.last_row)
-            pos.top_line = line;
+            set_top_line(line);
         modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
-        pos.cursor_col = static_cast<int16_t>(col < layout.max_cols ? col : layout.max_cols);
+        set_cursor_col(col < layout.max_cols ? col : layout.max_cols);
         fix_column(last_char_index(line_text(line)));
     }
-    pos.modified = undo_at_saved() ? 0 : 1;
+    set_modified(undo_at_saved() ? 0 : 1);
     redraw_request = 1;
 }
 

@@ -239,7 +239,7 @@ int insert_euc(const char* s) {
     insert_text(s, 0);
     int moved = pos.cursor_col - before;
     if (moved <= 0) return 0;
-    pos.caret_x = static_cast<int16_t>(pos.caret_x + moved * layout.half_width);
+    set_caret_x(pos.caret_x + moved * layout.half_width);
     return 1;
 }
 

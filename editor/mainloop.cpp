@@ -43,23 +43,23 @@ int cur_last() { return last_char_index(cur_text()); }
 void move_right() {
     int last = cur_last();
     if (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
-        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
+        set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
 }
 
 void move_left() {
     if (pos.cursor_col < 1)
-        pos.cursor_col = 0;
+        set_cursor_col(0);
     else
-        pos.cursor_col -= backward_width(cur_text(), pos.cursor_col);
+        set_cursor_col(pos.cursor_col - backward_width(cur_text(), pos.cursor_col));
 }
 
-void line_begin() { pos.cursor_col = 0; }
+void line_begin() { set_cursor_col(0); }
 
 void line_end_key() {
     int last = cur_last();
-    pos.cursor_col = 0;
+    set_cursor_col(0);
     while (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
-        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
+        set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
 }
 
 void line_up() {
@@ -69,10 +69,10 @@ void line_up() {
     if (modes.cmd_row > 0) {
         --modes.cmd_row;
     } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
-        pos.top_line = pos.top_line - 1;
+        set_top_line(pos.top_line - 1);
         scrolldown();
     }
-    pos.cur_line = pos.cur_line - 1;
+    set_cur_line(pos.cur_line - 1);
     fix_column(cur_last());
 }
 
@@ -85,11 +85,11 @@ void line_down() {
     } else {
         // The line after the bottom row is the one scrolled in.
         if (pos.top_line < end_line()) {
-            pos.top_line = pos.top_line + 1;
+            set_top_line(pos.top_line + 1);
             scrollup(pos.cur_line + 1);
         }
     }
-    pos.cur_line = pos.cur_line + 1;
+    set_cur_line(pos.cur_line + 1);
     fix_column(cur_last());
 }
 
@@ -97,23 +97,25 @@ void page_up() {
     int32_t p = pos.top_line;
     if (is_text_line(p))
         for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
-    pos.cur_line = pos.top_line = p;
+    set_cur_and_top(p);
     home_request = redraw_request = 1;
 }
 
 void page_down() {
-    pos.cur_line = pos.top_line;
+    set_cur_line(pos.top_line);
     if (!is_text_line(pos.top_line) || pos.top_line == last_line()) return;
     int32_t p = pos.top_line;
     for (int i = 0; i < layout.last_row && p != last_line(); ++i) ++p;
-    pos.cur_line = pos.top_line = p;
+    set_cur_and_top(p);
     home_request = redraw_request = 1;
 }
 
 void first_page() {
-    pos.cur_line = pos.top_line = first_line();
+    set_cur_and_top(first_line());
     modes.mark_col = 0;
-    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
+    modes.cmd_row = 0;
+    set_cursor_col(0);
+    set_caret_x(0);
     redraw_request = 1;
 }
 
@@ -154,7 +156,7 @@ constexpr OwnKey kOwnKeys[] = {
 
 // Draws the cursor-mode caret(s) after a command.
 void draw_cursor_carets() {
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
+    set_caret_x(pos.cursor_col * layout.half_width);
     drawcaret(pos.caret_x, pos.cursor_row);
     const char* t = cur_text();
     if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
@@ -208,19 +210,21 @@ void fix_column(int last) {
     const char* t = cur_text();
     int off = 0;
     while (off < last && off < pos.cursor_col) off += forward_width(t, off);
-    pos.cursor_col = static_cast<int16_t>(off);
-    pos.caret_x = static_cast<int16_t>(off * layout.half_width);
+    set_cursor_col(off);
+    set_caret_x(off * layout.half_width);
 }
 
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
         for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
-        pos.cur_line = pos.top_line = p;
-        pos.cursor_row = 0;
+        set_cur_and_top(p);
+        set_cursor_row(0);
     }
     modes.mark_col = 0;
-    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
+    modes.cmd_row = 0;
+    set_cursor_col(0);
+    set_caret_x(0);
     redraw_request = 1;
 }
 
@@ -258,7 +262,7 @@ void run_command_key(int key) {
 
 void cursor_mode() {
     modes.cmd_row = pos.cursor_row;
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
+    set_caret_x(pos.cursor_col * layout.half_width);
     clearcaret(caret_y(modes.cmd_row));
     drawcaret(pos.caret_x, modes.cmd_row);
     while (!modes.insert_mode) {
@@ -274,10 +278,10 @@ void after_command() {
         home_request = 0;
         modes.mark_col = 0;
         modes.cmd_row = 0;
-        pos.cursor_col = 0;
-        pos.caret_x = 0;
+        set_cursor_col(0);
+        set_caret_x(0);
     }
-    pos.cursor_row = modes.cmd_row;
+    set_cursor_row(modes.cmd_row);
     if (redraw_request) {
         cleardevice();
         redrawscreen();
@@ -318,7 +322,7 @@ void main_loop_step() {
     if (is_cancel(input)) {
         const char* t = cur_text();
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
-            pos.cursor_col -= backward_width(t, pos.cursor_col);
+            set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
         modes.insert_mode = 0;
         clearband(layout.prompt_y);
         statusline();
@@ -335,41 +339,42 @@ void main_loop_step() {
         }
         statusline();
         insert_text(converted, two_byte);
-        pos.caret_x = static_cast<int16_t>(pos.cursor_col * layout.half_width);
+        set_caret_x(pos.cursor_col * layout.half_width);
     }
     if (prompt_in.end_key == kScanF5) {
         clear_end_key();
         clearcaret(caret_y(pos.cursor_row));
         if (!open_line()) return;
         clearcaret(caret_y(pos.cursor_row));
-        pos.caret_x = 0;
+        set_caret_x(0);
         redraw_pending = 1;
         if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
-            pos.top_line = pos.top_line + 1;
-            --pos.cursor_row;
+            set_top_line(pos.top_line + 1);
+            set_cursor_row(pos.cursor_row - 1);
         }
         while (pos.cursor_row > layout.last_row && pos.top_line != end_line()) {
-            pos.top_line = pos.top_line + 1;
-            --pos.cursor_row;
+            set_top_line(pos.top_line + 1);
+            set_cursor_row(pos.cursor_row - 1);
         }
     }
 }
 
 void start_insert(int key) {
-    pos.modified = 1;
+    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
-        pos.cur_line = pos.top_line = first_line();
-        pos.cursor_row = modes.cmd_row = 0;
+        set_cur_and_top(first_line());
+        set_cursor_row(0);
+        modes.cmd_row = 0;
         request_redraw(kRedrawLine);
         modes.insert_mode = 1;
         return;
     }
-    if (!is_text_line(pos.cur_line)) pos.cur_line = first_line();
+    if (!is_text_line(pos.cur_line)) set_cur_line(first_line());
     if (line_len(pos.cur_line) == 0) {
-        pos.cursor_col = 0;
+        set_cursor_col(0);
     } else if (key != 'a') {
-        pos.cursor_col += forward_width(line_text(pos.cur_line), pos.cursor_col);
+        set_cursor_col(pos.cursor_col + forward_width(line_text(pos.cur_line), pos.cursor_col));
     }
     modes.insert_mode = 1;
 }

@@ -66,8 +66,8 @@ void gotoline() {
     } else if (n > 0) {
         l = static_cast<int32_t>(n);
     }
-    pos.cur_line = l;
-    pos.top_line = l;
+    set_cur_line(l);
+    set_top_line(l);
 }
 
 int append_search_piece(const char* piece) {
@@ -114,11 +114,11 @@ int findnext(int direction) {
     if (!find_text(search.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
                    &col))
         return 0;
-    pos.cursor_col = static_cast<int16_t>(col);
+    set_cursor_col(col);
     search.match_end =
         static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
     search.match_line = line;
-    pos.cur_line = line;
-    pos.top_line = line;
+    set_cur_line(line);
+    set_top_line(line);
     return 1;
 }

@@ -293,10 +293,12 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_fp);
         start_fp = nullptr;
     }
-    pos.cur_line = pos.top_line = first_line();  // 14
-    pos.cursor_row = pos.cursor_col = pos.caret_x = 0;
+    set_cur_and_top(first_line());  // 14
+    set_cursor_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
     modes.insert_mode = 0;
-    pos.modified = 0;
+    set_modified(0);
     cleardevice();  // 15
     redrawscreen();
     if (!start_message.empty())

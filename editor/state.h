@@ -15,7 +15,7 @@ constexpr int kFileNameMax =
     1023;                        // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;  // characters of one prompt-line input
 
-// Text and position (linestore.cpp and the commands through its functions):
+// Text and position (linestore.cpp; the commands move it through its set_ functions):
 // lines are numbers, -1 before the first line, store_lines() after the last.
 struct TextPos {
     int32_t cur_line = 0;
@@ -25,7 +25,7 @@ struct TextPos {
     int16_t caret_x = 0;
     int16_t modified = 0;
 };
-extern TextPos pos;
+extern const TextPos& pos;
 extern char yank_buf[kLineBuf];
 
 // Settings (startup.cpp).
@@ -68,7 +68,7 @@ struct ScreenLayout {
     int full_width = 16;
     int max_cols = 80;  // one-byte characters on a row
 };
-extern ScreenLayout layout;
+extern const ScreenLayout& layout;
 
 // Prompt line (prompt.cpp).
 struct PromptInput {

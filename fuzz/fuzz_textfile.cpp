@@ -76,7 +76,7 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     settings.file_code = code;
     settings.line_end = end;
     bounded_copy(settings.file_name, path_out.c_str());
-    pos.modified = 1;
+    set_modified(1);
     FUZZ_CHECK(write_text(0) == 1);
     FUZZ_CHECK(pos.modified == 0);
     bool ok = false;

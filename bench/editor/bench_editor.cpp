@@ -277,7 +277,7 @@ double time_redraw() {
         }
         insert_line(store_lines(), row);
     }
-    pos.cur_line = pos.top_line = first_line();
+    set_cur_and_top(first_line());
     auto t0 = Clock::now();
     for (int i = 0; i < kRedraws; ++i) {
         cleardevice();

@@ -99,7 +99,7 @@ TEST_F(English, Skeleton) {
         SCOPED_TRACE(c.script);
         set_input_mode(0);
         one_line();
-        pos.caret_x = 0;
+        set_caret_x(0);
         lookup(c.input, kScanAltD, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);

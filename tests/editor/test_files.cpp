@@ -24,7 +24,7 @@ class FilesTest : public EditorTest {
     void set_lines(const std::vector<std::string>& text) {
         while (!text_empty()) remove_line(0);
         for (const std::string& t : text) insert_line(store_lines(), t);
-        pos.cur_line = pos.top_line = first_line();
+        set_cur_and_top(first_line());
     }
 
     // Writes the text to a file through write_text and returns its bytes.
@@ -58,7 +58,7 @@ TEST_F(FilesTest, WritesEucAndJis) {
     };
     for (const Case& c : cases) {
         set_lines(c.text);
-        pos.modified = 1;
+        set_modified(1);
         EXPECT_EQ(save(c.code, c.end), c.bytes);
         EXPECT_EQ(pos.modified, 0);
     }
@@ -241,7 +241,7 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
     start();
     set_lines({"x"});
-    pos.modified = 1;
+    set_modified(1);
     keys("<Shot:noname.png>kk");
     EXPECT_EQ(write_text(0), 0);
     EXPECT_EQ(pos.modified, 1);
@@ -275,7 +275,7 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     }
     std::vector<std::string> big(400, std::string(200, 'z'));
     set_lines(big);
-    pos.modified = 1;
+    set_modified(1);
     settings.file_code = EUC;
     bounded_copy(settings.file_name, (mnt + "/doc.txt").c_str());
     keys("<Shot:full.png>k");
@@ -329,7 +329,7 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     EXPECT_STREQ(settings.file_name, "doc.txt");
 
     // An answer that cannot be opened writes nothing.
-    pos.modified = 1;
+    set_modified(1);
     keys("nodir/x.txt<Enter><Shot:out.png>k");
     EXPECT_EQ(write_text(1), 0);
     EXPECT_EQ(pos.modified, 1);

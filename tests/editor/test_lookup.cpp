@@ -70,7 +70,7 @@ TEST_F(Lookup, ChooserPicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " " + c.script);
         one_line();
-        pos.caret_x = 0;
+        set_caret_x(0);
         int r = lookup(c.input, kScanF2, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(r, c.want.empty() ? 0 : 1);

@@ -204,7 +204,7 @@ TEST_F(MainLoopTest, WriteCommands) {
     EXPECT_TRUE(text_at(170, 302, "JIS"));
     press("<F6>#");
     EXPECT_TRUE(text_at(170, 302, "EUC"));
-    pos.modified = 1;
+    set_modified(1);
     press("<Alt-w>#");
     EXPECT_EQ(pos.modified, 0);
     press("<F10>copy.txt<Enter>#");

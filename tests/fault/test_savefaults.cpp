@@ -200,8 +200,8 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         // A large new text: 400 lines of 200 bytes do not fit in 64 KB.
         for (int i = 0; i < 400; ++i)
             ASSERT_EQ(insert_line(i, std::string(200, 'w')), EditStatus::Done);
-        pos.cur_line = pos.top_line = first_line();
-        pos.modified = 1;
+        set_cur_and_top(first_line());
+        set_modified(1);
         unlink(dir.file("msg.png").c_str());
         std::string script = c.keys;
         // Shots go beside the test's own directory, outside the file system.
