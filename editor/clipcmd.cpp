@@ -132,6 +132,6 @@ void paste_command() {
     if (pos.top_line > line || !is_text_line(pos.top_line)) set_top_line(line);
     modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
     modes.mark_col = 0;
-    redraw_request = 1;
+    request_screen();
     if (!ok) notice_show("The paste stopped: no memory left");
 }

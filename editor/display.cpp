@@ -79,11 +79,13 @@ namespace {
 // Draws asked for and not yet done (request_redraw).
 unsigned pending_redraw = 0;
 int pending_caret_row = 0;
+int32_t pending_shown = 0;  // the line a scroll up brings in
 }  // namespace
 
 void display_reset() {
     pending_redraw = 0;
     pending_caret_row = 0;
+    pending_shown = 0;
     layout_rec = ScreenLayout{};
     std::free(strip_buf);
     strip_buf = nullptr;
@@ -97,10 +99,17 @@ void request_caret_clear(int row) {
     pending_caret_row = row;
 }
 
+void request_scroll_up(int32_t shown) {
+    pending_redraw |= kRedrawScrollUp;
+    pending_shown = shown;
+}
+
 void draw_requests() {
     unsigned what = pending_redraw;
     pending_redraw = 0;
     if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
+    if (what & kRedrawScrollUp) scrollup(pending_shown);
+    if (what & kRedrawScrollDown) scrolldown();
     if (what & kRedrawScreen) {
         cleardevice();
         redrawscreen();

@@ -211,7 +211,7 @@ void kanji_lookup_command(int key) {
             show_kanji_readings(pos.cursor_col);
         }
     }
-    clearcaret(caret_y(modes.cmd_row));
+    request_caret_clear(modes.cmd_row);
     clearband(layout.prompt_y);
     modes.mark_col = 0;
 }

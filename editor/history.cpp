@@ -35,7 +35,7 @@ void go_to_change(int32_t line, int32_t col) {
         fix_column(last_char_index(line_text(line)));
     }
     set_modified(undo_at_saved() ? 0 : 1);
-    redraw_request = 1;
+    request_screen();
 }
 
 void undo_or_redo(bool undo) {

@@ -22,11 +22,19 @@
 #include "search.h"
 
 Modes modes;
-int home_request = 0;
-int redraw_request = 0;
-int redraw_pending = 0;
 
 namespace {
+
+// What the main loop does after a command or an insert-mode line, besides the
+// display's own requests: the cursor to the row start with the mark dropped
+// (home_request), the screen cleared and drawn (redraw_request), and, in
+// insert mode, the screen drawn at the next line (redraw_pending).
+struct Requests {
+    int home_request = 0;
+    int redraw_request = 0;
+    int redraw_pending = 0;
+};
+Requests req;
 
 // Key codes of cursor mode (extended keys are kExt + scan code).
 constexpr int kKeyPgUp = kExt + kScanPgUp, kKeyCtrlB = 2;
@@ -63,21 +71,21 @@ void line_end_key() {
 }
 
 void line_up() {
-    clearcaret(caret_y(modes.cmd_row));
+    request_caret_clear(modes.cmd_row);
     modes.mark_col = 0;
     if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
     if (modes.cmd_row > 0) {
         --modes.cmd_row;
     } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
         set_top_line(pos.top_line - 1);
-        scrolldown();
+        request_redraw(kRedrawScrollDown);
     }
     set_cur_line(pos.cur_line - 1);
     fix_column(cur_last());
 }
 
 void line_down() {
-    clearcaret(caret_y(modes.cmd_row));
+    request_caret_clear(modes.cmd_row);
     modes.mark_col = 0;
     if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
     if (modes.cmd_row < layout.last_row) {
@@ -86,7 +94,7 @@ void line_down() {
         // The line after the bottom row is the one scrolled in.
         if (pos.top_line < end_line()) {
             set_top_line(pos.top_line + 1);
-            scrollup(pos.cur_line + 1);
+            request_scroll_up(pos.cur_line + 1);
         }
     }
     set_cur_line(pos.cur_line + 1);
@@ -98,7 +106,7 @@ void page_up() {
     if (is_text_line(p))
         for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
     set_cur_and_top(p);
-    home_request = redraw_request = 1;
+    req.home_request = req.redraw_request = 1;
 }
 
 void page_down() {
@@ -107,7 +115,7 @@ void page_down() {
     int32_t p = pos.top_line;
     for (int i = 0; i < layout.last_row && p != last_line(); ++i) ++p;
     set_cur_and_top(p);
-    home_request = redraw_request = 1;
+    req.home_request = req.redraw_request = 1;
 }
 
 void first_page() {
@@ -116,7 +124,7 @@ void first_page() {
     modes.cmd_row = 0;
     set_cursor_col(0);
     set_caret_x(0);
-    redraw_request = 1;
+    req.redraw_request = 1;
 }
 
 void search_key(int key) {
@@ -203,7 +211,7 @@ const Command command_table[] = {
 
 void mainloop_reset() {
     modes = Modes{};
-    home_request = redraw_request = redraw_pending = 0;
+    req = Requests{};
 }
 
 void fix_column(int last) {
@@ -225,15 +233,17 @@ void go_last_page() {
     modes.cmd_row = 0;
     set_cursor_col(0);
     set_caret_x(0);
-    redraw_request = 1;
+    req.redraw_request = 1;
 }
+
+void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {
         fix_column(cur_last());
         modes.mark_col = 0;
         modes.cmd_row = 0;
-        redraw_request = 1;
+        req.redraw_request = 1;
         return;
     }
     prompt_notice("Word not found");
@@ -254,8 +264,8 @@ void run_command_key(int key) {
             c->handler_key(key);
         else if (c->handler != nullptr)
             c->handler();
-        if (c->home) home_request = 1;
-        if (c->redraw) redraw_request = 1;
+        if (c->home) req.home_request = 1;
+        if (c->redraw) req.redraw_request = 1;
         return;
     }
 }
@@ -274,18 +284,18 @@ void cursor_mode() {
 
 void after_command() {
     draw_requests();
-    if (home_request) {
-        home_request = 0;
+    if (req.home_request) {
+        req.home_request = 0;
         modes.mark_col = 0;
         modes.cmd_row = 0;
         set_cursor_col(0);
         set_caret_x(0);
     }
     set_cursor_row(modes.cmd_row);
-    if (redraw_request) {
+    if (req.redraw_request) {
         cleardevice();
         redrawscreen();
-        redraw_request = 0;
+        req.redraw_request = 0;
     }
     if (modes.mark_col == 0) clearcaret(caret_y(pos.cursor_row));
     draw_cursor_carets();
@@ -306,8 +316,8 @@ void main_loop_step() {
         cursor_mode();
         statusline();
     }
-    if (redraw_pending) {
-        redraw_pending = 0;
+    if (req.redraw_pending) {
+        req.redraw_pending = 0;
         cleardevice();
         redrawscreen();
     } else {
@@ -347,7 +357,7 @@ void main_loop_step() {
         if (!open_line()) return;
         clearcaret(caret_y(pos.cursor_row));
         set_caret_x(0);
-        redraw_pending = 1;
+        req.redraw_pending = 1;
         if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
             set_top_line(pos.top_line + 1);
             set_cursor_row(pos.cursor_row - 1);

@@ -32,10 +32,9 @@ void run_command_key(int key);
 // the carets.
 void after_command();
 
-// Requests acted on after a cursor-mode command, and the insert-mode redraw.
-extern int home_request;
-extern int redraw_request;
-extern int redraw_pending;
+// Asks for the screen to be cleared and drawn after the command, once the
+// cursor row is set.
+void request_screen();
 
 // After a search: found moves the view (fix_column, mark dropped, modes.cmd_row 0,
 // redraw); not found shows "Word not found".
