@@ -141,14 +141,6 @@ const char* kMain =
 
 class DictFileTest : public EditorTest {
   protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        dictfile_reset();
-    }
-    void TearDown() override {
-        dictfile_reset();
-        EditorTest::TearDown();
-    }
     void open_with(const DictFiles& f) {
         write_dict_files(kanji, f);
         ASSERT_EQ(open_dictionaries_checked(), 1);
