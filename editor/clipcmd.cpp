@@ -56,7 +56,7 @@ void copy_command() {
         notice_show(message.c_str());
         return;
     }
-    modes.mark_col = 0;
+    set_mark_col(0);
     char msg[128];
     // A broken byte pair of a line read from a file went out as the substitute.
     std::snprintf(msg, sizeof msg, "Copied to the clipboard%s",
@@ -130,8 +130,8 @@ void paste_command() {
     fix_column(last_char_index(line_text(line)));
     if (line > pos.top_line + layout.last_row) set_top_line(line - layout.last_row);
     if (pos.top_line > line || !is_text_line(pos.top_line)) set_top_line(line);
-    modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
-    modes.mark_col = 0;
+    set_cmd_row(line - pos.top_line);
+    set_mark_col(0);
     request_screen();
     if (!ok) notice_show("The paste stopped: no memory left");
 }

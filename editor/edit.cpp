@@ -9,6 +9,7 @@
 #include "bounded.h"
 #include "display.h"
 #include "linestore.h"
+#include "modes.h"
 #include "search.h"
 
 void edit_reset() {}
@@ -44,9 +45,9 @@ void open_line_command() {
     request_caret_clear(pos.cursor_row);
     int old_row = modes.cmd_row;
     if (!open_line()) return;
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     if (old_row < layout.last_row) {
-        modes.cmd_row = pos.cursor_row;
+        set_cmd_row(pos.cursor_row);
     } else {
         set_top_line(pos.top_line + 1);
         set_cursor_row(modes.cmd_row);
@@ -70,7 +71,7 @@ void delete_line() {
 
 void delete_line_command() {
     delete_line();
-    modes.cmd_row = pos.cursor_row;
+    set_cmd_row(pos.cursor_row);
     if (modes.cmd_row == 0) set_top_line(pos.cur_line);
 }
 
@@ -109,7 +110,7 @@ void put_line_command() {
     } else {
         request_redraw(kRedrawLine);
     }
-    modes.cmd_row = pos.cursor_row;
+    set_cmd_row(pos.cursor_row);
 }
 
 void clear_to_eol() {

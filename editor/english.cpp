@@ -19,6 +19,7 @@
 #include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
+#include "modes.h"
 #include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
@@ -213,7 +214,7 @@ void kanji_lookup_command(int key) {
     }
     request_caret_clear(modes.cmd_row);
     clearband(layout.prompt_y);
-    modes.mark_col = 0;
+    set_mark_col(0);
 }
 
 void marked_word_lookup(const char* w, int key) {

@@ -18,10 +18,10 @@ namespace {
 // Puts the cursor on the change at (line, col), scrolling only when the line
 // is off the screen.
 void go_to_change(int32_t line, int32_t col) {
-    modes.mark_col = 0;
+    set_mark_col(0);
     if (text_empty()) {
         set_cur_and_top(end_line());
-        modes.cmd_row = 0;
+        set_cmd_row(0);
         set_cursor_col(0);
     } else {
         if (line > last_line()) line = last_line();
@@ -30,7 +30,7 @@ void go_to_change(int32_t line, int32_t col) {
         if (!is_text_line(pos.top_line) || line < pos.top_line ||
             line > pos.top_line + layout.last_row)
             set_top_line(line);
-        modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
+        set_cmd_row(line - pos.top_line);
         set_cursor_col(col < layout.max_cols ? col : layout.max_cols);
         fix_column(last_char_index(line_text(line)));
     }

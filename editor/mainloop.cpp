@@ -21,8 +21,6 @@
 #include "romaji.h"
 #include "search.h"
 
-Modes modes;
-
 namespace {
 
 // What the main loop does after a command or an insert-mode line, besides the
@@ -72,10 +70,10 @@ void line_end_key() {
 
 void line_up() {
     request_caret_clear(modes.cmd_row);
-    modes.mark_col = 0;
+    set_mark_col(0);
     if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
     if (modes.cmd_row > 0) {
-        --modes.cmd_row;
+        set_cmd_row(modes.cmd_row - 1);
     } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
         set_top_line(pos.top_line - 1);
         request_redraw(kRedrawScrollDown);
@@ -86,10 +84,10 @@ void line_up() {
 
 void line_down() {
     request_caret_clear(modes.cmd_row);
-    modes.mark_col = 0;
+    set_mark_col(0);
     if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
     if (modes.cmd_row < layout.last_row) {
-        ++modes.cmd_row;
+        set_cmd_row(modes.cmd_row + 1);
     } else {
         // The line after the bottom row is the one scrolled in.
         if (pos.top_line < end_line()) {
@@ -120,8 +118,8 @@ void page_down() {
 
 void first_page() {
     set_cur_and_top(first_line());
-    modes.mark_col = 0;
-    modes.cmd_row = 0;
+    set_mark_col(0);
+    set_cmd_row(0);
     set_cursor_col(0);
     set_caret_x(0);
     req.redraw_request = 1;
@@ -209,10 +207,7 @@ const Command command_table[] = {
     {"", 0, nullptr, nullptr, 0, 0, 0},
 };
 
-void mainloop_reset() {
-    modes = Modes{};
-    req = Requests{};
-}
+void mainloop_reset() { req = Requests{}; }
 
 void fix_column(int last) {
     const char* t = cur_text();
@@ -229,8 +224,8 @@ void go_last_page() {
         set_cur_and_top(p);
         set_cursor_row(0);
     }
-    modes.mark_col = 0;
-    modes.cmd_row = 0;
+    set_mark_col(0);
+    set_cmd_row(0);
     set_cursor_col(0);
     set_caret_x(0);
     req.redraw_request = 1;
@@ -241,8 +236,8 @@ void request_screen() { req.redraw_request = 1; }
 void search_done(int found) {
     if (found) {
         fix_column(cur_last());
-        modes.mark_col = 0;
-        modes.cmd_row = 0;
+        set_mark_col(0);
+        set_cmd_row(0);
         req.redraw_request = 1;
         return;
     }
@@ -271,7 +266,7 @@ void run_command_key(int key) {
 }
 
 void cursor_mode() {
-    modes.cmd_row = pos.cursor_row;
+    set_cmd_row(pos.cursor_row);
     set_caret_x(pos.cursor_col * layout.half_width);
     clearcaret(caret_y(modes.cmd_row));
     drawcaret(pos.caret_x, modes.cmd_row);
@@ -286,8 +281,8 @@ void after_command() {
     draw_requests();
     if (req.home_request) {
         req.home_request = 0;
-        modes.mark_col = 0;
-        modes.cmd_row = 0;
+        set_mark_col(0);
+        set_cmd_row(0);
         set_cursor_col(0);
         set_caret_x(0);
     }
@@ -333,7 +328,7 @@ void main_loop_step() {
         const char* t = cur_text();
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
             set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
-        modes.insert_mode = 0;
+        set_insert_mode(0);
         clearband(layout.prompt_y);
         statusline();
         return;
@@ -375,9 +370,9 @@ void start_insert(int key) {
         if (!open_line()) return;
         set_cur_and_top(first_line());
         set_cursor_row(0);
-        modes.cmd_row = 0;
+        set_cmd_row(0);
         request_redraw(kRedrawLine);
-        modes.insert_mode = 1;
+        set_insert_mode(1);
         return;
     }
     if (!is_text_line(pos.cur_line)) set_cur_line(first_line());
@@ -386,7 +381,7 @@ void start_insert(int key) {
     } else if (key != 'a') {
         set_cursor_col(pos.cursor_col + forward_width(line_text(pos.cur_line), pos.cursor_col));
     }
-    modes.insert_mode = 1;
+    set_insert_mode(1);
 }
 
 void toggle_file_code() {
@@ -436,5 +431,5 @@ void memory_usage() {
 
 void mark_word() {
     if (!settings.have_token_index) return;
-    modes.mark_col = modes.mark_col != 0 ? 0 : pos.cursor_col + 1;
+    set_mark_col(modes.mark_col != 0 ? 0 : pos.cursor_col + 1);
 }

@@ -1,5 +1,6 @@
 // The main loop step, cursor mode and its command table.
 #pragma once
+#include "modes.h"
 #include "prompt.h"
 #include "state.h"
 
@@ -16,7 +17,7 @@ struct Command {
 };
 extern const Command command_table[];
 
-// Resets modes and requests (test support).
+// Forgets the main loop's requests (test support).
 void mainloop_reset();
 // One pass of the main loop.
 void main_loop_step();

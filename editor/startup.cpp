@@ -297,7 +297,7 @@ void kobri_start(int argc, char** argv) {
     set_cursor_row(0);
     set_cursor_col(0);
     set_caret_x(0);
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     set_modified(0);
     cleardevice();  // 15
     redrawscreen();
@@ -319,6 +319,7 @@ void kobri_reset() {
     display_reset();
     prompt_reset();
     mainloop_reset();
+    modes_reset();
     startup_reset();
     romaji_reset();
     edit_reset();

@@ -48,13 +48,13 @@ struct Settings {
 };
 extern Settings settings;
 
-// Modes (mainloop.cpp).
+// Modes (modes.cpp, changed through its set_ functions).
 struct Modes {
     int insert_mode = 0;
     int mark_col = 0;  // start of the marked word + 1, 0 = no mark
     int16_t cmd_row = 0;
 };
-extern Modes modes;
+extern const Modes& modes;
 
 // Screen layout (display.cpp).
 constexpr int glyph_size = 16;

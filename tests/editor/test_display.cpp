@@ -152,7 +152,7 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     EXPECT_EQ(scrolled, text_area());
 
     // Back to row 0 and one more Up scrolls down again.
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     std::string ups;
     for (int i = 0; i < 15; ++i) ups += "<Up>";
     cursor_keys(ups + "i");

@@ -303,7 +303,7 @@ TEST_F(Edit, Commands) {
         create_store();
         set_lines(c.lines);
         if (c.cur >= 0) go(c.cur, c.row, c.col);
-        modes.insert_mode = c.insert;
+        set_insert_mode(c.insert);
         c.run();
         EXPECT_EQ(text(), c.want);
         expect_links();
@@ -374,13 +374,13 @@ TEST_F(Edit, OpenRefusedAt9999Lines) {
     EXPECT_EQ(store_lines(), kMaxNewLines);
     EXPECT_EQ(pos.cur_line, before);
 
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     EXPECT_EQ(open_line(), 0);
     EXPECT_STREQ(line_text(pos.cur_line), "line 5");
     expect_links();
 
     // One line fewer and o works again.
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     delete_line_command();
     open_line_command();
     EXPECT_EQ(store_lines(), kMaxNewLines);
@@ -405,7 +405,7 @@ TEST_F(Edit, BottomRowScrolls) {
     EXPECT_EQ(row_lit(layout.last_row), 0);
     EXPECT_GT(row_lit(layout.last_row - 1), 0);
 
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     linestore_reset();
     create_store();
     set_lines(lines);

@@ -153,7 +153,7 @@ TEST_F(English, MarkedWord) {
     // No token index: F7 with a mark does nothing and the mark stays.
     settings.have_token_index = 0;
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("!");
     kanji_lookup_command(kKeyF7);
     EXPECT_EQ(modes.mark_col, 1);
@@ -174,7 +174,7 @@ TEST_F(English, MarkedWord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mark_from);
         go(0, 0, c.cursor);
-        modes.mark_col = c.mark_from + 1;
+        set_mark_col(c.mark_from + 1);
         keys(c.script);
         kanji_lookup_command(c.key);
         EXPECT_EQ(modes.mark_col, 0);
@@ -189,20 +189,20 @@ TEST_F(English, AddEnglishForKanji) {
     set_lines({euc("字")});
     settings.have_token_index = 1;
     go(0, 0, 0);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("yx<Enter>first<Enter>second<Enter><Esc>!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
     EXPECT_EQ(glosa(), euc(kGlosa) + euc("字 [あざ] /first/second/\n"));
 
     // Now the new entry is shown first (a key); n at the question: nothing written.
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("xn!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
     // Esc at the first answer: nothing written; then the token dictionary's
     // "Add English? " (n) and the readings of the kanji (a key).
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("xy<Enter><Esc>nz!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
@@ -214,7 +214,7 @@ TEST_F(English, AddEnglishForTokenWord) {
     set_lines({euc("漢字")});
     settings.have_token_index = 1;
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("ychinese character<Enter><Esc>!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
@@ -225,7 +225,7 @@ TEST_F(English, AddEnglishForTokenWord) {
     // waits for one more key.
     set_lines({euc("猫犬")});
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("ycat dog<Enter><Esc>x!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');

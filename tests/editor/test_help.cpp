@@ -54,7 +54,7 @@ TEST_F(Help, SummaryOfEachModeAndLayout) {
         SCOPED_TRACE(std::string(1, c.layout) + (c.insert ? " insert" : " cursor"));
         display_reset();
         set_layout(c.layout);
-        modes.insert_mode = c.insert;
+        set_insert_mode(c.insert);
         helpscreen_draw();
         EXPECT_GT(text_line_lit(100), 0);
         EXPECT_GT(text_line_lit(140), 0);
@@ -100,7 +100,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
 
     // Labels come out in the colour last set; start both runs alike.
     setcolor(2);
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     keys("ka<F1><Shot:" + from_prompt + ">x<Esc>");
     char answer[kPromptMax + 1];
     promptline(kPromptMax, answer);
@@ -109,7 +109,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
     helpscreen_draw();
     ASSERT_TRUE(bgi_save_png(insert_ref.c_str()));
 
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     setcolor(2);
     keys("<Shot:" + from_command + ">x");
     run_command_key(kExt + kScanF1);

@@ -199,7 +199,7 @@ namespace {
 // the pick inserted with the caret after it; an input of 30 characters is
 // dropped without a look-up.
 TEST_F(Lookup, InsertModeHandOff) {
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     keys("kanji<F2><Right><Enter>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));

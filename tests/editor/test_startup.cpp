@@ -229,7 +229,7 @@ TEST_F(StartupTest, MissingFileGivesAnEmptyTextWithTheName) {
     start({"new.txt"});
     EXPECT_TRUE(text_empty());
     EXPECT_STREQ(::settings.file_name, "new.txt");
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     EXPECT_EQ(pos.cur_line, end_line());
 }
 
