@@ -94,7 +94,7 @@ int open_dictionaries_checked() {
         explain_missing(revtab_path);
         return 0;
     }
-    settings.have_token_index = load_index(token_index_path(), token_slots);
+    set_have_token_index(load_index(token_index_path(), token_slots));
     return 1;
 }
 

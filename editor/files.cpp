@@ -21,6 +21,7 @@
 #include "hostpath.h"
 #include "linestore.h"
 #include "prompt.h"
+#include "startup.h"
 
 FILE* text_fp = nullptr;
 FILE* input_fp = nullptr;
@@ -171,7 +172,7 @@ int ask_input_file() {
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = fp;
     clearband(layout.prompt_y);
-    if (settings.file_name[0] == '\0') bounded_copy(settings.file_name, answer);
+    if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
+#include "startup.h"
 
 namespace {
 
@@ -386,13 +387,13 @@ void start_insert(int key) {
 
 void toggle_file_code() {
     // EUC and JIS swap; UTF-8 and Shift_JIS go to EUC.
-    settings.file_code = settings.file_code == EUC ? JIS : EUC;
+    set_file_code(settings.file_code == EUC ? JIS : EUC);
     request_redraw(kRedrawStatus);
 }
 
 void step_file_code() {
     constexpr FileCode kNext[] = {JIS, UTF8, SJIS, EUC};  // after EUC, JIS, UTF8, SJIS
-    settings.file_code = kNext[static_cast<int>(settings.file_code)];
+    set_file_code(kNext[static_cast<int>(settings.file_code)]);
     request_redraw(kRedrawStatus);
 }
 

@@ -28,7 +28,7 @@ struct TextPos {
 extern const TextPos& pos;
 extern char yank_buf[kLineBuf];
 
-// Settings (startup.cpp).
+// Settings (startup.cpp; the few a command or a look-up changes go through its set_ functions).
 struct Settings {
     int dict_kind = 1;  // 1 Wnn files, 2 SKK files
     char dict_path[kPathMax + 1] = {};
@@ -46,7 +46,7 @@ struct Settings {
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
 };
-extern Settings settings;
+extern const Settings& settings;
 
 // Modes (modes.cpp, changed through its set_ functions).
 struct Modes {

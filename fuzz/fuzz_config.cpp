@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     display_reset();
     romaji_reset();
     read_config();
-    settings.file_name[0] = '\0';
+    set_file_name("");
     int status = -1;
     try {
         apply_options(static_cast<int>(args.size()), argv.data());

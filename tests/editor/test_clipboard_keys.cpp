@@ -53,7 +53,7 @@ TEST_F(ClipboardKeys, PasteIntoAnEmptyText) {
 
 TEST_F(ClipboardKeys, CopyTheMarkedWord) {
     start_on("漢字かな混じり\n");
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     press("<Right><Alt-m><Right><Right><Alt-y>#");
     EXPECT_EQ(read_file(clip), "字かな");
     EXPECT_EQ(modes.mark_col, 0);

@@ -230,7 +230,7 @@ TEST_F(DictFileTest, StartupFailures) {
     // A missing token index is not fatal.
     write_dict_files(kanji, f);
     unlink((kanji + "/wsktok.ind").c_str());
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     ASSERT_EQ(open_dictionaries_checked(), 1);
     EXPECT_EQ(settings.have_token_index, 0);
     f.token = "漢字 [かんじ] /kanji/\n";

@@ -151,14 +151,14 @@ TEST_F(English, MarkedWord) {
     std::string text = euc("漢字") + " " + euc("犬小屋") + " " + euc("犬");
     set_lines({text});
     // No token index: F7 with a mark does nothing and the mark stays.
-    settings.have_token_index = 0;
+    set_have_token_index(0);
     go(0, 0, 2);
     set_mark_col(1);
     keys("!");
     kanji_lookup_command(kKeyF7);
     EXPECT_EQ(modes.mark_col, 1);
     EXPECT_EQ(next_key(), '!');
-    settings.have_token_index = 1;
+    set_have_token_index(1);
 
     struct Case {
         int mark_from, cursor, key;
@@ -187,7 +187,7 @@ TEST_F(English, AddEnglishForKanji) {
     // F8 on a marked 字, missing from the glosa file: y, the readings offered
     // in turn (じ, then あざ); Enter on あざ; two answers and Esc.
     set_lines({euc("字")});
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     go(0, 0, 0);
     set_mark_col(1);
     keys("yx<Enter>first<Enter>second<Enter><Esc>!");
@@ -212,7 +212,7 @@ TEST_F(English, AddEnglishForKanji) {
 TEST_F(English, AddEnglishForTokenWord) {
     // 漢字 is in the token dictionary (empty meaning list): F8, y, one answer.
     set_lines({euc("漢字")});
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     go(0, 0, 2);
     set_mark_col(1);
     keys("ychinese character<Enter><Esc>!");

@@ -14,7 +14,7 @@ class FilesTest : public EditorTest {
         write_file(dir.file("in.txt"), bytes);
         FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
         EXPECT_NE(fp, nullptr);
-        settings.file_code = code;
+        set_file_code(code);
         load_text(fp, 1);
         std::fclose(fp);
         return lines();
@@ -29,9 +29,9 @@ class FilesTest : public EditorTest {
 
     // Writes the text to a file through write_text and returns its bytes.
     std::string save(FileCode code, const char* end, const std::string& name = "out.txt") {
-        settings.file_code = code;
-        settings.line_end = end;
-        bounded_copy(settings.file_name, name.c_str());
+        set_file_code(code);
+        set_line_end(end);
+        set_file_name(name.c_str());
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file(name));
     }
@@ -276,8 +276,8 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     std::vector<std::string> big(400, std::string(200, 'z'));
     set_lines(big);
     set_modified(1);
-    settings.file_code = EUC;
-    bounded_copy(settings.file_name, (mnt + "/doc.txt").c_str());
+    set_file_code(EUC);
+    set_file_name((mnt + "/doc.txt").c_str());
     keys("<Shot:full.png>k");
     EXPECT_EQ(write_text(0), 0);
     EXPECT_EQ(pos.modified, 1);

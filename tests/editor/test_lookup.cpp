@@ -128,7 +128,7 @@ TEST_F(Lookup, PersonalDictionary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        settings.use_mydict = c.mydict;
+        set_use_mydict(c.mydict);
         one_line();
         clearband(layout.prompt_y);
         lookup(c.input, c.scan, c.script);

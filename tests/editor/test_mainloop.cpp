@@ -72,7 +72,7 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_TRUE(caret_at(16, 0));
     EXPECT_TRUE(blank(0, 16, 7, 19));
     // With a word marked the carets of the positions passed stay.
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     press("<Alt-m><Right><Right>#");
     EXPECT_EQ(modes.mark_col, 2);
     EXPECT_TRUE(caret_at(8, 0));
@@ -82,7 +82,7 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_EQ(modes.mark_col, 0);
     EXPECT_TRUE(blank(0, 16, 639, 19));
     // Without a token index ALT-m does nothing.
-    settings.have_token_index = 0;
+    set_have_token_index(0);
     press("<Alt-m>#");
     EXPECT_EQ(modes.mark_col, 0);
 }

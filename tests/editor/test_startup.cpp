@@ -17,7 +17,7 @@ class StartupTest : public EditorTest {
         argv.push_back(nullptr);
         startup_reset();
         read_config();
-        ::settings.file_name[0] = '\0';
+        set_file_name("");
         apply_options(static_cast<int>(args.size()), argv.data());
     }
 
