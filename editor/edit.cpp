@@ -12,7 +12,9 @@
 #include "modes.h"
 #include "search.h"
 
-void edit_reset() {}
+char yank_buf[kLineBuf];
+
+void edit_reset() { yank_buf[0] = '\0'; }
 
 int open_line() {
     set_modified(1);

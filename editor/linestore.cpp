@@ -15,7 +15,6 @@ namespace {
 TextPos pos_rec;
 }  // namespace
 const TextPos& pos = pos_rec;
-char yank_buf[kLineBuf];
 
 namespace {
 
@@ -64,14 +63,12 @@ void linestore_reset() {
     store_reset();
     store_fail_after(-1);
     pos_rec = TextPos{};
-    yank_buf[0] = '\0';
 }
 
 void create_store() {
     store_reset();
     set_change_observer(on_change);
     pos_rec.cur_line = pos_rec.top_line = end_line();
-    yank_buf[0] = '\0';
 }
 
 void set_cur_line(int32_t line) { pos_rec.cur_line = line; }

@@ -1,7 +1,7 @@
 // The position in the text and the editor's side of the text core: line
 // numbers as positions (a position on a line follows that line when lines
-// are added or removed before it), the yank buffer, the insertion at the
-// cursor and the messages of failed edits.
+// are added or removed before it), the insertion at the cursor and the
+// messages of failed edits.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -80,8 +80,7 @@ void rc_fonthalfsize(const char* v) {
 void rc_drivepath(const char*) {}
 // "filetype" u or U asks for LF line ends, anything else for CR LF.
 void rc_filetype(const char* v) {
-    settings_rec.unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
-    settings_rec.line_end = settings_rec.unix_filetype ? "\n" : "\r\n";
+    settings_rec.line_end = (v[0] == 'u' || v[0] == 'U') ? "\n" : "\r\n";
     settings_rec.line_end_given = 1;
 }
 

@@ -26,7 +26,7 @@ struct TextPos {
     int16_t modified = 0;
 };
 extern const TextPos& pos;
-extern char yank_buf[kLineBuf];
+extern char yank_buf[kLineBuf];  // the line y and d took and p puts (edit.cpp)
 
 // Settings (startup.cpp; the few a command or a look-up changes go through its set_ functions).
 struct Settings {
@@ -42,7 +42,6 @@ struct Settings {
     char file_name[kFileNameMax + 1] = {};
     int have_token_index = 1;
     int fonthalfsize = 0;    // width of a one-byte character, 0 = default
-    int unix_filetype = -1;  // "filetype": 1 Unix (LF), 0 MS-DOS (CR LF), -1 not given
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
 };

@@ -300,6 +300,7 @@ TEST_F(Edit, Commands) {
     for (EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         linestore_reset();
+        edit_reset();
         create_store();
         set_lines(c.lines);
         if (c.cur >= 0) go(c.cur, c.row, c.col);
@@ -336,6 +337,7 @@ TEST_F(Edit, LineTooLong) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         linestore_reset();
+        edit_reset();
         create_store();
         set_lines(c.lines);
         keys("k!");
