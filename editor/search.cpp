@@ -14,7 +14,10 @@
 #include "prompt.h"
 #include "romaji.h"
 
-SearchState search;
+namespace {
+SearchState search_rec;
+}  // namespace
+const SearchState& search = search_rec;
 
 namespace {
 
@@ -38,17 +41,17 @@ long goto_number(const char* s) {
 
 }  // namespace
 
-void search_reset() { search = SearchState{}; }
+void search_reset() { search_rec = SearchState{}; }
 
 void search_note_change(const Change&, int32_t at, int32_t count) {
-    if (search.match_line < 0 || count == 0) return;
+    if (search_rec.match_line < 0 || count == 0) return;
     if (count > 0) {
-        if (search.match_line >= at) search.match_line += count;
-    } else if (search.match_line >= at && search.match_line < at - count) {
-        search.match_line = -1;
-        search.match_end = 0;
-    } else if (search.match_line >= at - count) {
-        search.match_line += count;
+        if (search_rec.match_line >= at) search_rec.match_line += count;
+    } else if (search_rec.match_line >= at && search_rec.match_line < at - count) {
+        search_rec.match_line = -1;
+        search_rec.match_end = 0;
+    } else if (search_rec.match_line >= at - count) {
+        search_rec.match_line += count;
     }
 }
 
@@ -71,19 +74,19 @@ void gotoline() {
 }
 
 int append_search_piece(const char* piece) {
-    size_t have = std::strlen(search.search_text);
+    size_t have = std::strlen(search_rec.search_text);
     size_t add = std::strlen(piece);
     if (have + add > static_cast<size_t>(kSearchMax)) return 0;
-    std::memcpy(search.search_text + have, piece, add + 1);
+    std::memcpy(search_rec.search_text + have, piece, add + 1);
     return 1;
 }
 
 int searchinput(int direction) {
-    search.search_text[0] = '\0';
+    search_rec.search_text[0] = '\0';
     for (;;) {
         outtextxy(0, layout.prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
-        if (search.search_text[0] != '\0')
-            drawstring(kSearchTextX, layout.prompt_y, search.search_text);
+        if (search_rec.search_text[0] != '\0')
+            drawstring(kSearchTextX, layout.prompt_y, search_rec.search_text);
         moveto(kAnswerX, layout.prompt_y);
         char answer[kSearchAnswerMax + 1];
         promptline(kSearchAnswerMax, answer);
@@ -109,15 +112,15 @@ int searchinput(int direction) {
 
 int findnext(int direction) {
     if (text_empty() || !is_text_line(pos.cur_line)) return 0;
-    int32_t from = search.match_line == pos.cur_line ? search.match_end : 0;
+    int32_t from = search_rec.match_line == pos.cur_line ? search_rec.match_end : 0;
     int32_t line = 0, col = 0;
-    if (!find_text(search.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
+    if (!find_text(search_rec.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
                    &col))
         return 0;
     set_cursor_col(col);
-    search.match_end =
-        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
-    search.match_line = line;
+    search_rec.match_end =
+        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search_rec.search_text)));
+    search_rec.match_line = line;
     set_cur_line(line);
     set_top_line(line);
     return 1;

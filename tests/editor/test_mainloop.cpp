@@ -217,7 +217,7 @@ TEST_F(MainLoopTest, WriteCommands) {
 TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
     doc("abc\n");
     start({"doc.txt"});
-    bounded_copy(search.search_text, "nomatch");
+    append_search_piece("nomatch");
     press("<Alt-s><Shot:mem.png>kn<Shot:nf.png>k#");
     Shot s;
     ASSERT_TRUE(s.load(dir.file("mem.png")));
