@@ -45,16 +45,19 @@ static_assert(sizeof kTitleJis <= sizeof title_euc, "title fits its buffer");
 static_assert(sizeof kBannerJis <= sizeof banner_euc, "banner fits its buffer");
 
 // The strip buffer of the scrolls, obtained on the first scroll and kept.
-void* strip_buf = nullptr;
-unsigned strip_size = 0;
+struct StripBuffer {
+    void* strip_buf = nullptr;
+    unsigned strip_size = 0;
+};
+StripBuffer strip;
 
 void* strip_buffer() {
     unsigned size = imagesize(0, 0, getmaxx(), glyph_size - 1);
-    if (strip_buf != nullptr && strip_size >= size) return strip_buf;
-    std::free(strip_buf);
-    strip_buf = std::malloc(size);
-    strip_size = strip_buf != nullptr ? size : 0;
-    return strip_buf;
+    if (strip.strip_buf != nullptr && strip.strip_size >= size) return strip.strip_buf;
+    std::free(strip.strip_buf);
+    strip.strip_buf = std::malloc(size);
+    strip.strip_size = strip.strip_buf != nullptr ? size : 0;
+    return strip.strip_buf;
 }
 
 // The "$" marker for a line longer than the screen or a piece of a longer
@@ -77,38 +80,39 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 namespace {
 // Draws asked for and not yet done (request_redraw).
-unsigned pending_redraw = 0;
-int pending_caret_row = 0;
-int32_t pending_shown = 0;  // the line a scroll up brings in
+struct Pending {
+    unsigned pending_redraw = 0;
+    int pending_caret_row = 0;
+    int32_t pending_shown = 0;  // the line a scroll up brings in
+};
+Pending pending;
 }  // namespace
 
 void display_reset() {
-    pending_redraw = 0;
-    pending_caret_row = 0;
-    pending_shown = 0;
+    pending = Pending{};
     layout_rec = ScreenLayout{};
-    std::free(strip_buf);
-    strip_buf = nullptr;
-    strip_size = 0;
+    std::free(strip.strip_buf);
+    strip.strip_buf = nullptr;
+    strip.strip_size = 0;
 }
 
-void request_redraw(unsigned what) { pending_redraw |= what; }
+void request_redraw(unsigned what) { pending.pending_redraw |= what; }
 
 void request_caret_clear(int row) {
-    pending_redraw |= kRedrawCaret;
-    pending_caret_row = row;
+    pending.pending_redraw |= kRedrawCaret;
+    pending.pending_caret_row = row;
 }
 
 void request_scroll_up(int32_t shown) {
-    pending_redraw |= kRedrawScrollUp;
-    pending_shown = shown;
+    pending.pending_redraw |= kRedrawScrollUp;
+    pending.pending_shown = shown;
 }
 
 void draw_requests() {
-    unsigned what = pending_redraw;
-    pending_redraw = 0;
-    if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
-    if (what & kRedrawScrollUp) scrollup(pending_shown);
+    unsigned what = pending.pending_redraw;
+    pending.pending_redraw = 0;
+    if (what & kRedrawCaret) clearcaret(caret_y(pending.pending_caret_row));
+    if (what & kRedrawScrollUp) scrollup(pending.pending_shown);
     if (what & kRedrawScrollDown) scrolldown();
     if (what & kRedrawScreen) {
         cleardevice();

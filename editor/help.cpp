@@ -81,9 +81,12 @@ void draw_summary(const SummaryLine* lines, int n) {
     }
 }
 
-// Topic file names of the menu, in file order.
-char topic_names[kHelpTopicsMax][kHelpNameMax + 1];
-int topic_count = 0;
+// The menu's topics: their file names, in file order.
+struct Topics {
+    char topic_names[kHelpTopicsMax][kHelpNameMax + 1] = {};
+    int topic_count = 0;
+};
+Topics topics;
 
 // Reads one line of help.hlp into buf (cut to kHelpMasterLineMax characters,
 // the rest of a longer line skipped, the line end dropped); 0 at the end.
@@ -121,26 +124,26 @@ int helpmenu_draw(FILE* fp) {
     cleardevice();
     std::rewind(fp);
     outtextxy(0, layout.prompt_y, "Select Number from above:");
-    topic_count = 0;
+    topics.topic_count = 0;
     char line[kMasterLineBuf];
-    while (topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
-        const char* title = split_master_line(line, topic_names[topic_count]);
+    while (topics.topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
+        const char* title = split_master_line(line, topics.topic_names[topics.topic_count]);
         char row[kMasterLineBuf + 8];
-        std::snprintf(row, sizeof row, "%3d. %s", topic_count + 1, title);
-        drawstring(0, kMenuPitch * topic_count, row);
-        ++topic_count;
+        std::snprintf(row, sizeof row, "%3d. %s", topics.topic_count + 1, title);
+        drawstring(0, kMenuPitch * topics.topic_count, row);
+        ++topics.topic_count;
     }
-    return topic_count;
+    return topics.topic_count;
 }
 
 const char* help_topic_name(int i) {
-    if (i < 0 || i >= topic_count) return "";
-    return topic_names[i];
+    if (i < 0 || i >= topics.topic_count) return "";
+    return topics.topic_names[i];
 }
 
 void help_reset() {
-    topic_count = 0;
-    std::memset(topic_names, 0, sizeof topic_names);
+    topics.topic_count = 0;
+    std::memset(topics.topic_names, 0, sizeof topics.topic_names);
 }
 
 int help_name_ok(const char* name) {
@@ -195,9 +198,9 @@ void helpmenu() {
         promptline(kHelpAnswerMax, answer);
         if (answer[0] == 'q' || is_cancel(answer)) break;
         int n = std::atoi(answer);
-        if (n >= 1 && n <= topic_count) {
+        if (n >= 1 && n <= topics.topic_count) {
             char name[kHelpNameMax + 1];
-            bounded_copy(name, topic_names[n - 1]);
+            bounded_copy(name, topics.topic_names[n - 1]);
             int k = helptopic(name);
             if (k == kEsc || k == 'q') break;
         }

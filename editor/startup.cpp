@@ -136,11 +136,14 @@ void usage(const char* prog) {
     kobri_exit(255);
 }
 
-// The start-up file, opened in step 5 and loaded in step 13.
-FILE* start_fp = nullptr;
-// Why the start-up file was not read whole, shown on the prompt line once
-// the screen is drawn; empty when it was.
-std::string start_message;
+// The start-up file, opened in step 5 and loaded in step 13, and why it
+// was not read whole (shown on the prompt line once the screen is drawn;
+// empty when it was).
+struct StartFile {
+    FILE* start_fp = nullptr;
+    std::string start_message;
+};
+StartFile start_file;
 
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
@@ -190,9 +193,9 @@ void startup_reset() {
     settings_rec = Settings{};
     bounded_copy(settings_rec.dict_path, kWnnDict);
     bounded_copy(settings_rec.dict_index_path, kWnnIndex);
-    if (start_fp != nullptr) std::fclose(start_fp);
-    start_fp = nullptr;
-    start_message.clear();
+    if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
+    start_file.start_fp = nullptr;
+    start_file.start_message.clear();
 }
 
 void read_config() {
@@ -256,15 +259,15 @@ void apply_options(int argc, char** argv) {
     bounded_copy(settings_rec.file_name, name);
     std::printf("Reading file %s\n", settings_rec.file_name);
     std::fflush(stdout);
-    if (start_fp != nullptr) std::fclose(start_fp);
+    if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
     std::string reason;
-    start_fp = open_start_file(settings_rec.file_name, &reason);
+    start_file.start_fp = open_start_file(settings_rec.file_name, &reason);
     struct stat st;
     std::string host = host_path(settings_rec.file_name);
-    if (start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+    if (start_file.start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
         // It exists but cannot be read: an empty text saved over it would
         // lose it.
-        start_message = "Can't read " + host + ": " + reason;
+        start_file.start_message = "Can't read " + host + ": " + reason;
         protect_name(settings_rec.file_name, reason);
     }
 }
@@ -284,9 +287,9 @@ void kobri_start(int argc, char** argv) {
     outtext("Reading Dictionary");  // 11
     cleardevice();
     std::string learn_message = start_learning();
-    create_store();             // 12
-    if (start_fp != nullptr) {  // 13
-        LoadResult r = load_text(start_fp, 1, !settings_rec.file_code_given);
+    create_store();                        // 12
+    if (start_file.start_fp != nullptr) {  // 13
+        LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
         // A file whose lines end CR LF is written back so, unless -m or
@@ -294,13 +297,13 @@ void kobri_start(int argc, char** argv) {
         if (r.crlf && !settings_rec.line_end_given) settings_rec.line_end = "\r\n";
         if (r.err != 0) {
             std::string host = host_path(settings_rec.file_name);
-            start_message = "Can't read " + host + ": " + std::strerror(r.err);
+            start_file.start_message = "Can't read " + host + ": " + std::strerror(r.err);
             protect_name(settings_rec.file_name, std::strerror(r.err));
         } else if (r.substituted) {
-            start_message = view_only_message();
+            start_file.start_message = view_only_message();
         }
-        std::fclose(start_fp);
-        start_fp = nullptr;
+        std::fclose(start_file.start_fp);
+        start_file.start_fp = nullptr;
     }
     set_cur_and_top(first_line());  // 14
     set_cursor_row(0);
@@ -310,8 +313,8 @@ void kobri_start(int argc, char** argv) {
     set_modified(0);
     cleardevice();  // 15
     redrawscreen();
-    if (!start_message.empty())
-        drawstring(0, layout.prompt_y, start_message.c_str());
+    if (!start_file.start_message.empty())
+        drawstring(0, layout.prompt_y, start_file.start_message.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
 }
