@@ -112,6 +112,7 @@ void draw_requests() {
     unsigned what = pending.pending_redraw;
     pending.pending_redraw = 0;
     if (what & kRedrawCaret) clearcaret(caret_y(pending.pending_caret_row));
+    if (what & kRedrawPrompt) clearband(layout.prompt_y);
     if (what & kRedrawScrollUp) scrollup(pending.pending_shown);
     if (what & kRedrawScrollDown) scrolldown();
     if (what & kRedrawScreen) {

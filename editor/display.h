@@ -30,14 +30,15 @@ enum Redraw : unsigned {
     kRedrawStatus = 8,       // the status line
     kRedrawScrollUp = 16,    // the rows moved up by one (request_scroll_up)
     kRedrawScrollDown = 32,  // the rows moved down by one (scrolldown)
+    kRedrawPrompt = 64,      // the prompt line cleared, once its answer is taken
 };
 void request_redraw(unsigned what);
 // Asks for the caret band of row to be cleared.
 void request_caret_clear(int row);
 // Asks for the rows to move up by one with shown drawn on the bottom row (scrollup).
 void request_scroll_up(int32_t shown);
-// Draws what was asked since the last call: the caret band, the scroll, the
-// screen, the line, the status line, in that order.
+// Draws what was asked since the last call: the caret band, the prompt line,
+// the scroll, the screen, the line, the status line, in that order.
 void draw_requests();
 
 void clearband(int y);

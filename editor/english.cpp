@@ -213,7 +213,7 @@ void kanji_lookup_command(int key) {
         }
     }
     request_caret_clear(modes.cmd_row);
-    clearband(layout.prompt_y);
+    request_redraw(kRedrawPrompt);
     set_mark_col(0);
 }
 

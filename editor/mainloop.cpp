@@ -399,8 +399,7 @@ void step_file_code() {
 
 void help_command() {
     helpscreen();
-    statusline();
-    redrawscreen();
+    request_redraw(kRedrawScreen);
 }
 
 void ask_and_leave() {
@@ -409,7 +408,7 @@ void ask_and_leave() {
     moveto(240, layout.prompt_y);
     int k = getkey_full();
     if (k == 'y' || k == 'Y') leaveeditor();
-    clearband(layout.prompt_y);
+    request_redraw(kRedrawPrompt);
 }
 
 void write_and_leave() {

@@ -61,7 +61,7 @@ void gotoline() {
     char answer[kGotoAnswerMax + 1];
     promptline(kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
-    clearband(layout.prompt_y);
+    request_redraw(kRedrawPrompt);
     if (text_empty()) return;
     int32_t l = first_line();
     if (n >= store_lines()) {
