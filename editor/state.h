@@ -1,6 +1,7 @@
 // Shared state of the editor, in records by concern.  Each record is
-// defined in the .cpp of the module that owns and writes it (named beside
-// it); the other modules read it.  kobri_reset (startup.h) resets them all.
+// defined in the .cpp of the one module that writes it (named beside it);
+// the others see it through a const reference and change it only through
+// that module's functions.  kobri_reset (startup.h) resets them all.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,7 @@ constexpr int kFileNameMax =
     1023;                        // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;  // characters of one prompt-line input
 
-// Text and position (linestore.cpp; the commands move it through its set_ functions):
+// Text and position (linestore.cpp, changed through its set_ functions):
 // lines are numbers, -1 before the first line, store_lines() after the last.
 struct TextPos {
     int32_t cur_line = 0;
@@ -28,7 +29,8 @@ struct TextPos {
 extern const TextPos& pos;
 extern char yank_buf[kLineBuf];  // the line y and d took and p puts (edit.cpp)
 
-// Settings (startup.cpp; the few a command or a look-up changes go through its set_ functions).
+// Settings (startup.cpp; the few other modules change go through its set_
+// functions).
 struct Settings {
     int dict_kind = 1;  // 1 Wnn files, 2 SKK files
     char dict_path[kPathMax + 1] = {};
@@ -55,7 +57,7 @@ struct Modes {
 };
 extern const Modes& modes;
 
-// Screen layout (display.cpp).
+// Screen layout (display.cpp: set_layout, set_char_width).
 constexpr int glyph_size = 16;
 constexpr int row_pitch = glyph_size + 4;
 struct ScreenLayout {
@@ -69,7 +71,8 @@ struct ScreenLayout {
 };
 extern const ScreenLayout& layout;
 
-// Prompt line (prompt.cpp).
+// Prompt-line input (prompt.cpp: promptline and unget_key; clear_end_key and
+// take_lookup for the readers of a line).
 struct PromptInput {
     int end_key = 0;         // scan code of the extended key that ended the last line, or 0
     int lookup_pending = 0;  // the last line ended with a look-up key (take_lookup)
