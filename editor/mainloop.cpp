@@ -330,8 +330,7 @@ void main_loop_step() {
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
             set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
         set_insert_mode(0);
-        clearband(layout.prompt_y);
-        statusline();
+        request_redraw(kRedrawPrompt | kRedrawStatus);
         return;
     }
     if (take_lookup()) {
@@ -351,7 +350,7 @@ void main_loop_step() {
         clear_end_key();
         clearcaret(caret_y(pos.cursor_row));
         if (!open_line()) return;
-        clearcaret(caret_y(pos.cursor_row));
+        request_caret_clear(pos.cursor_row);
         set_caret_x(0);
         req.redraw_pending = 1;
         if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
