@@ -57,9 +57,10 @@ FILE* open_glosa_for_reading() { return open_start_file(glosa_path, nullptr); }
 int read_line_at(uint32_t off) {
     cand_rec.count = 0;
     cand_rec.key[0] = '\0';
-    if (main_dict_fp == nullptr || std::fseek(main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
+    if (dict.main_dict_fp == nullptr ||
+        std::fseek(dict.main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
         return 0;
-    return read_candidate_line(main_dict_fp, &cand_rec);
+    return read_candidate_line(dict.main_dict_fp, &cand_rec);
 }
 
 // The English words of a new entry as "/word/word/", asked one by one; 0
@@ -260,7 +261,7 @@ void marked_word_lookup(const char* w, int key) {
 
 int token_lookup(FILE* fp, const char* w) {
     int found = 0;
-    if (find_section(fp, token_slots, w, TOKEN_RULE)) {
+    if (find_section(fp, dict.token_slots, w, TOKEN_RULE)) {
         DictLine line;
         while (read_dict_line(fp, &line)) {
             if (!in_section(line.text, w, TOKEN_RULE)) break;

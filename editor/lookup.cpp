@@ -26,10 +26,10 @@ constexpr int kLineFeed = 10;
 }  // namespace
 
 int main_dict_lookup(const char* reading) {
-    if (main_dict_fp == nullptr || reading[0] == '\0') return 0;
-    if (!find_section(main_dict_fp, main_slots, reading, MAIN_RULE)) return 0;
+    if (dict.main_dict_fp == nullptr || reading[0] == '\0') return 0;
+    if (!find_section(dict.main_dict_fp, dict.main_slots, reading, MAIN_RULE)) return 0;
     DictLine line;
-    while (read_dict_line(main_dict_fp, &line)) {
+    while (read_dict_line(dict.main_dict_fp, &line)) {
         if (!in_section(line.text, reading, MAIN_RULE)) return 0;
         if (line_key_is(line, reading)) {
             parse_candidate_line(line.text, line.len, &cand_rec);

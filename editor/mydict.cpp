@@ -37,7 +37,7 @@ int compound_guess(const char* k) {
 
     FILE* fp = open_start_file(token_dict_path(), nullptr);
     if (fp == nullptr) return 0;
-    if (n == 1 && !find_section(fp, token_slots, k, TOKEN_RULE)) {
+    if (n == 1 && !find_section(fp, dict.token_slots, k, TOKEN_RULE)) {
         std::fclose(fp);
         return 0;
     }

@@ -192,8 +192,8 @@ TEST_F(DictFileTest, ShortIndexLeavesSlotsZero) {
     // Cut within slot 0xAB: that slot and all after it stay 0.
     put_file(kanji + "/wnndict.ind", idx.substr(0, 4 * 0xAB + 2));
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(main_slots[0xAB], 0u);
-    EXPECT_NE(main_slots[0xA2], 0u);
+    EXPECT_EQ(dict.main_slots[0xAB], 0u);
+    EXPECT_NE(dict.main_slots[0xA2], 0u);
     EXPECT_EQ(main_dict_lookup(euc("かんじ").c_str()), 0);
     EXPECT_EQ(main_dict_lookup(euc("あい").c_str()), 1);
 }
@@ -237,7 +237,7 @@ TEST_F(DictFileTest, StartupFailures) {
     write_dict_files(kanji, f);
     ASSERT_EQ(open_dictionaries_checked(), 1);
     EXPECT_EQ(settings.have_token_index, 1);
-    EXPECT_EQ(token_slots[0xB4], 0u);  // its only line is at offset 0
+    EXPECT_EQ(dict.token_slots[0xB4], 0u);  // its only line is at offset 0
 }
 
 TEST_F(DictFileTest, ReverseTableRecords) {
