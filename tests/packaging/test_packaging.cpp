@@ -343,8 +343,13 @@ TEST_F(Installed, WithoutADisplayTheProgramsNameTheWayOut) {
         // A bare environment, as a login over ssh without X has: no display,
         // no runtime directory (which SDL's Wayland probe complains about).
         const std::string err = home + "/stderr";
+        // The sanitizer run's own settings (its list of leaks not ours) go through.
+        std::string sanitizer;
+        for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* val = std::getenv(v))
+                sanitizer += std::string(" ") + v + "=" + quote(val);
         const std::string cmd = "cd " + quote(home + c.dir) + " && env -i HOME=" + quote(home) +
-                                " PATH=/usr/bin:/bin" +
+                                " PATH=/usr/bin:/bin" + sanitizer +
                                 (*c.display ? std::string(" DISPLAY=") + c.display : "") +
                                 " BGI_KEYS=" + quote(home + "/keys") + " " +
                                 quote(bin + "/" + c.program) + " </dev/null 2>" + quote(err);
