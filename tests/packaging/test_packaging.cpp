@@ -514,7 +514,7 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
             " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
     const std::string kobri = r.out.substr(0, r.out.find('\n'));
     const std::string window =
-        run(x + "timeout 30 xdotool search --sync --name '^kobri$' | head -n 1 | tr -d '\\n'").out;
+        run(x + "timeout 30 xdotool search --sync --onlyvisible --name '^kobri$' | tail -n 1 | tr -d '\\n'").out;
 
     struct Size {
         int w, h;
@@ -538,7 +538,7 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
             std::string last;
             for (int i = 0; i < 50; ++i) {
                 usleep(100 * 1000);
-                run(x + "import -window " + window + " " + quote(shot));
+                run(x + "timeout 20 import -window " + window + " " + quote(shot));
                 std::string now = read_file(shot);
                 if (!now.empty() && now == last) break;
                 last = now;
