@@ -67,6 +67,6 @@ void note_written() {
     for (int32_t n = 0; n < store_lines(); ++n) lines += line_continues(n) ? 0 : 1;
     char msg[kFileNameMax + 64];
     std::snprintf(msg, sizeof msg, "Wrote %s: %ld lines, %s", written_path().c_str(), lines,
-                  settings.file_code == EUC ? "EUC" : "JIS");
+                  filecode_label(settings.file_code));
     notice_show(msg);
 }

@@ -17,7 +17,8 @@ TEST_F(Notices, AWriteIsConfirmedUntilTheNextRedraw) {
     } cases[] = {
         {"<Alt-w>", "", "doc.txt", "EUC"},
         {"<F10>out.txt<Enter>", "codetype jis\n", "out.txt", "JIS"},
-
+        {"<Alt-w>", "codetype utf8\n", "doc.txt", "UTF8"},
+        {"<Alt-w>", "codetype sjis\n", "doc.txt", "SJIS"},
     };
     for (const Case& c : cases) {
         reset_all();
