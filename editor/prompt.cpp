@@ -107,6 +107,9 @@ int prompt_notice(const char* text) {
 void promptline(int maxlen, char* out, bool refuse_when_full) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
+    // A look-up key that ended an earlier line whose reader does no look-up
+    // (goto, a file name) must not turn this line into one.
+    input_rec.lookup_pending = 0;
     char buf[kPromptMax + 1];
     const int start = getx() + layout.half_width;
     const int y = gety();

@@ -26,7 +26,8 @@ int prompt_notice(const char* text);
 // cancelled input gives the one-character text "\x1b".  The answers "z" and
 // "q" leave the editor.  A full field ends the input at the next key, or,
 // with refuse_when_full, refuses typed characters until Enter, Esc or
-// Backspace, so no key of a long answer runs as a command.
+// Backspace, so no key of a long answer runs as a command.  A look-up key
+// pending from an earlier line is forgotten.
 void promptline(int maxlen, char* out, bool refuse_when_full = false);
 // 1 when a promptline answer is the cancelled input.  promptline never keeps
 // an ESC byte in a typed text, so the answer "\x1b" means Esc alone.

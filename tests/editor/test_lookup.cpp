@@ -212,4 +212,33 @@ TEST_F(Lookup, InsertModeHandOff) {
     EXPECT_EQ(next_key(), '!');
 }
 
+// A look-up key that ends the answer of a prompt doing no look-up is not
+// carried over: the next insert-mode line is converted, not looked up.
+TEST_F(Lookup, LookupKeyOfAnotherPromptIsForgotten) {
+    struct Case {
+        const char* name;
+        int command;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"goto", 'g', "<F2>"},
+        {"goto with digits", 'g', "1<Alt-g>"},
+        {"read file", kExt + kScanAltR, "nofile<Alt-e>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linestore_reset();
+        create_store();
+        one_line();
+        set_insert_mode(0);
+        keys(std::string(c.answer) + "<Esc>");
+        run_command_key(c.command);
+        set_insert_mode(1);
+        keys("ka<Enter>!");
+        main_loop_step();
+        EXPECT_EQ(line0(), euc("か"));
+        EXPECT_EQ(next_key(), '!');
+    }
+}
+
 }  // namespace
