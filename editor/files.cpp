@@ -59,8 +59,7 @@ int prepare_output(const char* dos_name) {
         return 0;
     }
     if (substitute_line != 0) {
-        out_reason = "the text is view-only (line " + std::to_string(substitute_line) +
-                     " holds a character it cannot hold)";
+        out_reason = "view-only text, line " + std::to_string(substitute_line);
         return 0;
     }
     if (!protected_path.empty() && same_file(target, protected_path)) {
@@ -163,10 +162,11 @@ int ask_input_file() {
         clearband(layout.prompt_y);
         return 0;
     }
-    FILE* fp = open_start_file(answer, nullptr);
+    std::string why;
+    FILE* fp = open_start_file(answer, &why);
     if (fp == nullptr) {
         clearband(layout.prompt_y);
-        prompt_notice("                  Can't open file ");
+        prompt_notice(("                  Can't open file (" + why + ")").c_str());
         return 0;
     }
     if (input_fp != nullptr) std::fclose(input_fp);
@@ -207,7 +207,8 @@ int ask_output_file() {
         ok = prepare_output(answer);
         if (!ok) {
             clearband(layout.prompt_y);
-            prompt_notice("                  Can't open output file ");
+            prompt_notice(
+                ("                  Can't open output file (" + out_reason + ")").c_str());
             return 0;
         }
     }

@@ -66,7 +66,7 @@ void note_written() {
     long lines = 0;
     for (int32_t n = 0; n < store_lines(); ++n) lines += line_continues(n) ? 0 : 1;
     char msg[kFileNameMax + 64];
-    std::snprintf(msg, sizeof msg, "Wrote %s: %ld lines, %s", written_path().c_str(), lines,
-                  filecode_label(settings.file_code));
+    std::snprintf(msg, sizeof msg, "Wrote %s: %ld %s, %s", written_path().c_str(), lines,
+                  lines == 1 ? "line" : "lines", filecode_label(settings.file_code));
     notice_show(msg);
 }

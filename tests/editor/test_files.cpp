@@ -306,7 +306,8 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     EXPECT_EQ(lines().size(), 4u);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("cant.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y,
+                          "                  Can't open file (No such file or directory)"));
 }
 
 TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
@@ -335,7 +336,8 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open output file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y,
+                          "                  Can't open output file (No such file or directory)"));
 }
 
 }  // namespace
