@@ -47,6 +47,10 @@ constexpr SummaryLine kCursorSummary[] = {
     {200, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
     {210, "g    - goto line      u      - undo                n      - next forward"},
     {220, "                      Ctrl-R - redo                N      - next reverse"},
+    {230, ""},
+    {240, "                                                  File codes"},
+    {250, "                                                  ALT-c  - next file code"},
+    {260, "                                                  F6     - EUC or JIS"},
 };
 
 constexpr SummaryLine kInsertSummary[] = {
@@ -68,7 +72,7 @@ constexpr SummaryLine kInsertSummary[] = {
 constexpr const char* kTitle = "kobri - Japanese text editor, version 1.1";
 constexpr const char* kAbout[] = {
     "Romaji in, kana and kanji out.",
-    "Text files in EUC-JP or JIS, LF or CR LF.",
+    "Text files in EUC-JP, JIS, UTF-8 or Shift_JIS.",
     "Dictionaries and fonts in the kanji directory.",
     "Help topics are listed in \\kanji\\help.hlp.",
     "Press h for the topics.",
