@@ -40,6 +40,9 @@ struct Tables {
     uint16_t ucs_euc[kBmp];                       // EUC-JP pair of a code point, 0 for none
     uint16_t sjis_euc[kSjisLeads * kSjisTrails];  // EUC-JP pair of a Shift_JIS pair
     uint16_t euc_sjis[kJisCodes];                 // Shift_JIS pair of each JIS X 0208 code
+    // UTF-8 of each JIS X 0208 code: its bytes from the lowest byte on, their
+    // count in the top byte; 0 for none.
+    uint32_t euc_utf8[kJisCodes];
 };
 
 // Converts in to out with cd; true when all of in became exactly one
@@ -77,6 +80,10 @@ std::unique_ptr<Tables> build_tables() {
                 back[1] != lo || cp >= kBmp || t->ucs_euc[cp] != 0)
                 continue;
             t->euc_ucs[jis_index(e[0], e[1])] = cp;
+            t->euc_utf8[jis_index(e[0], e[1])] =
+                cp < 0x800 ? (2u << 24 | (0x80 | (cp & 0x3F)) << 8 | (0xC0 | cp >> 6))
+                           : (3u << 24 | (0x80 | (cp & 0x3F)) << 16 |
+                              (0x80 | (cp >> 6 & 0x3F)) << 8 | (0xE0 | cp >> 12));
             t->ucs_euc[cp] = uint16_t(hi << 8 | lo);
         }
     }
@@ -232,7 +239,21 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     while (i < n) {
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
+        // A run of the common three-byte characters of the table, each
+        // checked at once.
+        while (i + 2 < n && (p[i] & 0xF0) == 0xE0) {
+            uchar a = p[i], b1 = p[i + 1], b2 = p[i + 2];
+            if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (a == 0xE0 && b1 < 0xA0) ||
+                (a == 0xED && b1 > 0x9F))
+                break;
+            uint16_t e = t.ucs_euc[(a & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
+            if (e == 0) break;
+            put2(o, on, e);
+            i += 3;
+        }
+        if (i >= n) break;
         uchar c = p[i];
+        if (c < 0x80) continue;
         uchar lo, hi;
         int len = utf8_length(c, &lo, &hi);
         int got = 1;
@@ -275,7 +296,16 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     while (i < n) {
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
+        // A run of pairs of the table.
+        while (i + 1 < n && sjis_lead(p[i]) && sjis_trail(p[i + 1])) {
+            uint16_t e = t.sjis_euc[(p[i] - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
+            if (e == 0) break;
+            put2(o, on, e);
+            i += 2;
+        }
+        if (i >= n) break;
         uchar c = p[i];
+        if (c < 0x80) continue;
         if (sjis_lead(c)) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
@@ -413,6 +443,13 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
+        // A run of pairs of the table.
+        while (i + 1 < n && euc_byte(p[i]) && euc_byte(p[i + 1]) &&
+               lookup(o, on, jis_index(p[i], p[i + 1])))
+            i += 2;
+        if (i >= n) break;
+        c = p[i];
+        if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
         if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, jis_index(c, p[i + 1]))) {
@@ -435,15 +472,13 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
     }
     const Tables& t = tables();
     auto lookup = [&t](char* o, size_t& on, int j) {
-        uint32_t cp = t.euc_ucs[j];
-        if (cp == 0) return false;
-        if (cp < 0x800) {
-            o[on++] = char(0xC0 | cp >> 6);
-        } else {
-            o[on++] = char(0xE0 | cp >> 12);
-            o[on++] = char(0x80 | (cp >> 6 & 0x3F));
-        }
-        o[on++] = char(0x80 | (cp & 0x3F));
+        // Three bytes are stored always; the count tells how many belong.
+        uint32_t u = t.euc_utf8[j];
+        if (u == 0) return false;
+        o[on] = char(u);
+        o[on + 1] = char(u >> 8);
+        o[on + 2] = char(u >> 16);
+        on += u >> 24;
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
@@ -738,6 +773,14 @@ FileCode detect_result(const CodeDetector& d) {
     if (d.jis_esc && !d.high) return FileCode::Jis;
     if (sjis && !euc) return FileCode::Sjis;
     return FileCode::Euc;
+}
+
+FileCode detect_guess(const CodeDetector& d) {
+    CodeDetector whole = d;
+    whole.utf8_need = 0;
+    whole.euc_state = 0;
+    whole.sjis_state = 0;
+    return detect_result(whole);
 }
 
 FileCode detect_code(std::string_view bytes, bool* bom) {

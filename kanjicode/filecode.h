@@ -62,6 +62,9 @@ void detect_feed(CodeDetector& d, std::string_view block);
 // Shift_JIS that is not valid EUC-JP is Shift_JIS; anything else (a text that
 // fits several codes too) is EUC-JP.
 FileCode detect_result(const CodeDetector& d);
+// The same rules for a reader that must choose before the end: a character
+// cut off at the end of the bytes fed so far counts as whole.
+FileCode detect_guess(const CodeDetector& d);
 // The same for bytes at hand; *bom (may be null) tells whether a UTF-8
 // byte-order mark begins them.
 FileCode detect_code(std::string_view bytes, bool* bom = nullptr);

@@ -12,6 +12,9 @@ namespace {
 constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
+// Bytes whose code decides how a file is first read: enough for the first
+// kanji of nearly any text, little against the reading of a large file.
+constexpr size_t kProbeBytes = 1u << 16;
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -311,17 +314,29 @@ namespace {
 // runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
 // Returns the end of what was written.
 char* put_jis(std::string_view t, char* out) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
+    uint64_t w;
     while (p < end) {
-        if (!is_high(*p)) {
-            *out++ = static_cast<char>(*p++);
-            continue;
+        // One-byte characters and then the run of two-byte ones, each eight
+        // bytes at a time while the eight are all of the run.
+        while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & kHigh) == 0)) {
+            std::memcpy(out, &w, 8);
+            out += 8;
+            p += 8;
         }
+        while (p < end && !is_high(*p)) *out++ = static_cast<char>(*p++);
+        if (p == end) break;
         std::memcpy(out, "\x1b$B", 3);
         out += 3;
-        do *out++ = static_cast<char>(*p++ & 0x7F);
-        while (p < end && is_high(*p));
+        while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & kHigh) == kHigh)) {
+            w &= ~kHigh;
+            std::memcpy(out, &w, 8);
+            out += 8;
+            p += 8;
+        }
+        while (p < end && is_high(*p)) *out++ = static_cast<char>(*p++ & 0x7F);
         std::memcpy(out, "\x1b(J", 3);
         out += 3;
     }
@@ -340,6 +355,17 @@ FileCode detect_file_code(FILE* fp) {
     std::clearerr(fp);
     std::rewind(fp);
     return bad ? EUC : detect_result(d);
+}
+
+FileCode guess_file_code(FILE* fp) {
+    CodeDetector d;
+    std::string block(kProbeBytes, '\0');
+    size_t got = std::fread(block.data(), 1, block.size(), fp);
+    detect_feed(d, std::string_view(block.data(), got));
+    bool bad = std::ferror(fp) != 0;
+    std::clearerr(fp);
+    std::rewind(fp);
+    return bad ? EUC : detect_guess(d);
 }
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom) {

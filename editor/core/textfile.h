@@ -98,6 +98,9 @@ class LineReader {
 // Reads fp to its end to find its code (detect_result); the stream is then
 // at its start again.  EUC when it cannot be read.
 FileCode detect_file_code(FILE* fp);
+// The code the first bytes of fp point to (detect_guess); the stream is
+// then at its start again.  EUC when it cannot be read.
+FileCode guess_file_code(FILE* fp);
 
 // Writes every line of the text to fp in code with line_end after each (none
 // after a piece that the next line continues), a UTF-8 byte-order mark first
