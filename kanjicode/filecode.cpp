@@ -176,16 +176,19 @@ inline void put(char* o, size_t& on, const char* s, size_t n) {
 // stop_esc.  Returns where it ends.
 inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
                         bool stop_esc = false) {
+    // The count stays in a register: a store through o could change on.
+    size_t k = on;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
-        if (o != nullptr) std::memcpy(o + on, &w, 8);
-        on += 8;
+        if (o != nullptr) std::memcpy(o + k, &w, 8);
+        k += 8;
         i += 8;
     }
     for (; i < n && p[i] < 0x80 && !(stop_esc && p[i] == kEsc); ++i)
-        if (o != nullptr) o[on++] = char(p[i]);
+        if (o != nullptr) o[k++] = char(p[i]);
+    on = k;
     return i;
 }
 
@@ -241,6 +244,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         if (i >= n) break;
         // A run of the common three-byte characters of the table, each
         // checked at once.
+        size_t k = on;
         while (i + 2 < n && (p[i] & 0xF0) == 0xE0) {
             uchar a = p[i], b1 = p[i + 1], b2 = p[i + 2];
             if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (a == 0xE0 && b1 < 0xA0) ||
@@ -248,9 +252,10 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
                 break;
             uint16_t e = t.ucs_euc[(a & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
             if (e == 0) break;
-            put2(o, on, e);
+            put2(o, k, e);
             i += 3;
         }
+        on = k;
         if (i >= n) break;
         uchar c = p[i];
         if (c < 0x80) continue;
@@ -297,12 +302,14 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         // A run of pairs of the table.
+        size_t k = on;
         while (i + 1 < n && sjis_lead(p[i]) && sjis_trail(p[i + 1])) {
             uint16_t e = t.sjis_euc[(p[i] - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
             if (e == 0) break;
-            put2(o, on, e);
+            put2(o, k, e);
             i += 2;
         }
+        on = k;
         if (i >= n) break;
         uchar c = p[i];
         if (c < 0x80) continue;
@@ -444,9 +451,11 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         if (i >= n) break;
         uchar c = p[i];
         // A run of pairs of the table.
+        size_t k = on;
         while (i + 1 < n && euc_byte(p[i]) && euc_byte(p[i + 1]) &&
-               lookup(o, on, jis_index(p[i], p[i + 1])))
+               lookup(o, k, jis_index(p[i], p[i + 1])))
             i += 2;
+        on = k;
         if (i >= n) break;
         c = p[i];
         if (c < 0x80) continue;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kTab = 8;                   // TAB stops of the JIS reader
@@ -250,29 +254,81 @@ int LineReader::read_line_jis(char* buf) {
     }
 }
 
+namespace {
+
+// Line ends gathered before they are added to the batch at once.
+constexpr int32_t kRunLines = 4096;
+
+// Bit k of the result is set when p[k] is a line end, for k < 16.
+inline uint32_t lf_mask16(const char* p) {
+#ifdef __SSE2__
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+#else
+    uint32_t m = 0;
+    for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(p[k] == '\n') << k;
+    return m;
+#endif
+}
+
+}  // namespace
+
 // The common EUC lines in place: a line end within the reader's limit and
-// no NUL before it.  Returns the lines taken; anything else is left for
-// read_line_euc.
+// no NUL before it.  Returns the lines taken (-1 when memory ran out);
+// anything else is left for read_line_euc.  The line ends are found
+// sixteen bytes at a time and runs of LF lines go to the batch at once.
 int LineReader::euc_fast(LineBatch& batch) {
-    int taken = 0;
     // The first NUL of the buffer, found once: lines before it need no look.
-    const char* nul = static_cast<const char*>(std::memchr(buf_ + pos_, '\0', end_ - pos_));
-    const char* limit = nul != nullptr ? nul : buf_ + end_;
-    for (;;) {
-        const char* p = buf_ + pos_;
-        size_t avail = static_cast<size_t>(limit - p);
-        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
-        if (nl == nullptr) return taken;
-        size_t k = static_cast<size_t>(nl - p);
-        size_t len = k;
-        const bool crlf = len > 0 && p[len - 1] == '\r';
-        if (crlf) --len;
-        note_end(crlf);
-        if (!batch.add(p, len)) return -1;
-        pos_ += k + 1;
-        ++taken;
+    const char* s = buf_ + pos_;
+    const char* nul = static_cast<const char*>(std::memchr(s, '\0', end_ - pos_));
+    const size_t n = static_cast<size_t>((nul != nullptr ? nul : buf_ + end_) - s);
+    uint32_t ends[kRunLines];
+    int32_t run = 0;      // lines gathered in ends
+    size_t run_base = 0;  // offset of the first of them
+    size_t line0 = 0;     // offset of the line being looked at
+    int taken = 0;
+    auto flush = [&]() {
+        if (run != 0 && !batch.add_run(s + run_base, ends, run)) return false;
+        taken += run;
+        run = 0;
+        run_base = line0;
+        return true;
+    };
+    bool stop = false;
+    for (size_t at = 0; at < n && !stop; at += 16) {
+        uint32_t mask = 0;
+        if (at + 16 <= n) {
+            mask = lf_mask16(s + at);
+        } else {
+            for (size_t k = at; k < n; ++k) mask |= static_cast<uint32_t>(s[k] == '\n') << (k - at);
+        }
+        while (mask != 0) {
+            size_t q = at + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            if (q - line0 >= static_cast<size_t>(kEucReadMax)) {
+                stop = true;  // a long line: the line reader cuts it
+                break;
+            }
+            const bool crlf = q > line0 && s[q - 1] == '\r';
+            note_end(crlf);
+            if (crlf) {
+                // Its two ending bytes go: the line is added on its own.
+                if (!flush()) return -1;
+                if (!batch.add(s + line0, q - 1 - line0)) return -1;
+                ++taken;
+                line0 = run_base = q + 1;
+                continue;
+            }
+            ends[run++] = static_cast<uint32_t>(q + 1 - run_base);
+            line0 = q + 1;
+            if (run == kRunLines && !flush()) return -1;
+        }
+        // No line end within the limit: the line reader takes it.
+        if (!stop && at + 16 - line0 > static_cast<size_t>(kEucReadMax)) stop = true;
     }
+    if (!flush()) return -1;
+    pos_ += line0;
+    return taken;
 }
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
