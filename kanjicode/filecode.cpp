@@ -562,16 +562,19 @@ struct Way {
     size_t growth;
 };
 
-// Runs one step over a block, first finishing the character a previous
-// block left unfinished.
 template <class S>
-void drive(S& s, std::string_view block, bool final, std::string& out, const Way<S>& way) {
+size_t room_for(const S& s, size_t n, const Way<S>& way) {
+    return (n + s.carry_len) * way.growth + kGrowthSlack;
+}
+
+// Runs one step over a block, first finishing the character a previous
+// block left unfinished; o has room_for the block.  Returns the bytes
+// written.
+template <class S>
+size_t drive_to(S& s, std::string_view block, bool final, char* o, const Way<S>& way) {
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
-    size_t base = out.size();
-    const size_t room = (n + s.carry_len) * way.growth + kGrowthSlack;
-    out.resize(base + room);
-    char* o = out.data() + base;
+    [[maybe_unused]] const size_t room = room_for(s, n, way);
     size_t on = 0;
     if (s.carry_len != 0) {
         uchar tmp[kCarryMax + 16];
@@ -588,8 +591,7 @@ void drive(S& s, std::string_view block, bool final, std::string& out, const Way
             assert(take == n && len - used <= kCarryMax);
             std::memmove(s.carry, tmp + used, len - used);
             s.carry_len = uint8_t(len - used);
-            out.resize(base + on);
-            return;
+            return on;
         }
         p += used - s.carry_len;
         n -= used - s.carry_len;
@@ -601,7 +603,15 @@ void drive(S& s, std::string_view block, bool final, std::string& out, const Way
     assert(n - used <= kCarryMax);
     if (n != used) std::memcpy(s.carry, p + used, n - used);
     s.carry_len = uint8_t(n - used);
-    out.resize(base + on);
+    return on;
+}
+
+// The same, appending to out.
+template <class S>
+void drive(S& s, std::string_view block, bool final, std::string& out, const Way<S>& way) {
+    size_t base = out.size();
+    out.resize(base + room_for(s, block.size(), way));
+    out.resize(base + drive_to(s, block, final, out.data() + base, way));
 }
 
 // By FileCode: EUC, JIS, UTF-8, Shift_JIS.
@@ -811,6 +821,16 @@ void decode_block(Decoder& d, std::string_view block, std::string& out) {
 
 void decode_finish(Decoder& d, std::string& out) {
     drive(d, {}, true, out, kDecoders[int(d.code)]);
+}
+
+size_t decode_room(const Decoder& d, size_t n) { return room_for(d, n, kDecoders[int(d.code)]); }
+
+size_t decode_block_to(Decoder& d, std::string_view block, char* out) {
+    return drive_to(d, block, false, out, kDecoders[int(d.code)]);
+}
+
+size_t decode_finish_to(Decoder& d, char* out) {
+    return drive_to(d, {}, true, out, kDecoders[int(d.code)]);
 }
 
 void encoder_start(Encoder& e, FileCode code, bool bom) {

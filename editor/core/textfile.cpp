@@ -19,6 +19,9 @@ constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 // Bytes whose code decides how a file is first read: enough for the first
 // kanji of nearly any text, little against the reading of a large file.
 constexpr size_t kProbeBytes = 1u << 16;
+// Bytes of a UTF-8 or Shift_JIS file read at a time: converted, they must
+// fit in the read buffer beside the bytes not yet taken.
+constexpr size_t kRawBlock = kReadBlock / 4;
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -37,27 +40,22 @@ bool LineReader::fill() {
         end_ -= pos_;
         pos_ = 0;
     }
+    // Each block read is converted straight into the buffer while the
+    // buffer has room for the most it can become.
     bool added = false;
-    while (end_ < kReadBlock) {
-        if (decoded_.empty()) {
-            if (src_done_) break;
-            raw_.resize(kReadBlock / 4);
-            size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
-            if (got == 0) {
-                src_done_ = true;
-                if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
-                decode_finish(decoder_, decoded_);
-                if (decoded_.empty()) break;
-            } else {
-                decode_block(decoder_, std::string_view(raw_.data(), got), decoded_);
-                continue;
-            }
+    raw_.resize(kRawBlock);
+    while (!src_done_ && kReadBlock - end_ >= decode_room(decoder_, kRawBlock)) {
+        size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
+        size_t put;
+        if (got == 0) {
+            src_done_ = true;
+            if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+            put = decode_finish_to(decoder_, buf_ + end_);
+        } else {
+            put = decode_block_to(decoder_, std::string_view(raw_.data(), got), buf_ + end_);
         }
-        size_t n = decoded_.size() < kReadBlock - end_ ? decoded_.size() : kReadBlock - end_;
-        std::memcpy(buf_ + end_, decoded_.data(), n);
-        decoded_.erase(0, n);
-        end_ += n;
-        added = true;
+        end_ += put;
+        if (put != 0) added = true;
     }
     return added;
 }

@@ -90,8 +90,7 @@ class LineReader {
     int first_crlf_ = -1;    // -1 until the first line end was seen
     bool decoding_ = false;  // UTF-8 or Shift_JIS: fill converts what it reads
     Decoder decoder_;
-    std::string decoded_;  // converted bytes not yet in the buffer
-    std::string raw_;      // a block as read, before its conversion
+    std::string raw_;  // a block as read, before its conversion
     CodeDetector* detector_ = nullptr;
 };
 
