@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using uchar = unsigned char;
@@ -141,6 +145,15 @@ uint64_t count_lf(const uchar* p, size_t n) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t lines = 0;
     size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, counted by the population of the compare's mask.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        lines += static_cast<uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
