@@ -136,8 +136,12 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
-        if (r.code != EUC && r.code != JIS)
-            found = reader->report().invalid.count == 0 ? r.code : detect_file_code(fp);
+        if (r.code != EUC && r.code != JIS && reader->report().invalid.count != 0) {
+            std::rewind(fp);
+            found = detect_file_code(fp);
+        } else if (r.code != EUC && r.code != JIS) {
+            found = r.code;
+        }
         if (found != r.code) {
             r.code = found;
             batch.clear();

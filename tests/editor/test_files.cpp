@@ -411,12 +411,20 @@ TEST_F(CodesTest, TheCodeOfTheWholeFileWinsOverItsFirstBytes) {
         const char* what;
         std::string bytes;
         FileCode want;
+        bool text = true;  // the text read is compared too
     } cases[] = {
         {"UTF-8 after plain text", filler + utf8, UTF8},
         {"Shift_JIS after plain text", filler + sjis, SJIS},
         {"EUC-JP after JIS", jis + filler + kJapanese, EUC},
         {"UTF-8 spoilt at the end", utf8 + filler + "\xFF\n", EUC},
         {"Shift_JIS spoilt at the end", sjis + filler + "\xFF\n", EUC},
+        // UTF-8 and Shift_JIS at first (the one-byte katakana shows as the
+        // substitute, so only the code is compared).
+        {"UTF-8 that is Shift_JIS at the end",
+         "\xC3\x9F"
+         "a\n" +
+             filler + "\xCA",
+         SJIS, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,6 +435,7 @@ TEST_F(CodesTest, TheCodeOfTheWholeFileWinsOverItsFirstBytes) {
         LoadResult r = load_text(fp, 1, true);
         std::fclose(fp);
         EXPECT_EQ(r.code, c.want);
+        if (!c.text) continue;
         std::string euc = c.bytes;
         if (c.want == UTF8 || c.want == SJIS) {
             write_file(dir.file("conv.in"), c.bytes);
