@@ -56,7 +56,7 @@ void copy_command() {
         notice_show(message.c_str());
         return;
     }
-    modes.mark_col = 0;
+    set_mark_col(0);
     char msg[128];
     // A broken byte pair of a line read from a file went out as the substitute.
     std::snprintf(msg, sizeof msg, "Copied to the clipboard%s",
@@ -111,7 +111,7 @@ void paste_command() {
             notice_show("Not pasted: no memory left");
             return;
         }
-        pos.top_line = 0;
+        set_top_line(0);
     }
     int32_t col = at;
     bool ok = insert_bytes(line, col, parts.front()) == EditStatus::Done;
@@ -122,16 +122,16 @@ void paste_command() {
         ++line;
         col = static_cast<int32_t>(parts[i].size());
     }
-    pos.modified = 1;
+    set_modified(1);
     // The cursor on the last character pasted.
-    pos.cur_line = line;
+    set_cur_line(line);
     int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;
-    pos.cursor_col = static_cast<int16_t>(c < max_cols ? c : max_cols);
+    set_cursor_col(c < layout.max_cols ? c : layout.max_cols);
     fix_column(last_char_index(line_text(line)));
-    if (line > pos.top_line + last_row) pos.top_line = line - last_row;
-    if (pos.top_line > line || !is_text_line(pos.top_line)) pos.top_line = line;
-    modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
-    modes.mark_col = 0;
-    redraw_request = 1;
+    if (line > pos.top_line + layout.last_row) set_top_line(line - layout.last_row);
+    if (pos.top_line > line || !is_text_line(pos.top_line)) set_top_line(line);
+    set_cmd_row(line - pos.top_line);
+    set_mark_col(0);
+    request_screen();
     if (!ok) notice_show("The paste stopped: no memory left");
 }

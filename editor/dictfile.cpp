@@ -19,21 +19,20 @@
 
 CandidateRecord cand_rec;
 GlosaRecord glosa_rec;
-uint32_t main_slots[kSlots];
-uint32_t token_slots[kSlots];
-FILE* main_dict_fp = nullptr;
+namespace {
+DictIndex dict_rec;
+}  // namespace
+const DictIndex& dict = dict_rec;
 
 const char* const revtab_path = "\\kanji\\revtab";
 const char* const glosa_path = "\\kanji\\glosa";
 const char* const mydict_path = "\\kanji\\mydict";
 
 void dictfile_reset() {
-    if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
-    main_dict_fp = nullptr;
+    if (dict_rec.main_dict_fp != nullptr) std::fclose(dict_rec.main_dict_fp);
+    dict_rec = DictIndex{};
     std::memset(&cand_rec, 0, sizeof cand_rec);
     std::memset(&glosa_rec, 0, sizeof glosa_rec);
-    std::memset(main_slots, 0, sizeof main_slots);
-    std::memset(token_slots, 0, sizeof token_slots);
     revtab_reset();
 }
 
@@ -77,14 +76,14 @@ void explain_missing(const char* dos_path) {
 
 int open_dictionaries_checked() {
     // wnnlook: the main index, then the main dictionary, which stays open.
-    if (!load_index(settings.dict_index_path, main_slots)) {
+    if (!load_index(settings.dict_index_path, dict_rec.main_slots)) {
         std::printf("wnnlook: couldn't open %s \n", settings.dict_index_path);
         explain_missing(settings.dict_index_path);
         return 0;
     }
-    if (main_dict_fp != nullptr) std::fclose(main_dict_fp);
-    main_dict_fp = open_start_file(settings.dict_path, nullptr);
-    if (main_dict_fp == nullptr) {
+    if (dict_rec.main_dict_fp != nullptr) std::fclose(dict_rec.main_dict_fp);
+    dict_rec.main_dict_fp = open_start_file(settings.dict_path, nullptr);
+    if (dict_rec.main_dict_fp == nullptr) {
         std::printf("wnnlook: couldn't open %s \n", settings.dict_path);
         explain_missing(settings.dict_path);
         return 0;
@@ -94,7 +93,7 @@ int open_dictionaries_checked() {
         explain_missing(revtab_path);
         return 0;
     }
-    settings.have_token_index = load_index(token_index_path(), token_slots);
+    set_have_token_index(load_index(token_index_path(), dict_rec.token_slots));
     return 1;
 }
 

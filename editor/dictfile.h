@@ -10,11 +10,14 @@
 // The working records, overwritten by every read.
 extern CandidateRecord cand_rec;
 extern GlosaRecord glosa_rec;
-// Slot arrays of the main index and the token index.
-extern uint32_t main_slots[kSlots];
-extern uint32_t token_slots[kSlots];
-// The main dictionary, open for the whole run.
-extern FILE* main_dict_fp;
+// The main dictionary, open for the whole run, and the slot arrays of the
+// main index and the token index; opened and loaded by this module only.
+struct DictIndex {
+    FILE* main_dict_fp = nullptr;
+    uint32_t main_slots[kSlots] = {};
+    uint32_t token_slots[kSlots] = {};
+};
+extern const DictIndex& dict;
 
 // Closes the long-lived files and clears the records and slots (test support).
 void dictfile_reset();

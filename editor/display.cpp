@@ -14,13 +14,10 @@
 #include "romaji.h"
 #include "startup.h"
 
-int last_row = 14;
-int status_y = 302;
-int prompt_y = 324;
-int result_y = 324;
-int half_width = 8;
-int full_width = 16;
-int max_cols = 80;
+namespace {
+ScreenLayout layout_rec;
+}  // namespace
+const ScreenLayout& layout = layout_rec;
 
 char title_euc[16];
 char banner_euc[64];
@@ -28,13 +25,13 @@ char banner_euc[64];
 namespace {
 
 // One screen layout of "graphicstype".
-struct Layout {
+struct LayoutRow {
     char letter;
     int last_row;
     int status_y;
     int prompt_y;
 };
-constexpr Layout kLayouts[] = {
+constexpr LayoutRow kLayouts[] = {
     {'c', 6, 150, 170},   // CGA 640 x 200
     {'e', 20, 430, 450},  // EGA
     {'v', 20, 430, 450},  // VGA
@@ -48,24 +45,27 @@ static_assert(sizeof kTitleJis <= sizeof title_euc, "title fits its buffer");
 static_assert(sizeof kBannerJis <= sizeof banner_euc, "banner fits its buffer");
 
 // The strip buffer of the scrolls, obtained on the first scroll and kept.
-void* strip_buf = nullptr;
-unsigned strip_size = 0;
+struct StripBuffer {
+    void* strip_buf = nullptr;
+    unsigned strip_size = 0;
+};
+StripBuffer strip;
 
 void* strip_buffer() {
     unsigned size = imagesize(0, 0, getmaxx(), glyph_size - 1);
-    if (strip_buf != nullptr && strip_size >= size) return strip_buf;
-    std::free(strip_buf);
-    strip_buf = std::malloc(size);
-    strip_size = strip_buf != nullptr ? size : 0;
-    return strip_buf;
+    if (strip.strip_buf != nullptr && strip.strip_size >= size) return strip.strip_buf;
+    std::free(strip.strip_buf);
+    strip.strip_buf = std::malloc(size);
+    strip.strip_size = strip.strip_buf != nullptr ? size : 0;
+    return strip.strip_buf;
 }
 
 // The "$" marker for a line longer than the screen or a piece of a longer
 // line of the file.
 void long_line_marker(int32_t line, int y) {
-    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(max_cols) ||
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(layout.max_cols) ||
         line_continues(line)) {
-        int x = (max_cols - 1) * half_width;
+        int x = (layout.max_cols - 1) * layout.half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");
     }
@@ -80,33 +80,41 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 namespace {
 // Draws asked for and not yet done (request_redraw).
-unsigned pending_redraw = 0;
-int pending_caret_row = 0;
+struct Pending {
+    unsigned pending_redraw = 0;
+    int pending_caret_row = 0;
+    int32_t pending_shown = 0;  // the line a scroll up brings in
+};
+Pending pending;
 }  // namespace
 
 void display_reset() {
-    pending_redraw = 0;
-    pending_caret_row = 0;
-    set_layout('h');
-    half_width = 8;
-    full_width = 16;
-    max_cols = 80;
-    std::free(strip_buf);
-    strip_buf = nullptr;
-    strip_size = 0;
+    pending = Pending{};
+    layout_rec = ScreenLayout{};
+    std::free(strip.strip_buf);
+    strip.strip_buf = nullptr;
+    strip.strip_size = 0;
 }
 
-void request_redraw(unsigned what) { pending_redraw |= what; }
+void request_redraw(unsigned what) { pending.pending_redraw |= what; }
 
 void request_caret_clear(int row) {
-    pending_redraw |= kRedrawCaret;
-    pending_caret_row = row;
+    pending.pending_redraw |= kRedrawCaret;
+    pending.pending_caret_row = row;
+}
+
+void request_scroll_up(int32_t shown) {
+    pending.pending_redraw |= kRedrawScrollUp;
+    pending.pending_shown = shown;
 }
 
 void draw_requests() {
-    unsigned what = pending_redraw;
-    pending_redraw = 0;
-    if (what & kRedrawCaret) clearcaret(caret_y(pending_caret_row));
+    unsigned what = pending.pending_redraw;
+    pending.pending_redraw = 0;
+    if (what & kRedrawCaret) clearcaret(caret_y(pending.pending_caret_row));
+    if (what & kRedrawPrompt) clearband(layout.prompt_y);
+    if (what & kRedrawScrollUp) scrollup(pending.pending_shown);
+    if (what & kRedrawScrollDown) scrolldown();
     if (what & kRedrawScreen) {
         cleardevice();
         redrawscreen();
@@ -116,14 +124,20 @@ void draw_requests() {
 }
 
 void set_layout(char letter) {
-    for (const Layout& l : kLayouts) {
+    for (const LayoutRow& l : kLayouts) {
         if (l.letter == letter) {
-            last_row = l.last_row;
-            status_y = l.status_y;
-            prompt_y = result_y = l.prompt_y;
+            layout_rec.last_row = l.last_row;
+            layout_rec.status_y = l.status_y;
+            layout_rec.prompt_y = layout_rec.result_y = l.prompt_y;
             return;
         }
     }
+}
+
+void set_char_width(int half) {
+    layout_rec.half_width = half;
+    layout_rec.full_width = 2 * half;
+    layout_rec.max_cols = kScreenWidth / half;
 }
 
 void convert_titles() {
@@ -166,7 +180,7 @@ void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
 
 void redrawscreen() {
     int32_t line = pos.top_line;
-    for (int r = 0; r <= last_row; ++r) {
+    for (int r = 0; r <= layout.last_row; ++r) {
         int y = r * row_pitch;
         if (line == kHeadLine) {
             // After the last line was deleted the head stands on row 0: its
@@ -200,7 +214,7 @@ void scrolldown() {
         redrawscreen();
         return;
     }
-    for (int r = last_row - 1; r >= 0; --r) {
+    for (int r = layout.last_row - 1; r >= 0; --r) {
         getimage(0, r * row_pitch, getmaxx(), r * row_pitch + glyph_size - 1, buf);
         putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
     }
@@ -215,12 +229,12 @@ void scrollup(int32_t shown) {
         redrawscreen();
         return;
     }
-    for (int r = 0; r < last_row; ++r) {
+    for (int r = 0; r < layout.last_row; ++r) {
         getimage(0, r * row_pitch + row_pitch, getmaxx(),
                  r * row_pitch + row_pitch + glyph_size - 1, buf);
         putimage(0, r * row_pitch, buf, COPY_PUT);
     }
-    int y = last_row * row_pitch;
+    int y = layout.last_row * row_pitch;
     clearband(y);
     if (!is_text_line(shown)) {
         outtextxy(0, y, "~");
@@ -230,7 +244,7 @@ void scrollup(int32_t shown) {
 }
 
 void statusline() {
-    const int s = status_y;
+    const int s = layout.status_y;
     clearband(s);
     drawstring(0, s, title_euc);
     outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
@@ -243,6 +257,6 @@ void statusline() {
 }
 
 void enterlabel() {
-    outtextxy(0, prompt_y, "Enter:");
-    moveto(7 * half_width, prompt_y);
+    outtextxy(0, layout.prompt_y, "Enter:");
+    moveto(7 * layout.half_width, layout.prompt_y);
 }

@@ -10,6 +10,8 @@ constexpr int kCaretWidth = 720;   // width of the cleared caret band (the wides
 void display_reset();
 // Applies a "graphicstype" letter: c, e, v or h; any other is ignored.
 void set_layout(char letter);
+// Sets the width of a one-byte character and the widths derived from it.
+void set_char_width(int half);
 
 // Opens graphics (BGI directory from the environment); fatal on failure.
 void initscreen();
@@ -22,16 +24,21 @@ void initscreen();
 // What a command asks to be drawn; the main loop draws it once, after the
 // command (draw_requests).
 enum Redraw : unsigned {
-    kRedrawCaret = 1,   // the caret band of a row is cleared (request_caret_clear)
-    kRedrawScreen = 2,  // the whole screen, cleared first
-    kRedrawLine = 4,    // the current line on the cursor row
-    kRedrawStatus = 8,  // the status line
+    kRedrawCaret = 1,        // the caret band of a row is cleared (request_caret_clear)
+    kRedrawScreen = 2,       // the whole screen, cleared first
+    kRedrawLine = 4,         // the current line on the cursor row
+    kRedrawStatus = 8,       // the status line
+    kRedrawScrollUp = 16,    // the rows moved up by one (request_scroll_up)
+    kRedrawScrollDown = 32,  // the rows moved down by one (scrolldown)
+    kRedrawPrompt = 64,      // the prompt line cleared, once its answer is taken
 };
 void request_redraw(unsigned what);
 // Asks for the caret band of row to be cleared.
 void request_caret_clear(int row);
-// Draws what was asked since the last call: the caret band, the screen, the
-// line, the status line, in that order.
+// Asks for the rows to move up by one with shown drawn on the bottom row (scrollup).
+void request_scroll_up(int32_t shown);
+// Draws what was asked since the last call: the caret band, the prompt line,
+// the scroll, the screen, the line, the status line, in that order.
 void draw_requests();
 
 void clearband(int y);

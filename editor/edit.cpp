@@ -9,12 +9,15 @@
 #include "bounded.h"
 #include "display.h"
 #include "linestore.h"
+#include "modes.h"
 #include "search.h"
 
-void edit_reset() {}
+char yank_buf[kLineBuf];
+
+void edit_reset() { yank_buf[0] = '\0'; }
 
 int open_line() {
-    pos.modified = 1;
+    set_modified(1);
     int32_t prev_len = line_len(pos.cur_line);
     if (store_lines() >= kMaxNewLines) return 0;
     int was_empty = store_lines() == 0;
@@ -28,61 +31,61 @@ int open_line() {
         s = insert_line(at, "");
     }
     if (!edit_ok(s, "No memory left")) return 0;
-    pos.cur_line = at;
+    set_cur_line(at);
     if (was_empty)
-        pos.top_line = at;
+        set_top_line(at);
     else
-        ++pos.cursor_row;
-    pos.cursor_col = 0;
-    pos.caret_x = 0;
+        set_cursor_row(pos.cursor_row + 1);
+    set_cursor_col(0);
+    set_caret_x(0);
     if (at + 1 != end_line() && !split) request_redraw(kRedrawScreen);
     return 1;
 }
 
 void open_line_command() {
-    pos.cursor_row = modes.cmd_row;
+    set_cursor_row(modes.cmd_row);
     request_caret_clear(pos.cursor_row);
     int old_row = modes.cmd_row;
     if (!open_line()) return;
-    modes.insert_mode = 1;
-    if (old_row < last_row) {
-        modes.cmd_row = pos.cursor_row;
+    set_insert_mode(1);
+    if (old_row < layout.last_row) {
+        set_cmd_row(pos.cursor_row);
     } else {
-        pos.top_line = pos.top_line + 1;
-        pos.cursor_row = modes.cmd_row;
+        set_top_line(pos.top_line + 1);
+        set_cursor_row(modes.cmd_row);
         request_redraw(kRedrawScreen);
     }
 }
 
 void delete_line() {
     if (text_empty() || !is_text_line(pos.cur_line)) return;
-    pos.modified = 1;
+    set_modified(1);
     bounded_copy(yank_buf, line_view(pos.cur_line));
     // The position stays on the line number, which is now the next line.
     remove_line(pos.cur_line);
     if (pos.cur_line == end_line()) {
-        pos.cur_line = end_line() - 1;
-        if (pos.cursor_row > 0) --pos.cursor_row;
+        set_cur_line(end_line() - 1);
+        if (pos.cursor_row > 0) set_cursor_row(pos.cursor_row - 1);
     }
-    pos.cursor_col = 0;
-    pos.caret_x = 0;
+    set_cursor_col(0);
+    set_caret_x(0);
 }
 
 void delete_line_command() {
     delete_line();
-    modes.cmd_row = pos.cursor_row;
-    if (modes.cmd_row == 0) pos.top_line = pos.cur_line;
+    set_cmd_row(pos.cursor_row);
+    if (modes.cmd_row == 0) set_top_line(pos.cur_line);
 }
 
 void join_lines() {
     if (text_empty() || !is_text_line(pos.cur_line) || pos.cur_line + 1 == end_line()) return;
-    pos.modified = 1;
+    set_modified(1);
     // The joined line goes to the yank buffer, as a deleted line does.
     std::string next(line_view(pos.cur_line + 1));
     if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) return;
     bounded_copy(yank_buf, next);
-    pos.cursor_col = 0;
-    pos.caret_x = 0;
+    set_cursor_col(0);
+    set_caret_x(0);
 }
 
 // In an empty text there is no line to yank, and the buffer keeps the line
@@ -94,54 +97,53 @@ void yank_line() {
 
 void put_line() {
     if (yank_buf[0] == '\0') return;
-    pos.modified = 1;
+    set_modified(1);
     if (!open_line()) return;
     replace_line(pos.cur_line, yank_buf);
 }
 
 void put_line_command() {
-    pos.cursor_row = modes.cmd_row;
+    set_cursor_row(modes.cmd_row);
     put_line();
-    if (pos.cursor_row > last_row) {
-        pos.top_line = pos.top_line + 1;
-        pos.cursor_row = static_cast<int16_t>(last_row);
+    if (pos.cursor_row > layout.last_row) {
+        set_top_line(pos.top_line + 1);
+        set_cursor_row(layout.last_row);
         request_redraw(kRedrawScreen);
     } else {
         request_redraw(kRedrawLine);
     }
-    modes.cmd_row = pos.cursor_row;
+    set_cmd_row(pos.cursor_row);
 }
 
 void clear_to_eol() {
-    pos.modified = 1;
+    set_modified(1);
     int32_t len = line_len(pos.cur_line);
-    if (pos.cursor_col > len) pos.cursor_col = static_cast<int16_t>(len);
+    if (pos.cursor_col > len) set_cursor_col(len);
     delete_range(pos.cur_line, pos.cursor_col, len - pos.cursor_col);
     if (pos.cursor_col > 0)
-        pos.cursor_col = static_cast<int16_t>(
-            pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
+        set_cursor_col(pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
     request_redraw(kRedrawLine);
 }
 
 void delete_char() {
     int32_t len = line_len(pos.cur_line);
-    pos.modified = 1;
+    set_modified(1);
     if (pos.cursor_col < len)
         delete_range(pos.cur_line, pos.cursor_col,
                      forward_width(line_text(pos.cur_line), pos.cursor_col));
     const char* t = line_text(pos.cur_line);
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
-        pos.cursor_col = static_cast<int16_t>(pos.cursor_col - backward_width(t, pos.cursor_col));
+        set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
     request_redraw(kRedrawLine);
 }
 
 void add_space() {
     int32_t len = line_len(pos.cur_line);
     if (len == 0) return;
-    if (pos.cursor_col > len) pos.cursor_col = static_cast<int16_t>(len);
+    if (pos.cursor_col > len) set_cursor_col(len);
     if (!edit_ok(insert_bytes(pos.cur_line, pos.cursor_col, " "),
                  "Can't add anything, file is too big!"))
         return;
-    pos.modified = 1;
+    set_modified(1);
     request_redraw(kRedrawLine);
 }

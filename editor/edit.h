@@ -4,8 +4,7 @@
 #pragma once
 #include "state.h"
 
-// Nothing to reset of its own (the yank buffer belongs to the line store);
-// kept so tests start every module the same way.
+// Empties the yank buffer (test support).
 void edit_reset();
 
 // Adds an empty line after the current one (after list_head in an empty text)

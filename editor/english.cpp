@@ -19,6 +19,7 @@
 #include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
+#include "modes.h"
 #include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
@@ -38,12 +39,12 @@ void fold_lower(char* s) {
 // The meanings of the glosa record in the meaning row of the prompt line.
 void draw_meaning_row() {
     if (glosa_rec.count <= 0) return;
-    drawstring(kMeaningRowX, result_y, glosa_rec.meaning[0]);
+    drawstring(kMeaningRowX, layout.result_y, glosa_rec.meaning[0]);
     int c = static_cast<int>(std::strlen(glosa_rec.meaning[0])) + 1;
     if (c >= kMeaningRowStop) return;
     for (int j = 1; j < glosa_rec.count; ++j) {
         c += static_cast<int>(std::strlen(glosa_rec.meaning[j - 1])) + 4;
-        drawstring(kMeaningRowX + 8 * c, result_y, glosa_rec.meaning[j]);
+        drawstring(kMeaningRowX + 8 * c, layout.result_y, glosa_rec.meaning[j]);
         if (c >= kMeaningRowStop) return;
     }
 }
@@ -56,9 +57,10 @@ FILE* open_glosa_for_reading() { return open_start_file(glosa_path, nullptr); }
 int read_line_at(uint32_t off) {
     cand_rec.count = 0;
     cand_rec.key[0] = '\0';
-    if (main_dict_fp == nullptr || std::fseek(main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
+    if (dict.main_dict_fp == nullptr ||
+        std::fseek(dict.main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
         return 0;
-    return read_candidate_line(main_dict_fp, &cand_rec);
+    return read_candidate_line(dict.main_dict_fp, &cand_rec);
 }
 
 // The English words of a new entry as "/word/word/", asked one by one; 0
@@ -67,11 +69,11 @@ int ask_english_list(char* list, int listsize) {
     int len = 0;
     list[0] = '\0';
     for (int n = 1;; ++n) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         char label[32];
         std::snprintf(label, sizeof label, "English (%d): ", n);
-        outtextxy(0, prompt_y, label);
-        moveto(kAnswerX, prompt_y);
+        outtextxy(0, layout.prompt_y, label);
+        moveto(kAnswerX, layout.prompt_y);
         char ans[kEnglishAnswerMax + 1];
         short_answer(kEnglishAnswerMax, ans);
         if (ans[0] == kEsc) break;
@@ -125,7 +127,7 @@ int english_search(const char* word) {
     char w[kReadingBuf];
     bounded_copy(w, word);
     fold_lower(w);
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     FILE* fp = open_glosa_for_reading();
     if (fp == nullptr) return 0;
     int last = 0;
@@ -133,7 +135,7 @@ int english_search(const char* word) {
         for (int i = 0; i < glosa_rec.count; ++i) {
             fold_lower(glosa_rec.meaning[i]);
             if (std::strstr(glosa_rec.meaning[i], w) == nullptr) continue;
-            drawstring(0, result_y, glosa_rec.head);
+            drawstring(0, layout.result_y, glosa_rec.head);
             draw_meaning_row();
             last = getkey_full();
             if (last == kEnter) {
@@ -144,7 +146,7 @@ int english_search(const char* word) {
                 std::fclose(fp);
                 return 1;
             }
-            clearband(prompt_y);
+            clearband(layout.prompt_y);
         }
     }
     std::fclose(fp);
@@ -155,11 +157,11 @@ int headword_search(FILE* fp, const char* word) {
     int result = 0;
     while (read_glosa_line(fp, &glosa_rec)) {
         if (std::strcmp(glosa_rec.head, word) != 0) continue;
-        drawstring(0, result_y, glosa_rec.reading);
+        drawstring(0, layout.result_y, glosa_rec.reading);
         draw_meaning_row();
         int k = getkey_full();
         result = (k == kEsc || k == kEnter) ? 1 : 0;
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         if (k == 'q' || k == kEsc) break;
     }
     std::fclose(fp);
@@ -170,10 +172,10 @@ int insert_skeleton(const char* k, const char* r) {
     if (settings.use_glosa) {
         FILE* fp = open_glosa_for_reading();
         if (fp != nullptr) {
-            clearband(prompt_y);
+            clearband(layout.prompt_y);
             if (headword_search(fp, k)) {
                 getkey_full();
-                clearband(prompt_y);
+                clearband(layout.prompt_y);
                 return 0;
             }
         }
@@ -211,9 +213,9 @@ void kanji_lookup_command(int key) {
             show_kanji_readings(pos.cursor_col);
         }
     }
-    clearcaret(caret_y(modes.cmd_row));
-    clearband(prompt_y);
-    modes.mark_col = 0;
+    request_caret_clear(modes.cmd_row);
+    request_redraw(kRedrawPrompt);
+    set_mark_col(0);
 }
 
 void marked_word_lookup(const char* w, int key) {
@@ -224,7 +226,7 @@ void marked_word_lookup(const char* w, int key) {
         if (fp != nullptr) {
             found = headword_search(fp, w);
             if (two && !found && key == kKeyF8) {
-                clearband(prompt_y);
+                clearband(layout.prompt_y);
                 int k = prompt_notice("Word not in Glosa add English (y/n)? ");
                 if (!is_yes(k)) return;
                 found = add_english_kanji(w);
@@ -236,7 +238,7 @@ void marked_word_lookup(const char* w, int key) {
         if (fp != nullptr) {
             found = token_lookup(fp, w);
             if (key == kKeyF8) {
-                outtextxy(kAddEnglishX, prompt_y, "Add English? ");
+                outtextxy(kAddEnglishX, layout.prompt_y, "Add English? ");
                 int k = getkey_full();
                 // The new entry does not make the word found: a word absent
                 // from the token dictionary still goes on to the readings or
@@ -244,7 +246,7 @@ void marked_word_lookup(const char* w, int key) {
                 if (is_yes(k)) add_english(found, w);
             } else {
                 getkey_full();
-                clearband(prompt_y);
+                clearband(layout.prompt_y);
                 return;
             }
         }
@@ -254,18 +256,18 @@ void marked_word_lookup(const char* w, int key) {
     if (!found)
         prompt_notice("Word not found");
     else
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
 }
 
 int token_lookup(FILE* fp, const char* w) {
     int found = 0;
-    if (find_section(fp, token_slots, w, TOKEN_RULE)) {
+    if (find_section(fp, dict.token_slots, w, TOKEN_RULE)) {
         DictLine line;
         while (read_dict_line(fp, &line)) {
             if (!in_section(line.text, w, TOKEN_RULE)) break;
             parse_glosa_line(line.text, line.len, &glosa_rec);
             if (std::strcmp(glosa_rec.head, w) == 0) {
-                drawstring(0, result_y, glosa_rec.reading);
+                drawstring(0, layout.result_y, glosa_rec.reading);
                 found = 1;
                 break;
             }
@@ -284,15 +286,15 @@ int show_kanji_readings(int p) {
     if (!(b0 & 0x80) || b1 == 0) return 0;
     if (!getrecord(revtab_record_of(b0, b1))) return 0;
     if (rev_record[0] == 0) return 0;
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     int s = 0;
     for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
         read_line_at(rev_record[k]);
-        drawstring(s, result_y, cand_rec.key);
+        drawstring(s, layout.result_y, cand_rec.key);
         s += kReadingBytePx * static_cast<int>(std::strlen(cand_rec.key)) + kReadingGapPx;
     }
     getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     return 1;
 }
 
@@ -302,10 +304,10 @@ int reading_choice(const char* w) {
     if (!getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])))) return 0;
     for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
         read_line_at(rev_record[k]);
-        drawstring(0, result_y, w);
-        drawstring(kReadingX, result_y, cand_rec.key);
+        drawstring(0, layout.result_y, w);
+        drawstring(kReadingX, layout.result_y, cand_rec.key);
         int key = getkey_full();
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         if (key == kEnter) return 1;
         if (key == kEsc) return 0;
     }
@@ -365,7 +367,7 @@ static int ask_and_append(const char* head, const char* reading) {
     char line[kDictLineBuf];
     if (!build_glosa_line(head, reading, list, line, sizeof line)) return 0;
     if (!append_glosa_line(line)) return 0;
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     return 1;
 }
 

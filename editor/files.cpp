@@ -21,6 +21,7 @@
 #include "hostpath.h"
 #include "linestore.h"
 #include "prompt.h"
+#include "startup.h"
 
 FILE* text_fp = nullptr;
 FILE* input_fp = nullptr;
@@ -165,25 +166,25 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
 }
 
 int ask_input_file() {
-    clearband(prompt_y);
-    outtextxy(0, prompt_y, "Filename: ");
-    moveto(80, prompt_y);
+    clearband(layout.prompt_y);
+    outtextxy(0, layout.prompt_y, "Filename: ");
+    moveto(80, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
     promptline(kFileAnswerMax, answer, true);
     if (is_cancel(answer)) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         return 0;
     }
     FILE* fp = open_start_file(answer, nullptr);
     if (fp == nullptr) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         prompt_notice("                  Can't open file ");
         return 0;
     }
     if (input_fp != nullptr) std::fclose(input_fp);
     input_fp = fp;
-    clearband(prompt_y);
-    if (settings.file_name[0] == '\0') bounded_copy(settings.file_name, answer);
+    clearband(layout.prompt_y);
+    if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
 }
 
@@ -202,27 +203,27 @@ void read_file_command() {
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    pos.modified = 1;
-    if (was_empty) pos.cur_line = pos.top_line = first_line();
+    set_modified(1);
+    if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
 
 int ask_output_file() {
-    clearband(prompt_y);
-    outtextxy(0, prompt_y, "Write to file: ");
-    moveto(120, prompt_y);
+    clearband(layout.prompt_y);
+    outtextxy(0, layout.prompt_y, "Write to file: ");
+    moveto(120, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
     promptline(kFileAnswerMax, answer, true);
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
-            clearband(prompt_y);
+            clearband(layout.prompt_y);
             prompt_notice("                  Can't open output file ");
             return 0;
         }
     }
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     return ok;
 }
 
@@ -236,7 +237,7 @@ int write_text(int ask) {
                           host_path(settings.file_name).c_str(), out_reason.c_str());
             show_message(msg);
             getkey_full();
-            clearband(prompt_y);
+            clearband(layout.prompt_y);
             return 0;
         }
     }
@@ -257,7 +258,7 @@ int write_text(int ask) {
         report_write_error(target, reason);
         return 0;
     }
-    pos.modified = 0;
+    set_modified(0);
     last_written = target;
     return 1;
 }

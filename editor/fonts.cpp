@@ -30,19 +30,23 @@ static_assert(kBlockGlyphs * kGlyphBytes <= kCacheBlockBytes, "first cache block
 static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes,
               "second cache block holds the rest");
 
-FILE* font1_fp = nullptr;
-FILE* font2_fp = nullptr;
-uint8_t* cache_block[2] = {nullptr, nullptr};
+// The open font files and the glyph cache.
+struct FontFiles {
+    FILE* font1_fp = nullptr;
+    FILE* font2_fp = nullptr;
+    uint8_t* cache_block[2] = {nullptr, nullptr};
+};
+FontFiles font_files;
 
 }  // namespace
 
 void fonts_reset() {
-    if (font1_fp != nullptr) std::fclose(font1_fp);
-    if (font2_fp != nullptr) std::fclose(font2_fp);
-    font1_fp = font2_fp = nullptr;
-    std::free(cache_block[0]);
-    std::free(cache_block[1]);
-    cache_block[0] = cache_block[1] = nullptr;
+    if (font_files.font1_fp != nullptr) std::fclose(font_files.font1_fp);
+    if (font_files.font2_fp != nullptr) std::fclose(font_files.font2_fp);
+    font_files.font1_fp = font_files.font2_fp = nullptr;
+    std::free(font_files.cache_block[0]);
+    std::free(font_files.cache_block[1]);
+    font_files.cache_block[0] = font_files.cache_block[1] = nullptr;
     font_path[0] = '\0';
 }
 
@@ -55,20 +59,16 @@ void setfontname() {
     }
 }
 
-void set_metrics() {
-    half_width = settings.fonthalfsize > 0 ? settings.fonthalfsize : 8;
-    full_width = 2 * half_width;
-    max_cols = kScreenWidth / half_width;
-}
+void set_metrics() { set_char_width(settings.fonthalfsize > 0 ? settings.fonthalfsize : 8); }
 
 int open_fonts(char* missing) {
-    font1_fp = open_start_file(font_path, nullptr);
-    if (font1_fp == nullptr) {
+    font_files.font1_fp = open_start_file(font_path, nullptr);
+    if (font_files.font1_fp == nullptr) {
         bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(font_path).c_str());
         return 0;
     }
-    font2_fp = open_start_file(level2_font_path, nullptr);
-    if (font2_fp == nullptr) {
+    font_files.font2_fp = open_start_file(level2_font_path, nullptr);
+    if (font_files.font2_fp == nullptr) {
         bounded_copy(std::span<char>(missing, kFontPathMax + 1),
                      host_path(level2_font_path).c_str());
         return 0;
@@ -79,13 +79,15 @@ int open_fonts(char* missing) {
 // Reads the cache from the first font file; 0 when memory runs out.  Short
 // reads leave the missing glyphs empty.
 static int load_cache() {
-    cache_block[0] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
-    cache_block[1] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
-    if (cache_block[0] == nullptr || cache_block[1] == nullptr) return 0;
-    std::fseek(font1_fp, 0, SEEK_SET);
-    size_t got = std::fread(cache_block[0], kGlyphBytes, kBlockGlyphs, font1_fp);
+    font_files.cache_block[0] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
+    font_files.cache_block[1] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
+    if (font_files.cache_block[0] == nullptr || font_files.cache_block[1] == nullptr) return 0;
+    std::fseek(font_files.font1_fp, 0, SEEK_SET);
+    size_t got =
+        std::fread(font_files.cache_block[0], kGlyphBytes, kBlockGlyphs, font_files.font1_fp);
     if (got == static_cast<size_t>(kBlockGlyphs))
-        got += std::fread(cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs, font1_fp);
+        got += std::fread(font_files.cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs,
+                          font_files.font1_fp);
     return 1;
 }
 
@@ -119,16 +121,18 @@ int fetch_glyph(int g, uint8_t out[32]) {
     std::memset(out, 0, kGlyphBytes);
     if (g < 0) return 0;
     if (g < kCacheGlyphs) {
-        if (cache_block[0] == nullptr) return 0;
-        const uint8_t* src = g < kBlockGlyphs ? cache_block[0] + g * kGlyphBytes
-                                              : cache_block[1] + (g - kBlockGlyphs) * kGlyphBytes;
+        if (font_files.cache_block[0] == nullptr) return 0;
+        const uint8_t* src = g < kBlockGlyphs
+                                 ? font_files.cache_block[0] + g * kGlyphBytes
+                                 : font_files.cache_block[1] + (g - kBlockGlyphs) * kGlyphBytes;
         std::memcpy(out, src, kGlyphBytes);
         return 1;
     }
-    if (font2_fp == nullptr) return 0;
-    if (std::fseek(font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes, SEEK_SET) != 0)
+    if (font_files.font2_fp == nullptr) return 0;
+    if (std::fseek(font_files.font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes,
+                   SEEK_SET) != 0)
         return 0;
-    if (std::fread(out, 1, kGlyphBytes, font2_fp) != static_cast<size_t>(kGlyphBytes)) {
+    if (std::fread(out, 1, kGlyphBytes, font_files.font2_fp) != static_cast<size_t>(kGlyphBytes)) {
         std::memset(out, 0, kGlyphBytes);
         return 0;
     }
@@ -154,16 +158,16 @@ void drawchar(int x, int y, const char* s) {
 // A high byte followed by the NUL draws with the NUL as its cell byte (glyph
 // 380) and ends the string; nothing past the NUL is ever read.
 int drawstring(int x, int y, const char* s) {
-    for (int i = 0; s[i] != '\0' && i < max_cols; ++i) {
+    for (int i = 0; s[i] != '\0' && i < layout.max_cols; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if ((c & 0x80) == 0) {
             char one[2] = {static_cast<char>(c), '\0'};
             drawchar(x, y, one);
-            x += half_width;
+            x += layout.half_width;
         } else {
             unsigned char cell = static_cast<unsigned char>(s[i + 1]);
             drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
-            x += full_width;
+            x += layout.full_width;
             if (cell == 0) break;
             ++i;
         }
@@ -178,11 +182,11 @@ void erasecell(int x, int y) {
 
 void erasecells(int x, int y, int n) {
     if (n <= 0) return;
-    if (half_width > kGlyphSize) {
+    if (layout.half_width > kGlyphSize) {
         // Cells this far apart leave gaps that stay as they are.
-        for (int i = 0; i < n; ++i) erasecell(x + i * half_width, y);
+        for (int i = 0; i < n; ++i) erasecell(x + i * layout.half_width, y);
         return;
     }
     setfillstyle(SOLID_FILL, 0);
-    bar(x, y, x + (n - 1) * half_width + kGlyphSize - 1, y + kGlyphSize - 1);
+    bar(x, y, x + (n - 1) * layout.half_width + kGlyphSize - 1, y + kGlyphSize - 1);
 }

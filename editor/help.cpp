@@ -76,14 +76,17 @@ constexpr const char* kAbout[] = {
 
 void draw_summary(const SummaryLine* lines, int n) {
     for (int i = 0; i < n; ++i) {
-        if (lines[i].y >= kSummaryCutY && last_row <= kCgaLastRow) break;
+        if (lines[i].y >= kSummaryCutY && layout.last_row <= kCgaLastRow) break;
         outtextxy(0, lines[i].y, lines[i].text);
     }
 }
 
-// Topic file names of the menu, in file order.
-char topic_names[kHelpTopicsMax][kHelpNameMax + 1];
-int topic_count = 0;
+// The menu's topics: their file names, in file order.
+struct Topics {
+    char topic_names[kHelpTopicsMax][kHelpNameMax + 1] = {};
+    int topic_count = 0;
+};
+Topics topics;
 
 // Reads one line of help.hlp into buf (cut to kHelpMasterLineMax characters,
 // the rest of a longer line skipped, the line end dropped); 0 at the end.
@@ -120,27 +123,27 @@ const char* split_master_line(char* line, char* name) {
 int helpmenu_draw(FILE* fp) {
     cleardevice();
     std::rewind(fp);
-    outtextxy(0, prompt_y, "Select Number from above:");
-    topic_count = 0;
+    outtextxy(0, layout.prompt_y, "Select Number from above:");
+    topics.topic_count = 0;
     char line[kMasterLineBuf];
-    while (topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
-        const char* title = split_master_line(line, topic_names[topic_count]);
+    while (topics.topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
+        const char* title = split_master_line(line, topics.topic_names[topics.topic_count]);
         char row[kMasterLineBuf + 8];
-        std::snprintf(row, sizeof row, "%3d. %s", topic_count + 1, title);
-        drawstring(0, kMenuPitch * topic_count, row);
-        ++topic_count;
+        std::snprintf(row, sizeof row, "%3d. %s", topics.topic_count + 1, title);
+        drawstring(0, kMenuPitch * topics.topic_count, row);
+        ++topics.topic_count;
     }
-    return topic_count;
+    return topics.topic_count;
 }
 
 const char* help_topic_name(int i) {
-    if (i < 0 || i >= topic_count) return "";
-    return topic_names[i];
+    if (i < 0 || i >= topics.topic_count) return "";
+    return topics.topic_names[i];
 }
 
 void help_reset() {
-    topic_count = 0;
-    std::memset(topic_names, 0, sizeof topic_names);
+    topics.topic_count = 0;
+    std::memset(topics.topic_names, 0, sizeof topics.topic_names);
 }
 
 int help_name_ok(const char* name) {
@@ -152,10 +155,10 @@ int help_name_ok(const char* name) {
 }
 
 void helpband() {
-    clearband(status_y);
-    drawstring(0, status_y, title_euc);
-    outtextxy(72, status_y, "HELP MODE");
-    outtextxy(200, status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
+    clearband(layout.status_y);
+    drawstring(0, layout.status_y, title_euc);
+    outtextxy(72, layout.status_y, "HELP MODE");
+    outtextxy(200, layout.status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
 }
 
 void helpscreen_draw() {
@@ -168,10 +171,10 @@ void helpscreen_draw() {
         draw_summary(kInsertSummary, sizeof kInsertSummary / sizeof kInsertSummary[0]);
     else
         draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
-    clearband(status_y);
-    drawstring(0, status_y, title_euc);
-    outtextxy(72, status_y, "HELP MODE");
-    outtextxy(220, status_y + 8, "Type \"h\" for more help, any other key to continue");
+    clearband(layout.status_y);
+    drawstring(0, layout.status_y, title_euc);
+    outtextxy(72, layout.status_y, "HELP MODE");
+    outtextxy(220, layout.status_y + 8, "Type \"h\" for more help, any other key to continue");
 }
 
 void helpscreen() {
@@ -184,20 +187,20 @@ void helpscreen() {
 void helpmenu() {
     FILE* fp = open_start_file(kMasterFile, nullptr);
     if (fp == nullptr) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
         return;
     }
     for (;;) {
         helpmenu_draw(fp);
-        moveto(kMenuAnswerX, prompt_y);
+        moveto(kMenuAnswerX, layout.prompt_y);
         char answer[kHelpAnswerMax + 1];
         promptline(kHelpAnswerMax, answer);
         if (answer[0] == 'q' || is_cancel(answer)) break;
         int n = std::atoi(answer);
-        if (n >= 1 && n <= topic_count) {
+        if (n >= 1 && n <= topics.topic_count) {
             char name[kHelpNameMax + 1];
-            bounded_copy(name, topic_names[n - 1]);
+            bounded_copy(name, topics.topic_names[n - 1]);
             int k = helptopic(name);
             if (k == kEsc || k == 'q') break;
         }
@@ -215,7 +218,7 @@ int helptopic(const char* name) {
         fp = open_start_file(path, nullptr);
     }
     if (fp == nullptr) {
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         return prompt_notice("Help file not found. Sorry.");
     }
     // The reader and the bytes it keeps back belong to this file alone.
@@ -228,7 +231,7 @@ int helptopic(const char* name) {
         int more = reader.read_line_euc(line);
         if (!more && line[0] == '\0') break;
         drawstring(0, kTopicPitch * r, line);
-        if (r < last_row) {
+        if (r < layout.last_row) {
             ++r;
         } else {
             last_key = getkey_full();

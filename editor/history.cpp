@@ -18,22 +18,24 @@ namespace {
 // Puts the cursor on the change at (line, col), scrolling only when the line
 // is off the screen.
 void go_to_change(int32_t line, int32_t col) {
-    modes.mark_col = 0;
+    set_mark_col(0);
     if (text_empty()) {
-        pos.cur_line = pos.top_line = end_line();
-        modes.cmd_row = pos.cursor_col = 0;
+        set_cur_and_top(end_line());
+        set_cmd_row(0);
+        set_cursor_col(0);
     } else {
         if (line > last_line()) line = last_line();
         if (line < first_line()) line = first_line();
-        pos.cur_line = line;
-        if (!is_text_line(pos.top_line) || line < pos.top_line || line > pos.top_line + last_row)
-            pos.top_line = line;
-        modes.cmd_row = static_cast<int16_t>(line - pos.top_line);
-        pos.cursor_col = static_cast<int16_t>(col < max_cols ? col : max_cols);
+        set_cur_line(line);
+        if (!is_text_line(pos.top_line) || line < pos.top_line ||
+            line > pos.top_line + layout.last_row)
+            set_top_line(line);
+        set_cmd_row(line - pos.top_line);
+        set_cursor_col(col < layout.max_cols ? col : layout.max_cols);
         fix_column(last_char_index(line_text(line)));
     }
-    pos.modified = undo_at_saved() ? 0 : 1;
-    redraw_request = 1;
+    set_modified(undo_at_saved() ? 0 : 1);
+    request_screen();
 }
 
 void undo_or_redo(bool undo) {
@@ -65,6 +67,6 @@ void note_written() {
     for (int32_t n = 0; n < store_lines(); ++n) lines += line_continues(n) ? 0 : 1;
     char msg[kFileNameMax + 64];
     std::snprintf(msg, sizeof msg, "Wrote %s: %ld lines, %s", written_path().c_str(), lines,
-                  settings.file_code == EUC ? "EUC" : "JIS");
+                  filecode_label(settings.file_code));
     notice_show(msg);
 }

@@ -11,8 +11,10 @@
 #include "search.h"
 #include "undo.h"
 
-TextPos pos;
-char yank_buf[kLineBuf];
+namespace {
+TextPos pos_rec;
+}  // namespace
+const TextPos& pos = pos_rec;
 
 namespace {
 
@@ -48,8 +50,8 @@ void on_change(const Change& c) {
             break;
     }
     if (count != 0) {
-        follow(pos.cur_line, at, count);
-        follow(pos.top_line, at, count);
+        follow(pos_rec.cur_line, at, count);
+        follow(pos_rec.top_line, at, count);
     }
     search_note_change(c, at, count);
     undo_record(c);
@@ -60,23 +62,29 @@ void on_change(const Change& c) {
 void linestore_reset() {
     store_reset();
     store_fail_after(-1);
-    pos = TextPos{};
-    yank_buf[0] = '\0';
+    pos_rec = TextPos{};
 }
 
 void create_store() {
     store_reset();
     set_change_observer(on_change);
-    pos.cur_line = pos.top_line = end_line();
-    yank_buf[0] = '\0';
+    pos_rec.cur_line = pos_rec.top_line = end_line();
 }
 
+void set_cur_line(int32_t line) { pos_rec.cur_line = line; }
+void set_top_line(int32_t line) { pos_rec.top_line = line; }
+void set_cur_and_top(int32_t line) { pos_rec.cur_line = pos_rec.top_line = line; }
+void set_cursor_col(int col) { pos_rec.cursor_col = static_cast<int16_t>(col); }
+void set_cursor_row(int row) { pos_rec.cursor_row = static_cast<int16_t>(row); }
+void set_caret_x(int x) { pos_rec.caret_x = static_cast<int16_t>(x); }
+void set_modified(int m) { pos_rec.modified = static_cast<int16_t>(m); }
+
 void show_message(const char* text) {
-    clearband(prompt_y);
-    drawstring(0, prompt_y, text);
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, text);
     // The whole key: a scan code left over would run as the next command.
     getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
 }
 
 int edit_ok(EditStatus s, const char* mem_message) {
@@ -104,6 +112,6 @@ int insert_text(const char* bytes, int two_byte) {
     int32_t col = pos.cursor_col > len ? len : pos.cursor_col;
     if (!edit_ok(insert_bytes(pos.cur_line, col, b), "Can't add anything, file is too big!"))
         return 0;
-    pos.cursor_col = static_cast<int16_t>(col + static_cast<int32_t>(b.size()));
+    set_cursor_col(col + static_cast<int32_t>(b.size()));
     return 1;
 }

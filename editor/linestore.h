@@ -1,7 +1,7 @@
 // The position in the text and the editor's side of the text core: line
 // numbers as positions (a position on a line follows that line when lines
-// are added or removed before it), the yank buffer, the insertion at the
-// cursor and the messages of failed edits.
+// are added or removed before it), the insertion at the cursor and the
+// messages of failed edits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,16 @@ inline int32_t end_line() { return store_lines(); }
 inline int text_empty() { return store_lines() == 0 ? 1 : 0; }
 // 1 when n is a line of the text.
 inline int is_text_line(int32_t n) { return n >= 0 && n < store_lines() ? 1 : 0; }
+
+// The writers of pos: the commands move the cursor and the view with these.
+void set_cur_line(int32_t line);
+void set_top_line(int32_t line);
+// Makes line the current line and the top line of the screen.
+void set_cur_and_top(int32_t line);
+void set_cursor_col(int col);
+void set_cursor_row(int row);
+void set_caret_x(int x);
+void set_modified(int m);
 
 // Inserts bytes at pos.cursor_col of pos.cur_line and moves pos.cursor_col past them; with
 // two_byte set, bit 7 of every inserted byte is set on the way in.  0 after

@@ -26,10 +26,10 @@ constexpr int kLineFeed = 10;
 }  // namespace
 
 int main_dict_lookup(const char* reading) {
-    if (main_dict_fp == nullptr || reading[0] == '\0') return 0;
-    if (!find_section(main_dict_fp, main_slots, reading, MAIN_RULE)) return 0;
+    if (dict.main_dict_fp == nullptr || reading[0] == '\0') return 0;
+    if (!find_section(dict.main_dict_fp, dict.main_slots, reading, MAIN_RULE)) return 0;
     DictLine line;
-    while (read_dict_line(main_dict_fp, &line)) {
+    while (read_dict_line(dict.main_dict_fp, &line)) {
         if (!in_section(line.text, reading, MAIN_RULE)) return 0;
         if (line_key_is(line, reading)) {
             parse_candidate_line(line.text, line.len, &cand_rec);
@@ -81,49 +81,54 @@ int lookup_by_key(int key, const char* reading) {
 
 namespace {
 
-int page_start = 0;  // index of the first candidate of the shown page
-int page_count = 0;  // candidates on the shown page
-int page_x[kChooserPage];
-// The first candidates of the pages before the shown one, for Up: pages
-// hold as many candidates as fit, so their starts are not multiples.
-std::vector<int> earlier_pages;
+// The candidate chooser's page and selection.
+struct Chooser {
+    int page_start = 0;  // index of the first candidate of the shown page
+    int page_count = 0;  // candidates on the shown page
+    int page_x[kChooserPage] = {};
+    // The first candidates of the pages before the shown one, for Up: pages
+    // hold as many candidates as fit, so their starts are not multiples.
+    std::vector<int> earlier_pages;
+    int chooser_sel = -1;  // selected candidate of the page, -1 for the "?"
+};
+Chooser chooser;
 
 // Pixels drawstring takes for s.
 int drawn_width(const char* s) {
     int w = 0;
     for (int i = 0; s[i] != '\0'; ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0x80) != 0 && s[i + 1] != '\0') {
-            w += full_width;
+            w += layout.full_width;
             ++i;
         } else {
-            w += half_width;
+            w += layout.half_width;
         }
     }
     return w;
 }
 
 void chooser_caret(int sel) {
-    clearcaret(prompt_y + glyph_size);
-    outtextxy(sel < 0 ? kChooserQuestionX : page_x[sel], prompt_y + glyph_size, "^");
+    clearcaret(layout.prompt_y + glyph_size);
+    outtextxy(sel < 0 ? kChooserQuestionX : chooser.page_x[sel], layout.prompt_y + glyph_size, "^");
 }
 
 void chooser_page() {
-    clearband(prompt_y);
-    drawstring(0, prompt_y, cand_rec.key);
-    outtextxy(kChooserQuestionX, prompt_y, "?");
-    int most = cand_rec.count - page_start;
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, cand_rec.key);
+    outtextxy(kChooserQuestionX, layout.prompt_y, "?");
+    int most = cand_rec.count - chooser.page_start;
     if (most > kChooserPage) most = kChooserPage;
     // As many candidates as fit on the line, and at least one.
     const int right = getmaxx() + 1;
     int c = kChooserFirstColumn;
-    page_count = 0;
+    chooser.page_count = 0;
     for (int i = 0; i < most; ++i) {
-        int n = page_start + i;
+        int n = chooser.page_start + i;
         int x = kChooserBaseX + kChooserColumnPx * c;
         if (i > 0 && x + drawn_width(cand_rec.cand[n]) > right) break;
-        page_x[i] = x;
-        drawstring(page_x[i], prompt_y, cand_rec.cand[n]);
-        ++page_count;
+        chooser.page_x[i] = x;
+        drawstring(chooser.page_x[i], layout.prompt_y, cand_rec.cand[n]);
+        ++chooser.page_count;
         c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
     }
     chooser_caret(-1);
@@ -132,8 +137,6 @@ void chooser_page() {
 }  // namespace
 
 namespace {
-
-int chooser_sel = -1;  // selected candidate of the page, -1 for the "?"
 
 enum ChooserAction { CH_RIGHT, CH_LEFT, CH_NEXT_PAGE, CH_PREV_PAGE, CH_TAKE, CH_NONE };
 
@@ -158,9 +161,9 @@ constexpr ChooserKey kChooserKeys[] = {
 
 int choose_candidate() {
     if (cand_rec.count <= 0) return 0;
-    page_start = 0;
-    earlier_pages.clear();
-    chooser_sel = -1;
+    chooser.page_start = 0;
+    chooser.earlier_pages.clear();
+    chooser.chooser_sel = -1;
     chooser_page();
     int result = -1;
     while (result < 0) {
@@ -169,29 +172,31 @@ int choose_candidate() {
             if (row.key != k) continue;
             switch (row.action) {
                 case CH_RIGHT:
-                    if (chooser_sel < page_count - 1) chooser_caret(++chooser_sel);
+                    if (chooser.chooser_sel < chooser.page_count - 1)
+                        chooser_caret(++chooser.chooser_sel);
                     break;
                 case CH_LEFT:
-                    if (chooser_sel >= 0) chooser_caret(--chooser_sel);
+                    if (chooser.chooser_sel >= 0) chooser_caret(--chooser.chooser_sel);
                     break;
                 case CH_NEXT_PAGE:
-                    if (page_start + page_count < cand_rec.count) {
-                        earlier_pages.push_back(page_start);
-                        page_start += page_count;
-                        chooser_sel = -1;
+                    if (chooser.page_start + chooser.page_count < cand_rec.count) {
+                        chooser.earlier_pages.push_back(chooser.page_start);
+                        chooser.page_start += chooser.page_count;
+                        chooser.chooser_sel = -1;
                         chooser_page();
                     }
                     break;
                 case CH_PREV_PAGE:
-                    if (!earlier_pages.empty()) {
-                        page_start = earlier_pages.back();
-                        earlier_pages.pop_back();
-                        chooser_sel = -1;
+                    if (!chooser.earlier_pages.empty()) {
+                        chooser.page_start = chooser.earlier_pages.back();
+                        chooser.earlier_pages.pop_back();
+                        chooser.chooser_sel = -1;
                         chooser_page();
                     }
                     break;
                 case CH_TAKE:
-                    result = chooser_sel < 0 ? 0 : page_start + chooser_sel + 1;
+                    result =
+                        chooser.chooser_sel < 0 ? 0 : chooser.page_start + chooser.chooser_sel + 1;
                     break;
                 case CH_NONE:
                     result = 0;
@@ -200,15 +205,11 @@ int choose_candidate() {
             break;
         }
     }
-    clearcaret(prompt_y + glyph_size);
+    clearcaret(layout.prompt_y + glyph_size);
     return result;
 }
 
-void lookup_reset() {
-    page_start = page_count = 0;
-    earlier_pages.clear();
-    chooser_sel = -1;
-}
+void lookup_reset() { chooser = Chooser{}; }
 
 int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int* okuri) {
     char text[kPromptMax + 1];
@@ -239,7 +240,7 @@ int insert_euc(const char* s) {
     insert_text(s, 0);
     int moved = pos.cursor_col - before;
     if (moved <= 0) return 0;
-    pos.caret_x = static_cast<int16_t>(pos.caret_x + moved * half_width);
+    set_caret_x(pos.caret_x + moved * layout.half_width);
     return 1;
 }
 
@@ -251,11 +252,11 @@ int dictionary_lookup(const char* input, int* is_jis) {
         return 0;
     }
     statusline();
-    int key = lookup_key;
+    int key = prompt_in.lookup_key;
     if (!lookup_by_key(key, reading)) {
         // The message stays on the prompt line until the next input clears it.
-        clearband(prompt_y);
-        outtextxy(0, prompt_y, "Word not found ");
+        clearband(layout.prompt_y);
+        outtextxy(0, layout.prompt_y, "Word not found ");
         if (getkey_full() == 'q') leaveeditor();
         return 0;
     }
@@ -297,7 +298,9 @@ int lookup_for_search(const char* input, char* out, int outsize) {
         return 0;
     }
     statusline();
-    int key = lookup_key == kScanAltO || lookup_key == kScanAltE ? lookup_key : kScanF2;
+    int key = prompt_in.lookup_key == kScanAltO || prompt_in.lookup_key == kScanAltE
+                  ? prompt_in.lookup_key
+                  : kScanF2;
     char reading[kReadingBuf];
     bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;

@@ -20,13 +20,20 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-
-Modes modes;
-int home_request = 0;
-int redraw_request = 0;
-int redraw_pending = 0;
+#include "startup.h"
 
 namespace {
+
+// What the main loop does after a command or an insert-mode line, besides the
+// display's own requests: the cursor to the row start with the mark dropped
+// (home_request), the screen cleared and drawn (redraw_request), and, in
+// insert mode, the screen drawn at the next line (redraw_pending).
+struct Requests {
+    int home_request = 0;
+    int redraw_request = 0;
+    int redraw_pending = 0;
+};
+Requests req;
 
 // Key codes of cursor mode (extended keys are kExt + scan code).
 constexpr int kKeyPgUp = kExt + kScanPgUp, kKeyCtrlB = 2;
@@ -42,79 +49,81 @@ int cur_last() { return last_char_index(cur_text()); }
 
 void move_right() {
     int last = cur_last();
-    if (pos.cursor_col < last && pos.cursor_col < max_cols)
-        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
+    if (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
+        set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
 }
 
 void move_left() {
     if (pos.cursor_col < 1)
-        pos.cursor_col = 0;
+        set_cursor_col(0);
     else
-        pos.cursor_col -= backward_width(cur_text(), pos.cursor_col);
+        set_cursor_col(pos.cursor_col - backward_width(cur_text(), pos.cursor_col));
 }
 
-void line_begin() { pos.cursor_col = 0; }
+void line_begin() { set_cursor_col(0); }
 
 void line_end_key() {
     int last = cur_last();
-    pos.cursor_col = 0;
-    while (pos.cursor_col < last && pos.cursor_col < max_cols)
-        pos.cursor_col += forward_width(cur_text(), pos.cursor_col);
+    set_cursor_col(0);
+    while (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
+        set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
 }
 
 void line_up() {
-    clearcaret(caret_y(modes.cmd_row));
-    modes.mark_col = 0;
+    request_caret_clear(modes.cmd_row);
+    set_mark_col(0);
     if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
     if (modes.cmd_row > 0) {
-        --modes.cmd_row;
+        set_cmd_row(modes.cmd_row - 1);
     } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
-        pos.top_line = pos.top_line - 1;
-        scrolldown();
+        set_top_line(pos.top_line - 1);
+        request_redraw(kRedrawScrollDown);
     }
-    pos.cur_line = pos.cur_line - 1;
+    set_cur_line(pos.cur_line - 1);
     fix_column(cur_last());
 }
 
 void line_down() {
-    clearcaret(caret_y(modes.cmd_row));
-    modes.mark_col = 0;
+    request_caret_clear(modes.cmd_row);
+    set_mark_col(0);
     if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
-    if (modes.cmd_row < last_row) {
-        ++modes.cmd_row;
+    if (modes.cmd_row < layout.last_row) {
+        set_cmd_row(modes.cmd_row + 1);
     } else {
         // The line after the bottom row is the one scrolled in.
         if (pos.top_line < end_line()) {
-            pos.top_line = pos.top_line + 1;
-            scrollup(pos.cur_line + 1);
+            set_top_line(pos.top_line + 1);
+            request_scroll_up(pos.cur_line + 1);
         }
     }
-    pos.cur_line = pos.cur_line + 1;
+    set_cur_line(pos.cur_line + 1);
     fix_column(cur_last());
 }
 
 void page_up() {
     int32_t p = pos.top_line;
     if (is_text_line(p))
-        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
-    pos.cur_line = pos.top_line = p;
-    home_request = redraw_request = 1;
+        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
+    set_cur_and_top(p);
+    req.home_request = req.redraw_request = 1;
 }
 
 void page_down() {
-    pos.cur_line = pos.top_line;
+    set_cur_line(pos.top_line);
     if (!is_text_line(pos.top_line) || pos.top_line == last_line()) return;
     int32_t p = pos.top_line;
-    for (int i = 0; i < last_row && p != last_line(); ++i) ++p;
-    pos.cur_line = pos.top_line = p;
-    home_request = redraw_request = 1;
+    for (int i = 0; i < layout.last_row && p != last_line(); ++i) ++p;
+    set_cur_and_top(p);
+    req.home_request = req.redraw_request = 1;
 }
 
 void first_page() {
-    pos.cur_line = pos.top_line = first_line();
-    modes.mark_col = 0;
-    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
-    redraw_request = 1;
+    set_cur_and_top(first_line());
+    set_mark_col(0);
+    set_cmd_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
+    req.redraw_request = 1;
 }
 
 void search_key(int key) {
@@ -154,7 +163,7 @@ constexpr OwnKey kOwnKeys[] = {
 
 // Draws the cursor-mode caret(s) after a command.
 void draw_cursor_carets() {
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    set_caret_x(pos.cursor_col * layout.half_width);
     drawcaret(pos.caret_x, pos.cursor_row);
     const char* t = cur_text();
     if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
@@ -199,37 +208,38 @@ const Command command_table[] = {
     {"", 0, nullptr, nullptr, 0, 0, 0},
 };
 
-void mainloop_reset() {
-    modes = Modes{};
-    home_request = redraw_request = redraw_pending = 0;
-}
+void mainloop_reset() { req = Requests{}; }
 
 void fix_column(int last) {
     const char* t = cur_text();
     int off = 0;
     while (off < last && off < pos.cursor_col) off += forward_width(t, off);
-    pos.cursor_col = static_cast<int16_t>(off);
-    pos.caret_x = static_cast<int16_t>(off * half_width);
+    set_cursor_col(off);
+    set_caret_x(off * layout.half_width);
 }
 
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
-        for (int i = 0; i < last_row && p != first_line(); ++i) --p;
-        pos.cur_line = pos.top_line = p;
-        pos.cursor_row = 0;
+        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
+        set_cur_and_top(p);
+        set_cursor_row(0);
     }
-    modes.mark_col = 0;
-    modes.cmd_row = pos.cursor_col = pos.caret_x = 0;
-    redraw_request = 1;
+    set_mark_col(0);
+    set_cmd_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
+    req.redraw_request = 1;
 }
+
+void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {
         fix_column(cur_last());
-        modes.mark_col = 0;
-        modes.cmd_row = 0;
-        redraw_request = 1;
+        set_mark_col(0);
+        set_cmd_row(0);
+        req.redraw_request = 1;
         return;
     }
     prompt_notice("Word not found");
@@ -250,15 +260,15 @@ void run_command_key(int key) {
             c->handler_key(key);
         else if (c->handler != nullptr)
             c->handler();
-        if (c->home) home_request = 1;
-        if (c->redraw) redraw_request = 1;
+        if (c->home) req.home_request = 1;
+        if (c->redraw) req.redraw_request = 1;
         return;
     }
 }
 
 void cursor_mode() {
-    modes.cmd_row = pos.cursor_row;
-    pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+    set_cmd_row(pos.cursor_row);
+    set_caret_x(pos.cursor_col * layout.half_width);
     clearcaret(caret_y(modes.cmd_row));
     drawcaret(pos.caret_x, modes.cmd_row);
     while (!modes.insert_mode) {
@@ -270,18 +280,18 @@ void cursor_mode() {
 
 void after_command() {
     draw_requests();
-    if (home_request) {
-        home_request = 0;
-        modes.mark_col = 0;
-        modes.cmd_row = 0;
-        pos.cursor_col = 0;
-        pos.caret_x = 0;
+    if (req.home_request) {
+        req.home_request = 0;
+        set_mark_col(0);
+        set_cmd_row(0);
+        set_cursor_col(0);
+        set_caret_x(0);
     }
-    pos.cursor_row = modes.cmd_row;
-    if (redraw_request) {
+    set_cursor_row(modes.cmd_row);
+    if (req.redraw_request) {
         cleardevice();
         redrawscreen();
-        redraw_request = 0;
+        req.redraw_request = 0;
     }
     if (modes.mark_col == 0) clearcaret(caret_y(pos.cursor_row));
     draw_cursor_carets();
@@ -295,21 +305,21 @@ void main_loop_step() {
     char input[kPromptMax + 1] = {};
     char converted[kPromptMax + 1] = {};
     int two_byte = 0;
-    end_key = 0;
+    clear_end_key();
     // What the last key's insert-mode work asked for (a new line's screen).
     draw_requests();
     if (!modes.insert_mode) {
         cursor_mode();
         statusline();
     }
-    if (redraw_pending) {
-        redraw_pending = 0;
+    if (req.redraw_pending) {
+        req.redraw_pending = 0;
         cleardevice();
         redrawscreen();
     } else {
         redrawline();
         clearcaret(caret_y(pos.cursor_row));
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
     }
     drawcaret(pos.caret_x, pos.cursor_row);
     enterlabel();
@@ -318,14 +328,12 @@ void main_loop_step() {
     if (is_cancel(input)) {
         const char* t = cur_text();
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
-            pos.cursor_col -= backward_width(t, pos.cursor_col);
-        modes.insert_mode = 0;
-        clearband(prompt_y);
-        statusline();
+            set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
+        set_insert_mode(0);
+        request_redraw(kRedrawPrompt | kRedrawStatus);
         return;
     }
-    if (lookup_pending) {
-        lookup_pending = 0;
+    if (take_lookup()) {
         if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }
@@ -336,70 +344,70 @@ void main_loop_step() {
         }
         statusline();
         insert_text(converted, two_byte);
-        pos.caret_x = static_cast<int16_t>(pos.cursor_col * half_width);
+        set_caret_x(pos.cursor_col * layout.half_width);
     }
-    if (end_key == kScanF5) {
-        end_key = 0;
+    if (prompt_in.end_key == kScanF5) {
+        clear_end_key();
         clearcaret(caret_y(pos.cursor_row));
         if (!open_line()) return;
-        clearcaret(caret_y(pos.cursor_row));
-        pos.caret_x = 0;
-        redraw_pending = 1;
-        if (pos.cursor_row >= last_row && pos.top_line != end_line()) {
-            pos.top_line = pos.top_line + 1;
-            --pos.cursor_row;
+        request_caret_clear(pos.cursor_row);
+        set_caret_x(0);
+        req.redraw_pending = 1;
+        if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
+            set_top_line(pos.top_line + 1);
+            set_cursor_row(pos.cursor_row - 1);
         }
-        while (pos.cursor_row > last_row && pos.top_line != end_line()) {
-            pos.top_line = pos.top_line + 1;
-            --pos.cursor_row;
+        while (pos.cursor_row > layout.last_row && pos.top_line != end_line()) {
+            set_top_line(pos.top_line + 1);
+            set_cursor_row(pos.cursor_row - 1);
         }
     }
 }
 
 void start_insert(int key) {
-    pos.modified = 1;
+    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
-        pos.cur_line = pos.top_line = first_line();
-        pos.cursor_row = modes.cmd_row = 0;
+        set_cur_and_top(first_line());
+        set_cursor_row(0);
+        set_cmd_row(0);
         request_redraw(kRedrawLine);
-        modes.insert_mode = 1;
+        set_insert_mode(1);
         return;
     }
-    if (!is_text_line(pos.cur_line)) pos.cur_line = first_line();
+    if (!is_text_line(pos.cur_line)) set_cur_line(first_line());
     if (line_len(pos.cur_line) == 0) {
-        pos.cursor_col = 0;
+        set_cursor_col(0);
     } else if (key != 'a') {
-        pos.cursor_col += forward_width(line_text(pos.cur_line), pos.cursor_col);
+        set_cursor_col(pos.cursor_col + forward_width(line_text(pos.cur_line), pos.cursor_col));
     }
-    modes.insert_mode = 1;
+    set_insert_mode(1);
 }
 
 void toggle_file_code() {
     // EUC and JIS swap; UTF-8 and Shift_JIS go to EUC.
-    settings.file_code = settings.file_code == EUC ? JIS : EUC;
+    set_file_code(settings.file_code == EUC ? JIS : EUC);
     request_redraw(kRedrawStatus);
 }
 
 void step_file_code() {
     constexpr FileCode kNext[] = {JIS, UTF8, SJIS, EUC};  // after EUC, JIS, UTF8, SJIS
-    settings.file_code = kNext[static_cast<int>(settings.file_code)];
+    set_file_code(kNext[static_cast<int>(settings.file_code)]);
     request_redraw(kRedrawStatus);
 }
 
 void help_command() {
     helpscreen();
-    statusline();
-    redrawscreen();
+    request_redraw(kRedrawScreen);
 }
 
 void ask_and_leave() {
     if (!pos.modified) leaveeditor();
-    outtextxy(0, prompt_y, "File Modified. Leave anyways? ");
-    moveto(240, prompt_y);
+    outtextxy(0, layout.prompt_y, "File Modified. Leave anyways? ");
+    moveto(240, layout.prompt_y);
     int k = getkey_full();
     if (k == 'y' || k == 'Y') leaveeditor();
-    clearband(prompt_y);
+    request_redraw(kRedrawPrompt);
 }
 
 void write_and_leave() {
@@ -414,7 +422,7 @@ void write_file_ask_command() {
 }
 
 void memory_usage() {
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     char msg[64];
     std::snprintf(msg, sizeof msg, "Memory left is %lu bytes", coreleft());
     prompt_notice(msg);
@@ -422,5 +430,5 @@ void memory_usage() {
 
 void mark_word() {
     if (!settings.have_token_index) return;
-    modes.mark_col = modes.mark_col != 0 ? 0 : pos.cursor_col + 1;
+    set_mark_col(modes.mark_col != 0 ? 0 : pos.cursor_col + 1);
 }

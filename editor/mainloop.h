@@ -1,5 +1,6 @@
 // The main loop step, cursor mode and its command table.
 #pragma once
+#include "modes.h"
 #include "prompt.h"
 #include "state.h"
 
@@ -16,7 +17,7 @@ struct Command {
 };
 extern const Command command_table[];
 
-// Resets modes and requests (test support).
+// Forgets the main loop's requests (test support).
 void mainloop_reset();
 // One pass of the main loop.
 void main_loop_step();
@@ -32,10 +33,9 @@ void run_command_key(int key);
 // the carets.
 void after_command();
 
-// Requests acted on after a cursor-mode command, and the insert-mode redraw.
-extern int home_request;
-extern int redraw_request;
-extern int redraw_pending;
+// Asks for the screen to be cleared and drawn after the command, once the
+// cursor row is set.
+void request_screen();
 
 // After a search: found moves the view (fix_column, mark dropped, modes.cmd_row 0,
 // redraw); not found shows "Word not found".

@@ -26,18 +26,18 @@ int mydict_lookup(const char* reading) {
 }
 
 int compound_guess(const char* k) {
-    clearband(prompt_y);
-    outtextxy(0, prompt_y, "Which kanji in the word (1)st, 2)nd, ...):");
-    moveto(kPositionAnswerX, prompt_y);
+    clearband(layout.prompt_y);
+    outtextxy(0, layout.prompt_y, "Which kanji in the word (1)st, 2)nd, ...):");
+    moveto(kPositionAnswerX, layout.prompt_y);
     char ans[kPositionAnswerMax + 1];
     short_answer(kPositionAnswerMax, ans);
     int n = ans[0] == kEsc ? 0 : static_cast<int>(std::strtol(ans, nullptr, 10));
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     if (n < 1 || n > kPositionMax || k[0] == '\0' || k[1] == '\0') return 0;
 
     FILE* fp = open_start_file(token_dict_path(), nullptr);
     if (fp == nullptr) return 0;
-    if (n == 1 && !find_section(fp, token_slots, k, TOKEN_RULE)) {
+    if (n == 1 && !find_section(fp, dict.token_slots, k, TOKEN_RULE)) {
         std::fclose(fp);
         return 0;
     }
@@ -48,14 +48,14 @@ int compound_guess(const char* k) {
         parse_glosa_line(line.text, line.len, &glosa_rec);
         if (std::strlen(glosa_rec.head) < at + 2) continue;
         if (glosa_rec.head[at] != k[0] || glosa_rec.head[at + 1] != k[1]) continue;
-        drawstring(0, result_y, glosa_rec.head);
-        drawstring(kReadingX, result_y, glosa_rec.reading);
+        drawstring(0, layout.result_y, glosa_rec.head);
+        drawstring(kReadingX, layout.result_y, glosa_rec.reading);
         int key = getkey_full();
         if (key == kEnter) {
             std::fclose(fp);
             return 1;
         }
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         if (key == kEsc) break;
     }
     std::fclose(fp);

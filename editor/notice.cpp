@@ -19,14 +19,14 @@ std::string pending;  // the notice of the present key
 
 void notice_show(const char* text) {
     pending = text;
-    clearband(prompt_y);
-    drawstring(0, prompt_y, text);
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, text);
 }
 
 void notice_after_key() {
     if (pending.empty()) return;
-    clearband(prompt_y);
-    drawstring(0, prompt_y, pending.c_str());
+    clearband(layout.prompt_y);
+    drawstring(0, layout.prompt_y, pending.c_str());
     pending.clear();
 }
 
@@ -49,6 +49,6 @@ void notice_unconverted(const char* line) {
                       static_cast<unsigned char>(line[at]), at + 1);
     notice_show(msg);
     int key = getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     unget_key(key);
 }

@@ -13,10 +13,10 @@
 #include "linestore.h"
 #include "romaji.h"
 
-int end_key = 0;
-int lookup_pending = 0;
-int lookup_key = 0;
-char recall_text[kPromptMax + 1];
+namespace {
+PromptInput input_rec;
+}  // namespace
+const PromptInput& prompt_in = input_rec;
 
 namespace {
 
@@ -56,27 +56,23 @@ void save_and_leave() {
 
 }  // namespace
 
-namespace {
+void prompt_reset() { input_rec = PromptInput{}; }
 
-// A whole key given back by unget_key, as the bytes getkey gives for it.
-int pushed[2];
-int pushed_count = 0;
+void clear_end_key() { input_rec.end_key = 0; }
 
-}  // namespace
-
-void prompt_reset() {
-    recall_text[0] = '\0';
-    end_key = 0;
-    lookup_pending = 0;
-    lookup_key = 0;
-    pushed_count = 0;
+bool take_lookup() {
+    bool was = input_rec.lookup_pending != 0;
+    input_rec.lookup_pending = 0;
+    return was;
 }
 
+void set_lookup_key(int scan) { input_rec.lookup_key = scan; }
+
 int getkey() {
-    if (pushed_count > 0) {
-        int k = pushed[0];
-        pushed[0] = pushed[1];
-        --pushed_count;
+    if (input_rec.pushed_count > 0) {
+        int k = input_rec.pushed[0];
+        input_rec.pushed[0] = input_rec.pushed[1];
+        --input_rec.pushed_count;
         return k;
     }
     return getch();
@@ -84,12 +80,12 @@ int getkey() {
 
 void unget_key(int key) {
     if (key >= kExt) {
-        pushed[0] = 0;
-        pushed[1] = key - kExt;
-        pushed_count = 2;
+        input_rec.pushed[0] = 0;
+        input_rec.pushed[1] = key - kExt;
+        input_rec.pushed_count = 2;
     } else {
-        pushed[0] = key;
-        pushed_count = 1;
+        input_rec.pushed[0] = key;
+        input_rec.pushed_count = 1;
     }
 }
 
@@ -102,17 +98,20 @@ int getkey_full() {
 bool is_cancel(const char* answer) { return answer[0] == kEsc && answer[1] == '\0'; }
 
 int prompt_notice(const char* text) {
-    outtextxy(0, prompt_y, text);
+    outtextxy(0, layout.prompt_y, text);
     int k = getkey_full();
-    clearband(prompt_y);
+    clearband(layout.prompt_y);
     return k;
 }
 
 void promptline(int maxlen, char* out, bool refuse_when_full) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
+    // A look-up key that ended an earlier line whose reader does no look-up
+    // (goto, a file name) must not turn this line into one.
+    input_rec.lookup_pending = 0;
     char buf[kPromptMax + 1];
-    const int start = getx() + half_width;
+    const int start = getx() + layout.half_width;
     const int y = gety();
     moveto(start, y);
     int n = 0;
@@ -126,14 +125,14 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
             if (n >= maxlen && !refuse_when_full) break;  // a full field: the whole key is lost
             const ExtKey* ext = find_ext(scan);
             if (ext == nullptr) {
-                end_key = scan;
+                input_rec.end_key = scan;
                 how = End::Extended;
                 break;
             }
             if (ext->act == Act::Lookup || ext->act == Act::LookupAltD) {
-                lookup_pending = 1;
-                lookup_key = scan;
-                end_key = scan;
+                input_rec.lookup_pending = 1;
+                input_rec.lookup_key = scan;
+                input_rec.end_key = scan;
                 how = End::Lookup;
                 break;
             }
@@ -158,13 +157,14 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
                     statusline();
                     break;
                 case Act::Recall:
-                    if (recall_text[0] != '\0') {
+                    if (input_rec.recall_text[0] != '\0') {
                         erasecells(start, y, n);
-                        n = static_cast<int>(bounded_copy(
-                            std::span<char>(buf, static_cast<size_t>(maxlen) + 1), recall_text));
+                        n = static_cast<int>(
+                            bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1),
+                                         input_rec.recall_text));
                         for (int i = 0; i < n; ++i) {
                             char one[2] = {buf[i], '\0'};
-                            outtextxy(start + i * half_width, y, one);
+                            outtextxy(start + i * layout.half_width, y, one);
                         }
                     }
                     break;
@@ -183,18 +183,18 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
         if (key == kBackspace) {
             if (n > 0) {
                 --n;
-                erasecell(start + n * half_width, y);
+                erasecell(start + n * layout.half_width, y);
             }
             continue;
         }
         if (n >= maxlen) continue;  // a full field refuses the key
         char one[2] = {static_cast<char>(key), '\0'};
-        outtextxy(start + n * half_width, y, one);
+        outtextxy(start + n * layout.half_width, y, one);
         buf[n++] = static_cast<char>(key);
     }
     buf[n] = '\0';
     if (how == End::Cancel) {
-        recall_text[0] = '\0';
+        input_rec.recall_text[0] = '\0';
         bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), "\x1b");
         return;
     }
@@ -206,6 +206,6 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
             buf[0] = '\0';
         }
     }
-    bounded_copy(recall_text, buf);
+    bounded_copy(input_rec.recall_text, buf);
     bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);
 }

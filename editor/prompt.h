@@ -26,13 +26,18 @@ int prompt_notice(const char* text);
 // cancelled input gives the one-character text "\x1b".  The answers "z" and
 // "q" leave the editor.  A full field ends the input at the next key, or,
 // with refuse_when_full, refuses typed characters until Enter, Esc or
-// Backspace, so no key of a long answer runs as a command.
+// Backspace, so no key of a long answer runs as a command.  A look-up key
+// pending from an earlier line is forgotten.
 void promptline(int maxlen, char* out, bool refuse_when_full = false);
 // 1 when a promptline answer is the cancelled input.  promptline never keeps
 // an ESC byte in a typed text, so the answer "\x1b" means Esc alone.
 bool is_cancel(const char* answer);
-// The last text promptline returned; F4 recalls it.
-extern char recall_text[kPromptMax + 1];
+// Forgets the extended key that ended the last line.
+void clear_end_key();
+// True once after a line ended with a look-up key; the look-up is then taken.
+bool take_lookup();
+// Sets the key a look-up is done by, as a line ended with it would (test support).
+void set_lookup_key(int scan);
 
 // Codes of the plain keys that end or edit an answer.
 constexpr int kEnter = 13;

@@ -12,7 +12,9 @@
 #include "kanjicode.h"
 #include "linestore.h"
 
+namespace {
 FILE* revtab_fp = nullptr;
+}  // namespace
 uint32_t rev_record[kRevSlots];
 
 void revtab_reset() {

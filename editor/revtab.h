@@ -8,8 +8,7 @@
 
 #include "dictparse.h"
 
-// The table, open for the whole run, and the record last read by getrecord.
-extern FILE* revtab_fp;
+// The record last read by getrecord (the table stays open for the whole run).
 extern uint32_t rev_record[kRevSlots];
 
 // Closes the table and clears the record (test support).

@@ -14,7 +14,10 @@
 #include "prompt.h"
 #include "romaji.h"
 
-SearchState search;
+namespace {
+SearchState search_rec;
+}  // namespace
+const SearchState& search = search_rec;
 
 namespace {
 
@@ -38,27 +41,27 @@ long goto_number(const char* s) {
 
 }  // namespace
 
-void search_reset() { search = SearchState{}; }
+void search_reset() { search_rec = SearchState{}; }
 
 void search_note_change(const Change&, int32_t at, int32_t count) {
-    if (search.match_line < 0 || count == 0) return;
+    if (search_rec.match_line < 0 || count == 0) return;
     if (count > 0) {
-        if (search.match_line >= at) search.match_line += count;
-    } else if (search.match_line >= at && search.match_line < at - count) {
-        search.match_line = -1;
-        search.match_end = 0;
-    } else if (search.match_line >= at - count) {
-        search.match_line += count;
+        if (search_rec.match_line >= at) search_rec.match_line += count;
+    } else if (search_rec.match_line >= at && search_rec.match_line < at - count) {
+        search_rec.match_line = -1;
+        search_rec.match_end = 0;
+    } else if (search_rec.match_line >= at - count) {
+        search_rec.match_line += count;
     }
 }
 
 void gotoline() {
-    outtextxy(0, prompt_y, "Goto Line: ");
-    moveto(kAnswerX, prompt_y);
+    outtextxy(0, layout.prompt_y, "Goto Line: ");
+    moveto(kAnswerX, layout.prompt_y);
     char answer[kGotoAnswerMax + 1];
     promptline(kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
-    clearband(prompt_y);
+    request_redraw(kRedrawPrompt);
     if (text_empty()) return;
     int32_t l = first_line();
     if (n >= store_lines()) {
@@ -66,34 +69,34 @@ void gotoline() {
     } else if (n > 0) {
         l = static_cast<int32_t>(n);
     }
-    pos.cur_line = l;
-    pos.top_line = l;
+    set_cur_line(l);
+    set_top_line(l);
 }
 
 int append_search_piece(const char* piece) {
-    size_t have = std::strlen(search.search_text);
+    size_t have = std::strlen(search_rec.search_text);
     size_t add = std::strlen(piece);
     if (have + add > static_cast<size_t>(kSearchMax)) return 0;
-    std::memcpy(search.search_text + have, piece, add + 1);
+    std::memcpy(search_rec.search_text + have, piece, add + 1);
     return 1;
 }
 
 int searchinput(int direction) {
-    search.search_text[0] = '\0';
+    search_rec.search_text[0] = '\0';
     for (;;) {
-        outtextxy(0, prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
-        if (search.search_text[0] != '\0') drawstring(kSearchTextX, prompt_y, search.search_text);
-        moveto(kAnswerX, prompt_y);
+        outtextxy(0, layout.prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
+        if (search_rec.search_text[0] != '\0')
+            drawstring(kSearchTextX, layout.prompt_y, search_rec.search_text);
+        moveto(kAnswerX, layout.prompt_y);
         char answer[kSearchAnswerMax + 1];
         promptline(kSearchAnswerMax, answer);
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         if (is_cancel(answer)) return findnext(direction);
 
         char piece[kPieceBuf];
         piece[0] = '\0';
         int japanese = 0;
-        if (lookup_pending) {
-            lookup_pending = 0;
+        if (take_lookup()) {
             if (std::strlen(answer) > static_cast<size_t>(kLookupInputMax)) continue;
             // The word chosen from the dictionary, or the reading converted so
             // far; either is EUC-JP already (an okurigana letter stays ASCII).
@@ -109,16 +112,16 @@ int searchinput(int direction) {
 
 int findnext(int direction) {
     if (text_empty() || !is_text_line(pos.cur_line)) return 0;
-    int32_t from = search.match_line == pos.cur_line ? search.match_end : 0;
+    int32_t from = search_rec.match_line == pos.cur_line ? search_rec.match_end : 0;
     int32_t line = 0, col = 0;
-    if (!find_text(search.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
+    if (!find_text(search_rec.search_text, pos.cur_line, from, direction == kSearchBackward, &line,
                    &col))
         return 0;
-    pos.cursor_col = static_cast<int16_t>(col);
-    search.match_end =
-        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search.search_text)));
-    search.match_line = line;
-    pos.cur_line = line;
-    pos.top_line = line;
+    set_cursor_col(col);
+    search_rec.match_end =
+        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search_rec.search_text)));
+    search_rec.match_line = line;
+    set_cur_line(line);
+    set_top_line(line);
     return 1;
 }

@@ -35,4 +35,4 @@ struct SearchState {
     int32_t match_line = -1;  // line of the last match, -1 none
     int16_t match_end = 0;
 };
-extern SearchState search;
+extern const SearchState& search;

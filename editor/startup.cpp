@@ -36,7 +36,10 @@
 #include "search.h"
 #include "undo.h"
 
-Settings settings;
+namespace {
+Settings settings_rec;
+}  // namespace
+const Settings& settings = settings_rec;
 
 namespace {
 
@@ -51,43 +54,43 @@ constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the
 void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
-    settings.dict_kind = 2;
-    bounded_copy(settings.dict_path, kSkkDict);
-    bounded_copy(settings.dict_index_path, kSkkIndex);
+    settings_rec.dict_kind = 2;
+    bounded_copy(settings_rec.dict_path, kSkkDict);
+    bounded_copy(settings_rec.dict_index_path, kSkkIndex);
 }
 
 // Handlers of the kobri.rc keys; v is the value word.
 // "codetype": euc, jis, utf8 or sjis; any other word is read as before (E
 // or e at its start EUC, else JIS).
 void rc_codetype(const char* v) {
-    if (!filecode_parse(v, &settings.file_code))
-        settings.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
-    settings.file_code_given = 1;
+    if (!filecode_parse(v, &settings_rec.file_code))
+        settings_rec.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
+    settings_rec.file_code_given = 1;
 }
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
     if (v[0] == 'S' || v[0] == 's') use_skk();
 }
-void rc_glosa(const char* v) { settings.use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
-void rc_mydict(const char* v) { settings.use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_glosa(const char* v) { settings_rec.use_glosa = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
+void rc_mydict(const char* v) { settings_rec.use_mydict = (v[0] == 'y' || v[0] == 'Y') ? 1 : 0; }
 void rc_fonthalfsize(const char* v) {
     long n = std::strtol(v, nullptr, 10);
-    settings.fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
+    settings_rec.fonthalfsize = (n < 0 || n > kMaxHalfWidth) ? 0 : static_cast<int>(n);
 }
 void rc_drivepath(const char*) {}
 // "filetype" u or U asks for LF line ends, anything else for CR LF.
 void rc_filetype(const char* v) {
-    settings.unix_filetype = (v[0] == 'u' || v[0] == 'U') ? 1 : 0;
-    settings.line_end = settings.unix_filetype ? "\n" : "\r\n";
-    settings.line_end_given = 1;
+    settings_rec.line_end = (v[0] == 'u' || v[0] == 'U') ? "\n" : "\r\n";
+    settings_rec.line_end_given = 1;
 }
 
 // "learn" on (in any case) learns the chosen candidates; anything else is off.
 void rc_learn(const char* v) {
-    settings.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
-                             std::tolower(static_cast<unsigned char>(v[1])) == 'n' && v[2] == '\0'
-                         ? 1
-                         : 0;
+    settings_rec.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                 std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                 v[2] == '\0'
+                             ? 1
+                             : 0;
 }
 
 struct RcKey {
@@ -133,16 +136,19 @@ void usage(const char* prog) {
     kobri_exit(255);
 }
 
-// The start-up file, opened in step 5 and loaded in step 13.
-FILE* start_fp = nullptr;
-// Why the start-up file was not read whole, shown on the prompt line once
-// the screen is drawn; empty when it was.
-std::string start_message;
+// The start-up file, opened in step 5 and loaded in step 13, and why it
+// was not read whole (shown on the prompt line once the screen is drawn;
+// empty when it was).
+struct StartFile {
+    FILE* start_fp = nullptr;
+    std::string start_message;
+};
+StartFile start_file;
 
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
-    if (!settings.learn) return {};
+    if (!settings_rec.learn) return {};
     std::string path = host_path(kLearnedPath);
     std::string reason, message;
     std::string bytes;
@@ -150,7 +156,7 @@ std::string start_learning() {
     FILE* fp = open_regular(path, "rb", &reason);
     if (fp == nullptr && errno != ENOENT) {
         // Writing choices there would replace a file that could not be read.
-        settings.learn = 0;
+        settings_rec.learn = 0;
         return "Can't read " + path + ": " + reason + "; nothing is learned this time";
     }
     if (fp != nullptr) {
@@ -177,13 +183,19 @@ void kobri_exit(int status) {
     std::exit(status);
 }
 
+void set_file_code(FileCode code) { settings_rec.file_code = code; }
+void set_line_end(const char* end) { settings_rec.line_end = end; }
+void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
+void set_have_token_index(int have) { settings_rec.have_token_index = have; }
+void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+
 void startup_reset() {
-    settings = Settings{};
-    bounded_copy(settings.dict_path, kWnnDict);
-    bounded_copy(settings.dict_index_path, kWnnIndex);
-    if (start_fp != nullptr) std::fclose(start_fp);
-    start_fp = nullptr;
-    start_message.clear();
+    settings_rec = Settings{};
+    bounded_copy(settings_rec.dict_path, kWnnDict);
+    bounded_copy(settings_rec.dict_index_path, kWnnIndex);
+    if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
+    start_file.start_fp = nullptr;
+    start_file.start_message.clear();
 }
 
 void read_config() {
@@ -217,18 +229,18 @@ void apply_options(int argc, char** argv) {
         if (a[0] != '-' || i == code_arg) continue;
         switch (a[1]) {
             case 'j':
-                settings.file_code = JIS;
-                settings.file_code_given = 1;
+                settings_rec.file_code = JIS;
+                settings_rec.file_code_given = 1;
                 break;
             case 'c':
-                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings.file_code))
+                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings_rec.file_code))
                     usage(argv[0]);
-                settings.file_code_given = 1;
+                settings_rec.file_code_given = 1;
                 code_arg = ++i;
                 break;
             case 'm':
-                settings.line_end = "\r\n";
-                settings.line_end_given = 1;
+                settings_rec.line_end = "\r\n";
+                settings_rec.line_end_given = 1;
                 break;
             case 's':
                 use_skk();
@@ -244,19 +256,19 @@ void apply_options(int argc, char** argv) {
         std::printf("File name longer than %d characters\n", kFileNameMax);
         kobri_exit(1);
     }
-    bounded_copy(settings.file_name, name);
-    std::printf("Reading file %s\n", settings.file_name);
+    bounded_copy(settings_rec.file_name, name);
+    std::printf("Reading file %s\n", settings_rec.file_name);
     std::fflush(stdout);
-    if (start_fp != nullptr) std::fclose(start_fp);
+    if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
     std::string reason;
-    start_fp = open_start_file(settings.file_name, &reason);
+    start_file.start_fp = open_start_file(settings_rec.file_name, &reason);
     struct stat st;
-    std::string host = host_path(settings.file_name);
-    if (start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
+    std::string host = host_path(settings_rec.file_name);
+    if (start_file.start_fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
         // It exists but cannot be read: an empty text saved over it would
         // lose it.
-        start_message = "Can't read " + host + ": " + reason;
-        protect_name(settings.file_name, reason);
+        start_file.start_message = "Can't read " + host + ": " + reason;
+        protect_name(settings_rec.file_name, reason);
     }
 }
 
@@ -264,43 +276,45 @@ void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
     romaji_reset();
-    read_config();                 // 3
-    settings.file_name[0] = '\0';  // 4
-    apply_options(argc, argv);     // 5
-    setfontname();                 // 6
-    open_dictionaries();           // 7-9: dictionaries, reverse table, token index
+    read_config();                     // 3
+    settings_rec.file_name[0] = '\0';  // 4
+    apply_options(argc, argv);         // 5
+    setfontname();                     // 6
+    open_dictionaries();               // 7-9: dictionaries, reverse table, token index
     bgi_set_program_name("kobri");
     Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);
     outtext("Reading Dictionary");  // 11
     cleardevice();
     std::string learn_message = start_learning();
-    create_store();             // 12
-    if (start_fp != nullptr) {  // 13
-        LoadResult r = load_text(start_fp, 1, !settings.file_code_given);
-        settings.file_code = r.code;
-        settings.file_bom = r.bom;
+    create_store();                        // 12
+    if (start_file.start_fp != nullptr) {  // 13
+        LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
+        settings_rec.file_code = r.code;
+        settings_rec.file_bom = r.bom;
         // A file whose lines end CR LF is written back so, unless -m or
         // "filetype" chose the line ends.
-        if (r.crlf && !settings.line_end_given) settings.line_end = "\r\n";
+        if (r.crlf && !settings_rec.line_end_given) settings_rec.line_end = "\r\n";
         if (r.err != 0) {
-            std::string host = host_path(settings.file_name);
-            start_message = "Can't read " + host + ": " + std::strerror(r.err);
-            protect_name(settings.file_name, std::strerror(r.err));
+            std::string host = host_path(settings_rec.file_name);
+            start_file.start_message = "Can't read " + host + ": " + std::strerror(r.err);
+            protect_name(settings_rec.file_name, std::strerror(r.err));
         } else if (r.substituted) {
-            start_message = view_only_message();
+            start_file.start_message = view_only_message();
         }
-        std::fclose(start_fp);
-        start_fp = nullptr;
+        std::fclose(start_file.start_fp);
+        start_file.start_fp = nullptr;
     }
-    pos.cur_line = pos.top_line = first_line();  // 14
-    pos.cursor_row = pos.cursor_col = pos.caret_x = 0;
-    modes.insert_mode = 0;
-    pos.modified = 0;
+    set_cur_and_top(first_line());  // 14
+    set_cursor_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
+    set_insert_mode(0);
+    set_modified(0);
     cleardevice();  // 15
     redrawscreen();
-    if (!start_message.empty())
-        drawstring(0, prompt_y, start_message.c_str());
+    if (!start_file.start_message.empty())
+        drawstring(0, layout.prompt_y, start_file.start_message.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
 }
@@ -317,6 +331,7 @@ void kobri_reset() {
     display_reset();
     prompt_reset();
     mainloop_reset();
+    modes_reset();
     startup_reset();
     romaji_reset();
     edit_reset();

@@ -6,6 +6,14 @@ constexpr int kRcWordMax = 19;  // characters of a kobri.rc key or value
 
 // Restores every setting to its built-in default (test support).
 void startup_reset();
+// The settings other modules change: the code of the text (a key toggles it),
+// the line end, the file name (taken from the first file read), whether the
+// token index loaded, and the user dictionary's use.
+void set_file_code(FileCode code);
+void set_line_end(const char* end);
+void set_file_name(const char* name);
+void set_have_token_index(int have);
+void set_use_mydict(int use);
 // Resets the state of every editor module, as at program start (test support).
 void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.

@@ -1,6 +1,7 @@
 // Shared state of the editor, in records by concern.  Each record is
-// defined in the .cpp of the module that owns and writes it (named beside
-// it); the other modules read it.  kobri_reset (startup.h) resets them all.
+// defined in the .cpp of the one module that writes it (named beside it);
+// the others see it through a const reference and change it only through
+// that module's functions.  kobri_reset (startup.h) resets them all.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,7 @@ constexpr int kFileNameMax =
     1023;                        // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;  // characters of one prompt-line input
 
-// Text and position (linestore.cpp and the commands through its functions):
+// Text and position (linestore.cpp, changed through its set_ functions):
 // lines are numbers, -1 before the first line, store_lines() after the last.
 struct TextPos {
     int32_t cur_line = 0;
@@ -25,10 +26,11 @@ struct TextPos {
     int16_t caret_x = 0;
     int16_t modified = 0;
 };
-extern TextPos pos;
-extern char yank_buf[kLineBuf];
+extern const TextPos& pos;
+extern char yank_buf[kLineBuf];  // the line y and d took and p puts (edit.cpp)
 
-// Settings (startup.cpp).
+// Settings (startup.cpp; the few other modules change go through its set_
+// functions).
 struct Settings {
     int dict_kind = 1;  // 1 Wnn files, 2 SKK files
     char dict_path[kPathMax + 1] = {};
@@ -42,35 +44,44 @@ struct Settings {
     char file_name[kFileNameMax + 1] = {};
     int have_token_index = 1;
     int fonthalfsize = 0;    // width of a one-byte character, 0 = default
-    int unix_filetype = -1;  // "filetype": 1 Unix (LF), 0 MS-DOS (CR LF), -1 not given
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
 };
-extern Settings settings;
+extern const Settings& settings;
 
-// Modes (mainloop.cpp).
+// Modes (modes.cpp, changed through its set_ functions).
 struct Modes {
     int insert_mode = 0;
     int mark_col = 0;  // start of the marked word + 1, 0 = no mark
     int16_t cmd_row = 0;
 };
-extern Modes modes;
+extern const Modes& modes;
 
-// Screen layout (display.cpp).
+// Screen layout (display.cpp: set_layout, set_char_width).
 constexpr int glyph_size = 16;
 constexpr int row_pitch = glyph_size + 4;
-extern int last_row;
-extern int status_y;
-extern int prompt_y;
-extern int result_y;
-extern int half_width;
-extern int full_width;
-extern int max_cols;
+struct ScreenLayout {
+    int last_row = 14;  // the last text row
+    int status_y = 302;
+    int prompt_y = 324;
+    int result_y = 324;
+    int half_width = 8;  // width of a one-byte character
+    int full_width = 16;
+    int max_cols = 80;  // one-byte characters on a row
+};
+extern const ScreenLayout& layout;
 
-// Prompt line (prompt.cpp).
-extern int end_key;
-extern int lookup_pending;
-extern int lookup_key;
+// Prompt-line input (prompt.cpp: promptline and unget_key; clear_end_key and
+// take_lookup for the readers of a line).
+struct PromptInput {
+    int end_key = 0;         // scan code of the extended key that ended the last line, or 0
+    int lookup_pending = 0;  // the last line ended with a look-up key (take_lookup)
+    int lookup_key = 0;      // that key's scan code
+    char recall_text[kPromptMax + 1] = {};  // the last text promptline returned; F4 recalls it
+    int pushed[2] = {};  // a whole key given back by unget_key, as the bytes getkey gives for it
+    int pushed_count = 0;
+};
+extern const PromptInput& prompt_in;
 
 // Files (files.cpp).
 extern FILE* text_fp;

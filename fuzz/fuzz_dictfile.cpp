@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     key = key.c_str();
 
     dictfile_reset();
-    FUZZ_CHECK(load_index(index_file.c_str(), main_slots) == 1);
+    uint32_t slots[kSlots];
+    FUZZ_CHECK(load_index(index_file.c_str(), slots) == 1);
     FILE* fp = std::fopen(dict_file.c_str(), "r+b");
     FUZZ_CHECK(fp != nullptr);
 
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A section scan under each rule, as the look-ups do it.
     for (IndexRule rule : {MAIN_RULE, TOKEN_RULE}) {
-        if (!find_section(fp, main_slots, key.c_str(), rule)) continue;
+        if (!find_section(fp, slots, key.c_str(), rule)) continue;
         int lines = 0;
         for (;;) {
             long off = std::ftell(fp);
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!in_section(cand_rec.key, key.c_str(), rule)) break;
             if (std::strcmp(cand_rec.key, key.c_str()) == 0) break;
         }
-        if (find_section(fp, main_slots, key.c_str(), rule)) {
+        if (find_section(fp, slots, key.c_str(), rule)) {
             long off = std::ftell(fp);
             if (read_glosa_line(fp, &glosa_rec)) check_glosa(glosa_rec, line_at(dict, off));
         }

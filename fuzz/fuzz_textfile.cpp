@@ -37,7 +37,7 @@ std::vector<std::string> load(const std::string& path, FileCode code) {
     linestore_reset();
     create_store();
     files_reset();
-    settings.file_code = code;
+    set_file_code(code);
     FILE* fp = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(fp != nullptr);
     load_text(fp, 1);
@@ -74,10 +74,10 @@ bool plain_jis(const std::vector<std::string>& lines) {
 }
 
 void write_and_check(const std::vector<std::string>& lines, FileCode code, const char* end) {
-    settings.file_code = code;
-    settings.line_end = end;
-    bounded_copy(settings.file_name, path_out.c_str());
-    pos.modified = 1;
+    set_file_code(code);
+    set_line_end(end);
+    set_file_name(path_out.c_str());
+    set_modified(1);
     FUZZ_CHECK(write_text(0) == 1);
     FUZZ_CHECK(pos.modified == 0);
     bool ok = false;

@@ -290,7 +290,7 @@ double time_redraw() {
     convert_titles();
     Init_SJIS();
     create_store();
-    for (int r = 0; r <= last_row; ++r) {
+    for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
         for (int c = 0; c < 40; ++c) {
             int code =
@@ -300,7 +300,7 @@ double time_redraw() {
         }
         insert_line(store_lines(), row);
     }
-    pos.cur_line = pos.top_line = first_line();
+    set_cur_and_top(first_line());
     auto t0 = Clock::now();
     for (int i = 0; i < kRedraws; ++i) {
         cleardevice();
@@ -327,7 +327,8 @@ int main() {
     for (size_t size : kSizes) measure(dir, size);
     measure_empty_lines(dir);
     double redraw = time_redraw();
-    std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", last_row + 1, redraw * 1000.0);
+    std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", layout.last_row + 1,
+                redraw * 1000.0);
     run("rm -rf '" + dir + "'");
     return 0;
 }

@@ -179,7 +179,7 @@ class EditorTest : public ::testing::Test {
     // part that is run), each followed by what follows every command.
     void press(const std::string& script) {
         keys(script);
-        modes.cmd_row = pos.cursor_row;
+        set_cmd_row(pos.cursor_row);
         for (;;) {
             int key = getkey_full();
             if (key == '#') break;

@@ -41,10 +41,10 @@ TEST_F(Chooser, EveryCandidateReachedIsTheOneDrawnUnderTheCaret) {
             ASSERT_TRUE(s.load(shot));
             int caret = -1;
             for (int x = 0; x + 8 <= s.width && caret < 0; ++x)
-                if (s.char_at(x, prompt_y + glyph_size, '^')) caret = x;
+                if (s.char_at(x, layout.prompt_y + glyph_size, '^')) caret = x;
             ASSERT_GE(caret, 0) << script;
             EXPECT_LE(caret + 8 * static_cast<int>(chosen.size()), s.width) << chosen;
-            EXPECT_TRUE(s.text_at(caret, prompt_y, chosen)) << script << " chose " << chosen;
+            EXPECT_TRUE(s.text_at(caret, layout.prompt_y, chosen)) << script << " chose " << chosen;
             // Down on the last page stays there.
             if (rights == 1 && reached.count(chosen) != 0) more_pages = false;
             if (!more_pages) break;

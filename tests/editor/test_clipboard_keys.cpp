@@ -53,7 +53,7 @@ TEST_F(ClipboardKeys, PasteIntoAnEmptyText) {
 
 TEST_F(ClipboardKeys, CopyTheMarkedWord) {
     start_on("漢字かな混じり\n");
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     press("<Right><Alt-m><Right><Right><Alt-y>#");
     EXPECT_EQ(read_file(clip), "字かな");
     EXPECT_EQ(modes.mark_col, 0);
@@ -88,7 +88,7 @@ TEST_F(ClipboardKeys, Pastes) {
         press(c.keys);
         EXPECT_EQ(lines(), c.after) << c.name;
         if (c.message != nullptr) {
-            EXPECT_TRUE(text_at(0, prompt_y, c.message)) << c.name;
+            EXPECT_TRUE(text_at(0, layout.prompt_y, c.message)) << c.name;
             EXPECT_EQ(undo_count(), 0u) << c.name;
         } else {
             // One step takes the whole paste back.

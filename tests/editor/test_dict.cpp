@@ -141,14 +141,6 @@ const char* kMain =
 
 class DictFileTest : public EditorTest {
   protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        dictfile_reset();
-    }
-    void TearDown() override {
-        dictfile_reset();
-        EditorTest::TearDown();
-    }
     void open_with(const DictFiles& f) {
         write_dict_files(kanji, f);
         ASSERT_EQ(open_dictionaries_checked(), 1);
@@ -200,8 +192,8 @@ TEST_F(DictFileTest, ShortIndexLeavesSlotsZero) {
     // Cut within slot 0xAB: that slot and all after it stay 0.
     put_file(kanji + "/wnndict.ind", idx.substr(0, 4 * 0xAB + 2));
     ASSERT_EQ(open_dictionaries_checked(), 1);
-    EXPECT_EQ(main_slots[0xAB], 0u);
-    EXPECT_NE(main_slots[0xA2], 0u);
+    EXPECT_EQ(dict.main_slots[0xAB], 0u);
+    EXPECT_NE(dict.main_slots[0xA2], 0u);
     EXPECT_EQ(main_dict_lookup(euc("かんじ").c_str()), 0);
     EXPECT_EQ(main_dict_lookup(euc("あい").c_str()), 1);
 }
@@ -238,14 +230,14 @@ TEST_F(DictFileTest, StartupFailures) {
     // A missing token index is not fatal.
     write_dict_files(kanji, f);
     unlink((kanji + "/wsktok.ind").c_str());
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     ASSERT_EQ(open_dictionaries_checked(), 1);
     EXPECT_EQ(settings.have_token_index, 0);
     f.token = "漢字 [かんじ] /kanji/\n";
     write_dict_files(kanji, f);
     ASSERT_EQ(open_dictionaries_checked(), 1);
     EXPECT_EQ(settings.have_token_index, 1);
-    EXPECT_EQ(token_slots[0xB4], 0u);  // its only line is at offset 0
+    EXPECT_EQ(dict.token_slots[0xB4], 0u);  // its only line is at offset 0
 }
 
 TEST_F(DictFileTest, ReverseTableRecords) {
@@ -268,7 +260,8 @@ TEST_F(DictFileTest, ReverseTableRecords) {
     EXPECT_EQ(getrecord(10), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
+    EXPECT_TRUE(
+        s.text_at(0, layout.prompt_y, "Can't read " + kanji + "/revtab: the table is cut short"));
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ TEST(RealDictionary, IndexLookupMatchesPlainScan) {
     ASSERT_GT(keys.size(), 100000u);
 
     setenv("DOSROOT", drive.c_str(), 1);
-    startup_reset();
-    dictfile_reset();
+    kobri_reset();
     ASSERT_EQ(open_dictionaries_checked(), 1);
 
     // Every 97th key, and the first and last key of every index-byte section.
@@ -87,7 +86,7 @@ TEST(RealDictionary, IndexLookupMatchesPlainScan) {
     }
     // A key that is not in the file is not found.
     EXPECT_EQ(main_dict_lookup("\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2\xA4\xA2"), 0);
-    dictfile_reset();
+    kobri_reset();
 }
 
 }  // namespace

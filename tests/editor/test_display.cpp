@@ -12,7 +12,7 @@ class DisplayTest : public EditorTest {
     // Copies the text rows (0 .. last_row, glyph part only) of the screen.
     std::vector<int> text_area() const {
         std::vector<int> px;
-        for (int r = 0; r <= last_row; ++r)
+        for (int r = 0; r <= layout.last_row; ++r)
             for (int y = r * row_pitch; y < r * row_pitch + glyph_size; ++y)
                 for (int x = 0; x < 640; ++x) px.push_back(getpixel(x, y));
         return px;
@@ -77,7 +77,7 @@ TEST_F(DisplayTest, Layouts) {
         set_exit_hook(throw_on_exit);
         rc(c.rc);
         start();
-        EXPECT_EQ(last_row, c.last);
+        EXPECT_EQ(layout.last_row, c.last);
         EXPECT_TRUE(text_at(0, c.last * 20, "~")) << c.rc;
         EXPECT_TRUE(blank(0, (c.last + 1) * 20, 20, c.status - 1)) << c.rc;
         EXPECT_TRUE(text_at(72, c.status, "CURSOR MODE")) << c.rc;
@@ -97,7 +97,7 @@ TEST_F(DisplayTest, FontHalfSize10) {
         "b\n" +
         std::string(65, 'x') + "\n");
     start({"doc.txt"});
-    EXPECT_EQ(max_cols, 64);
+    EXPECT_EQ(layout.max_cols, 64);
     EXPECT_TRUE(cell_is_char(0, 0, 'a'));
     EXPECT_TRUE(cell_is_glyph(10, 0, 0x2422));
     EXPECT_TRUE(cell_is_char(30, 0, 'b'));
@@ -152,7 +152,7 @@ TEST_F(DisplayTest, ScrollingMatchesAFullRedraw) {
     EXPECT_EQ(scrolled, text_area());
 
     // Back to row 0 and one more Up scrolls down again.
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     std::string ups;
     for (int i = 0; i < 15; ++i) ups += "<Up>";
     cursor_keys(ups + "i");

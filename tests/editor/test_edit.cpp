@@ -300,10 +300,11 @@ TEST_F(Edit, Commands) {
     for (EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         linestore_reset();
+        edit_reset();
         create_store();
         set_lines(c.lines);
         if (c.cur >= 0) go(c.cur, c.row, c.col);
-        modes.insert_mode = c.insert;
+        set_insert_mode(c.insert);
         c.run();
         EXPECT_EQ(text(), c.want);
         expect_links();
@@ -336,6 +337,7 @@ TEST_F(Edit, LineTooLong) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         linestore_reset();
+        edit_reset();
         create_store();
         set_lines(c.lines);
         keys("k!");
@@ -343,7 +345,7 @@ TEST_F(Edit, LineTooLong) {
         EXPECT_EQ(text(), c.lines);
         EXPECT_EQ(pos.modified, c.want_modified);
         EXPECT_EQ(getkey(), '!');  // exactly one key was taken by the message
-        EXPECT_EQ(row_lit(prompt_y / row_pitch), 0);
+        EXPECT_EQ(row_lit(layout.prompt_y / row_pitch), 0);
     }
 }
 
@@ -374,13 +376,13 @@ TEST_F(Edit, OpenRefusedAt9999Lines) {
     EXPECT_EQ(store_lines(), kMaxNewLines);
     EXPECT_EQ(pos.cur_line, before);
 
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     EXPECT_EQ(open_line(), 0);
     EXPECT_STREQ(line_text(pos.cur_line), "line 5");
     expect_links();
 
     // One line fewer and o works again.
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     delete_line_command();
     open_line_command();
     EXPECT_EQ(store_lines(), kMaxNewLines);
@@ -393,32 +395,32 @@ TEST_F(Edit, BottomRowScrolls) {
     for (int i = 0; i < 30; ++i) lines.push_back("l" + std::to_string(i));
     set_lines(lines);
 
-    go(14, last_row);
+    go(14, layout.last_row);
     open_line_command();
     draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 15);
     EXPECT_EQ(index_of(pos.top_line), 1);
-    EXPECT_EQ(modes.cmd_row, last_row);
-    EXPECT_EQ(pos.cursor_row, last_row);
+    EXPECT_EQ(modes.cmd_row, layout.last_row);
+    EXPECT_EQ(pos.cursor_row, layout.last_row);
     EXPECT_EQ(modes.insert_mode, 1);
     // The new empty line is drawn on the bottom row, the old one above it.
-    EXPECT_EQ(row_lit(last_row), 0);
-    EXPECT_GT(row_lit(last_row - 1), 0);
+    EXPECT_EQ(row_lit(layout.last_row), 0);
+    EXPECT_GT(row_lit(layout.last_row - 1), 0);
 
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     linestore_reset();
     create_store();
     set_lines(lines);
-    go(14, last_row);
+    go(14, layout.last_row);
     yank_line();
     put_line_command();
     draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 15);
     EXPECT_STREQ(line_text(pos.cur_line), "l14");
     EXPECT_EQ(index_of(pos.top_line), 1);
-    EXPECT_EQ(modes.cmd_row, last_row);
-    EXPECT_EQ(pos.cursor_row, last_row);
-    EXPECT_GT(row_lit(last_row), 0);
+    EXPECT_EQ(modes.cmd_row, layout.last_row);
+    EXPECT_EQ(pos.cursor_row, layout.last_row);
+    EXPECT_GT(row_lit(layout.last_row), 0);
 
     // Above the bottom row p only redraws the new line.
     go(3, 3);

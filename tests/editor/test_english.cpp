@@ -99,10 +99,10 @@ TEST_F(English, Skeleton) {
         SCOPED_TRACE(c.script);
         set_input_mode(0);
         one_line();
-        pos.caret_x = 0;
+        set_caret_x(0);
         lookup(c.input, kScanAltD, c.script);
         EXPECT_EQ(line0(), c.want);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
         if (!c.want.empty()) {
             EXPECT_EQ(input.input_mode, 1);  // ascii for the meanings
         }
@@ -151,14 +151,14 @@ TEST_F(English, MarkedWord) {
     std::string text = euc("漢字") + " " + euc("犬小屋") + " " + euc("犬");
     set_lines({text});
     // No token index: F7 with a mark does nothing and the mark stays.
-    settings.have_token_index = 0;
+    set_have_token_index(0);
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("!");
     kanji_lookup_command(kKeyF7);
     EXPECT_EQ(modes.mark_col, 1);
     EXPECT_EQ(next_key(), '!');
-    settings.have_token_index = 1;
+    set_have_token_index(1);
 
     struct Case {
         int mark_from, cursor, key;
@@ -174,7 +174,7 @@ TEST_F(English, MarkedWord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mark_from);
         go(0, 0, c.cursor);
-        modes.mark_col = c.mark_from + 1;
+        set_mark_col(c.mark_from + 1);
         keys(c.script);
         kanji_lookup_command(c.key);
         EXPECT_EQ(modes.mark_col, 0);
@@ -187,22 +187,22 @@ TEST_F(English, AddEnglishForKanji) {
     // F8 on a marked 字, missing from the glosa file: y, the readings offered
     // in turn (じ, then あざ); Enter on あざ; two answers and Esc.
     set_lines({euc("字")});
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     go(0, 0, 0);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("yx<Enter>first<Enter>second<Enter><Esc>!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
     EXPECT_EQ(glosa(), euc(kGlosa) + euc("字 [あざ] /first/second/\n"));
 
     // Now the new entry is shown first (a key); n at the question: nothing written.
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("xn!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
     // Esc at the first answer: nothing written; then the token dictionary's
     // "Add English? " (n) and the readings of the kanji (a key).
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("xy<Enter><Esc>nz!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
@@ -212,9 +212,9 @@ TEST_F(English, AddEnglishForKanji) {
 TEST_F(English, AddEnglishForTokenWord) {
     // 漢字 is in the token dictionary (empty meaning list): F8, y, one answer.
     set_lines({euc("漢字")});
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("ychinese character<Enter><Esc>!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');
@@ -225,7 +225,7 @@ TEST_F(English, AddEnglishForTokenWord) {
     // waits for one more key.
     set_lines({euc("猫犬")});
     go(0, 0, 2);
-    modes.mark_col = 1;
+    set_mark_col(1);
     keys("ycat dog<Enter><Esc>x!");
     kanji_lookup_command(kKeyF8);
     EXPECT_EQ(next_key(), '!');

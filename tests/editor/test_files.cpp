@@ -14,7 +14,7 @@ class FilesTest : public EditorTest {
         write_file(dir.file("in.txt"), bytes);
         FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
         EXPECT_NE(fp, nullptr);
-        settings.file_code = code;
+        set_file_code(code);
         load_text(fp, 1);
         std::fclose(fp);
         return lines();
@@ -24,14 +24,14 @@ class FilesTest : public EditorTest {
     void set_lines(const std::vector<std::string>& text) {
         while (!text_empty()) remove_line(0);
         for (const std::string& t : text) insert_line(store_lines(), t);
-        pos.cur_line = pos.top_line = first_line();
+        set_cur_and_top(first_line());
     }
 
     // Writes the text to a file through write_text and returns its bytes.
     std::string save(FileCode code, const char* end, const std::string& name = "out.txt") {
-        settings.file_code = code;
-        settings.line_end = end;
-        bounded_copy(settings.file_name, name.c_str());
+        set_file_code(code);
+        set_line_end(end);
+        set_file_name(name.c_str());
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file(name));
     }
@@ -58,7 +58,7 @@ TEST_F(FilesTest, WritesEucAndJis) {
     };
     for (const Case& c : cases) {
         set_lines(c.text);
-        pos.modified = 1;
+        set_modified(1);
         EXPECT_EQ(save(c.code, c.end), c.bytes);
         EXPECT_EQ(pos.modified, 0);
     }
@@ -241,13 +241,13 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
     start();
     set_lines({"x"});
-    pos.modified = 1;
+    set_modified(1);
     keys("<Shot:noname.png>kk");
     EXPECT_EQ(write_text(0), 0);
     EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't open "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Can't open "));
 }
 
 TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
@@ -275,9 +275,9 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     }
     std::vector<std::string> big(400, std::string(200, 'z'));
     set_lines(big);
-    pos.modified = 1;
-    settings.file_code = EUC;
-    bounded_copy(settings.file_name, (mnt + "/doc.txt").c_str());
+    set_modified(1);
+    set_file_code(EUC);
+    set_file_name((mnt + "/doc.txt").c_str());
     keys("<Shot:full.png>k");
     EXPECT_EQ(write_text(0), 0);
     EXPECT_EQ(pos.modified, 1);
@@ -286,7 +286,8 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
     Shot s;
     ASSERT_TRUE(s.load(dir.file("full.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
+    EXPECT_TRUE(
+        s.text_at(0, layout.prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
 }
 
 TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
@@ -305,7 +306,7 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     EXPECT_EQ(lines().size(), 4u);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("cant.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open file "));
 }
 
 TEST_F(FilesTest, ReadFileIntoEmptyTextTakesTheName) {
@@ -328,13 +329,13 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     EXPECT_STREQ(settings.file_name, "doc.txt");
 
     // An answer that cannot be opened writes nothing.
-    pos.modified = 1;
+    set_modified(1);
     keys("nodir/x.txt<Enter><Shot:out.png>k");
     EXPECT_EQ(write_text(1), 0);
     EXPECT_EQ(pos.modified, 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "                  Can't open output file "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "                  Can't open output file "));
 }
 
 }  // namespace
@@ -380,7 +381,7 @@ TEST_F(CodesTest, EachCodeIsFoundShownAndSavedAsItWas) {
         start(c.args);
         EXPECT_EQ(::settings.file_code, c.want);
         EXPECT_EQ(lines()[0], "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \xB4\xC1\xBB\xFA");
-        EXPECT_TRUE(text_at(170, status_y, c.label));
+        EXPECT_TRUE(text_at(170, layout.status_y, c.label));
         press("x<Alt-w>#");
         // x took the first character; the rest comes back byte for byte (JIS:
         // the same text as iconv reads it, its escapes being the editor's).
@@ -461,7 +462,7 @@ TEST_F(CodesTest, F6AndAltCStepTheCode) {
     EXPECT_EQ(::settings.file_code, JIS);
     press("<Alt-c><F6>#");  // from UTF8 F6 goes to EUC
     EXPECT_EQ(::settings.file_code, EUC);
-    EXPECT_TRUE(text_at(170, status_y, "EUC"));
+    EXPECT_TRUE(text_at(170, layout.status_y, "EUC"));
 }
 
 // A character with no JIS X 0208 form makes the text view-only: every save
@@ -471,7 +472,7 @@ TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
     write_file(dir.file("doc.txt"), text);
     start({"doc.txt"}, "");
     EXPECT_EQ(lines()[1], std::string("smile ") + kGetaEuc);
-    EXPECT_TRUE(text_at(0, prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
     const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
     for (const char* keys : saves) {
         SCOPED_TRACE(keys);

@@ -54,7 +54,7 @@ TEST_F(Help, SummaryOfEachModeAndLayout) {
         SCOPED_TRACE(std::string(1, c.layout) + (c.insert ? " insert" : " cursor"));
         display_reset();
         set_layout(c.layout);
-        modes.insert_mode = c.insert;
+        set_insert_mode(c.insert);
         helpscreen_draw();
         EXPECT_GT(text_line_lit(100), 0);
         EXPECT_GT(text_line_lit(140), 0);
@@ -68,7 +68,7 @@ TEST_F(Help, SummaryOfEachModeAndLayout) {
             EXPECT_GT(text_line_lit(220), 0);
         }
         // The status band carries the help hint.
-        EXPECT_GT(text_line_lit(status_y + 8), 0);
+        EXPECT_GT(text_line_lit(layout.status_y + 8), 0);
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
 
     // Labels come out in the colour last set; start both runs alike.
     setcolor(2);
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     keys("ka<F1><Shot:" + from_prompt + ">x<Esc>");
     char answer[kPromptMax + 1];
     promptline(kPromptMax, answer);
@@ -109,7 +109,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
     helpscreen_draw();
     ASSERT_TRUE(bgi_save_png(insert_ref.c_str()));
 
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     setcolor(2);
     keys("<Shot:" + from_command + ">x");
     run_command_key(kExt + kScanF1);
@@ -140,7 +140,7 @@ TEST_F(Help, MenuOfThreeTopics) {
         EXPECT_GT(lit(40, 12 * k, 48, 12 * k + 8), 0);
     }
     EXPECT_EQ(lit(0, 36, 640, 100), 0);
-    EXPECT_GT(text_line_lit(prompt_y), 0);  // "Select Number from above:"
+    EXPECT_GT(text_line_lit(layout.prompt_y), 0);  // "Select Number from above:"
 
     // 27 is out of range (the third key ends the two-character answer), 4
     // too; both show the menu again; ESC leaves it.
@@ -163,7 +163,7 @@ TEST_F(Help, MissingMasterFile) {
     keys("x!");
     helpmenu();
     EXPECT_EQ(getkey(), '!');
-    EXPECT_EQ(text_line_lit(prompt_y), 0);
+    EXPECT_EQ(text_line_lit(layout.prompt_y), 0);
 }
 
 // Topic pages hold last_row + 1 lines.
@@ -189,10 +189,10 @@ TEST_F(Help, TopicPaging) {
         put("kanji/topic.txt", c.content);
         keys(std::string(c.keys) + "#");
         EXPECT_EQ(helptopic("topic.txt"), c.want_key);
-        for (int r = 0; r <= last_row; ++r)
+        for (int r = 0; r <= layout.last_row; ++r)
             EXPECT_EQ(row_lit(r) > 0, r < c.lit_rows) << "row " << r;
         EXPECT_EQ(getkey(), '#');
-        EXPECT_GT(text_line_lit(status_y), 0);  // the help band
+        EXPECT_GT(text_line_lit(layout.status_y), 0);  // the help band
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(Help, TopicPaging) {
 // up at the start of the next file read.
 TEST_F(Help, LeavingAPageLeavesNothingForTheNextRead) {
     std::string content;
-    for (int i = 0; i < last_row; ++i) content += "line\n";
+    for (int i = 0; i < layout.last_row; ++i) content += "line\n";
     content += std::string(198, 'a') + "\xA4\xA2\n";
     put("kanji/topic.txt", content);
     keys("<Esc>#");
@@ -222,7 +222,7 @@ TEST_F(Help, CgaPagesHoldSevenLines) {
     put("kanji/topic.txt", numbered_lines(10));
     keys("x!#");
     EXPECT_EQ(helptopic("topic.txt"), '!');
-    for (int r = 0; r <= last_row; ++r) EXPECT_EQ(row_lit(r) > 0, r < 3) << r;
+    for (int r = 0; r <= layout.last_row; ++r) EXPECT_EQ(row_lit(r) > 0, r < 3) << r;
     EXPECT_EQ(getkey(), '#');
 }
 

@@ -10,8 +10,8 @@ class LineStoreTest : public EditorTest {
     void one_line(const std::string& text, int col) {
         start();
         ASSERT_EQ(insert_line(0, text), EditStatus::Done);
-        pos.cur_line = pos.top_line = 0;
-        pos.cursor_col = static_cast<int16_t>(col);
+        set_cur_and_top(0);
+        set_cursor_col(col);
     }
 };
 
@@ -51,15 +51,15 @@ TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
 
     // One byte more is refused with "Line too long", which waits for a key.
     delete_range(pos.cur_line, 505, 6);
-    pos.cursor_col = 505;
+    set_cursor_col(505);
     keys("<Shot:msg.png>k");
     insert_text("1234567", 0);
     EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x'));
     EXPECT_EQ(pos.cursor_col, 505);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "Line too long"));
-    EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + 16));  // cleared after the key
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Line too long"));
+    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));  // cleared after the key
 }
 
 TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
@@ -80,7 +80,7 @@ TEST_F(LineStoreTest, FailedAllocationsChangeNothing) {
     EXPECT_EQ(pos.cursor_col, 3);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("alloc.png")));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "alloc() is unable to find memory!"));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
 
     store_fail_after(-1);
 }

@@ -56,7 +56,7 @@ TEST_F(Learning, ADamagedFileIsSetAsideWithAMessage) {
     set_exit_hook(throw_on_exit);
     start({"doc.txt"}, "ikanji<F2><Right><Right><Enter><Esc><F9>y");
     const std::string path = kanji + "/learned";
-    EXPECT_TRUE(text_at(0, prompt_y, path.substr(0, 60))) << "the message names " << path;
+    EXPECT_TRUE(text_at(0, layout.prompt_y, path.substr(0, 60))) << "the message names " << path;
     EXPECT_EQ(run_until_leave(), 0);
     EXPECT_EQ(lines(), std::vector<std::string>{euc("感じ")});
     EXPECT_EQ(learned(), euc("かんじ\t感じ\n"));

@@ -70,11 +70,11 @@ TEST_F(Lookup, ChooserPicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " " + c.script);
         one_line();
-        pos.caret_x = 0;
+        set_caret_x(0);
         int r = lookup(c.input, kScanF2, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(r, c.want.empty() ? 0 : 1);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -86,11 +86,11 @@ TEST_F(Lookup, ChooserScreen) {
     ASSERT_EQ(main_dict_lookup(euc("さ").c_str()), 1);
     keys("<Right><Enter>");
     EXPECT_EQ(choose_candidate(), 1);
-    EXPECT_TRUE(text_at_pixels(144, prompt_y, "?"));
+    EXPECT_TRUE(text_at_pixels(144, layout.prompt_y, "?"));
     for (int i = 0; i < 16; ++i)
-        EXPECT_TRUE(text_at_pixels(168 + 24 * i, prompt_y, std::string(1, char('a' + i))));
-    EXPECT_FALSE(text_at_pixels(168 + 24 * 16, prompt_y, "q"));
-    EXPECT_EQ(lit(0, prompt_y + 16, 640, prompt_y + 36), 0);
+        EXPECT_TRUE(text_at_pixels(168 + 24 * i, layout.prompt_y, std::string(1, char('a' + i))));
+    EXPECT_FALSE(text_at_pixels(168 + 24 * 16, layout.prompt_y, "q"));
+    EXPECT_EQ(lit(0, layout.prompt_y + 16, 640, layout.prompt_y + 36), 0);
 }
 
 TEST_F(Lookup, NotFound) {
@@ -101,7 +101,7 @@ TEST_F(Lookup, NotFound) {
     EXPECT_EQ(next_key(), '!');
 
     EXPECT_EQ(lookup("nai", kScanF2, "x!"), 0);
-    EXPECT_TRUE(text_at_pixels(0, prompt_y, "Word not found "));
+    EXPECT_TRUE(text_at_pixels(0, layout.prompt_y, "Word not found "));
     EXPECT_EQ(next_key(), '!');
     int status = -1;
     try {
@@ -128,12 +128,12 @@ TEST_F(Lookup, PersonalDictionary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        settings.use_mydict = c.mydict;
+        set_use_mydict(c.mydict);
         one_line();
-        clearband(prompt_y);
+        clearband(layout.prompt_y);
         lookup(c.input, c.scan, c.script);
         EXPECT_EQ(line0(), c.want);
-        EXPECT_EQ(text_at_pixels(0, prompt_y, "Word not found "), c.want.empty());
+        EXPECT_EQ(text_at_pixels(0, layout.prompt_y, "Word not found "), c.want.empty());
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -173,7 +173,7 @@ TEST_F(Lookup, CompoundGuess) {
 
 TEST_F(Lookup, ForSearch) {
     char out[128];
-    lookup_key = kScanF2;
+    set_lookup_key(kScanF2);
     keys("<Right><Right><Enter>!");
     EXPECT_EQ(lookup_for_search("kanji", out, sizeof out), 1);
     EXPECT_EQ(std::string(out), euc("感じ"));
@@ -184,7 +184,7 @@ TEST_F(Lookup, ForSearch) {
     EXPECT_EQ(std::string(out), euc("なな") + "x");
     EXPECT_EQ(next_key(), '!');
     // ALT-d and ALT-g act like F2.
-    lookup_key = kScanAltG;
+    set_lookup_key(kScanAltG);
     keys("!");
     EXPECT_EQ(lookup_for_search("ai", out, sizeof out), 1);
     EXPECT_EQ(std::string(out), euc("愛"));
@@ -199,17 +199,46 @@ namespace {
 // the pick inserted with the caret after it; an input of 30 characters is
 // dropped without a look-up.
 TEST_F(Lookup, InsertModeHandOff) {
-    modes.insert_mode = 1;
+    set_insert_mode(1);
     keys("kanji<F2><Right><Enter>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
-    EXPECT_EQ(pos.caret_x, 4 * half_width);
-    EXPECT_EQ(lookup_pending, 0);
+    EXPECT_EQ(pos.caret_x, 4 * layout.half_width);
+    EXPECT_EQ(prompt_in.lookup_pending, 0);
     EXPECT_EQ(next_key(), '!');
     keys(std::string(30, 'a') + "<F2>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
     EXPECT_EQ(next_key(), '!');
+}
+
+// A look-up key that ends the answer of a prompt doing no look-up is not
+// carried over: the next insert-mode line is converted, not looked up.
+TEST_F(Lookup, LookupKeyOfAnotherPromptIsForgotten) {
+    struct Case {
+        const char* name;
+        int command;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"goto", 'g', "<F2>"},
+        {"goto with digits", 'g', "1<Alt-g>"},
+        {"read file", kExt + kScanAltR, "nofile<Alt-e>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linestore_reset();
+        create_store();
+        one_line();
+        set_insert_mode(0);
+        keys(std::string(c.answer) + "<Esc>");
+        run_command_key(c.command);
+        set_insert_mode(1);
+        keys("ka<Enter>!");
+        main_loop_step();
+        EXPECT_EQ(line0(), euc("か"));
+        EXPECT_EQ(next_key(), '!');
+    }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(MainLoopTest, CursorMovements) {
         EXPECT_EQ(pos.cursor_col, c.col) << c.keys;
         EXPECT_EQ(pos.cursor_row, c.row) << c.keys;
         EXPECT_EQ(line_index(pos.top_line), c.top) << c.keys;
-        EXPECT_EQ(pos.caret_x, pos.cursor_col * half_width) << c.keys;
+        EXPECT_EQ(pos.caret_x, pos.cursor_col * layout.half_width) << c.keys;
         closegraph();
     }
 }
@@ -72,7 +72,7 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_TRUE(caret_at(16, 0));
     EXPECT_TRUE(blank(0, 16, 7, 19));
     // With a word marked the carets of the positions passed stay.
-    settings.have_token_index = 1;
+    set_have_token_index(1);
     press("<Alt-m><Right><Right>#");
     EXPECT_EQ(modes.mark_col, 2);
     EXPECT_TRUE(caret_at(8, 0));
@@ -82,7 +82,7 @@ TEST_F(MainLoopTest, CaretsAndMarkTrail) {
     EXPECT_EQ(modes.mark_col, 0);
     EXPECT_TRUE(blank(0, 16, 639, 19));
     // Without a token index ALT-m does nothing.
-    settings.have_token_index = 0;
+    set_have_token_index(0);
     press("<Alt-m>#");
     EXPECT_EQ(modes.mark_col, 0);
 }
@@ -204,7 +204,7 @@ TEST_F(MainLoopTest, WriteCommands) {
     EXPECT_TRUE(text_at(170, 302, "JIS"));
     press("<F6>#");
     EXPECT_TRUE(text_at(170, 302, "EUC"));
-    pos.modified = 1;
+    set_modified(1);
     press("<Alt-w>#");
     EXPECT_EQ(pos.modified, 0);
     press("<F10>copy.txt<Enter>#");
@@ -217,7 +217,7 @@ TEST_F(MainLoopTest, WriteCommands) {
 TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
     doc("abc\n");
     start({"doc.txt"});
-    bounded_copy(search.search_text, "nomatch");
+    append_search_piece("nomatch");
     press("<Alt-s><Shot:mem.png>kn<Shot:nf.png>k#");
     Shot s;
     ASSERT_TRUE(s.load(dir.file("mem.png")));

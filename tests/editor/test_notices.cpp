@@ -17,7 +17,8 @@ TEST_F(Notices, AWriteIsConfirmedUntilTheNextRedraw) {
     } cases[] = {
         {"<Alt-w>", "", "doc.txt", "EUC"},
         {"<F10>out.txt<Enter>", "codetype jis\n", "out.txt", "JIS"},
-
+        {"<Alt-w>", "codetype utf8\n", "doc.txt", "UTF8"},
+        {"<Alt-w>", "codetype sjis\n", "doc.txt", "SJIS"},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -29,9 +30,9 @@ TEST_F(Notices, AWriteIsConfirmedUntilTheNextRedraw) {
         press(std::string(c.key) + "x#");
         EXPECT_EQ(lines(), (std::vector<std::string>{"ne", "two"})) << c.key;
         const std::string msg = std::string("Wrote ") + c.name + ": 2 lines, " + c.code;
-        EXPECT_TRUE(text_at(0, prompt_y, msg)) << c.key << ": " << msg;
+        EXPECT_TRUE(text_at(0, layout.prompt_y, msg)) << c.key << ": " << msg;
         press("<Home>#");
-        EXPECT_TRUE(blank(0, prompt_y, 639, prompt_y + glyph_size - 1)) << c.key;
+        EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + glyph_size - 1)) << c.key;
         closegraph();
     }
 }
@@ -44,7 +45,8 @@ TEST_F(Notices, AnUnconvertedLineIsNamedAndF4BringsItBack) {
     EXPECT_EQ(lines(), std::vector<std::string>{euc("きって")});
     Shot s;
     ASSERT_TRUE(s.load(shot));
-    EXPECT_TRUE(s.text_at(0, prompt_y, "No conversion for \"q\" at 3: F4 brings the line back"));
+    EXPECT_TRUE(
+        s.text_at(0, layout.prompt_y, "No conversion for \"q\" at 3: F4 brings the line back"));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@ class PromptTest : public EditorTest {
   protected:
     std::string ask(const std::string& script, int maxlen) {
         keys(script);
-        moveto(0, prompt_y);
+        moveto(0, layout.prompt_y);
         std::vector<char> out(static_cast<size_t>(maxlen) + 1);
-        end_key = lookup_pending = lookup_key = 0;
+        clear_end_key();
+        take_lookup();
+        set_lookup_key(0);
         promptline(maxlen, out.data());
         return out.data();
     }
@@ -43,10 +45,10 @@ TEST_F(PromptTest, InputsAndHowTheyEnd) {
     for (const Case& c : cases) {
         set_input_mode(c.mode);
         EXPECT_EQ(ask(c.script, c.maxlen), c.result) << c.script;
-        EXPECT_EQ(end_key, c.end) << c.script;
-        EXPECT_EQ(lookup_pending, c.lookup) << c.script;
+        EXPECT_EQ(prompt_in.end_key, c.end) << c.script;
+        EXPECT_EQ(prompt_in.lookup_pending, c.lookup) << c.script;
         if (c.lookup) {
-            EXPECT_EQ(lookup_key, c.end);
+            EXPECT_EQ(prompt_in.lookup_key, c.end);
         }
     }
 }
@@ -55,13 +57,13 @@ TEST_F(PromptTest, EchoAndBackspace) {
     start();
     set_input_mode(1);
     keys("abc<BS><Shot:e.png><Enter>");
-    moveto(120, prompt_y);
+    moveto(120, layout.prompt_y);
     char out[20];
     promptline(19, out);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("e.png")));
-    EXPECT_TRUE(s.text_at(128, prompt_y, "ab"));
-    EXPECT_FALSE(s.ink(144 + 3, prompt_y + 3));
+    EXPECT_TRUE(s.text_at(128, layout.prompt_y, "ab"));
+    EXPECT_FALSE(s.ink(144 + 3, layout.prompt_y + 3));
 }
 
 // File names fill the field and no key after runs as a command.
@@ -80,11 +82,11 @@ TEST_F(PromptTest, TheKeyAfterAFullFieldIsLostWhole) {
     start();
     set_input_mode(1);
     keys("12345<F2>6<Enter>x");
-    moveto(0, prompt_y);
+    moveto(0, layout.prompt_y);
     char out[6];
     promptline(5, out);
     EXPECT_STREQ(out, "12345");
-    EXPECT_EQ(lookup_pending, 0);
+    EXPECT_EQ(prompt_in.lookup_pending, 0);
     // The F2's scan code was not left over as a typed character.
     promptline(5, out);
     EXPECT_STREQ(out, "6");
@@ -132,7 +134,7 @@ TEST_F(PromptTest, UpperCaseQIsAnOrdinaryAnswer) {
     EXPECT_EQ(ask("Q<Enter>", 5), "Q");
     EXPECT_EQ(ask("Z<Enter>", 5), "Z");
     keys("z<Enter>");
-    moveto(0, prompt_y);
+    moveto(0, layout.prompt_y);
     char out[6];
     EXPECT_THROW(promptline(5, out), Left);
 }

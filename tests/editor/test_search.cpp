@@ -103,7 +103,7 @@ TEST_F(Search, FindNext) {
         create_store();
         set_lines(lines);
         search_reset();
-        bounded_copy(search.search_text, c.text);
+        append_search_piece(c.text);
         go(c.start_line, 0, 0);
         int n = 0;
         for (const Step& s : c.steps) {
@@ -131,7 +131,7 @@ TEST_F(Search, FindNext) {
 // searches that line from its start.
 TEST_F(Search, DeletedMatchLineForgotten) {
     set_lines({"abc abc", "x"});
-    bounded_copy(search.search_text, "abc");
+    append_search_piece("abc");
     ASSERT_EQ(findnext(kSearchForward), 1);
     ASSERT_EQ(findnext(kSearchForward), 1);
     EXPECT_EQ(search.match_line, first_line());

@@ -17,7 +17,7 @@ class StartupTest : public EditorTest {
         argv.push_back(nullptr);
         startup_reset();
         read_config();
-        ::settings.file_name[0] = '\0';
+        set_file_name("");
         apply_options(static_cast<int>(args.size()), argv.data());
     }
 
@@ -96,10 +96,10 @@ TEST_F(StartupTest, ConfigurationFile) {
         display_reset();
         settings({});
         EXPECT_EQ(::settings.file_code, c.code) << c.text;
-        EXPECT_EQ(last_row, c.last) << c.text;
-        EXPECT_EQ(status_y, c.status) << c.text;
-        EXPECT_EQ(prompt_y, c.prompt) << c.text;
-        EXPECT_EQ(result_y, c.prompt) << c.text;
+        EXPECT_EQ(layout.last_row, c.last) << c.text;
+        EXPECT_EQ(layout.status_y, c.status) << c.text;
+        EXPECT_EQ(layout.prompt_y, c.prompt) << c.text;
+        EXPECT_EQ(layout.result_y, c.prompt) << c.text;
         EXPECT_EQ(::settings.use_glosa, c.glosa) << c.text;
         EXPECT_EQ(::settings.use_mydict, c.mydict) << c.text;
         EXPECT_EQ(::settings.dict_kind, c.kind) << c.text;
@@ -130,9 +130,9 @@ TEST_F(StartupTest, FontHalfSize) {
         rc(std::string("fonthalfsize ") + c.value);
         settings({});
         set_metrics();
-        EXPECT_EQ(half_width, c.half) << c.value;
-        EXPECT_EQ(full_width, c.full) << c.value;
-        EXPECT_EQ(max_cols, c.cols) << c.value;
+        EXPECT_EQ(layout.half_width, c.half) << c.value;
+        EXPECT_EQ(layout.full_width, c.full) << c.value;
+        EXPECT_EQ(layout.max_cols, c.cols) << c.value;
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(StartupTest, MissingFileGivesAnEmptyTextWithTheName) {
     start({"new.txt"});
     EXPECT_TRUE(text_empty());
     EXPECT_STREQ(::settings.file_name, "new.txt");
-    modes.insert_mode = 0;
+    set_insert_mode(0);
     EXPECT_EQ(pos.cur_line, end_line());
 }
 

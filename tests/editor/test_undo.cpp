@@ -160,7 +160,7 @@ TEST_F(UndoTest, NoMemoryDropsTheOldestHistoryNotTheText) {
     press("x#");
     EXPECT_EQ(lines(), std::vector<std::string>{"def"});
     EXPECT_EQ(undo_count(), 0u);
-    EXPECT_TRUE(text_at(0, prompt_y, "No memory for the undo history")) << "message shown";
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "No memory for the undo history")) << "message shown";
     undo_fail_after(-1);
     press("xu#");
     EXPECT_EQ(lines(), std::vector<std::string>{"def"});

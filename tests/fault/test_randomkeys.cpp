@@ -159,7 +159,7 @@ int load_lines(const std::string& path, FileCode code) {
     linestore_reset();
     files_reset();
     create_store();
-    settings.file_code = code;
+    set_file_code(code);
     FILE* fp = std::fopen(path.c_str(), "rb");
     if (fp == nullptr) return -1;
     load_text(fp, 1);

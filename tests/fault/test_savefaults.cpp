@@ -200,8 +200,8 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         // A large new text: 400 lines of 200 bytes do not fit in 64 KB.
         for (int i = 0; i < 400; ++i)
             ASSERT_EQ(insert_line(i, std::string(200, 'w')), EditStatus::Done);
-        pos.cur_line = pos.top_line = first_line();
-        pos.modified = 1;
+        set_cur_and_top(first_line());
+        set_modified(1);
         unlink(dir.file("msg.png").c_str());
         std::string script = c.keys;
         // Shots go beside the test's own directory, outside the file system.
@@ -219,11 +219,11 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         }
         Shot s;
         ASSERT_TRUE(s.load(dir.file("msg.png")));
-        EXPECT_TRUE(s.text_at(0, prompt_y, c.message));
+        EXPECT_TRUE(s.text_at(0, layout.prompt_y, c.message));
         // F9 asks before leaving a pos.modified text; n stays.
         press("<F9><Shot:" + dir.file("ask.png") + ">n#");
         ASSERT_TRUE(s.load(dir.file("ask.png")));
-        EXPECT_TRUE(s.text_at(0, prompt_y, "File Modified. Leave anyways? "));
+        EXPECT_TRUE(s.text_at(0, layout.prompt_y, "File Modified. Leave anyways? "));
 
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
         closegraph();

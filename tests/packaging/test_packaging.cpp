@@ -343,8 +343,13 @@ TEST_F(Installed, WithoutADisplayTheProgramsNameTheWayOut) {
         // A bare environment, as a login over ssh without X has: no display,
         // no runtime directory (which SDL's Wayland probe complains about).
         const std::string err = home + "/stderr";
+        // The sanitizer run's own settings (its list of leaks not ours) go through.
+        std::string sanitizer;
+        for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* val = std::getenv(v))
+                sanitizer += std::string(" ") + v + "=" + quote(val);
         const std::string cmd = "cd " + quote(home + c.dir) + " && env -i HOME=" + quote(home) +
-                                " PATH=/usr/bin:/bin" +
+                                " PATH=/usr/bin:/bin" + sanitizer +
                                 (*c.display ? std::string(" DISPLAY=") + c.display : "") +
                                 " BGI_KEYS=" + quote(home + "/keys") + " " +
                                 quote(bin + "/" + c.program) + " </dev/null 2>" + quote(err);
@@ -509,7 +514,7 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
             " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
     const std::string kobri = r.out.substr(0, r.out.find('\n'));
     const std::string window =
-        run(x + "timeout 30 xdotool search --sync --name '^kobri$' | head -n 1 | tr -d '\\n'").out;
+        run(x + "timeout 30 xdotool search --sync --onlyvisible --name '^kobri$' | tail -n 1 | tr -d '\\n'").out;
 
     struct Size {
         int w, h;
@@ -533,7 +538,7 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
             std::string last;
             for (int i = 0; i < 50; ++i) {
                 usleep(100 * 1000);
-                run(x + "import -window " + window + " " + quote(shot));
+                run(x + "timeout 20 import -window " + window + " " + quote(shot));
                 std::string now = read_file(shot);
                 if (!now.empty() && now == last) break;
                 last = now;

@@ -22,7 +22,7 @@ export DISPLAY
 unset BGI_DISPLAY BGI_KEYS SDL_VIDEODRIVER
 "$PELDO" </dev/null >out 2>err &
 ppid=$!
-win=$(timeout 20 xdotool search --sync --name '^peldo' | head -n 1)
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^peldo' | tail -n 1)
 [ -n "$win" ] || { echo "no window"; kill $ppid; exit 2; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 for k in "$@"; do
