@@ -371,26 +371,37 @@ char* put_jis(std::string_view t, char* out) {
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
-    uint64_t w;
-    while (p < end) {
-        // One-byte characters and then the run of two-byte ones, each eight
-        // bytes at a time while the eight are all of the run.
-        while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & kHigh) == 0)) {
-            std::memcpy(out, &w, 8);
+    bool kanji = false;
+    // Eight bytes at a time: a word of the current run is copied whole (bit
+    // 7 cleared in a run of two-byte bytes); at a change of run the word is
+    // copied too and only the bytes before the change are kept.
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t other = kanji ? ~w & kHigh : w & kHigh;  // bytes of the other run
+        if (kanji) w &= ~kHigh;
+        std::memcpy(out, &w, 8);
+        if (other == 0) {
             out += 8;
             p += 8;
+            continue;
         }
-        while (p < end && !is_high(*p)) *out++ = static_cast<char>(*p++);
-        if (p == end) break;
-        std::memcpy(out, "\x1b$B", 3);
+        const int keep = __builtin_ctzll(other) / 8;
+        out += keep;
+        p += keep;
+        std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
         out += 3;
-        while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & kHigh) == kHigh)) {
-            w &= ~kHigh;
-            std::memcpy(out, &w, 8);
-            out += 8;
-            p += 8;
+        kanji = !kanji;
+    }
+    for (; p < end; ++p) {
+        if (is_high(*p) != kanji) {
+            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
+            out += 3;
+            kanji = !kanji;
         }
-        while (p < end && is_high(*p)) *out++ = static_cast<char>(*p++ & 0x7F);
+        *out++ = static_cast<char>(kanji ? *p & 0x7F : *p);
+    }
+    if (kanji) {
         std::memcpy(out, "\x1b(J", 3);
         out += 3;
     }
@@ -451,7 +462,8 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
         at = buf.data();
     };
     each_line([&](std::string_view t, bool continues) {
-        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        // The JIS writer may store up to 7 bytes past what it keeps.
+        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + 8) + line_end.size();
         if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
             flush();
             if (worst > buf.size()) buf.resize(worst);
