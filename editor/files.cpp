@@ -122,21 +122,33 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     LoadResult r;
     r.code = settings.file_code;
     LineBatch batch;
-    // With detect the file is read as EUC-JP while its code is found; a file
-    // of another code is read again in its code.
+    // With detect the first bytes choose the code the file is read in, and
+    // the whole file is checked while it is read: EUC-JP and JIS by the
+    // detector, UTF-8 and Shift_JIS by their decoder, which finds exactly
+    // the bytes that rule the code out (the first bytes ruled EUC-JP out).
+    // A file of another code after all is read again in its code.
     CodeDetector detector;
     std::unique_ptr<LineReader> reader(new LineReader(fp));
     if (detect) {
-        r.code = EUC;
-        reader->detect_with(&detector);
+        r.code = guess_file_code(fp);
+        if (r.code == EUC || r.code == JIS) reader->detect_with(&detector);
     }
     bool whole = reader->read_all(r.code, batch);
-    if (detect && whole && !reader->failed() && detect_result(detector) != EUC) {
-        r.code = detect_result(detector);
-        batch.clear();
-        std::rewind(fp);
-        reader.reset(new LineReader(fp));
-        whole = reader->read_all(r.code, batch);
+    if (detect && whole && !reader->failed()) {
+        FileCode found = detect_result(detector);
+        if (r.code != EUC && r.code != JIS && reader->report().invalid.count != 0) {
+            std::rewind(fp);
+            found = detect_file_code(fp);
+        } else if (r.code != EUC && r.code != JIS) {
+            found = r.code;
+        }
+        if (found != r.code) {
+            r.code = found;
+            batch.clear();
+            std::rewind(fp);
+            reader.reset(new LineReader(fp));
+            whole = reader->read_all(r.code, batch);
+        }
     }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;

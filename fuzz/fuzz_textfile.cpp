@@ -1,7 +1,8 @@
 // The editor's EUC and JIS line readers and load_text on arbitrary bytes,
-// then write_text in both codes.  A text whose lines are short, hold no CR
-// and no TAB (and, for JIS, only printable ASCII and EUC-JP bytes) must read
-// back to the same lines from what was written.
+// then write_text in both codes, and the load that finds the file's code.
+// A text whose lines are short, hold no CR and no TAB (and, for JIS, only
+// printable ASCII and EUC-JP bytes) must read back to the same lines from
+// what was written.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         write_and_check(lines, EUC, "\r\n");
     }
+    // A load that finds the code reads the file in the code of the whole
+    // file, to the lines of a load in that code.
+    linestore_reset();
+    create_store();
+    files_reset();
+    FILE* fp = std::fopen(path_in.c_str(), "rb");
+    FUZZ_CHECK(fp != nullptr);
+    LoadResult found = load_text(fp, 1, true);
+    std::fclose(fp);
+    std::vector<std::string> lines = text_lines();
+    const FileCode whole = detect_code(std::string_view(reinterpret_cast<const char*>(data), size));
+    FUZZ_CHECK(found.code == whole);
+    FUZZ_CHECK(load(path_in, whole) == lines);
     linestore_reset();
     files_reset();
     return 0;

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using uchar = unsigned char;
@@ -40,6 +44,9 @@ struct Tables {
     uint16_t ucs_euc[kBmp];                       // EUC-JP pair of a code point, 0 for none
     uint16_t sjis_euc[kSjisLeads * kSjisTrails];  // EUC-JP pair of a Shift_JIS pair
     uint16_t euc_sjis[kJisCodes];                 // Shift_JIS pair of each JIS X 0208 code
+    // UTF-8 of each JIS X 0208 code: its bytes from the lowest byte on, their
+    // count in the top byte; 0 for none.
+    uint32_t euc_utf8[kJisCodes];
 };
 
 // Converts in to out with cd; true when all of in became exactly one
@@ -77,6 +84,10 @@ std::unique_ptr<Tables> build_tables() {
                 back[1] != lo || cp >= kBmp || t->ucs_euc[cp] != 0)
                 continue;
             t->euc_ucs[jis_index(e[0], e[1])] = cp;
+            t->euc_utf8[jis_index(e[0], e[1])] =
+                cp < 0x800 ? (2u << 24 | (0x80 | (cp & 0x3F)) << 8 | (0xC0 | cp >> 6))
+                           : (3u << 24 | (0x80 | (cp & 0x3F)) << 16 |
+                              (0x80 | (cp >> 6 & 0x3F)) << 8 | (0xE0 | cp >> 12));
             t->ucs_euc[cp] = uint16_t(hi << 8 | lo);
         }
     }
@@ -134,6 +145,15 @@ uint64_t count_lf(const uchar* p, size_t n) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t lines = 0;
     size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, counted by the population of the compare's mask.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        lines += static_cast<uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -169,16 +189,19 @@ inline void put(char* o, size_t& on, const char* s, size_t n) {
 // stop_esc.  Returns where it ends.
 inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
                         bool stop_esc = false) {
+    // The count stays in a register: a store through o could change on.
+    size_t k = on;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         if ((w & kHighBits) || (stop_esc && has_byte(w, kEsc))) break;
-        if (o != nullptr) std::memcpy(o + on, &w, 8);
-        on += 8;
+        if (o != nullptr) std::memcpy(o + k, &w, 8);
+        k += 8;
         i += 8;
     }
     for (; i < n && p[i] < 0x80 && !(stop_esc && p[i] == kEsc); ++i)
-        if (o != nullptr) o[on++] = char(p[i]);
+        if (o != nullptr) o[k++] = char(p[i]);
+    on = k;
     return i;
 }
 
@@ -232,7 +255,23 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     while (i < n) {
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
+        // A run of the common three-byte characters of the table, each
+        // checked at once.
+        size_t k = on;
+        while (i + 2 < n && (p[i] & 0xF0) == 0xE0) {
+            uchar a = p[i], b1 = p[i + 1], b2 = p[i + 2];
+            if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (a == 0xE0 && b1 < 0xA0) ||
+                (a == 0xED && b1 > 0x9F))
+                break;
+            uint16_t e = t.ucs_euc[(a & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
+            if (e == 0) break;
+            put2(o, k, e);
+            i += 3;
+        }
+        on = k;
+        if (i >= n) break;
         uchar c = p[i];
+        if (c < 0x80) continue;
         uchar lo, hi;
         int len = utf8_length(c, &lo, &hi);
         int got = 1;
@@ -275,7 +314,18 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     while (i < n) {
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
+        // A run of pairs of the table.
+        size_t k = on;
+        while (i + 1 < n && sjis_lead(p[i]) && sjis_trail(p[i + 1])) {
+            uint16_t e = t.sjis_euc[(p[i] - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
+            if (e == 0) break;
+            put2(o, k, e);
+            i += 2;
+        }
+        on = k;
+        if (i >= n) break;
         uchar c = p[i];
+        if (c < 0x80) continue;
         if (sjis_lead(c)) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
@@ -413,6 +463,15 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         i = ascii_run(p, i, n, o, on);
         if (i >= n) break;
         uchar c = p[i];
+        // A run of pairs of the table.
+        size_t k = on;
+        while (i + 1 < n && euc_byte(p[i]) && euc_byte(p[i + 1]) &&
+               lookup(o, k, jis_index(p[i], p[i + 1])))
+            i += 2;
+        on = k;
+        if (i >= n) break;
+        c = p[i];
+        if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
         if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, jis_index(c, p[i + 1]))) {
@@ -435,15 +494,13 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
     }
     const Tables& t = tables();
     auto lookup = [&t](char* o, size_t& on, int j) {
-        uint32_t cp = t.euc_ucs[j];
-        if (cp == 0) return false;
-        if (cp < 0x800) {
-            o[on++] = char(0xC0 | cp >> 6);
-        } else {
-            o[on++] = char(0xE0 | cp >> 12);
-            o[on++] = char(0x80 | (cp >> 6 & 0x3F));
-        }
-        o[on++] = char(0x80 | (cp & 0x3F));
+        // Three bytes are stored always; the count tells how many belong.
+        uint32_t u = t.euc_utf8[j];
+        if (u == 0) return false;
+        o[on] = char(u);
+        o[on + 1] = char(u >> 8);
+        o[on + 2] = char(u >> 16);
+        on += u >> 24;
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
@@ -518,16 +575,19 @@ struct Way {
     size_t growth;
 };
 
-// Runs one step over a block, first finishing the character a previous
-// block left unfinished.
 template <class S>
-void drive(S& s, std::string_view block, bool final, std::string& out, const Way<S>& way) {
+size_t room_for(const S& s, size_t n, const Way<S>& way) {
+    return (n + s.carry_len) * way.growth + kGrowthSlack;
+}
+
+// Runs one step over a block, first finishing the character a previous
+// block left unfinished; o has room_for the block.  Returns the bytes
+// written.
+template <class S>
+size_t drive_to(S& s, std::string_view block, bool final, char* o, const Way<S>& way) {
     const uchar* p = reinterpret_cast<const uchar*>(block.data());
     size_t n = block.size();
-    size_t base = out.size();
-    const size_t room = (n + s.carry_len) * way.growth + kGrowthSlack;
-    out.resize(base + room);
-    char* o = out.data() + base;
+    [[maybe_unused]] const size_t room = room_for(s, n, way);
     size_t on = 0;
     if (s.carry_len != 0) {
         uchar tmp[kCarryMax + 16];
@@ -544,8 +604,7 @@ void drive(S& s, std::string_view block, bool final, std::string& out, const Way
             assert(take == n && len - used <= kCarryMax);
             std::memmove(s.carry, tmp + used, len - used);
             s.carry_len = uint8_t(len - used);
-            out.resize(base + on);
-            return;
+            return on;
         }
         p += used - s.carry_len;
         n -= used - s.carry_len;
@@ -557,7 +616,15 @@ void drive(S& s, std::string_view block, bool final, std::string& out, const Way
     assert(n - used <= kCarryMax);
     if (n != used) std::memcpy(s.carry, p + used, n - used);
     s.carry_len = uint8_t(n - used);
-    out.resize(base + on);
+    return on;
+}
+
+// The same, appending to out.
+template <class S>
+void drive(S& s, std::string_view block, bool final, std::string& out, const Way<S>& way) {
+    size_t base = out.size();
+    out.resize(base + room_for(s, block.size(), way));
+    out.resize(base + drive_to(s, block, final, out.data() + base, way));
 }
 
 // By FileCode: EUC, JIS, UTF-8, Shift_JIS.
@@ -740,6 +807,14 @@ FileCode detect_result(const CodeDetector& d) {
     return FileCode::Euc;
 }
 
+FileCode detect_guess(const CodeDetector& d) {
+    CodeDetector whole = d;
+    whole.utf8_need = 0;
+    whole.euc_state = 0;
+    whole.sjis_state = 0;
+    return detect_result(whole);
+}
+
 FileCode detect_code(std::string_view bytes, bool* bom) {
     CodeDetector d;
     detect_feed(d, bytes);
@@ -759,6 +834,16 @@ void decode_block(Decoder& d, std::string_view block, std::string& out) {
 
 void decode_finish(Decoder& d, std::string& out) {
     drive(d, {}, true, out, kDecoders[int(d.code)]);
+}
+
+size_t decode_room(const Decoder& d, size_t n) { return room_for(d, n, kDecoders[int(d.code)]); }
+
+size_t decode_block_to(Decoder& d, std::string_view block, char* out) {
+    return drive_to(d, block, false, out, kDecoders[int(d.code)]);
+}
+
+size_t decode_finish_to(Decoder& d, char* out) {
+    return drive_to(d, {}, true, out, kDecoders[int(d.code)]);
 }
 
 void encoder_start(Encoder& e, FileCode code, bool bom) {

@@ -62,6 +62,9 @@ void detect_feed(CodeDetector& d, std::string_view block);
 // Shift_JIS that is not valid EUC-JP is Shift_JIS; anything else (a text that
 // fits several codes too) is EUC-JP.
 FileCode detect_result(const CodeDetector& d);
+// The same rules for a reader that must choose before the end: a character
+// cut off at the end of the bytes fed so far counts as whole.
+FileCode detect_guess(const CodeDetector& d);
 // The same for bytes at hand; *bom (may be null) tells whether a UTF-8
 // byte-order mark begins them.
 FileCode detect_code(std::string_view bytes, bool* bom = nullptr);
@@ -102,6 +105,11 @@ void decoder_start(Decoder& d, FileCode code);
 void decode_block(Decoder& d, std::string_view block, std::string& out);
 // Ends the input: an unfinished character at the end counts as invalid.
 void decode_finish(Decoder& d, std::string& out);
+// The same into memory of the caller's: out has decode_room(d, block.size())
+// bytes (decode_room(d, 0) to finish); they return the bytes written.
+size_t decode_room(const Decoder& d, size_t n);
+size_t decode_block_to(Decoder& d, std::string_view block, char* out);
+size_t decode_finish_to(Decoder& d, char* out);
 
 struct EncodeReport {
     CodeTrouble unencodable;  // EUC-JP bytes with no form in the code, each written as 〓

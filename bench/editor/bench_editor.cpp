@@ -4,8 +4,10 @@
 // per byte of file beyond the start-up base and per line of a file of empty
 // lines, load + JIS save against load + EUC save, a failed search over the
 // whole text against one grep -c process, iconv's conversion for scale, and
-// the time of a full redrawscreen of a screen of kanji.  Prints the
-// numbers; it checks nothing.
+// the time of a full redrawscreen of a screen of kanji.  The saves are
+// shown in processor time too, as their wall time holds the disk's.  Prints
+// the numbers; it checks nothing.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,11 +90,22 @@ bool make_text(const std::string& path, size_t size) {
     return true;
 }
 
-// Runs a shell command; its wall time goes to *secs.
-int run(const std::string& cmd, double* secs = nullptr) {
+// Processor time (user and system) of the finished children so far.
+double children_cpu() {
+    struct rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a shell command; its wall time goes to *secs and its processor
+// time to *cpu.
+int run(const std::string& cmd, double* secs = nullptr, double* cpu = nullptr) {
     auto t0 = Clock::now();
+    double c0 = children_cpu();
     int st = std::system(cmd.c_str());
     if (secs != nullptr) *secs = seconds_since(t0);
+    if (cpu != nullptr) *cpu = children_cpu() - c0;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
@@ -126,15 +139,20 @@ std::string put_keys(const std::string& dir, const char* what, const std::string
     return keys;
 }
 
-// Best wall time of a command over kRuns; before runs first each time (untimed).
-double best_of(const std::string& cmd, const std::string& before = "") {
-    double best = 1e9;
+// Best wall time of a command over kRuns; before runs first each time
+// (untimed).  The least processor time of those runs goes to *cpu: a save's
+// wall time holds the wait for the disk (fsync, rename), its processor time
+// the editor's own work.
+double best_of(const std::string& cmd, const std::string& before = "", double* cpu = nullptr) {
+    double best = 1e9, best_cpu = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         if (!before.empty()) run(before);
-        double t = 0;
-        if (run(cmd, &t) != 0) return -1;
+        double t = 0, c = 0;
+        if (run(cmd, &t, &c) != 0) return -1;
         if (t < best) best = t;
+        if (c < best_cpu) best_cpu = c;
     }
+    if (cpu != nullptr) *cpu = best_cpu;
     return best;
 }
 
@@ -199,9 +217,11 @@ void measure(const std::string& dir, size_t size) {
         "(target at most 1.3)\n",
         big_kb, base_kb, (big_kb - base_kb) * 1024.0 / bytes);
 
-    double t_euc = best_of(kobri_cmd(dir, euc, work), copy);
-    double t_jis = best_of(kobri_cmd(dir, jis, work), copy);
+    double c_euc = 0, c_jis = 0;
+    double t_euc = best_of(kobri_cmd(dir, euc, work), copy, &c_euc);
+    double t_jis = best_of(kobri_cmd(dir, jis, work), copy, &c_jis);
     ratio("kobri load + JIS save", t_jis, "load + EUC save", t_euc, "target at most 1.1");
+    ratio("  the same, processor time", c_jis, "processor time", c_euc, "without the disk");
 
     double t_search = time_search(text, "zzqqxx");
     double t_search_ja = time_search(text, "\xB4\xC1\xBB\xFA\xA4\xCE\xCA\xD1\xB4\xB9");
@@ -219,12 +239,15 @@ void measure(const std::string& dir, size_t size) {
             std::string other = dir + "/big.other";
             run(std::string("iconv -f EUC-JP -t ") + code + " '" + text + "' > '" + other + "'");
             std::string copy_other = "cp '" + other + "' '" + work + "'";
-            double t_code = best_of(kobri_cmd(dir, euc, work), copy_other);
+            double c_code = 0;
+            double t_code = best_of(kobri_cmd(dir, euc, work), copy_other, &c_code);
             double t_conv = best_of(std::string("iconv -f ") + code + " -t EUC-JP '" + other +
                                     "' > '" + dir + "/iconv.out'");
             std::string what = std::string("kobri load + ") + code + " save";
             std::string peer = std::string("iconv ") + code + " -> EUC";
             ratio(what.c_str(), t_code, "load + EUC save", t_euc, "target at most 1.5");
+            ratio("  the same, processor time", c_code, "processor time", c_euc,
+                  "without the disk");
             ratio(what.c_str(), t_code, peer.c_str(), t_conv, "target at most 2");
             run("rm -f '" + other + "' '" + dir + "/iconv.out'");
         }

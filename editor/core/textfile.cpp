@@ -7,11 +7,21 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
+// Bytes whose code decides how a file is first read: enough for the first
+// kanji of nearly any text, little against the reading of a large file.
+constexpr size_t kProbeBytes = 1u << 16;
+// Bytes of a UTF-8 or Shift_JIS file read at a time: converted, they must
+// fit in the read buffer beside the bytes not yet taken.
+constexpr size_t kRawBlock = kReadBlock / 4;
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -30,27 +40,22 @@ bool LineReader::fill() {
         end_ -= pos_;
         pos_ = 0;
     }
+    // Each block read is converted straight into the buffer while the
+    // buffer has room for the most it can become.
     bool added = false;
-    while (end_ < kReadBlock) {
-        if (decoded_.empty()) {
-            if (src_done_) break;
-            raw_.resize(kReadBlock / 4);
-            size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
-            if (got == 0) {
-                src_done_ = true;
-                if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
-                decode_finish(decoder_, decoded_);
-                if (decoded_.empty()) break;
-            } else {
-                decode_block(decoder_, std::string_view(raw_.data(), got), decoded_);
-                continue;
-            }
+    raw_.resize(kRawBlock);
+    while (!src_done_ && kReadBlock - end_ >= decode_room(decoder_, kRawBlock)) {
+        size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
+        size_t put;
+        if (got == 0) {
+            src_done_ = true;
+            if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
+            put = decode_finish_to(decoder_, buf_ + end_);
+        } else {
+            put = decode_block_to(decoder_, std::string_view(raw_.data(), got), buf_ + end_);
         }
-        size_t n = decoded_.size() < kReadBlock - end_ ? decoded_.size() : kReadBlock - end_;
-        std::memcpy(buf_ + end_, decoded_.data(), n);
-        decoded_.erase(0, n);
-        end_ += n;
-        added = true;
+        end_ += put;
+        if (put != 0) added = true;
     }
     return added;
 }
@@ -247,29 +252,81 @@ int LineReader::read_line_jis(char* buf) {
     }
 }
 
+namespace {
+
+// Line ends gathered before they are added to the batch at once.
+constexpr int32_t kRunLines = 4096;
+
+// Bit k of the result is set when p[k] is a line end, for k < 16.
+inline uint32_t lf_mask16(const char* p) {
+#ifdef __SSE2__
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+#else
+    uint32_t m = 0;
+    for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(p[k] == '\n') << k;
+    return m;
+#endif
+}
+
+}  // namespace
+
 // The common EUC lines in place: a line end within the reader's limit and
-// no NUL before it.  Returns the lines taken; anything else is left for
-// read_line_euc.
+// no NUL before it.  Returns the lines taken (-1 when memory ran out);
+// anything else is left for read_line_euc.  The line ends are found
+// sixteen bytes at a time and runs of LF lines go to the batch at once.
 int LineReader::euc_fast(LineBatch& batch) {
-    int taken = 0;
     // The first NUL of the buffer, found once: lines before it need no look.
-    const char* nul = static_cast<const char*>(std::memchr(buf_ + pos_, '\0', end_ - pos_));
-    const char* limit = nul != nullptr ? nul : buf_ + end_;
-    for (;;) {
-        const char* p = buf_ + pos_;
-        size_t avail = static_cast<size_t>(limit - p);
-        size_t window = avail < static_cast<size_t>(kEucReadMax) ? avail : kEucReadMax;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', window));
-        if (nl == nullptr) return taken;
-        size_t k = static_cast<size_t>(nl - p);
-        size_t len = k;
-        const bool crlf = len > 0 && p[len - 1] == '\r';
-        if (crlf) --len;
-        note_end(crlf);
-        if (!batch.add(p, len)) return -1;
-        pos_ += k + 1;
-        ++taken;
+    const char* s = buf_ + pos_;
+    const char* nul = static_cast<const char*>(std::memchr(s, '\0', end_ - pos_));
+    const size_t n = static_cast<size_t>((nul != nullptr ? nul : buf_ + end_) - s);
+    uint32_t ends[kRunLines];
+    int32_t run = 0;      // lines gathered in ends
+    size_t run_base = 0;  // offset of the first of them
+    size_t line0 = 0;     // offset of the line being looked at
+    int taken = 0;
+    auto flush = [&]() {
+        if (run != 0 && !batch.add_run(s + run_base, ends, run)) return false;
+        taken += run;
+        run = 0;
+        run_base = line0;
+        return true;
+    };
+    bool stop = false;
+    for (size_t at = 0; at < n && !stop; at += 16) {
+        uint32_t mask = 0;
+        if (at + 16 <= n) {
+            mask = lf_mask16(s + at);
+        } else {
+            for (size_t k = at; k < n; ++k) mask |= static_cast<uint32_t>(s[k] == '\n') << (k - at);
+        }
+        while (mask != 0) {
+            size_t q = at + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            if (q - line0 >= static_cast<size_t>(kEucReadMax)) {
+                stop = true;  // a long line: the line reader cuts it
+                break;
+            }
+            const bool crlf = q > line0 && s[q - 1] == '\r';
+            note_end(crlf);
+            if (crlf) {
+                // Its two ending bytes go: the line is added on its own.
+                if (!flush()) return -1;
+                if (!batch.add(s + line0, q - 1 - line0)) return -1;
+                ++taken;
+                line0 = run_base = q + 1;
+                continue;
+            }
+            ends[run++] = static_cast<uint32_t>(q + 1 - run_base);
+            line0 = q + 1;
+            if (run == kRunLines && !flush()) return -1;
+        }
+        // No line end within the limit: the line reader takes it.
+        if (!stop && at + 16 - line0 > static_cast<size_t>(kEucReadMax)) stop = true;
     }
+    if (!flush()) return -1;
+    pos_ += line0;
+    return taken;
 }
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
@@ -311,17 +368,40 @@ namespace {
 // runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
 // Returns the end of what was written.
 char* put_jis(std::string_view t, char* out) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
-    while (p < end) {
-        if (!is_high(*p)) {
-            *out++ = static_cast<char>(*p++);
+    bool kanji = false;
+    // Eight bytes at a time: a word of the current run is copied whole (bit
+    // 7 cleared in a run of two-byte bytes); at a change of run the word is
+    // copied too and only the bytes before the change are kept.
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t other = kanji ? ~w & kHigh : w & kHigh;  // bytes of the other run
+        if (kanji) w &= ~kHigh;
+        std::memcpy(out, &w, 8);
+        if (other == 0) {
+            out += 8;
+            p += 8;
             continue;
         }
-        std::memcpy(out, "\x1b$B", 3);
+        const int keep = __builtin_ctzll(other) / 8;
+        out += keep;
+        p += keep;
+        std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
         out += 3;
-        do *out++ = static_cast<char>(*p++ & 0x7F);
-        while (p < end && is_high(*p));
+        kanji = !kanji;
+    }
+    for (; p < end; ++p) {
+        if (is_high(*p) != kanji) {
+            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
+            out += 3;
+            kanji = !kanji;
+        }
+        *out++ = static_cast<char>(kanji ? *p & 0x7F : *p);
+    }
+    if (kanji) {
         std::memcpy(out, "\x1b(J", 3);
         out += 3;
     }
@@ -340,6 +420,17 @@ FileCode detect_file_code(FILE* fp) {
     std::clearerr(fp);
     std::rewind(fp);
     return bad ? EUC : detect_result(d);
+}
+
+FileCode guess_file_code(FILE* fp) {
+    CodeDetector d;
+    std::string block(kProbeBytes, '\0');
+    size_t got = std::fread(block.data(), 1, block.size(), fp);
+    detect_feed(d, std::string_view(block.data(), got));
+    bool bad = std::ferror(fp) != 0;
+    std::clearerr(fp);
+    std::rewind(fp);
+    return bad ? EUC : detect_guess(d);
 }
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom) {
@@ -371,7 +462,8 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
         at = buf.data();
     };
     each_line([&](std::string_view t, bool continues) {
-        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3) + line_end.size();
+        // The JIS writer may store up to 7 bytes past what it keeps.
+        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + 8) + line_end.size();
         if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
             flush();
             if (worst > buf.size()) buf.resize(worst);

@@ -90,14 +90,16 @@ class LineReader {
     int first_crlf_ = -1;    // -1 until the first line end was seen
     bool decoding_ = false;  // UTF-8 or Shift_JIS: fill converts what it reads
     Decoder decoder_;
-    std::string decoded_;  // converted bytes not yet in the buffer
-    std::string raw_;      // a block as read, before its conversion
+    std::string raw_;  // a block as read, before its conversion
     CodeDetector* detector_ = nullptr;
 };
 
 // Reads fp to its end to find its code (detect_result); the stream is then
 // at its start again.  EUC when it cannot be read.
 FileCode detect_file_code(FILE* fp);
+// The code the first bytes of fp point to (detect_guess); the stream is
+// then at its start again.  EUC when it cannot be read.
+FileCode guess_file_code(FILE* fp);
 
 // Writes every line of the text to fp in code with line_end after each (none
 // after a piece that the next line continues), a UTF-8 byte-order mark first

@@ -550,6 +550,46 @@ bool LineBatch::add(const char* bytes, size_t len, bool continues) {
     return true;
 }
 
+bool LineBatch::add_run(const char* bytes, const uint32_t* ends, int32_t count) {
+    std::vector<Block>& bl = impl_->blocks;
+    uint32_t base = 0;  // offset of the first line not yet added
+    int32_t i = 0;
+    while (i < count) {
+        uint32_t room = bl.empty() ? 0 : bl.back().cap - bl.back().used;
+        int32_t j = i;
+        while (j < count && ends[j] - base <= room) ++j;
+        if (j == i) {
+            // The next line opens a new block.
+            if (!add(bytes + base, ends[i] - base - 1)) return false;
+            base = ends[i++];
+            continue;
+        }
+        Block& b = bl.back();
+        if (b.nlines + (j - i) > b.ends_cap) {
+            int32_t cap = b.ends_cap == 0 ? kFillEnds : b.ends_cap * 2;
+            if (cap < b.nlines + (j - i)) cap = b.nlines + (j - i);
+            if (!may_alloc()) return false;
+            void* p = std::realloc(b.ends, sizeof(uint32_t) * cap);
+            if (p == nullptr) return false;
+            b.ends = static_cast<uint32_t*>(p);
+            b.ends_cap = cap;
+        }
+        const uint32_t size = ends[j - 1] - base;
+        std::memcpy(b.bytes + b.used, bytes + base, size);
+        const uint32_t shift = b.used - base;
+        for (int32_t k = i; k < j; ++k) {
+            uint32_t e = ends[k] + shift;
+            b.bytes[e - 1] = '\0';
+            b.ends[b.nlines++] = e;
+        }
+        b.used += size;
+        impl_->lines += j - i;
+        base = ends[j - 1];
+        i = j;
+    }
+    return true;
+}
+
 EditStatus insert_batch(int32_t line, LineBatch& batch) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
     LineBatch::Impl& in = *batch.impl_;

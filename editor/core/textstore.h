@@ -108,6 +108,10 @@ class LineBatch {
     LineBatch& operator=(const LineBatch&) = delete;
     // Adds one line; false when memory ran out (the batch keeps what it had).
     bool add(const char* bytes, size_t len, bool continues = false);
+    // Adds count lines that stand one after another at bytes, each ended by
+    // one byte (its line end, which becomes the NUL); ends[i] is the offset
+    // after line i's end.  False as for add.
+    bool add_run(const char* bytes, const uint32_t* ends, int32_t count);
     int32_t lines() const;
     // Drops every line.
     void clear();

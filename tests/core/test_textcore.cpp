@@ -283,12 +283,20 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
     };
     for (const Case& c : cases) EXPECT_EQ(read_as(c.bytes, c.code), c.want) << c.name;
 
-    // Lines that cross the read blocks come out whole.
+    // Lines that cross the read blocks and the store's blocks come out
+    // whole, among CR LF lines, long lines cut at 199 bytes and empty ones.
     std::string big;
     std::vector<std::string> want;
     for (int i = 0; big.size() < 3 * kReadBlock; ++i) {
-        want.push_back("\xA4\xA2 row " + std::to_string(i));
-        big += want.back() + "\n";
+        std::string t = "\xA4\xA2 row " + std::to_string(i);
+        if (i % 1000 == 999) t = std::string(300, 'L');
+        if (i % 97 == 0) t.clear();
+        big += t + (i % 7 == 3 ? "\r\n" : "\n");
+        if (t.size() > 199) {
+            want.push_back(t.substr(0, 199));
+            t = t.substr(199);
+        }
+        want.push_back(t);
     }
     EXPECT_EQ(read_as(big, EUC), want);
 }

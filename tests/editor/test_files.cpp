@@ -401,6 +401,57 @@ TEST_F(CodesTest, EachCodeIsFoundShownAndSavedAsItWas) {
     }
 }
 
+// The code is the whole file's even when its first bytes point to another:
+// the text is then read again in its code.
+TEST_F(CodesTest, TheCodeOfTheWholeFileWinsOverItsFirstBytes) {
+    start();
+    std::string filler;
+    while (filler.size() < 100000) filler += "plain ascii line\n";
+    const std::string utf8 = iconv_to(kJapanese, "UTF-8");
+    const std::string sjis = iconv_to(kJapanese, "SHIFT_JIS");
+    const std::string jis = iconv_to(kJapanese, "ISO-2022-JP");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        FileCode want;
+        bool text = true;  // the text read is compared too
+    } cases[] = {
+        {"UTF-8 after plain text", filler + utf8, UTF8},
+        {"Shift_JIS after plain text", filler + sjis, SJIS},
+        {"EUC-JP after JIS", jis + filler + kJapanese, EUC},
+        {"UTF-8 spoilt at the end", utf8 + filler + "\xFF\n", EUC},
+        {"Shift_JIS spoilt at the end", sjis + filler + "\xFF\n", EUC},
+        // UTF-8 and Shift_JIS at first (the one-byte katakana shows as the
+        // substitute, so only the code is compared).
+        {"UTF-8 that is Shift_JIS at the end",
+         "\xC3\x9F"
+         "a\n" +
+             filler + "\xCA",
+         SJIS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!text_empty()) remove_line(0);
+        write_file(dir.file("in.txt"), c.bytes);
+        FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        LoadResult r = load_text(fp, 1, true);
+        std::fclose(fp);
+        EXPECT_EQ(r.code, c.want);
+        if (!c.text) continue;
+        std::string euc = c.bytes;
+        if (c.want == UTF8 || c.want == SJIS) {
+            write_file(dir.file("conv.in"), c.bytes);
+            euc = run_shell(dir.path, std::string("iconv -t EUC-JP -f ") +
+                                          (c.want == UTF8 ? "UTF-8" : "SHIFT_JIS") + " conv.in")
+                      .out;
+        }
+        std::string got;
+        for (const std::string& l : lines()) got += l + "\n";
+        EXPECT_TRUE(got == euc);
+    }
+}
+
 TEST_F(CodesTest, F6AndAltCStepTheCode) {
     write_file(dir.file("doc.txt"), "abc\n");
     start({"doc.txt"});
