@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kTab = 8;                   // TAB stops of the JIS reader
 constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 // Bytes whose code decides how a file is first read: enough for the first
@@ -172,7 +171,7 @@ int LineReader::read_line_jis(char* buf) {
             saw_cr = true;
             continue;
         }
-        if (n >= kJisBreak && !kanji && c != '\t') {
+        if (n >= kJisBreak && !kanji) {
             buf[n] = '\0';
             if (c != '\n')
                 push_back(c);
@@ -208,9 +207,8 @@ int LineReader::read_line_jis(char* buf) {
             continue;
         }
         if (c == '\t') {
-            int to = (n / kTab + 1) * kTab;
-            if (to > kJisLineMax) to = kJisLineMax;
-            while (n < to) buf[n++] = ' ';
+            // A TAB stays a TAB, in a kanji run too, so the text comes back as it was.
+            buf[n++] = '\t';
             run = 0;
             if (n >= kJisLineMax) {
                 buf[n] = '\0';
@@ -221,12 +219,12 @@ int LineReader::read_line_jis(char* buf) {
             continue;
         }
         if (c == '\n') {
-            if (!kanji) {
-                buf[n] = '\0';
-                note_end(saw_cr);
-                return 1;
-            }
-            continue;
+            // A line end inside a kanji run ends the line too; the run goes on
+            // in the next line, so no line end of the file is lost.
+            buf[n] = '\0';
+            note_end(saw_cr);
+            jis_carry_kanji_ = kanji;
+            return 1;
         }
         if (kanji) {
             if (n == kJisLineMax - 1 && run % 2 == 0) {

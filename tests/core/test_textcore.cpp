@@ -279,7 +279,8 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
          EUC,
          {std::string(199, 'b'), "z"}},
         {"jis kanji", "\x1b$B$\"\x1b(Jx\n", JIS, {"\xA4\xA2x"}},
-        {"jis tab", "a\tb\n", JIS, {"a       b"}},
+        {"jis tab stays a tab", "a\tb\n", JIS, {"a\tb"}},
+        {"jis tab in a kanji run", "\x1b$B$\"\t$\"\x1b(B\n", JIS, {"\xA4\xA2\t\xA4\xA2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_as(c.bytes, c.code), c.want) << c.name;
 

@@ -74,16 +74,16 @@ TEST_F(FilesTest, ReadsJis) {
         {"\x1b$@\x30\x21\x1b(B\n", {"\xB0\xA1"}},
         {"\x1b$B\x24\x22\x1b(Hz\n", {"\xA4\xA2z"}},
         {"\x1b$B\x24\x22\x1b(Jz\r\n", {"\xA4\xA2z"}},
-        // An LF inside kanji mode joins the lines.
-        {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2\xA4\xA4"}},
+        // An LF inside kanji mode ends the line; the kanji run goes on.
+        {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2", "\xA4\xA4"}},
         // An escape that starts no sequence the reader knows stays as it stands.
         {"a\x1b(Ib\n", {"a\x1b(Ib"}},
         {"abc\x1bXyz\n", {"abc\x1bXyz"}},
         // 0x7F in kanji mode is kept (as the byte 0xFF).
         {"\x1b$B\x7f\x1b(J\nafter\n", {"\xFF", "after"}},
-        {"abc\tX\n", {"abc     X"}},
-        {"abcdefgh\tX\n", {"abcdefgh        X"}},
-        {"\tX\n", {"        X"}},
+        // A TAB stays a TAB.
+        {"abc\tX\n", {"abc\tX"}},
+        {"\tX\n", {"\tX"}},
         // A line of the single byte 0xFF is a line like any other.
         {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
