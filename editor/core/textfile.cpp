@@ -168,8 +168,14 @@ int LineReader::read_line_jis(char* buf) {
             return 0;
         }
         if (c == '\r') {
-            saw_cr = true;
-            continue;
+            // CR LF is a line end; a CR alone is a byte of the text.
+            int d = next_byte();
+            if (d == '\n') {
+                saw_cr = true;
+                c = '\n';
+            } else if (d != EOF) {
+                push_back(d);
+            }
         }
         if (n >= kJisBreak && !kanji) {
             buf[n] = '\0';
@@ -206,9 +212,10 @@ int LineReader::read_line_jis(char* buf) {
             }
             continue;
         }
-        if (c == '\t') {
-            // A TAB stays a TAB, in a kanji run too, so the text comes back as it was.
-            buf[n++] = '\t';
+        if (c == '\t' || c == '\r') {
+            // A TAB or a lone CR stays as it is, in a kanji run too, so the
+            // text comes back as it was.
+            buf[n++] = static_cast<char>(c);
             run = 0;
             if (n >= kJisLineMax) {
                 buf[n] = '\0';

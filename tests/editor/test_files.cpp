@@ -84,6 +84,8 @@ TEST_F(FilesTest, ReadsJis) {
         // A TAB stays a TAB.
         {"abc\tX\n", {"abc\tX"}},
         {"\tX\n", {"\tX"}},
+        // CR LF ends a line; a CR alone is kept.
+        {"a\rb\r\nc\n", {"a\rb", "c"}},
         // A line of the single byte 0xFF is a line like any other.
         {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
