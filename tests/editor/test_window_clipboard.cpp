@@ -48,7 +48,9 @@ class WindowClipboard : public ::testing::Test {
             sh("env -u BGI_DISPLAY -u BGI_KEYS " + x + "DOSROOT=" + quote(DRIVE_DIR) + " setsid " +
                quote(std::string(BIN_DIR) + "/kobri") + " " + file + " >/dev/null 2>&1 & echo $!");
         kobri_pid = r.out.substr(0, r.out.find('\n'));
-        window = sh(x + "timeout 30 xdotool search --sync --onlyvisible --name '^kobri$' | tail -n 1").out;
+        window =
+            sh(x + "timeout 30 xdotool search --sync --onlyvisible --name '^kobri$' | tail -n 1")
+                .out;
         window = window.substr(0, window.find('\n'));
     }
     void key(const std::string& keys) { sh(x + "xdotool key --window " + window + " " + keys); }

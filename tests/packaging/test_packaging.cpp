@@ -513,8 +513,10 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
             " BGI_SHOT=" + quote(home + "/screen.png") + " setsid " + quote(bin + "/kobri") +
             " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
     const std::string kobri = r.out.substr(0, r.out.find('\n'));
-    const std::string window =
-        run(x + "timeout 30 xdotool search --sync --onlyvisible --name '^kobri$' | tail -n 1 | tr -d '\\n'").out;
+    const std::string window = run(x +
+                                   "timeout 30 xdotool search --sync --onlyvisible --name "
+                                   "'^kobri$' | tail -n 1 | tr -d '\\n'")
+                                   .out;
 
     struct Size {
         int w, h;
