@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_metrics();
 
     FUZZ_CHECK(settings.dict_kind == 1 || settings.dict_kind == 2);
-    FUZZ_CHECK(settings.file_code == EUC || settings.file_code == JIS);
+    FUZZ_CHECK(settings.file_code == EUC || settings.file_code == JIS ||
+               settings.file_code == UTF8 || settings.file_code == SJIS);
     FUZZ_CHECK(std::strcmp(settings.line_end, "\n") == 0 ||
                std::strcmp(settings.line_end, "\r\n") == 0);
     FUZZ_CHECK(settings.use_glosa == 0 || settings.use_glosa == 1);
