@@ -120,15 +120,15 @@ int main(int argc, char** argv) {
     std::fclose(f);
     if (n != font.size()) fail(std::string(argv[1]) + " is not a complete first kanji font file");
     for (int i = 3; i < argc; ++i) {
-        std::string spec = argv[i];
-        size_t a = spec.find(':'), b = spec.rfind(':');
-        if (a == std::string::npos || a == b) fail("bad icon " + spec + " (NAME:JISCODE:RRGGBB)");
-        std::string name = spec.substr(0, a);
-        unsigned code = unsigned(std::strtoul(spec.substr(a + 1, b - a - 1).c_str(), nullptr, 16));
-        unsigned tile = unsigned(std::strtoul(spec.substr(b + 1).c_str(), nullptr, 16));
+        std::string icon = argv[i];
+        size_t a = icon.find(':'), b = icon.rfind(':');
+        if (a == std::string::npos || a == b) fail("bad icon " + icon + " (NAME:JISCODE:RRGGBB)");
+        std::string name = icon.substr(0, a);
+        unsigned code = unsigned(std::strtoul(icon.substr(a + 1, b - a - 1).c_str(), nullptr, 16));
+        unsigned tile = unsigned(std::strtoul(icon.substr(b + 1).c_str(), nullptr, 16));
         int index = jis2index(code);
         if (index < 0 || index >= kFont1Glyphs || index == kEditorFallbackGlyph)
-            fail("no glyph in the first font file for JIS code " + spec.substr(a + 1, b - a - 1));
+            fail("no glyph in the first font file for JIS code " + icon.substr(a + 1, b - a - 1));
         for (const IconSize& s : kSizes) {
             std::string dir = std::string(argv[2]) + "/" + std::to_string(s.size) + "x" +
                               std::to_string(s.size) + "/apps";

@@ -202,19 +202,10 @@ int LineReader::read_line_jis(char* buf) {
             // bytes after it are read again as text.
             push_back(c2);
             push_back(c1);
-            buf[n++] = static_cast<char>(c);
-            run = 0;
-            if (n >= kJisLineMax) {
-                buf[n] = '\0';
-                jis_carry_kanji_ = kanji;
-                continues_ = true;
-                return 0;
-            }
-            continue;
         }
-        if (c == '\t' || c == '\r') {
-            // A TAB or a lone CR stays as it is, in a kanji run too, so the
-            // text comes back as it was.
+        if (c == kEsc || c == '\t' || c == '\r') {
+            // That ESC, a TAB or a lone CR stays as it is, in a kanji run
+            // too, so the text comes back as it was.
             buf[n++] = static_cast<char>(c);
             run = 0;
             if (n >= kJisLineMax) {

@@ -302,6 +302,23 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
     EXPECT_EQ(read_as(big, EUC), want);
 }
 
+// The text written in code with line_end (and a byte-order mark), as the
+// bytes of the file it makes.
+std::string written_as(FileCode code, const char* end, bool bom = false) {
+    std::string path = temp_with("");
+    FILE* wf = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(write_text_to(wf, code, end, bom));
+    std::fclose(wf);
+    FILE* in = std::fopen(path.c_str(), "rb");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
+    std::fclose(in);
+    std::remove(path.c_str());
+    return out;
+}
+
 // Reads bytes in code into the text and writes it back with line_end.
 std::string round_trip(const std::string& bytes, FileCode code, const char* end, bool* crlf) {
     std::string path = temp_with(bytes);
@@ -314,18 +331,7 @@ std::string round_trip(const std::string& bytes, FileCode code, const char* end,
     std::fclose(fp);
     std::remove(path.c_str());
     insert_batch(0, batch);
-    std::string out = path + ".out";
-    FILE* wf = std::fopen(out.c_str(), "wb");
-    EXPECT_TRUE(write_text_to(wf, code, end));
-    std::fclose(wf);
-    FILE* in = std::fopen(out.c_str(), "rb");
-    std::string got;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) got.append(buf, n);
-    std::fclose(in);
-    std::remove(out.c_str());
-    return got;
+    return written_as(code, end);
 }
 
 TEST_F(TextCore, FilesComeBackAsTheyWere) {
@@ -424,18 +430,7 @@ TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
         });
         EXPECT_EQ(held, euc);
         // Written back in its code it is the same file.
-        std::string out = temp_with("");
-        FILE* wf = std::fopen(out.c_str(), "wb");
-        ASSERT_TRUE(write_text_to(wf, c.code, c.end, c.bom));
-        std::fclose(wf);
-        FILE* in = std::fopen(out.c_str(), "rb");
-        std::string back;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) back.append(buf, n);
-        std::fclose(in);
-        std::remove(out.c_str());
-        EXPECT_TRUE(back == file);
+        EXPECT_TRUE(written_as(c.code, c.end, c.bom) == file);
     }
 }
 
@@ -454,26 +449,11 @@ TEST_F(TextCore, ACharacterWithoutJisFormIsReported) {
     EXPECT_EQ(line_view(1), std::string("smile ") + kGetaEuc);
 }
 
-std::string write_as(FileCode code, const char* end) {
-    std::string path = temp_with("");
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    EXPECT_TRUE(write_text_to(fp, code, end));
-    std::fclose(fp);
-    FILE* in = std::fopen(path.c_str(), "rb");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
-    std::fclose(in);
-    std::remove(path.c_str());
-    return out;
-}
-
 TEST_F(TextCore, WriterInBothCodes) {
     set_text({"a\xA4\xA2", "", "\xB0\xA1z"});
-    EXPECT_EQ(write_as(EUC, "\n"), "a\xA4\xA2\n\n\xB0\xA1z\n");
-    EXPECT_EQ(write_as(EUC, "\r\n"), "a\xA4\xA2\r\n\r\n\xB0\xA1z\r\n");
-    EXPECT_EQ(write_as(JIS, "\n"), "a\x1b$B$\"\x1b(J\n\n\x1b$B0!\x1b(Jz\n");
+    EXPECT_EQ(written_as(EUC, "\n"), "a\xA4\xA2\n\n\xB0\xA1z\n");
+    EXPECT_EQ(written_as(EUC, "\r\n"), "a\xA4\xA2\r\n\r\n\xB0\xA1z\r\n");
+    EXPECT_EQ(written_as(JIS, "\n"), "a\x1b$B$\"\x1b(J\n\n\x1b$B0!\x1b(Jz\n");
 }
 
 TEST_F(TextCore, DictionaryParsers) {
