@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "display.h"
 #include "fonts.h"
 #include "graphics.h"
@@ -37,28 +38,18 @@ constexpr size_t kMaxLine = 119;                    // lines stay under the JIS 
 constexpr int kRuns = 5;                            // best of this many runs
 constexpr int kRedraws = 200;                       // redrawscreen calls timed
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using Clock = bench::Clock;
+using bench::seconds_since;
 
 bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
-// Builds the text from the Japanese manual pages: UTF-8 sources turned into
-// EUC-JP, lines under 120 bytes without one-byte katakana or JIS X 0212,
-// repeated until the text has size bytes.
+// Builds the text from the Japanese manual pages: lines under 120 bytes
+// without one-byte katakana or JIS X 0212, repeated until the text has size
+// bytes.
 bool make_text(const std::string& path, size_t size) {
-    FILE* in = popen(
-        "for f in /usr/share/man/ja/man*/*; do zcat -f \"$f\" 2>/dev/null; done | "
-        "iconv -c -f UTF-8 -t EUC-JP 2>/dev/null",
-        "r");
-    if (in == nullptr) return false;
     std::vector<std::string> lines;
-    char buf[4096];
     size_t total = 0;
-    while (std::fgets(buf, sizeof buf, in) != nullptr) {
-        std::string l(buf);
+    for (std::string l : bench::manual_page_lines()) {
         while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
         if (l.empty() || l.size() > kMaxLine) continue;
         bool ok = true;
@@ -68,23 +59,12 @@ bool make_text(const std::string& path, size_t size) {
             if (c >= 0x80) ++i;
         }
         if (!ok) continue;
-        lines.push_back(l);
-        total += l.size() + 1;
+        l += '\n';
+        total += l.size();
+        lines.push_back(std::move(l));
     }
-    pclose(in);
-    if (lines.empty()) return false;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    size_t written = 0;
-    while (written < size) {
-        for (const std::string& l : lines) {
-            std::fwrite(l.data(), 1, l.size(), out);
-            std::fputc('\n', out);
-            written += l.size() + 1;
-            if (written >= size) break;
-        }
-    }
-    std::fclose(out);
+    const size_t written = bench::write_repeated(path, lines, size);
+    if (written == 0) return false;
     std::printf("text: %zu bytes from %zu distinct manual-page lines (%zu bytes)\n", written,
                 lines.size(), total);
     return true;
