@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,7 @@ using uchar = unsigned char;
 constexpr int kCells = 94;                  // cells of a JIS X 0208 row, and rows
 constexpr int kJisCodes = kCells * kCells;  // every row and cell
 constexpr uint32_t kBmp = 0x10000;          // code points the table of UTF-8 covers
-constexpr int kSjisLeads = 0xFD - 0x81;     // lead bytes 0x81..0xFC
-constexpr int kSjisTrails = 0xFD - 0x40;    // trail bytes 0x40..0xFC
+constexpr size_t kPairKeys = 0x10000;       // keys of two bytes, as pair_key reads them
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uchar kEsc = 0x1B;
 constexpr char kGetaUtf8[] = "\xE3\x80\x93";  // 〓 U+3013
@@ -32,21 +32,36 @@ constexpr char kGetaJis[] = "\x22\x2E";
 constexpr size_t kGrowthSlack = 16;  // an escape out at the end, and the byte-order mark
 constexpr size_t kCarryMax = 4;      // the longest unfinished character kept between blocks
 
-int jis_index(uchar hi, uchar lo) { return (hi - 0xA1) * kCells + (lo - 0xA1); }
 bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
 bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool sjis_trail(uchar c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
+// Two bytes of memory as one number, the key of the tables of pairs: one
+// load instead of two, and no check of the bytes' ranges, as every key that
+// is no pair of the code has the entry 0.
+inline uint16_t pair_key(const uchar* p) {
+    uint16_t k;
+    std::memcpy(&k, p, 2);
+    return k;
+}
+
+// Stores a pair of a table, kept as it stands in memory.
+inline void put_pair(char* o, size_t& on, uint16_t pair) {
+    std::memcpy(o + on, &pair, 2);
+    on += 2;
+}
+
 // The mappings, each checked both ways so a code is in a table only when it
-// comes back to the same bytes.
+// comes back to the same bytes.  The pairs of bytes in the tables are kept
+// as they stand in memory, to be stored with one store.
 struct Tables {
-    uint32_t euc_ucs[kJisCodes];                  // code point of each JIS X 0208 code, 0 for none
-    uint16_t ucs_euc[kBmp];                       // EUC-JP pair of a code point, 0 for none
-    uint16_t sjis_euc[kSjisLeads * kSjisTrails];  // EUC-JP pair of a Shift_JIS pair
-    uint16_t euc_sjis[kJisCodes];                 // Shift_JIS pair of each JIS X 0208 code
-    // UTF-8 of each JIS X 0208 code: its bytes from the lowest byte on, their
-    // count in the top byte; 0 for none.
-    uint32_t euc_utf8[kJisCodes];
+    uint32_t euc_ucs[kJisCodes];   // code point of each JIS X 0208 code, 0 for none
+    uint16_t ucs_euc[kBmp];        // EUC-JP pair of a code point, 0 for none
+    uint16_t sjis_euc[kPairKeys];  // EUC-JP pair of a Shift_JIS pair's key
+    uint16_t euc_sjis[kPairKeys];  // Shift_JIS pair of an EUC-JP pair's key
+    // UTF-8 of an EUC-JP pair's key: its bytes as they stand in memory, their
+    // count in the top byte (on a little-endian machine); 0 for none.
+    uint32_t euc_utf8[kPairKeys];
 };
 
 // Converts in to out with cd; true when all of in became exactly one
@@ -62,50 +77,32 @@ bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
     return true;
 }
 
-struct Iconv {
-    iconv_t cd;
-    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {
-        assert(cd != iconv_t(-1) && "glibc iconv lacks EUC-JP, SHIFT_JIS or UTF-32LE");
-    }
-    ~Iconv() { iconv_close(cd); }
-};
+// kJisUcs and kJisSjis, read off iconv when the suite was built.
+#include "filecode_tables.inc"
 
+// The tables of look-up, spread from the build's tables.
 std::unique_ptr<Tables> build_tables() {
     auto t = std::make_unique<Tables>();
     std::memset(t.get(), 0, sizeof(Tables));
-    Iconv to_ucs("UTF-32LE", "EUC-JP"), from_ucs("EUC-JP", "UTF-32LE");
-    for (int hi = 0xA1; hi <= 0xFE; ++hi) {
-        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
-            uchar e[2] = {uchar(hi), uchar(lo)}, u[8], back[8];
-            size_t un = 0, bn = 0;
-            if (!convert(to_ucs.cd, e, 2, u, &un) || un != 4) continue;
-            uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
-            if (!convert(from_ucs.cd, u, 4, back, &bn) || bn != 2 || back[0] != hi ||
-                back[1] != lo || cp >= kBmp || t->ucs_euc[cp] != 0)
-                continue;
-            t->euc_ucs[jis_index(e[0], e[1])] = cp;
-            t->euc_utf8[jis_index(e[0], e[1])] =
-                cp < 0x800 ? (2u << 24 | (0x80 | (cp & 0x3F)) << 8 | (0xC0 | cp >> 6))
-                           : (3u << 24 | (0x80 | (cp & 0x3F)) << 16 |
-                              (0x80 | (cp >> 6 & 0x3F)) << 8 | (0xE0 | cp >> 12));
-            t->ucs_euc[cp] = uint16_t(hi << 8 | lo);
+    for (int j = 0; j < kJisCodes; ++j) {
+        const uint32_t cp = kJisUcs[j];
+        if (cp == 0) continue;
+        const uchar e[2] = {uchar(0xA1 + j / kCells), uchar(0xA1 + j % kCells)};
+        t->euc_ucs[j] = cp;
+        uchar u8[4] = {uchar(0xE0 | cp >> 12), uchar(0x80 | (cp >> 6 & 0x3F)),
+                       uchar(0x80 | (cp & 0x3F)), 3};
+        if (cp < 0x800) {
+            u8[0] = uchar(0xC0 | cp >> 6);
+            u8[1] = uchar(0x80 | (cp & 0x3F));
+            u8[2] = 0;
+            u8[3] = 2;
         }
-    }
-    Iconv to_euc("EUC-JP", "SHIFT_JIS"), to_sjis("SHIFT_JIS", "EUC-JP");
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!sjis_lead(uchar(lead))) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!sjis_trail(uchar(trail))) continue;
-            uchar s[2] = {uchar(lead), uchar(trail)}, e[8], back[8];
-            size_t en = 0, bn = 0;
-            if (!convert(to_euc.cd, s, 2, e, &en) || en != 2 || !euc_byte(e[0]) ||
-                !euc_byte(e[1]) || t->euc_ucs[jis_index(e[0], e[1])] == 0)
-                continue;
-            if (!convert(to_sjis.cd, e, 2, back, &bn) || bn != 2 || back[0] != lead ||
-                back[1] != trail)
-                continue;
-            t->sjis_euc[(lead - 0x81) * kSjisTrails + (trail - 0x40)] = uint16_t(e[0] << 8 | e[1]);
-            t->euc_sjis[jis_index(e[0], e[1])] = uint16_t(lead << 8 | trail);
+        std::memcpy(&t->euc_utf8[pair_key(e)], u8, 4);
+        std::memcpy(&t->ucs_euc[cp], e, 2);
+        if (kJisSjis[j] != 0) {
+            const uchar s[2] = {uchar(kJisSjis[j] >> 8), uchar(kJisSjis[j])};
+            std::memcpy(&t->sjis_euc[pair_key(s)], e, 2);
+            std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
         }
     }
     return t;
@@ -140,18 +137,27 @@ inline bool has_byte(uint64_t w, uchar b) {
     return ((x - 0x0101010101010101ull) & ~x & kHighBits) != 0;
 }
 
-// Line ends in p[0..n), eight bytes at a time.
+// Line ends in p[0..n).
 uint64_t count_lf(const uchar* p, size_t n) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t lines = 0;
     size_t i = 0;
 #ifdef __SSE2__
-    // Sixteen bytes at a time, counted by the population of the compare's mask.
+    // Sixteen bytes at a time into byte counters, which are summed before
+    // any of them can pass 255.
+    constexpr size_t kSpan = 255 * 16;
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        lines += static_cast<uint64_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        const size_t stop = std::min(n, i + kSpan);
+        __m128i counts = zero;
+        for (; i + 16 <= stop; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));
+        }
+        __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
     }
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -175,10 +181,6 @@ void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what) {
     t.what = what();
 }
 
-inline void put2(char* o, size_t& on, uint16_t v) {
-    o[on++] = char(v >> 8);
-    o[on++] = char(v);
-}
 inline void put(char* o, size_t& on, const char* s, size_t n) {
     if (n != 0) std::memcpy(o + on, s, n);
     on += n;
@@ -209,6 +211,24 @@ inline size_t ascii_run(const uchar* p, size_t i, size_t n, char* o, size_t& on,
 inline size_t ascii_end(const uchar* p, size_t i, size_t n, bool stop_esc) {
     size_t none = 0;
     return ascii_run(p, i, n, nullptr, none, stop_esc);
+}
+
+// The ASCII bytes from p[i], p[i] being one and p[i..i+16) within the
+// input: the sixteen bytes are stored at o + k whatever they are (the
+// caller's room covers them), and the count of the ASCII ones among them
+// from the first on, at least one, is returned.
+inline size_t ascii16(const uchar* p, size_t i, char* o, size_t k) {
+#ifdef __SSE2__
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), v);
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+#else
+    std::memcpy(o + k, p + i, 16);
+    size_t m = 1;
+    while (m < 16 && p[i + m] < 0x80) ++m;
+    return m;
+#endif
 }
 
 // Writes 〓 for the character at p + i and records it as a case of t.
@@ -253,19 +273,34 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         }
     }
     while (i < n) {
-        i = ascii_run(p, i, n, o, on);
-        if (i >= n) break;
-        // A run of the common three-byte characters of the table, each
-        // checked at once.
+        // ASCII and the common three-byte characters of the table, each
+        // checked at once; the count stays in a register, as a store
+        // through o could change on.
         size_t k = on;
-        while (i + 2 < n && (p[i] & 0xF0) == 0xE0) {
-            uchar a = p[i], b1 = p[i + 1], b2 = p[i + 2];
-            if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (a == 0xE0 && b1 < 0xA0) ||
-                (a == 0xED && b1 > 0x9F))
-                break;
-            uint16_t e = t.ucs_euc[(a & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
+        while (i < n) {
+            const uchar a = p[i];
+            if (a < 0x80) {
+                if (i + 16 <= n) {
+                    const size_t m = ascii16(p, i, o, k);
+                    i += m;
+                    k += m;
+                } else {
+                    o[k++] = char(a);
+                    ++i;
+                }
+                continue;
+            }
+            if (i + 4 > n) break;
+            // The lead byte and two continuation bytes, read at once with the
+            // byte after them; below U+0800 the form is overlong, and the
+            // surrogates have no entry.
+            uint32_t w;
+            std::memcpy(&w, p + i, 4);
+            if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+            if (((w & 0xC0C0F0) != 0x8080E0) | ((w & 0x200F) == 0)) break;
+            const uint16_t e = t.ucs_euc[(w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)];
             if (e == 0) break;
-            put2(o, k, e);
+            put_pair(o, k, e);
             i += 3;
         }
         on = k;
@@ -297,7 +332,7 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
             cp = kBmp;
         uint16_t e = cp < kBmp ? t.ucs_euc[cp] : 0;
         if (e != 0) {
-            put2(o, on, e);
+            put_pair(o, on, e);
         } else {
             substitute(
                 d.report.unholdable, d.lines, p, i,
@@ -312,14 +347,25 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     const Tables& t = tables();
     size_t i = 0;
     while (i < n) {
-        i = ascii_run(p, i, n, o, on);
-        if (i >= n) break;
-        // A run of pairs of the table.
+        // ASCII and the pairs of the table.
         size_t k = on;
-        while (i + 1 < n && sjis_lead(p[i]) && sjis_trail(p[i + 1])) {
-            uint16_t e = t.sjis_euc[(p[i] - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
+        while (i < n) {
+            const uchar a = p[i];
+            if (a < 0x80) {
+                if (i + 16 <= n) {
+                    const size_t m = ascii16(p, i, o, k);
+                    i += m;
+                    k += m;
+                } else {
+                    o[k++] = char(a);
+                    ++i;
+                }
+                continue;
+            }
+            if (i + 1 >= n) break;
+            const uint16_t e = t.sjis_euc[pair_key(p + i)];
             if (e == 0) break;
-            put2(o, k, e);
+            put_pair(o, k, e);
             i += 2;
         }
         on = k;
@@ -329,9 +375,9 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         if (sjis_lead(c)) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
-                uint16_t e = t.sjis_euc[(c - 0x81) * kSjisTrails + (p[i + 1] - 0x40)];
+                uint16_t e = t.sjis_euc[pair_key(p + i)];
                 if (e != 0) {
-                    put2(o, on, e);
+                    put_pair(o, on, e);
                 } else {
                     auto what = [&] {
                         std::string what = char_utf8("CP932", p + i, 2);
@@ -413,7 +459,28 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
     d.report.invalid_kept = true;
     size_t i = 0;
     while (i < n) {
-        i = ascii_run(p, i, n, o, on);
+        // ASCII and the JIS X 0208 pairs.
+        size_t k = on;
+        while (i < n) {
+            const uchar a = p[i];
+            if (a < 0x80) {
+                if (i + 16 <= n) {
+                    const size_t m = ascii16(p, i, o, k);
+                    i += m;
+                    k += m;
+                } else {
+                    o[k++] = char(a);
+                    ++i;
+                }
+                continue;
+            }
+            if (i + 1 >= n || !euc_byte(a) || !euc_byte(p[i + 1])) break;
+            o[k] = char(a);
+            o[k + 1] = char(p[i + 1]);
+            k += 2;
+            i += 2;
+        }
+        on = k;
         if (i >= n) break;
         uchar c = p[i];
         size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : 0;
@@ -460,21 +527,31 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
                     Table lookup, const char* geta, size_t geta_len) {
     size_t i = 0;
     while (i < n) {
-        i = ascii_run(p, i, n, o, on);
-        if (i >= n) break;
-        uchar c = p[i];
-        // A run of pairs of the table.
+        // ASCII and the pairs of the table.
         size_t k = on;
-        while (i + 1 < n && euc_byte(p[i]) && euc_byte(p[i + 1]) &&
-               lookup(o, k, jis_index(p[i], p[i + 1])))
+        while (i < n) {
+            const uchar a = p[i];
+            if (a < 0x80) {
+                if (i + 16 <= n) {
+                    const size_t m = ascii16(p, i, o, k);
+                    i += m;
+                    k += m;
+                } else {
+                    o[k++] = char(a);
+                    ++i;
+                }
+                continue;
+            }
+            if (i + 1 >= n || !lookup(o, k, pair_key(p + i))) break;
             i += 2;
+        }
         on = k;
         if (i >= n) break;
-        c = p[i];
+        uchar c = p[i];
         if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
         if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
-            if (lookup(o, on, jis_index(c, p[i + 1]))) {
+            if (lookup(o, on, pair_key(p + i))) {
                 i += 2;
                 continue;
             }
@@ -493,14 +570,12 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         if (e.bom) put(o, on, "\xEF\xBB\xBF", 3);
     }
     const Tables& t = tables();
-    auto lookup = [&t](char* o, size_t& on, int j) {
-        // Three bytes are stored always; the count tells how many belong.
-        uint32_t u = t.euc_utf8[j];
+    auto lookup = [&t](char* o, size_t& on, uint16_t key) {
+        // Four bytes are stored always; the last tells how many belong.
+        const uint32_t u = t.euc_utf8[key];
         if (u == 0) return false;
-        o[on] = char(u);
-        o[on + 1] = char(u >> 8);
-        o[on + 2] = char(u >> 16);
-        on += u >> 24;
+        std::memcpy(o + on, &u, 4);
+        on += std::endian::native == std::endian::little ? u >> 24 : u & 0xFF;
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
@@ -508,10 +583,10 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
 
 size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     const Tables& t = tables();
-    auto lookup = [&t](char* o, size_t& on, int j) {
-        uint16_t s = t.euc_sjis[j];
+    auto lookup = [&t](char* o, size_t& on, uint16_t key) {
+        const uint16_t s = t.euc_sjis[key];
         if (s == 0) return false;
-        put2(o, on, s);
+        put_pair(o, on, s);
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, kGetaSjis, 2);
@@ -859,6 +934,16 @@ void encode_block(Encoder& e, std::string_view euc, std::string& out) {
 
 void encode_finish(Encoder& e, std::string& out) {
     drive(e, {}, true, out, kEncoders[int(e.code)]);
+}
+
+size_t encode_room(const Encoder& e, size_t n) { return room_for(e, n, kEncoders[int(e.code)]); }
+
+size_t encode_block_to(Encoder& e, std::string_view euc, char* out) {
+    return drive_to(e, euc, false, out, kEncoders[int(e.code)]);
+}
+
+size_t encode_finish_to(Encoder& e, char* out) {
+    return drive_to(e, {}, true, out, kEncoders[int(e.code)]);
 }
 
 bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {

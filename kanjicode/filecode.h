@@ -132,6 +132,11 @@ void encode_block(Encoder& e, std::string_view euc, std::string& out);
 // Ends the text: closes a JIS two-byte run; an unfinished pair counts as
 // unencodable.
 void encode_finish(Encoder& e, std::string& out);
+// The same into memory of the caller's: out has encode_room(e, euc.size())
+// bytes (encode_room(e, 0) to finish); they return the bytes written.
+size_t encode_room(const Encoder& e, size_t n);
+size_t encode_block_to(Encoder& e, std::string_view euc, char* out);
+size_t encode_finish_to(Encoder& e, char* out);
 
 // Whole strings, for the clipboard and messages: false, with the first
 // character that does not fit in *bad (UTF-8, or "byte 0xNN" for bytes that

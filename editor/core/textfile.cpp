@@ -1,6 +1,7 @@
 // The EUC and JIS readers and the writer.
 #include "textfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +19,11 @@ constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 // Bytes whose code decides how a file is first read: enough for the first
 // kanji of nearly any text, little against the reading of a large file.
 constexpr size_t kProbeBytes = 1u << 16;
-// Bytes of a UTF-8 or Shift_JIS file read at a time: converted, they must
-// fit in the read buffer beside the bytes not yet taken.
-constexpr size_t kRawBlock = kReadBlock / 4;
+// Bytes of a UTF-8 or Shift_JIS file read at a time: few enough that the
+// block is still in the cache when it is converted (reads into a buffer of
+// 256 KB took three times as long), and converted they must fit in the read
+// buffer beside the bytes not yet taken.
+constexpr size_t kRawBlock = 1u << 16;
 
 bool is_high(int c) { return (c & 0x80) != 0; }
 
@@ -449,9 +452,9 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
     auto flush = [&]() {
         size_t n = static_cast<size_t>(at - buf.data());
         if (encoding) {
-            converted.clear();
-            encode_block(enc, std::string_view(buf.data(), n), converted);
-            put(converted.data(), converted.size());
+            converted.resize(std::max(converted.size(), encode_room(enc, n)));
+            put(converted.data(),
+                encode_block_to(enc, std::string_view(buf.data(), n), converted.data()));
         } else {
             put(buf.data(), n);
         }
@@ -481,9 +484,8 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
     });
     if (ok) flush();
     if (ok && encoding) {
-        converted.clear();
-        encode_finish(enc, converted);
-        put(converted.data(), converted.size());
+        converted.resize(std::max(converted.size(), encode_room(enc, 0)));
+        put(converted.data(), encode_finish_to(enc, converted.data()));
         // A byte with no form in the code would be written as the
         // substitute: the save is refused rather than alter the text.
         if (enc.report.unencodable.count != 0) {

@@ -162,6 +162,13 @@ const TroubleCase kTrouble[] = {
     {FileCode::Utf8, "x\xFFy", "x\xA2\xAEy", false, 1, "byte 0xFF", true},
     {FileCode::Utf8, "\xC0\x80", "\xA2\xAE\xA2\xAE", false, 1, "byte 0xC0", true},
     {FileCode::Utf8, "\xED\xA0\x80", "\xA2\xAE\xA2\xAE\xA2\xAE", false, 1, "byte 0xED", true},
+    // The same with bytes after them, where three-byte characters are read
+    // four bytes at a time: an overlong form of a character that has an
+    // EUC-JP pair (U+00A7), a surrogate, a character with none amid kanji.
+    {FileCode::Utf8, "\xE0\x82\xA7xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", false, 1, "byte 0xE0", true},
+    {FileCode::Utf8, "\xED\xA0\x80xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", false, 1, "byte 0xED", true},
+    {FileCode::Utf8, "\n\xE6\xBC\xA2\xE4\xBF\xB1\xE6\xBC\xA2\n", "\n\xB4\xC1\xA2\xAE\xB4\xC1\n",
+     true, 2, "\xE4\xBF\xB1", true},
     {FileCode::Utf8, "\n\n\xE3\x81", "\n\n\xA2\xAE\xA2\xAE", false, 3, "byte 0xE3", true},
     // NEC row 13, an IBM extension, the user area and a one-byte katakana.
     {FileCode::Sjis, "\x87\x40", "\xA2\xAE", true, 1, "\xE2\x91\xA0", true},

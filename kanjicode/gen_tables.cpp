@@ -1,0 +1,114 @@
+// Writes the character mappings of the file codes as C++ tables, read off
+// glibc's iconv when the suite is built: for each JIS X 0208 code, its
+// Unicode code point and its Shift_JIS pair.  A code is in the tables only
+// when iconv takes it there and back to the very same bytes, so every
+// character the tables hold round trips.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using uchar = unsigned char;
+
+constexpr int kCells = 94;                  // cells of a JIS X 0208 row, and rows
+constexpr int kJisCodes = kCells * kCells;  // every row and cell
+constexpr uint32_t kBmp = 0x10000;          // the tables hold code points below this
+
+bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
+bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool sjis_trail(uchar c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+int jis_index(uchar hi, uchar lo) { return (hi - 0xA1) * kCells + (lo - 0xA1); }
+
+// Converts in to out with cd; true when all of in became exactly one
+// character of out.
+bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = n, ol = 8;
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0) return false;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1)) return false;
+    *outn = 8 - ol;
+    return true;
+}
+
+iconv_t open_or_die(const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) {
+        std::fprintf(stderr, "gen_tables: iconv has no conversion from %s to %s\n", from, to);
+        std::exit(1);
+    }
+    return cd;
+}
+
+uint16_t ucs[kJisCodes];   // code point of each code, 0 for none
+uint16_t sjis[kJisCodes];  // Shift_JIS pair (lead << 8 | trail) of each code, 0 for none
+bool taken[kBmp];          // the code point belongs to a code already
+
+void print(std::FILE* out, const char* name, const char* what, const uint16_t* v) {
+    std::fprintf(out, "// %s\nconstexpr uint16_t %s[%d] = {", what, name, kJisCodes);
+    for (int i = 0; i < kJisCodes; ++i)
+        std::fprintf(out, "%s0x%04X,", i % 12 == 0 ? "\n    " : " ", v[i]);
+    std::fprintf(out, "\n};\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_tables OUTPUT\n");
+        return 1;
+    }
+    iconv_t to_ucs = open_or_die("UTF-32LE", "EUC-JP"),
+            from_ucs = open_or_die("EUC-JP", "UTF-32LE");
+    for (int hi = 0xA1; hi <= 0xFE; ++hi) {
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            uchar e[2] = {uchar(hi), uchar(lo)}, u[8], back[8];
+            size_t un = 0, bn = 0;
+            if (!convert(to_ucs, e, 2, u, &un) || un != 4) continue;
+            uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+            if (!convert(from_ucs, u, 4, back, &bn) || bn != 2 || back[0] != hi || back[1] != lo ||
+                cp >= kBmp || cp == 0 || taken[cp])
+                continue;
+            taken[cp] = true;
+            ucs[jis_index(e[0], e[1])] = uint16_t(cp);
+        }
+    }
+    iconv_t to_euc = open_or_die("EUC-JP", "SHIFT_JIS"),
+            to_sjis = open_or_die("SHIFT_JIS", "EUC-JP");
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis_lead(uchar(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!sjis_trail(uchar(trail))) continue;
+            uchar s[2] = {uchar(lead), uchar(trail)}, e[8], back[8];
+            size_t en = 0, bn = 0;
+            if (!convert(to_euc, s, 2, e, &en) || en != 2 || !euc_byte(e[0]) || !euc_byte(e[1]) ||
+                ucs[jis_index(e[0], e[1])] == 0)
+                continue;
+            if (!convert(to_sjis, e, 2, back, &bn) || bn != 2 || back[0] != lead ||
+                back[1] != trail)
+                continue;
+            sjis[jis_index(e[0], e[1])] = uint16_t(lead << 8 | trail);
+        }
+    }
+    for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis}) iconv_close(cd);
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(out, "// Made by gen_tables from glibc's iconv when the suite was built.\n");
+    print(out, "kJisUcs", "Code point of each JIS X 0208 code, row by row; 0 for none.", ucs);
+    print(out, "kJisSjis", "Shift_JIS pair of each JIS X 0208 code; 0 for none.", sjis);
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
