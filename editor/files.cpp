@@ -28,6 +28,11 @@ FILE* input_fp = nullptr;
 
 namespace {
 
+// Bytes of a save between the requests that the disk start writing them
+// out: the disk works while the rest of the text is made, and the sync of
+// the commit finds less left to write.
+constexpr uint64_t kWriteBackStep = 8u << 20;
+
 // The prepared output: text_fp is out.fp, which replaces out.target at the commit.
 AtomicFile out;
 // Why the last prepare_output failed.
@@ -245,7 +250,20 @@ int write_text(int ask) {
     std::string target = out.target;
     std::rewind(text_fp);
     errno = 0;
-    if (!write_text_to(text_fp, settings.file_code, settings.line_end, settings.file_bom)) {
+    // The disk starts on what is written while the rest is made, so the
+    // sync at the commit has less left to wait for.
+    uint64_t started = 0;
+    auto start_disk = [&started](uint64_t written) {
+        if (written - started < kWriteBackStep) return;
+        started = written;
+        // Only a hint: a failure here shows again at the write or the commit.
+        const int saved = errno;
+        if (std::fflush(text_fp) == 0)
+            sync_file_range(fileno(text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
+        errno = saved;
+    };
+    if (!write_text_to(text_fp, settings.file_code, settings.line_end, settings.file_bom,
+                       start_disk)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
         report_write_error(target, std::strerror(err));

@@ -363,42 +363,56 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
 
 namespace {
 
-// The JIS form of one line at out (room for 4 bytes a byte and 3 more):
-// runs of two-byte bytes between ESC $ B and ESC ( J, their bit 7 cleared.
-// Returns the end of what was written.
+// Bytes put_jis may store past the end of what it writes.
+constexpr size_t kJisOverrun = 16;
+
+// The JIS form of one line at out (room for 4 bytes a byte, 3 more and
+// kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J, their
+// bit 7 cleared.  Returns the end of what was written.
 char* put_jis(std::string_view t, char* out) {
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
     bool kanji = false;
-    // Eight bytes at a time: a word of the current run is copied whole (bit
-    // 7 cleared in a run of two-byte bytes); at a change of run the word is
-    // copied too and only the bytes before the change are kept.
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        const uint64_t other = kanji ? ~w & kHigh : w & kHigh;  // bytes of the other run
-        if (kanji) w &= ~kHigh;
-        std::memcpy(out, &w, 8);
-        if (other == 0) {
-            out += 8;
-            p += 8;
-            continue;
-        }
-        const int keep = __builtin_ctzll(other) / 8;
+    auto change = [&](size_t keep) {
         out += keep;
         p += keep;
         std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
         out += 3;
         kanji = !kanji;
-    }
-    for (; p < end; ++p) {
-        if (is_high(*p) != kanji) {
-            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
-            out += 3;
-            kanji = !kanji;
+    };
+    // Sixteen bytes at a time, then eight or fewer: the bytes are copied
+    // whole (bit 7 cleared in a run of two-byte bytes), and at a change of
+    // run only those before the change are kept.
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned other = kanji ? ~high & 0xFFFFu : high;  // bytes of the other run
+        if (kanji) v = _mm_and_si128(v, _mm_set1_epi8(0x7F));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        if (other == 0) {
+            out += 16;
+            p += 16;
+            continue;
         }
-        *out++ = static_cast<char>(kanji ? *p & 0x7F : *p);
+        change(static_cast<size_t>(__builtin_ctz(other)));
+    }
+#endif
+    while (p < end) {
+        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - p));
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        const uint64_t whole = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;  // the bytes read
+        const uint64_t other = (kanji ? ~w : w) & kHigh & whole;
+        if (kanji) w &= ~kHigh;
+        std::memcpy(out, &w, 8);
+        if (other == 0) {
+            out += n;
+            p += n;
+            continue;
+        }
+        change(static_cast<size_t>(__builtin_ctzll(other) / 8));
     }
     if (kanji) {
         std::memcpy(out, "\x1b(J", 3);
@@ -432,7 +446,8 @@ FileCode guess_file_code(FILE* fp) {
     return bad ? EUC : detect_guess(d);
 }
 
-bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom) {
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
+                   const std::function<void(uint64_t written)>& progress) {
     // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
     // full buffer converted before it is written.
     const bool encoding = code == UTF8 || code == SJIS;
@@ -443,11 +458,14 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
     // Lines are gathered in a buffer of about kWriteBlock bytes, written
     // with one fwrite each time it fills.
     std::string buf;
-    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 8);
+    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 3 + kJisOverrun);
     char* at = buf.data();
     bool ok = true;
+    uint64_t written = 0;
     auto put = [&](const char* p, size_t n) {
         if (n > 0 && std::fwrite(p, 1, n, fp) != n) ok = false;
+        written += n;
+        if (ok && progress) progress(written);
     };
     auto flush = [&]() {
         size_t n = static_cast<size_t>(at - buf.data());
@@ -461,8 +479,7 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom)
         at = buf.data();
     };
     each_line([&](std::string_view t, bool continues) {
-        // The JIS writer may store up to 7 bytes past what it keeps.
-        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + 8) + line_end.size();
+        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
         if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
             flush();
             if (worst > buf.size()) buf.resize(worst);

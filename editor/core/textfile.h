@@ -4,7 +4,9 @@
 // the caller opened, the writer writes to a stream the caller gives; opening
 // and committing files is the caller's.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -104,4 +106,7 @@ FileCode guess_file_code(FILE* fp);
 // Writes every line of the text to fp in code with line_end after each (none
 // after a piece that the next line continues), a UTF-8 byte-order mark first
 // when bom is set.  False when a write failed (errno set by the stream).
-bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false);
+// After each block it has handed to fp, progress (when set) is told the
+// bytes written so far.
+bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false,
+                   const std::function<void(uint64_t written)>& progress = {});
