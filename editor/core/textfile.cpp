@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -399,10 +403,19 @@ char* put_jis(std::string_view t, char* out) {
         change(static_cast<size_t>(__builtin_ctz(other)));
     }
 #endif
+    const unsigned char* const start = p;
     while (p < end) {
         const size_t n = std::min<size_t>(8, static_cast<size_t>(end - p));
         uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        if (n == 8) {
+            std::memcpy(&w, p, 8);
+        } else if (end - start >= 8) {
+            // The last eight bytes of the line, those already written shifted out.
+            std::memcpy(&w, end - 8, 8);
+            w >>= 8 * (8 - n);
+        } else {
+            for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(p[k]) << (8 * k);
+        }
         const uint64_t whole = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;  // the bytes read
         const uint64_t other = (kanji ? ~w : w) & kHigh & whole;
         if (kanji) w &= ~kHigh;
@@ -446,44 +459,146 @@ FileCode guess_file_code(FILE* fp) {
     return bad ? EUC : detect_guess(d);
 }
 
+namespace {
+
+// Writes the blocks of a save to fp on a thread of its own, so the next
+// block is made while the system takes the last one; where no thread can
+// be had, each block is written at once.
+class BlockWriter {
+  public:
+    BlockWriter(FILE* fp, const std::function<void(uint64_t)>& progress)
+        : fp_(fp), progress_(progress) {}
+    ~BlockWriter() { finish(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Hands over p[0..n), which must stay as it is until the next put or
+    // finish returns; false once a write has failed.
+    bool put(const char* p, size_t n) {
+        if (!started_) start();
+        if (!thread_.joinable()) {
+            write(p, n);
+            return !failed_;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        idle_.wait(lock, [this] { return p_ == nullptr; });
+        if (failed_) return false;
+        p_ = p;
+        n_ = n;
+        work_.notify_one();
+        return true;
+    }
+
+    // Waits for the last block; false, with errno set, when a write failed.
+    bool finish() {
+        if (thread_.joinable()) {
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                idle_.wait(lock, [this] { return p_ == nullptr; });
+                quit_ = true;
+                work_.notify_one();
+            }
+            thread_.join();
+        }
+        if (failed_) errno = err_;
+        return !failed_;
+    }
+
+  private:
+    void start() {
+        started_ = true;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread (a limit on processes or memory): written at once.
+        }
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            work_.wait(lock, [this] { return p_ != nullptr || quit_; });
+            if (p_ == nullptr) return;
+            const char* p = p_;
+            size_t n = n_;
+            lock.unlock();
+            write(p, n);
+            lock.lock();
+            p_ = nullptr;
+            idle_.notify_one();
+        }
+    }
+
+    // Only one thread at a time gets here: the writer's, or the caller's
+    // when there is none.
+    void write(const char* p, size_t n) {
+        if (failed_ || n == 0) return;
+        if (std::fwrite(p, 1, n, fp_) != n) {
+            failed_ = true;
+            err_ = errno != 0 ? errno : EIO;
+            return;
+        }
+        written_ += n;
+        if (progress_) progress_(written_);
+    }
+
+    FILE* const fp_;
+    const std::function<void(uint64_t)>& progress_;
+    std::thread thread_;
+    bool started_ = false;
+    std::mutex m_;
+    std::condition_variable work_, idle_;
+    const char* p_ = nullptr;  // the block handed over, until it is written
+    size_t n_ = 0;
+    bool quit_ = false;
+    bool failed_ = false;  // set by the thread that writes, read under m_ or after it ended
+    int err_ = 0;
+    uint64_t written_ = 0;
+};
+
+}  // namespace
+
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
                    const std::function<void(uint64_t written)>& progress) {
     // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
     // full buffer converted before it is written.
     const bool encoding = code == UTF8 || code == SJIS;
     Encoder enc;
-    std::string converted;
     if (encoding) encoder_start(enc, code, bom);
     const FileCode form = encoding ? EUC : code;
-    // Lines are gathered in a buffer of about kWriteBlock bytes, written
-    // with one fwrite each time it fills.
-    std::string buf;
-    buf.resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 3 + kJisOverrun);
-    char* at = buf.data();
+    // Lines are gathered in a buffer of about kWriteBlock bytes, handed to
+    // the writer each time it fills; two buffers take turns, so one is
+    // filled while the other is written.  UTF-8 and Shift_JIS gather the
+    // EUC-JP form in one buffer and convert it into the two in turn.
+    BlockWriter writer(fp, progress);
+    std::string gathered;
+    std::string bufs[2];
+    int cur = 0;
+    std::string* buf = encoding ? &gathered : &bufs[0];
+    buf->resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 3 + kJisOverrun);
+    char* at = buf->data();
     bool ok = true;
-    uint64_t written = 0;
-    auto put = [&](const char* p, size_t n) {
-        if (n > 0 && std::fwrite(p, 1, n, fp) != n) ok = false;
-        written += n;
-        if (ok && progress) progress(written);
-    };
     auto flush = [&]() {
-        size_t n = static_cast<size_t>(at - buf.data());
+        size_t n = static_cast<size_t>(at - buf->data());
         if (encoding) {
-            converted.resize(std::max(converted.size(), encode_room(enc, n)));
-            put(converted.data(),
-                encode_block_to(enc, std::string_view(buf.data(), n), converted.data()));
+            std::string& out = bufs[cur];
+            out.resize(std::max(out.size(), encode_room(enc, n)));
+            ok = writer.put(out.data(),
+                            encode_block_to(enc, std::string_view(buf->data(), n), out.data()));
         } else {
-            put(buf.data(), n);
+            ok = writer.put(buf->data(), n);
+            buf = &bufs[cur ^ 1];
+            buf->resize(bufs[cur].size());
         }
-        at = buf.data();
+        cur ^= 1;
+        at = buf->data();
     };
     each_line([&](std::string_view t, bool continues) {
         size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
-        if (static_cast<size_t>(at - buf.data()) + worst > buf.size()) {
+        if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
             flush();
-            if (worst > buf.size()) buf.resize(worst);
-            at = buf.data();
+            if (worst > buf->size()) buf->resize(worst);
+            at = buf->data();
         }
         if (form == EUC) {
             std::memcpy(at, t.data(), t.size());
@@ -496,19 +611,21 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
             std::memcpy(at, line_end.data(), line_end.size());
             at += line_end.size();
         }
-        if (static_cast<size_t>(at - buf.data()) >= kWriteBlock) flush();
+        if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
         return ok;
     });
     if (ok) flush();
     if (ok && encoding) {
-        converted.resize(std::max(converted.size(), encode_room(enc, 0)));
-        put(converted.data(), encode_finish_to(enc, converted.data()));
-        // A byte with no form in the code would be written as the
-        // substitute: the save is refused rather than alter the text.
-        if (enc.report.unencodable.count != 0) {
-            errno = EILSEQ;
-            ok = false;
-        }
+        std::string& out = bufs[cur];
+        out.resize(std::max(out.size(), encode_room(enc, 0)));
+        ok = writer.put(out.data(), encode_finish_to(enc, out.data()));
+    }
+    if (!writer.finish()) return false;
+    // A byte with no form in the code would be written as the substitute:
+    // the save is refused rather than alter the text.
+    if (ok && encoding && enc.report.unencodable.count != 0) {
+        errno = EILSEQ;
+        ok = false;
     }
     return ok;
 }
