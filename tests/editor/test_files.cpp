@@ -275,21 +275,30 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
         }
         std::fclose(fp);
     }
-    std::vector<std::string> big(400, std::string(200, 'z'));
-    set_lines(big);
-    set_modified(1);
-    set_file_code(EUC);
-    set_file_name((mnt + "/doc.txt").c_str());
-    keys("<Shot:full.png>k");
-    EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(pos.modified, 1);
-    EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
-    RunResult r = run_shell(mnt, "ls -a | grep -c doc");
-    EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
-    Shot s;
-    ASSERT_TRUE(s.load(dir.file("full.png")));
-    EXPECT_TRUE(
-        s.text_at(0, layout.prompt_y, "Can't write " + mnt + "/doc.txt: No space left on device"));
+    // A text of one block, and one of many blocks that the writer's own
+    // thread writes while the next is made; plain and converted.
+    struct Case {
+        size_t lines;
+        FileCode code;
+    };
+    for (const Case& c : {Case{400, EUC}, Case{12000, EUC}, Case{12000, UTF8}}) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines in " + filecode_label(c.code));
+        std::vector<std::string> big(c.lines, std::string(200, 'z'));
+        set_lines(big);
+        set_modified(1);
+        set_file_code(c.code);
+        set_file_name((mnt + "/doc.txt").c_str());
+        keys("<Shot:full.png>k");
+        EXPECT_EQ(write_text(0), 0);
+        EXPECT_EQ(pos.modified, 1);
+        EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
+        RunResult r = run_shell(mnt, "ls -a | grep -c doc");
+        EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
+        Shot s;
+        ASSERT_TRUE(s.load(dir.file("full.png")));
+        EXPECT_TRUE(s.text_at(0, layout.prompt_y,
+                              "Can't write " + mnt + "/doc.txt: No space left on device"));
+    }
 }
 
 TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
