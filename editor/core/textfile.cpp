@@ -33,8 +33,113 @@ bool is_high(int c) { return (c & 0x80) != 0; }
 
 }  // namespace
 
+// The reading and conversion of a UTF-8 or Shift_JIS file on a thread of
+// its own, a few blocks ahead of the lines being cut from them; where no
+// thread can be had, each block is read and converted when it is taken.
+struct DecodeAhead {
+    // Converted blocks kept ready: more than one buffer of lines takes, so
+    // the conversion goes on while the lines of a whole buffer are cut.
+    static constexpr int kSlots = 2 * static_cast<int>(kReadBlock / kRawBlock);
+    struct Slot {
+        std::string bytes;  // cap bytes
+        size_t len = 0;
+        bool full = false;  // converted, not yet taken
+        bool last = false;  // the end of the file
+    };
+
+    DecodeAhead(FILE* fp, Decoder& d) : fp(fp), d(d), cap(decode_room(d, kRawBlock)) {
+        raw.resize(kRawBlock);
+        try {
+            for (Slot& s : slots) s.bytes.resize(cap);
+            thread = std::thread([this] { run(); });
+        } catch (const std::exception&) {
+            // No thread or no memory for the slots: converted when taken.
+        }
+    }
+    ~DecodeAhead() { finish(); }
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // The next block, converted, into out (room for cap bytes): returns the
+    // bytes put there; *last is set at the end of the file.
+    size_t take(char* out, bool* last) {
+        if (!thread.joinable()) return step(out, last);
+        Slot& s = slots[next];
+        {
+            std::unique_lock<std::mutex> lock(m);
+            filled.wait(lock, [&s] { return s.full; });
+        }
+        std::memcpy(out, s.bytes.data(), s.len);
+        const size_t n = s.len;
+        *last = s.last;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            s.full = false;
+        }
+        emptied.notify_one();
+        next = (next + 1) % kSlots;
+        return n;
+    }
+
+    // Stops the thread; the decoder and error are the caller's again.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        emptied.notify_one();
+        if (thread.joinable()) thread.join();
+    }
+
+    // One block read and converted into out; at the end of the file, the
+    // rest of the conversion.
+    size_t step(char* out, bool* last) {
+        const size_t got = std::fread(raw.data(), 1, raw.size(), fp);
+        if (got != 0) return decode_block_to(d, std::string_view(raw.data(), got), out);
+        *last = true;
+        if (std::ferror(fp)) error = errno != 0 ? errno : EIO;
+        return decode_finish_to(d, out);
+    }
+
+    void run() {
+        for (int i = 0;; i = (i + 1) % kSlots) {
+            Slot& s = slots[i];
+            {
+                std::unique_lock<std::mutex> lock(m);
+                emptied.wait(lock, [&] { return !s.full || stop; });
+                if (stop) return;
+            }
+            bool last = false;
+            const size_t n = step(s.bytes.data(), &last);
+            {
+                std::lock_guard<std::mutex> lock(m);
+                s.len = n;
+                s.last = last;
+                s.full = true;
+            }
+            filled.notify_one();
+            if (last) return;
+        }
+    }
+
+    FILE* const fp;
+    Decoder& d;        // the thread's while it runs
+    const size_t cap;  // the most a block can become
+    std::string raw;   // a block as read, before its conversion
+    Slot slots[kSlots];
+    int next = 0;   // the slot taken next
+    int error = 0;  // of the read, set before the last slot is filled
+    std::mutex m;
+    std::condition_variable filled, emptied;
+    bool stop = false;
+    std::thread thread;
+};
+
 LineReader::LineReader(FILE* fp) : fp_(fp), buf_(static_cast<char*>(std::malloc(kReadBlock))) {}
-LineReader::~LineReader() { std::free(buf_); }
+LineReader::~LineReader() {
+    ahead_.reset();
+    std::free(buf_);
+}
 
 // Reads and converts until the buffer is full or the file ends; false
 // when nothing was added.
@@ -46,19 +151,15 @@ bool LineReader::fill() {
         end_ -= pos_;
         pos_ = 0;
     }
-    // Each block read is converted straight into the buffer while the
-    // buffer has room for the most it can become.
+    // Converted blocks are taken while the buffer has room for the most a
+    // block can become.
     bool added = false;
-    raw_.resize(kRawBlock);
-    while (!src_done_ && kReadBlock - end_ >= decode_room(decoder_, kRawBlock)) {
-        size_t got = std::fread(raw_.data(), 1, raw_.size(), fp_);
-        size_t put;
-        if (got == 0) {
+    while (!src_done_ && kReadBlock - end_ >= ahead_->cap) {
+        bool last = false;
+        const size_t put = ahead_->take(buf_ + end_, &last);
+        if (last) {
             src_done_ = true;
-            if (std::ferror(fp_)) error_ = errno != 0 ? errno : EIO;
-            put = decode_finish_to(decoder_, buf_ + end_);
-        } else {
-            put = decode_block_to(decoder_, std::string_view(raw_.data(), got), buf_ + end_);
+            error_ = ahead_->error;
         }
         end_ += put;
         if (put != 0) added = true;
@@ -338,8 +439,17 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
     decoding_ = code == UTF8 || code == SJIS;
     if (decoding_) {
         decoder_start(decoder_, code);
+        ahead_ = std::make_unique<DecodeAhead>(fp_, decoder_);
         code = EUC;
     }
+    // The conversion's thread ends with the reading, whatever way it ends,
+    // so report() and the stream are the caller's again.
+    struct EndAhead {
+        std::unique_ptr<DecodeAhead>& ahead;
+        ~EndAhead() {
+            if (ahead) ahead->finish();
+        }
+    } end_ahead{ahead_};
     char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
     static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
                   "line buffer fits both readers");

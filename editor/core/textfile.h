@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ constexpr int kJisBreak =
 constexpr int kJisLineMax = 200;  // a JIS line is never longer
 constexpr int kJisLineBuf = kJisLineMax + 1;
 constexpr size_t kReadBlock = 1u << 20;  // bytes read from the file at a time
+
+struct DecodeAhead;
 
 // A file read line by line: blocks of kReadBlock bytes and the bytes a
 // reader gave back for its next line.
@@ -65,7 +68,7 @@ class LineReader {
     // during an EUC-JP read, so a file is read only once when it is EUC-JP).
     void detect_with(CodeDetector* d) { detector_ = d; }
     // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
-    // mark, characters replaced by the substitute).
+    // mark, characters replaced by the substitute), once read_all returned.
     const DecodeReport& report() const { return decoder_.report; }
 
   private:
@@ -89,10 +92,10 @@ class LineReader {
     int npushed_ = 0;
     int jis_carry_kanji_ = 0;
     bool continues_ = false;
-    int first_crlf_ = -1;    // -1 until the first line end was seen
-    bool decoding_ = false;  // UTF-8 or Shift_JIS: fill converts what it reads
-    Decoder decoder_;
-    std::string raw_;  // a block as read, before its conversion
+    int first_crlf_ = -1;                 // -1 until the first line end was seen
+    bool decoding_ = false;               // UTF-8 or Shift_JIS: fill converts what it reads
+    Decoder decoder_;                     // the conversion's, while ahead_ runs
+    std::unique_ptr<DecodeAhead> ahead_;  // reads and converts while decoding_
     CodeDetector* detector_ = nullptr;
 };
 

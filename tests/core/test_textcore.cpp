@@ -392,12 +392,20 @@ TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
         const char* iconv_name;
         const char* end;
         bool bom;
+        int copies = 1;  // a text of many blocks goes through every slot of the read-ahead
     } cases[] = {
-        {UTF8, "UTF-8", "\n", false},       {UTF8, "UTF-8", "\r\n", false},
-        {UTF8, "UTF-8", "\n", true},        {SJIS, "SHIFT_JIS", "\n", false},
+        {UTF8, "UTF-8", "\n", false},
+        {UTF8, "UTF-8", "\r\n", false},
+        {UTF8, "UTF-8", "\n", true},
+        {SJIS, "SHIFT_JIS", "\n", false},
         {SJIS, "SHIFT_JIS", "\r\n", false},
+        {UTF8, "UTF-8", "\n", false, 8000},
+        {SJIS, "SHIFT_JIS", "\r\n", false, 8000},
     };
+    const std::string one = euc;
     for (const Case& c : cases) {
+        euc.clear();
+        for (int i = 0; i < c.copies; ++i) euc += one;
         std::string src = euc;
         if (std::string(c.end) == "\r\n") {
             src.clear();
@@ -408,7 +416,8 @@ TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
         }
         std::string file = iconv_of(src, "EUC-JP", c.iconv_name);
         if (c.bom) file = "\xEF\xBB\xBF" + file;
-        SCOPED_TRACE(std::string(c.iconv_name) + (c.bom ? " with BOM" : ""));
+        SCOPED_TRACE(std::string(c.iconv_name) + (c.bom ? " with BOM" : "") + " x" +
+                     std::to_string(c.copies));
         // The code is found from the bytes.
         std::string path = temp_with(file);
         FILE* fp = std::fopen(path.c_str(), "rb");
@@ -428,7 +437,7 @@ TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
             held += std::string(t) + (cont ? "" : "\n");
             return true;
         });
-        EXPECT_EQ(held, euc);
+        EXPECT_TRUE(held == euc);
         // Written back in its code it is the same file.
         EXPECT_TRUE(written_as(c.code, c.end, c.bom) == file);
     }
