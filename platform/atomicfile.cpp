@@ -239,16 +239,32 @@ void sync_dir(const std::string& dir) {
     }
 }
 
+// Flushes the stream; 0, or the errno of the failure (or of an earlier one).
+int flush_new(AtomicFile& f) {
+    if (std::fflush(f.fp) != 0 || std::ferror(f.fp)) return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+// Gives a flushed temporary file its set-user-ID and set-group-ID bits back
+// and syncs it; 0, or the errno of the failure.
+int sync_temp(AtomicFile& f) {
+    int fd = fileno(f.fp);
+    if ((f.mode & (S_ISUID | S_ISGID)) != 0 && fchmod(fd, f.mode) != 0) return errno;
+    if (fsync(fd) != 0) return errno;
+    return 0;
+}
+
 // atomic_commit up to the sync of the directory, which *renamed tells the
-// caller to do.
-bool commit_file(AtomicFile& f, std::string* reason, bool* renamed) {
+// caller to do; synced tells that the temporary file was flushed and synced
+// already.
+bool commit_file(AtomicFile& f, std::string* reason, bool synced, bool* renamed) {
     *renamed = false;
     if (f.fp == nullptr) {
         drop_temp(f);
         return fail(f, reason, f.err != 0 ? f.err : EBADF);
     }
     int err = f.err;
-    if (err == 0 && (std::fflush(f.fp) != 0 || std::ferror(f.fp))) err = errno != 0 ? errno : EIO;
+    if (err == 0 && !synced) err = flush_new(f);
     if (f.in_place) {
         if (err == 0) err = commit_in_place(f, reason);
         drop_temp(f);
@@ -256,9 +272,7 @@ bool commit_file(AtomicFile& f, std::string* reason, bool* renamed) {
         if (err != 0) return fail(f, reason, err);
         return true;
     }
-    int fd = fileno(f.fp);
-    if (err == 0 && (f.mode & (S_ISUID | S_ISGID)) != 0 && fchmod(fd, f.mode) != 0) err = errno;
-    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (err == 0 && !synced) err = sync_temp(f);
     int closed = std::fclose(f.fp);
     f.fp = nullptr;
     if (err == 0 && closed != 0) err = errno;
@@ -276,17 +290,37 @@ bool commit_file(AtomicFile& f, std::string* reason, bool* renamed) {
 
 bool atomic_commit(AtomicFile& f, std::string* reason) {
     bool renamed = false;
-    if (!commit_file(f, reason, &renamed)) return false;
+    if (!commit_file(f, reason, false, &renamed)) return false;
     if (renamed) sync_dir(dir_of(f.target));
     return true;
 }
 
 size_t atomic_commit_all(AtomicFile* const* files, size_t n, std::string* reason) {
+    // The files up to the first one that will fail are flushed and their
+    // write-back started before any of them is synced, and all of them are
+    // synced before the first rename: the disk writes them at once, and the
+    // syncs after the first find little left to do.  A file rewritten in
+    // place is copied and synced at its turn.
+    std::vector<char> synced(n, 0);
+    size_t ready = 0;
+    for (; ready < n && files[ready]->fp != nullptr && files[ready]->err == 0; ++ready) {
+        AtomicFile& f = *files[ready];
+        if (f.in_place) continue;
+        f.err = flush_new(f);
+        if (f.err != 0) break;
+        sync_file_range(fileno(f.fp), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (size_t k = 0; k < ready; ++k) {
+        AtomicFile& f = *files[k];
+        if (f.in_place) continue;
+        f.err = sync_temp(f);
+        synced[k] = f.err == 0;
+    }
     std::vector<std::string> dirs;  // of the files renamed, each once
     size_t done = 0;
     for (; done < n; ++done) {
         bool renamed = false;
-        if (!commit_file(*files[done], reason, &renamed)) break;
+        if (!commit_file(*files[done], reason, synced[done] != 0, &renamed)) break;
         std::string dir = dir_of(files[done]->target);
         if (renamed && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
     }

@@ -43,10 +43,12 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason);
 // old file is as it was and no temporary file is left.
 bool atomic_commit(AtomicFile& f, std::string* reason);
 // Commits several files, in order, as atomic_commit does, with one sync of
-// each directory at the end instead of one a file.  Every file is synced
-// before its rename, so at any moment each name holds its old or its whole
-// new contents; the directory syncs after the last rename make all the new
-// names durable before this returns.  Returns how many were put in place; at
+// each directory at the end instead of one a file.  The write-back of the
+// temporary files starts together and all of them are synced before the
+// first rename (a file rewritten in place is copied and synced at its turn),
+// so at any moment each name holds its old or its whole new contents; the
+// directory syncs after the last rename make all the new names durable
+// before this returns.  Returns how many were put in place; at
 // the first failure, with its reason, that file and the ones after it are
 // dropped and their old files stay as they were.
 size_t atomic_commit_all(AtomicFile* const* files, size_t n, std::string* reason);

@@ -99,6 +99,15 @@ bool dict_next(DictReader& r, DictView* line) {
     return r.err == 0;
 }
 
+size_t dict_whole_lines(const DictReader& r) {
+    if (r.end <= r.pos) return r.pos;
+    const void* lf = memrchr(r.buf + r.pos, '\n', r.end - r.pos);
+    if (lf == nullptr) return r.pos;
+    size_t end = size_t(static_cast<const char*>(lf) - r.buf) + 1;
+    // The last of the lines starts at end - 1 at the latest.
+    return r.base + end - 1 <= kMaxDictOffset ? end : r.pos;
+}
+
 void dict_close(DictReader& r) {
     if (r.fp != nullptr) std::fclose(r.fp);
     delete[] r.buf;

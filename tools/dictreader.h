@@ -71,6 +71,11 @@ inline bool dict_next_fast(DictReader& r, DictView* line) {
     }
     return dict_next(r, line);
 }
+// The end of the whole lines at hand: r.buf[r.pos, end) is lines that each
+// end in an LF and start at an offset that fits (kMaxDictOffset); r.pos when
+// there are none.  A line there may be longer than kDictLineMax.  A caller
+// that takes lines from there itself moves r.pos past them.
+size_t dict_whole_lines(const DictReader& r);
 void dict_close(DictReader& r);
 // The host path as an absolute path for messages (relative to the current
 // directory when it is relative).

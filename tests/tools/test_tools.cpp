@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -295,6 +296,129 @@ TEST_F(ToolTest, TabgenFieldsOfALine) {
         EXPECT_NE(r.out.find(std::string("reverse lookup kanji number is ") +
                              (c.stored ? "1" : "0") + "\n"),
                   std::string::npos);
+    }
+}
+
+// What tabgen writes for a dictionary, worked out line by line from the
+// format's rules: a line is at most 511 bytes, LF included, and a longer one
+// is cut there and its rest skipped; fields open at the first "/" after the
+// first blank and end at the next "/" or at the line's end without its LF and
+// one CR before it.
+struct TabgenOutput {
+    std::string revtab, revdbg, out;
+};
+
+TabgenOutput tabgen_by_the_rules(const std::string& d) {
+    constexpr size_t kLineMax = 511;
+    TabgenOutput r{std::string(224000, '\0'), "", ""};
+    std::vector<int> filled(7000);
+    long count = 0;
+    for (size_t pos = 0; pos < d.size();) {
+        size_t cut = std::min(d.size(), pos + kLineMax);
+        size_t lf = d.find('\n', pos);
+        size_t len = lf < cut ? lf + 1 - pos : cut - pos;
+        size_t next = pos + len;
+        if (lf >= cut && len == kLineMax) next = std::min(d.size(), d.find('\n', cut) + 1);
+        std::string line = d.substr(pos, len);
+        uint32_t off = uint32_t(pos);
+        pos = next;
+        size_t end = line.size();
+        if (end > 0 && line[end - 1] == '\n') --end;
+        if (end > 0 && line[end - 1] == '\r') --end;
+        size_t at = line.find('/', std::min(line.find(' '), end));
+        if (at >= end) continue;
+        for (size_t k = at + 1; k <= end; ++k) {
+            if (k < end && line[k] != '/') continue;
+            std::string f = line.substr(at + 1, k - at - 1);
+            at = k;
+            if (f.size() != 2 || uint8_t(f[0]) < 0x80 || uint8_t(f[1]) < 0x80) continue;
+            int n = record_of(f);
+            r.out += "index is " + std::to_string(n) + " " + std::to_string(uint8_t(f[0]) & 0x7F) +
+                     " " + std::to_string(uint8_t(f[1]) & 0x7F) + "\n";
+            if (filled[n] < 8) {
+                for (int b = 0; b < 4; ++b)
+                    r.revtab[n * 32 + filled[n] * 4 + b] = char(off >> 8 * b);
+                if (off != 0) ++filled[n];
+            } else {
+                r.revdbg += "No room in table for " + f + "\n";
+            }
+            r.out += std::to_string(++count) + "/";
+        }
+    }
+    r.out += "reverse lookup kanji number is " + std::to_string(count) + "\n";
+    return r;
+}
+
+// tabgen searches whole lines 64 bytes at a time, so each line shape is put
+// at every position a 64-byte step can meet it, in dictionaries large enough
+// that lines also cross from one read of 128 KiB to the next.
+TEST_F(ToolTest, TabgenAgreesWithTheRulesAtEveryPosition) {
+    const std::vector<std::string> chars = {KAN, JI, A, "\xB0\xA1", "\xCF\xD3", "\xA1\xA1"};
+    auto shapes = [&](const std::string& c, const std::string& pad) {
+        return std::vector<std::string>{
+            "k" + pad + " /" + c + "/\n",
+            "k" + pad + " /" + c + "\n",
+            "k" + pad + " /" + c + "\r\n",
+            "k" + pad + " /" + c + "\r\r\n",
+            "k" + pad + " /" + c + KAN + "/" + c + "x/x" + c + "/" + c + "/\n",
+            "k" + pad + "/" + c + "/\n",
+            "/" + c + "/" + pad + " /" + c + "/\n",
+            "k /" + pad + "/" + c + "/ab/" + c + "/\n",
+            "k\t" + pad + "/" + c + "/ /" + c + "/\n",
+            "k /" + std::string(440, 'x') + pad + "/" + c + "/" + c + "/" + c + "\n",
+        };
+    };
+    auto build = [&](size_t at_least, const std::string& tail) {
+        std::string d;
+        for (size_t round = 0; d.size() < at_least; ++round) {
+            for (size_t p = 0; p < 80; ++p) {
+                std::string pad(p + round % 3, char('a' + p % 26));
+                for (const std::string& line : shapes(chars[(p + round) % chars.size()], pad))
+                    d += line;
+            }
+        }
+        return d + tail;
+    };
+    struct Case {
+        const char* what;
+        std::string dict;
+    };
+    const Case cases[] = {
+        {"one read", build(1, "")},
+        {"several reads", build(300000, "")},
+        {"last line without an LF", build(140000, "k /" + JI + "/" + KAN)},
+        {"last line ending in CR", build(1, "k /" + JI + "\r")},
+        {"lines about 511 bytes long",
+         [&] {
+             // Lines of 505 to 520 bytes ending in three candidates, each
+             // length starting at every position of a 64-byte step.
+             std::string d;
+             for (size_t at = 0; at < 64; ++at) {
+                 d += std::string(at, 'k') + " /" + A + "/\n";
+                 for (size_t n = 505; n <= 520; ++n)
+                     d +=
+                         "k /" + std::string(n - 13, 'x') + "/" + KAN + "/" + JI + "/" + KAN + "\n";
+             }
+             return build(1, d);
+         }()},
+        {"long line of candidates",
+         [&] {
+             std::string d = "k /";
+             for (int k = 0; k < 400; ++k) d += KAN + "/";
+             return build(1, d + "\nk /" + JI + "/\n");
+         }()},
+        {"long line across two reads",
+         build(131000, "k /" + std::string(5000, 'x') + "/" + KAN + "/\nk /" + KAN + "/\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file("dict"), c.dict);
+        RunResult r = run(TABGEN, "dict");
+        EXPECT_EQ(r.status, 0);
+        TabgenOutput want = tabgen_by_the_rules(c.dict);
+        EXPECT_TRUE(r.out == want.out) << "standard output differs";
+        EXPECT_TRUE(read_file(file("revtab")) == want.revtab) << "revtab differs";
+        EXPECT_TRUE(read_file(file("revdbg")) == want.revdbg) << "revdbg differs";
     }
 }
 
