@@ -1,5 +1,6 @@
-// Dictionary line parsers, first-byte index look-up and the start-up opening
-// of the main dictionary, the reverse kanji table and the token index.
+// The look-up records and their writers, the main-dictionary look-up through
+// the first-byte index, and the start-up opening of the main dictionary, the
+// reverse kanji table and the token index.
 #include "dictfile.h"
 #include "files.h"
 
@@ -11,18 +12,19 @@
 #include <string>
 
 #include "atomicfile.h"
+#include "bounded.h"
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "revtab.h"
 #include "startup.h"
 #include "state.h"
 
-CandidateRecord cand_rec;
-GlosaRecord glosa_rec;
 namespace {
 DictIndex dict_rec;
+LookupScratch scratch_rec;
 }  // namespace
 const DictIndex& dict = dict_rec;
+const LookupScratch& scratch = scratch_rec;
 
 const char* const revtab_path = "\\kanji\\revtab";
 const char* const glosa_path = "\\kanji\\glosa";
@@ -31,10 +33,60 @@ const char* const mydict_path = "\\kanji\\mydict";
 void dictfile_reset() {
     if (dict_rec.main_dict_fp != nullptr) std::fclose(dict_rec.main_dict_fp);
     dict_rec = DictIndex{};
-    std::memset(&cand_rec, 0, sizeof cand_rec);
-    std::memset(&glosa_rec, 0, sizeof glosa_rec);
+    scratch_rec = LookupScratch{};
     revtab_reset();
 }
+
+int main_dict_lookup(const char* reading) {
+    if (dict_rec.main_dict_fp == nullptr || reading[0] == '\0') return 0;
+    if (!find_section(dict_rec.main_dict_fp, dict_rec.main_slots, reading, MAIN_RULE)) return 0;
+    DictLine line;
+    while (read_dict_line(dict_rec.main_dict_fp, &line)) {
+        if (!in_section(line.text, reading, MAIN_RULE)) return 0;
+        if (line_key_is(line, reading)) {
+            parse_candidate_line(line.text, line.len, &scratch_rec.cand_rec);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int read_main_line_at(uint32_t off) {
+    CandidateRecord& c = scratch_rec.cand_rec;
+    c.count = 0;
+    c.key[0] = '\0';
+    if (dict_rec.main_dict_fp == nullptr ||
+        std::fseek(dict_rec.main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
+        return 0;
+    return read_candidate_line(dict_rec.main_dict_fp, &c);
+}
+
+int personal_lookup(FILE* fp, const char* reading) {
+    return find_personal_entry(fp, reading, &scratch_rec.cand_rec);
+}
+
+void set_only_candidate(const char* word) {
+    CandidateRecord& c = scratch_rec.cand_rec;
+    bounded_copy(c.cand[0], char_prefix(word, sizeof c.cand[0] - 1));
+    c.len[0] = static_cast<int16_t>(std::strlen(c.cand[0]));
+    c.count = 1;
+}
+
+void move_candidate_first(int i) {
+    CandidateRecord& c = scratch_rec.cand_rec;
+    if (i <= 0 || i >= c.count) return;
+    char first[kCandMax + 1];
+    bounded_copy(first, c.cand[i]);
+    int16_t len = c.len[i];
+    for (int j = i; j > 0; --j) {
+        std::memcpy(c.cand[j], c.cand[j - 1], sizeof c.cand[j]);
+        c.len[j] = c.len[j - 1];
+    }
+    std::memcpy(c.cand[0], first, sizeof first);
+    c.len[0] = len;
+}
+
+void set_glosa_entry(const GlosaRecord& entry) { scratch_rec.glosa_rec = entry; }
 
 int load_index(const char* path, uint32_t* slots) {
     std::memset(slots, 0, sizeof(uint32_t) * kSlots);

@@ -1,15 +1,23 @@
-// Dictionary-side files of the editor: the working records, the index
-// slots and the opening of the long-lived dictionary files at start-up.  The
-// parsers are in the text core (dictparse.h).
+// Dictionary-side files of the editor: the look-up records, the index
+// slots, the main-dictionary look-up and the opening of the long-lived
+// dictionary files at start-up.  The parsers are in the text core
+// (dictparse.h).
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 #include "dictparse.h"
 
-// The working records, overwritten by every read.
-extern CandidateRecord cand_rec;
-extern GlosaRecord glosa_rec;
+// The records a look-up hands on: the candidate line of the last look-up
+// (the chooser offers it) and the glosa entry last taken (the compound guess
+// and the token look-up leave the word there).  Written only by this module,
+// through the look-ups and setters below.
+struct LookupScratch {
+    CandidateRecord cand_rec = {};
+    GlosaRecord glosa_rec = {};
+};
+extern const LookupScratch& scratch;
+
 // The main dictionary, open for the whole run, and the slot arrays of the
 // main index and the token index; opened and loaded by this module only.
 struct DictIndex {
@@ -21,6 +29,22 @@ extern const DictIndex& dict;
 
 // Closes the long-lived files and clears the records and slots (test support).
 void dictfile_reset();
+
+// Finds reading in the main dictionary through the main index; 1 with the
+// candidate record holding its line.
+int main_dict_lookup(const char* reading);
+// Reads the main-dictionary line at a reverse-table offset into the
+// candidate record; 0 (an empty record) when it cannot be read.
+int read_main_line_at(uint32_t off);
+// The first line of the personal dictionary fp whose key is reading, into
+// the candidate record; 0 when there is none.
+int personal_lookup(FILE* fp, const char* reading);
+// Makes word (cut to a candidate's size) the one candidate of the record.
+void set_only_candidate(const char* word);
+// Moves candidate i to the front, the ones before it one place back.
+void move_candidate_first(int i);
+// Keeps entry as the glosa record.
+void set_glosa_entry(const GlosaRecord& entry);
 
 // Loads up to 255 slots from an index file; the slots not read stay 0.
 // Returns 0 when the file cannot be opened.

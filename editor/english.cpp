@@ -36,15 +36,15 @@ void fold_lower(char* s) {
         if (*s >= 'A' && *s <= 'Z') *s = static_cast<char>(*s - 'A' + 'a');
 }
 
-// The meanings of the glosa record in the meaning row of the prompt line.
-void draw_meaning_row() {
-    if (glosa_rec.count <= 0) return;
-    drawstring(kMeaningRowX, layout.result_y, glosa_rec.meaning[0]);
-    int c = static_cast<int>(std::strlen(glosa_rec.meaning[0])) + 1;
+// The meanings of a glosa entry in the meaning row of the prompt line.
+void draw_meaning_row(const GlosaRecord& g) {
+    if (g.count <= 0) return;
+    drawstring(kMeaningRowX, layout.result_y, g.meaning[0]);
+    int c = static_cast<int>(std::strlen(g.meaning[0])) + 1;
     if (c >= kMeaningRowStop) return;
-    for (int j = 1; j < glosa_rec.count; ++j) {
-        c += static_cast<int>(std::strlen(glosa_rec.meaning[j - 1])) + 4;
-        drawstring(kMeaningRowX + 8 * c, layout.result_y, glosa_rec.meaning[j]);
+    for (int j = 1; j < g.count; ++j) {
+        c += static_cast<int>(std::strlen(g.meaning[j - 1])) + 4;
+        drawstring(kMeaningRowX + 8 * c, layout.result_y, g.meaning[j]);
         if (c >= kMeaningRowStop) return;
     }
 }
@@ -52,16 +52,6 @@ void draw_meaning_row() {
 int is_yes(int k) { return k == 'y' || k == 'Y'; }
 
 FILE* open_glosa_for_reading() { return open_start_file(glosa_path, nullptr); }
-
-// Reads the main-dictionary line at a reverse-table offset into the candidate record.
-int read_line_at(uint32_t off) {
-    cand_rec.count = 0;
-    cand_rec.key[0] = '\0';
-    if (dict.main_dict_fp == nullptr ||
-        std::fseek(dict.main_dict_fp, static_cast<long>(off), SEEK_SET) != 0)
-        return 0;
-    return read_candidate_line(dict.main_dict_fp, &cand_rec);
-}
 
 // The English words of a new entry as "/word/word/", asked one by one; 0
 // when no word was given.
@@ -131,18 +121,16 @@ int english_search(const char* word) {
     FILE* fp = open_glosa_for_reading();
     if (fp == nullptr) return 0;
     int last = 0;
-    while (last != kEsc && read_glosa_line(fp, &glosa_rec)) {
-        for (int i = 0; i < glosa_rec.count; ++i) {
-            fold_lower(glosa_rec.meaning[i]);
-            if (std::strstr(glosa_rec.meaning[i], w) == nullptr) continue;
-            drawstring(0, layout.result_y, glosa_rec.head);
-            draw_meaning_row();
+    GlosaRecord entry = {};
+    while (last != kEsc && read_glosa_line(fp, &entry)) {
+        for (int i = 0; i < entry.count; ++i) {
+            fold_lower(entry.meaning[i]);
+            if (std::strstr(entry.meaning[i], w) == nullptr) continue;
+            drawstring(0, layout.result_y, entry.head);
+            draw_meaning_row(entry);
             last = getkey_full();
             if (last == kEnter) {
-                bounded_copy(cand_rec.cand[0],
-                             char_prefix(glosa_rec.head, sizeof cand_rec.cand[0] - 1));
-                cand_rec.len[0] = static_cast<int16_t>(std::strlen(cand_rec.cand[0]));
-                cand_rec.count = 1;
+                set_only_candidate(entry.head);
                 std::fclose(fp);
                 return 1;
             }
@@ -155,10 +143,11 @@ int english_search(const char* word) {
 
 int headword_search(FILE* fp, const char* word) {
     int result = 0;
-    while (read_glosa_line(fp, &glosa_rec)) {
-        if (std::strcmp(glosa_rec.head, word) != 0) continue;
-        drawstring(0, layout.result_y, glosa_rec.reading);
-        draw_meaning_row();
+    GlosaRecord entry = {};
+    while (read_glosa_line(fp, &entry)) {
+        if (std::strcmp(entry.head, word) != 0) continue;
+        drawstring(0, layout.result_y, entry.reading);
+        draw_meaning_row(entry);
         int k = getkey_full();
         result = (k == kEsc || k == kEnter) ? 1 : 0;
         clearband(layout.prompt_y);
@@ -263,11 +252,13 @@ int token_lookup(FILE* fp, const char* w) {
     int found = 0;
     if (find_section(fp, dict.token_slots, w, TOKEN_RULE)) {
         DictLine line;
+        GlosaRecord entry = {};
         while (read_dict_line(fp, &line)) {
             if (!in_section(line.text, w, TOKEN_RULE)) break;
-            parse_glosa_line(line.text, line.len, &glosa_rec);
-            if (std::strcmp(glosa_rec.head, w) == 0) {
-                drawstring(0, layout.result_y, glosa_rec.reading);
+            parse_glosa_line(line.text, line.len, &entry);
+            if (std::strcmp(entry.head, w) == 0) {
+                set_glosa_entry(entry);
+                drawstring(0, layout.result_y, entry.reading);
                 found = 1;
                 break;
             }
@@ -285,13 +276,13 @@ int show_kanji_readings(int p) {
     unsigned char b1 = static_cast<unsigned char>(text[p + 1]);
     if (!(b0 & 0x80) || b1 == 0) return 0;
     if (!getrecord(revtab_record_of(b0, b1))) return 0;
-    if (rev_record[0] == 0) return 0;
+    if (revtab.rev_record[0] == 0) return 0;
     clearband(layout.prompt_y);
     int s = 0;
-    for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
-        read_line_at(rev_record[k]);
-        drawstring(s, layout.result_y, cand_rec.key);
-        s += kReadingBytePx * static_cast<int>(std::strlen(cand_rec.key)) + kReadingGapPx;
+    for (int k = 0; k < kRevSlots && revtab.rev_record[k] != 0; ++k) {
+        read_main_line_at(revtab.rev_record[k]);
+        drawstring(s, layout.result_y, scratch.cand_rec.key);
+        s += kReadingBytePx * static_cast<int>(std::strlen(scratch.cand_rec.key)) + kReadingGapPx;
     }
     getkey_full();
     clearband(layout.prompt_y);
@@ -302,10 +293,10 @@ int reading_choice(const char* w) {
     unsigned char b0 = static_cast<unsigned char>(w[0]);
     if (!(b0 & 0x80) || w[1] == '\0') return 0;
     if (!getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])))) return 0;
-    for (int k = 0; k < kRevSlots && rev_record[k] != 0; ++k) {
-        read_line_at(rev_record[k]);
+    for (int k = 0; k < kRevSlots && revtab.rev_record[k] != 0; ++k) {
+        read_main_line_at(revtab.rev_record[k]);
         drawstring(0, layout.result_y, w);
-        drawstring(kReadingX, layout.result_y, cand_rec.key);
+        drawstring(kReadingX, layout.result_y, scratch.cand_rec.key);
         int key = getkey_full();
         clearband(layout.prompt_y);
         if (key == kEnter) return 1;
@@ -374,8 +365,8 @@ static int ask_and_append(const char* head, const char* reading) {
 int add_english(int found, const char* w) {
     char head[kHeadMax + 1], reading[kReadingMax + 1];
     if (found) {
-        bounded_copy(head, char_prefix(glosa_rec.head, sizeof head - 1));
-        bounded_copy(reading, char_prefix(glosa_rec.reading, sizeof reading - 1));
+        bounded_copy(head, char_prefix(scratch.glosa_rec.head, sizeof head - 1));
+        bounded_copy(reading, char_prefix(scratch.glosa_rec.reading, sizeof reading - 1));
     } else {
         bounded_copy(head, char_prefix(w, sizeof head - 1));
         bounded_copy(reading, char_prefix(w, sizeof reading - 1));
@@ -387,6 +378,6 @@ int add_english_kanji(const char* w) {
     if (!reading_choice(w)) return 0;
     char head[kHeadMax + 1], reading[kReadingMax + 1];
     bounded_copy(head, char_prefix(w, sizeof head - 1));
-    bounded_copy(reading, char_prefix(cand_rec.key, sizeof reading - 1));
+    bounded_copy(reading, char_prefix(scratch.cand_rec.key, sizeof reading - 1));
     return ask_and_append(head, reading);
 }

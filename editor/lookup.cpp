@@ -23,41 +23,15 @@ namespace {
 
 constexpr int kLineFeed = 10;
 
-}  // namespace
-
-int main_dict_lookup(const char* reading) {
-    if (dict.main_dict_fp == nullptr || reading[0] == '\0') return 0;
-    if (!find_section(dict.main_dict_fp, dict.main_slots, reading, MAIN_RULE)) return 0;
-    DictLine line;
-    while (read_dict_line(dict.main_dict_fp, &line)) {
-        if (!in_section(line.text, reading, MAIN_RULE)) return 0;
-        if (line_key_is(line, reading)) {
-            parse_candidate_line(line.text, line.len, &cand_rec);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-namespace {
-
 // With learning on, the candidate chosen last for reading comes first, the
 // others keeping the dictionary's order.
 void put_learned_first(const char* reading) {
     if (!settings.learn) return;
     std::string_view want = learn_lookup(reading);
     if (want.empty()) return;
-    for (int j = 1; j < cand_rec.count; ++j) {
-        if (want != cand_rec.cand[j]) continue;
-        char first[kCandMax + 1];
-        bounded_copy(first, cand_rec.cand[j]);
-        int16_t len = cand_rec.len[j];
-        for (int i = j; i > 0; --i) {
-            std::memcpy(cand_rec.cand[i], cand_rec.cand[i - 1], sizeof cand_rec.cand[i]);
-            cand_rec.len[i] = cand_rec.len[i - 1];
-        }
-        std::memcpy(cand_rec.cand[0], first, sizeof first);
-        cand_rec.len[0] = len;
+    for (int j = 1; j < scratch.cand_rec.count; ++j) {
+        if (want != scratch.cand_rec.cand[j]) continue;
+        move_candidate_first(j);
         return;
     }
 }
@@ -114,9 +88,9 @@ void chooser_caret(int sel) {
 
 void chooser_page() {
     clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, cand_rec.key);
+    drawstring(0, layout.prompt_y, scratch.cand_rec.key);
     outtextxy(kChooserQuestionX, layout.prompt_y, "?");
-    int most = cand_rec.count - chooser.page_start;
+    int most = scratch.cand_rec.count - chooser.page_start;
     if (most > kChooserPage) most = kChooserPage;
     // As many candidates as fit on the line, and at least one.
     const int right = getmaxx() + 1;
@@ -125,11 +99,11 @@ void chooser_page() {
     for (int i = 0; i < most; ++i) {
         int n = chooser.page_start + i;
         int x = kChooserBaseX + kChooserColumnPx * c;
-        if (i > 0 && x + drawn_width(cand_rec.cand[n]) > right) break;
+        if (i > 0 && x + drawn_width(scratch.cand_rec.cand[n]) > right) break;
         chooser.page_x[i] = x;
-        drawstring(chooser.page_x[i], layout.prompt_y, cand_rec.cand[n]);
+        drawstring(chooser.page_x[i], layout.prompt_y, scratch.cand_rec.cand[n]);
         ++chooser.page_count;
-        c += cand_rec.len[n] > 2 ? cand_rec.len[n] : 2;
+        c += scratch.cand_rec.len[n] > 2 ? scratch.cand_rec.len[n] : 2;
     }
     chooser_caret(-1);
 }
@@ -160,7 +134,7 @@ constexpr ChooserKey kChooserKeys[] = {
 }  // namespace
 
 int choose_candidate() {
-    if (cand_rec.count <= 0) return 0;
+    if (scratch.cand_rec.count <= 0) return 0;
     chooser.page_start = 0;
     chooser.earlier_pages.clear();
     chooser.chooser_sel = -1;
@@ -179,7 +153,7 @@ int choose_candidate() {
                     if (chooser.chooser_sel >= 0) chooser_caret(--chooser.chooser_sel);
                     break;
                 case CH_NEXT_PAGE:
-                    if (chooser.page_start + chooser.page_count < cand_rec.count) {
+                    if (chooser.page_start + chooser.page_count < scratch.cand_rec.count) {
                         chooser.earlier_pages.push_back(chooser.page_start);
                         chooser.page_start += chooser.page_count;
                         chooser.chooser_sel = -1;
@@ -266,24 +240,24 @@ int dictionary_lookup(const char* input, int* is_jis) {
     if (okuri != 0) bare[std::strlen(bare) - 1] = '\0';
 
     int inserted = 0;
-    if (cand_rec.count >= 2) {
+    if (scratch.cand_rec.count >= 2) {
         if (key == kScanF2) put_learned_first(reading);
         int r = choose_candidate();
         if (r > 0) {
             char pick[kCandMax + 1];
-            bounded_copy(pick, cand_rec.cand[r - 1]);
+            bounded_copy(pick, scratch.cand_rec.cand[r - 1]);
             if (key == kScanF2) learn_choice(reading, pick);
             if (key == kScanAltD) {
                 inserted = insert_skeleton(pick, bare);
             } else if (key == kScanAltG) {
-                if (compound_guess(pick)) inserted = insert_euc(glosa_rec.head);
+                if (compound_guess(pick)) inserted = insert_euc(scratch.glosa_rec.head);
             } else {
                 inserted = insert_euc(pick);
             }
         }
-    } else if (cand_rec.count == 1) {
+    } else if (scratch.cand_rec.count == 1) {
         char pick[kCandMax + 1];
-        bounded_copy(pick, cand_rec.cand[0]);
+        bounded_copy(pick, scratch.cand_rec.cand[0]);
         inserted = key == kScanAltD ? insert_skeleton(pick, bare) : insert_euc(pick);
     }
     return inserted;
@@ -304,10 +278,11 @@ int lookup_for_search(const char* input, char* out, int outsize) {
     char reading[kReadingBuf];
     bounded_copy(reading, out);
     if (!lookup_by_key(key, reading)) return 0;
-    if (key == kScanF2 && cand_rec.count >= 2) put_learned_first(reading);
-    int r = cand_rec.count == 1 ? 1 : choose_candidate();
+    if (key == kScanF2 && scratch.cand_rec.count >= 2) put_learned_first(reading);
+    int r = scratch.cand_rec.count == 1 ? 1 : choose_candidate();
     if (r <= 0) return 0;
-    if (key == kScanF2 && cand_rec.count >= 2) learn_choice(reading, cand_rec.cand[r - 1]);
-    bounded_copy(std::span<char>(out, static_cast<size_t>(outsize)), cand_rec.cand[r - 1]);
+    if (key == kScanF2 && scratch.cand_rec.count >= 2)
+        learn_choice(reading, scratch.cand_rec.cand[r - 1]);
+    bounded_copy(std::span<char>(out, static_cast<size_t>(outsize)), scratch.cand_rec.cand[r - 1]);
     return 1;
 }

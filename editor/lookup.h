@@ -17,9 +17,6 @@ constexpr int kChooserFirstColumn = 4;
 // Forgets the chooser's page and selection (test support).
 void lookup_reset();
 
-// Finds reading in the main dictionary through the main index; 1 with the
-// candidate record holding its line.
-int main_dict_lookup(const char* reading);
 // Looks reading up in the dictionaries of a lookup key (scan code): the main
 // dictionary and then, when settings.use_mydict is on, the personal dictionary; the
 // personal dictionary alone for ALT-o; the English search for ALT-e.

@@ -20,7 +20,7 @@ void mydict_reset() {}
 int mydict_lookup(const char* reading) {
     FILE* fp = open_start_file(mydict_path, nullptr);
     if (fp == nullptr) return 0;
-    int found = find_personal_entry(fp, reading, &cand_rec);
+    int found = personal_lookup(fp, reading);
     std::fclose(fp);
     return found;
 }
@@ -43,15 +43,17 @@ int compound_guess(const char* k) {
     }
     size_t at = static_cast<size_t>(2 * (n - 1));
     DictLine line;
+    GlosaRecord word = {};
     while (read_dict_line(fp, &line)) {
         if (n == 1 && !in_section(line.text, k, TOKEN_RULE)) break;
-        parse_glosa_line(line.text, line.len, &glosa_rec);
-        if (std::strlen(glosa_rec.head) < at + 2) continue;
-        if (glosa_rec.head[at] != k[0] || glosa_rec.head[at + 1] != k[1]) continue;
-        drawstring(0, layout.result_y, glosa_rec.head);
-        drawstring(kReadingX, layout.result_y, glosa_rec.reading);
+        parse_glosa_line(line.text, line.len, &word);
+        if (std::strlen(word.head) < at + 2) continue;
+        if (word.head[at] != k[0] || word.head[at + 1] != k[1]) continue;
+        drawstring(0, layout.result_y, word.head);
+        drawstring(kReadingX, layout.result_y, word.reading);
         int key = getkey_full();
         if (key == kEnter) {
+            set_glosa_entry(word);
             std::fclose(fp);
             return 1;
         }

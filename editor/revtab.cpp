@@ -13,23 +13,27 @@
 #include "linestore.h"
 
 namespace {
-FILE* revtab_fp = nullptr;
+// The open table and the record last read from it.
+struct RevTable {
+    FILE* revtab_fp = nullptr;
+    RevRecord last;
+};
+RevTable table;
 }  // namespace
-uint32_t rev_record[kRevSlots];
+const RevRecord& revtab = table.last;
 
 void revtab_reset() {
-    if (revtab_fp != nullptr) std::fclose(revtab_fp);
-    revtab_fp = nullptr;
-    std::memset(rev_record, 0, sizeof rev_record);
+    if (table.revtab_fp != nullptr) std::fclose(table.revtab_fp);
+    table = RevTable{};
 }
 
 int open_revtab() {
-    if (revtab_fp != nullptr) std::fclose(revtab_fp);
-    revtab_fp = open_start_file(revtab_path, nullptr);
-    return revtab_fp != nullptr;
+    if (table.revtab_fp != nullptr) std::fclose(table.revtab_fp);
+    table.revtab_fp = open_start_file(revtab_path, nullptr);
+    return table.revtab_fp != nullptr;
 }
 
-int read_revrecord(long n) { return read_revtab_record(revtab_fp, n, rev_record); }
+int read_revrecord(long n) { return read_revtab_record(table.revtab_fp, n, table.last.rev_record); }
 
 int getrecord(long n) {
     errno = 0;

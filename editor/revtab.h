@@ -8,8 +8,12 @@
 
 #include "dictparse.h"
 
-// The record last read by getrecord (the table stays open for the whole run).
-extern uint32_t rev_record[kRevSlots];
+// The record last read by getrecord, written only by this module (the table
+// itself stays open here, private, for the whole run).
+struct RevRecord {
+    uint32_t rev_record[kRevSlots] = {};
+};
+extern const RevRecord& revtab;
 
 // Closes the table and clears the record (test support).
 void revtab_reset();

@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(load_index(index_file.c_str(), slots) == 1);
     FILE* fp = std::fopen(dict_file.c_str(), "r+b");
     FUZZ_CHECK(fp != nullptr);
+    CandidateRecord cand_rec = {};
+    GlosaRecord glosa_rec = {};
 
     // Every line with both readers.
     for (;;) {

@@ -165,7 +165,7 @@ TEST_F(DictFileTest, MainLookupBySection) {
         SCOPED_TRACE(c.reading);
         EXPECT_EQ(main_dict_lookup(euc(c.reading).c_str()), c.found);
         if (c.found) {
-            EXPECT_EQ(std::string(cand_rec.cand[0]), euc(c.first));
+            EXPECT_EQ(std::string(scratch.cand_rec.cand[0]), euc(c.first));
         }
     }
 }
@@ -246,11 +246,11 @@ TEST_F(DictFileTest, ReverseTableRecords) {
     open_with(f);
     int n = revtab_record_of(0xB4, 0xC1);  // 漢: alone only inside 漢字, so no slot
     ASSERT_TRUE(read_revrecord(n));
-    EXPECT_EQ(rev_record[0], 0u);
+    EXPECT_EQ(revtab.rev_record[0], 0u);
     n = revtab_record_of(static_cast<unsigned char>(euc("愛")[0]),
                          static_cast<unsigned char>(euc("愛")[1]));
     ASSERT_TRUE(read_revrecord(n));
-    EXPECT_EQ(rev_record[0], euc("!! /x/\n").size());
+    EXPECT_EQ(revtab.rev_record[0], euc("!! /x/\n").size());
     // A table shorter than the record ends the look-up with a message; the
     // editor stays.
     put_file(kanji + "/revtab", std::string(100, '\0'));

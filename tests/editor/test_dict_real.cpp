@@ -77,8 +77,8 @@ TEST(RealDictionary, IndexLookupMatchesPlainScan) {
         std::vector<std::string> want = split_candidates(line_of[key]);
         int found = main_dict_lookup(key.c_str());
         std::vector<std::string> got;
-        for (int i = 0; i < cand_rec.count; ++i) got.push_back(cand_rec.cand[i]);
-        if (!found || got != want || key != cand_rec.key) {
+        for (int i = 0; i < scratch.cand_rec.count; ++i) got.push_back(scratch.cand_rec.cand[i]);
+        if (!found || got != want || key != scratch.cand_rec.key) {
             ADD_FAILURE() << "key of " << key.size() << " bytes at sample position "
                           << (&key - sample.data());
             if (++failures > 10) break;
