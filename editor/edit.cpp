@@ -12,9 +12,12 @@
 #include "modes.h"
 #include "search.h"
 
-char yank_buf[kLineBuf];
+namespace {
+YankBuffer yank_rec;
+}  // namespace
+const YankBuffer& yank = yank_rec;
 
-void edit_reset() { yank_buf[0] = '\0'; }
+void edit_reset() { yank_rec = YankBuffer{}; }
 
 int open_line() {
     set_modified(1);
@@ -60,7 +63,7 @@ void open_line_command() {
 void delete_line() {
     if (text_empty() || !is_text_line(pos.cur_line)) return;
     set_modified(1);
-    bounded_copy(yank_buf, line_view(pos.cur_line));
+    bounded_copy(yank_rec.yank_buf, line_view(pos.cur_line));
     // The position stays on the line number, which is now the next line.
     remove_line(pos.cur_line);
     if (pos.cur_line == end_line()) {
@@ -83,7 +86,7 @@ void join_lines() {
     // The joined line goes to the yank buffer, as a deleted line does.
     std::string next(line_view(pos.cur_line + 1));
     if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) return;
-    bounded_copy(yank_buf, next);
+    bounded_copy(yank_rec.yank_buf, next);
     set_cursor_col(0);
     set_caret_x(0);
 }
@@ -92,14 +95,14 @@ void join_lines() {
 // that was deleted last.
 void yank_line() {
     if (!is_text_line(pos.cur_line)) return;
-    bounded_copy(yank_buf, line_view(pos.cur_line));
+    bounded_copy(yank_rec.yank_buf, line_view(pos.cur_line));
 }
 
 void put_line() {
-    if (yank_buf[0] == '\0') return;
+    if (yank_rec.yank_buf[0] == '\0') return;
     set_modified(1);
     if (!open_line()) return;
-    replace_line(pos.cur_line, yank_buf);
+    replace_line(pos.cur_line, yank_rec.yank_buf);
 }
 
 void put_line_command() {

@@ -27,7 +27,13 @@ struct TextPos {
     int16_t modified = 0;
 };
 extern const TextPos& pos;
-extern char yank_buf[kLineBuf];  // the line y and d took and p puts (edit.cpp)
+
+// The yank buffer (edit.cpp, filled by the line commands): the line y, d or
+// j took last, which p puts.
+struct YankBuffer {
+    char yank_buf[kLineBuf] = {};
+};
+extern const YankBuffer& yank;
 
 // Settings (startup.cpp; the few other modules change go through its set_
 // functions).

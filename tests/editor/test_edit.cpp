@@ -313,7 +313,7 @@ TEST_F(Edit, Commands) {
         EXPECT_EQ(pos.cursor_col, c.want_col);
         EXPECT_EQ(index_of(pos.top_line), c.want_top);
         if (c.want_yank != nullptr) {
-            EXPECT_STREQ(yank_buf, c.want_yank);
+            EXPECT_STREQ(yank.yank_buf, c.want_yank);
         }
         EXPECT_EQ(pos.modified, c.want_modified);
         EXPECT_EQ(modes.insert_mode, c.want_insert);
@@ -462,7 +462,7 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     EXPECT_EQ(pos.cur_line, kHeadLine);
     EXPECT_EQ(pos.top_line, kHeadLine);
     yank_line();
-    EXPECT_STREQ(yank_buf, "only");
+    EXPECT_STREQ(yank.yank_buf, "only");
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"only"}));
     EXPECT_EQ(pos.cur_line, first_line());
