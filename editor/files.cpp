@@ -23,8 +23,10 @@
 #include "prompt.h"
 #include "startup.h"
 
-FILE* text_fp = nullptr;
-FILE* input_fp = nullptr;
+namespace {
+OpenFiles files_rec;
+}  // namespace
+const OpenFiles& open_files = files_rec;
 
 namespace {
 
@@ -72,7 +74,7 @@ int prepare_output(const char* dos_name) {
         return 0;
     }
     if (!atomic_open(out, target, &out_reason)) return 0;
-    text_fp = out.fp;
+    files_rec.text_fp = out.fp;
     return 1;
 }
 
@@ -91,14 +93,14 @@ void files_reset() {
     protected_reason.clear();
     substitute_line = 0;
     last_written.clear();
-    if (input_fp != nullptr) std::fclose(input_fp);
-    input_fp = nullptr;
+    if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
+    files_rec.input_fp = nullptr;
 }
 
 void discard_output() {
     if (out.fp != nullptr) atomic_abort(out);
     out = AtomicFile{};
-    text_fp = nullptr;
+    files_rec.text_fp = nullptr;
 }
 
 FILE* open_start_file(const char* name, std::string* reason) {
@@ -186,8 +188,8 @@ int ask_input_file() {
         prompt_notice(("                  Can't open file (" + why + ")").c_str());
         return 0;
     }
-    if (input_fp != nullptr) std::fclose(input_fp);
-    input_fp = fp;
+    if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
+    files_rec.input_fp = fp;
     clearband(layout.prompt_y);
     if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
@@ -196,9 +198,9 @@ int ask_input_file() {
 void read_file_command() {
     if (!ask_input_file()) return;
     int was_empty = text_empty();
-    LoadResult r = load_text(input_fp, 0, !settings.file_code_given);
-    std::fclose(input_fp);
-    input_fp = nullptr;
+    LoadResult r = load_text(files_rec.input_fp, 0, !settings.file_code_given);
+    std::fclose(files_rec.input_fp);
+    files_rec.input_fp = nullptr;
     if (r.err != 0) {
         // What was read stays; a save over the named file would lose the rest.
         if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
@@ -234,7 +236,7 @@ int ask_output_file() {
 }
 
 int write_text(int ask) {
-    if (text_fp == nullptr) {
+    if (files_rec.text_fp == nullptr) {
         if (ask) {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
@@ -248,7 +250,7 @@ int write_text(int ask) {
         }
     }
     std::string target = out.target;
-    std::rewind(text_fp);
+    std::rewind(files_rec.text_fp);
     errno = 0;
     // The disk starts on what is written while the rest is made, so the
     // sync at the commit has less left to wait for.
@@ -258,11 +260,11 @@ int write_text(int ask) {
         started = written;
         // Only a hint: a failure here shows again at the write or the commit.
         const int saved = errno;
-        if (std::fflush(text_fp) == 0)
-            sync_file_range(fileno(text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (std::fflush(files_rec.text_fp) == 0)
+            sync_file_range(fileno(files_rec.text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
         errno = saved;
     };
-    if (!write_text_to(text_fp, settings.file_code, settings.line_end, settings.file_bom,
+    if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
                        start_disk)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
@@ -272,7 +274,7 @@ int write_text(int ask) {
     std::string reason;
     bool ok = atomic_commit(out, &reason);
     out = AtomicFile{};
-    text_fp = nullptr;
+    files_rec.text_fp = nullptr;
     if (!ok) {
         report_write_error(target, reason);
         return 0;

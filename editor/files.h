@@ -35,10 +35,9 @@ std::string view_only_message();
 // No save may replace the file dos_name names (it was not read whole);
 // reason says why.
 void protect_name(const char* dos_name, const std::string& reason);
-// The "Filename: " question; 1 with input_fp open for reading, else 0.
+// The "Filename: " question; 1 with open_files.input_fp open for reading, else 0.
 int ask_input_file();
-extern FILE* input_fp;
-// The "Write to file: " question; 1 with text_fp ready for the write, else 0.
+// The "Write to file: " question; 1 with open_files.text_fp ready for the write, else 0.
 int ask_output_file();
 // Writes the whole text (asking for a file name when ask is set and no output
 // is open).  The text goes to a temporary file beside the target, which

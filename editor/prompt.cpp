@@ -50,7 +50,7 @@ const ExtKey* find_ext(int scan) {
 // Leaves the editor after writing the text ("q"); returns only when no file
 // could be opened or the write failed.
 void save_and_leave() {
-    if (text_fp == nullptr && !ask_output_file()) return;
+    if (open_files.text_fp == nullptr && !ask_output_file()) return;
     if (write_text(0)) leaveeditor();
 }
 

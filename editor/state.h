@@ -89,5 +89,11 @@ struct PromptInput {
 };
 extern const PromptInput& prompt_in;
 
-// Files (files.cpp).
-extern FILE* text_fp;
+// Open files (files.cpp: its questions, loads and saves): the output a save
+// writes to, ready from its question to the commit, and the file the "Filename: "
+// question opened for the read-file command.
+struct OpenFiles {
+    FILE* text_fp = nullptr;
+    FILE* input_fp = nullptr;
+};
+extern const OpenFiles& open_files;
