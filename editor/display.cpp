@@ -19,8 +19,10 @@ ScreenLayout layout_rec;
 }  // namespace
 const ScreenLayout& layout = layout_rec;
 
-char title_euc[16];
-char banner_euc[64];
+namespace {
+Titles titles_rec;
+}  // namespace
+const Titles& titles = titles_rec;
 
 namespace {
 
@@ -41,8 +43,8 @@ constexpr LayoutRow kLayouts[] = {
 // The program's name, コブリ, and the help banner, コブリ　ヘルプ, in 7-bit JIS.
 constexpr char kTitleJis[] = "\x25\x33\x25\x56\x25\x6A";
 constexpr char kBannerJis[] = "\x25\x33\x25\x56\x25\x6A\x21\x21\x25\x58\x25\x6B\x25\x57";
-static_assert(sizeof kTitleJis <= sizeof title_euc, "title fits its buffer");
-static_assert(sizeof kBannerJis <= sizeof banner_euc, "banner fits its buffer");
+static_assert(sizeof kTitleJis <= sizeof titles_rec.title_euc, "title fits its buffer");
+static_assert(sizeof kBannerJis <= sizeof titles_rec.banner_euc, "banner fits its buffer");
 
 // The strip buffer of the scrolls, obtained on the first scroll and kept.
 struct StripBuffer {
@@ -141,8 +143,8 @@ void set_char_width(int half) {
 }
 
 void convert_titles() {
-    to_euc(title_euc, sizeof title_euc, kTitleJis);
-    to_euc(banner_euc, sizeof banner_euc, kBannerJis);
+    to_euc(titles_rec.title_euc, sizeof titles_rec.title_euc, kTitleJis);
+    to_euc(titles_rec.banner_euc, sizeof titles_rec.banner_euc, kBannerJis);
 }
 
 void initscreen() {
@@ -246,7 +248,7 @@ void scrollup(int32_t shown) {
 void statusline() {
     const int s = layout.status_y;
     clearband(s);
-    drawstring(0, s, title_euc);
+    drawstring(0, s, titles.title_euc);
     outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
     outtextxy(170, s, filecode_label(settings.file_code));
     outtextxy(72, s + 9, input_mode_label());

@@ -61,8 +61,12 @@ void drawcaret(int x, int row);
 // The y of the caret band of a row.
 inline int caret_y(int row) { return row * row_pitch + glyph_size; }
 
-// The program's name in katakana and the help banner, as EUC.
-extern char title_euc[16];
-extern char banner_euc[64];
+// The program's name in katakana and the help banner, as EUC (written only
+// by convert_titles).
+struct Titles {
+    char title_euc[16] = {};
+    char banner_euc[64] = {};
+};
+extern const Titles& titles;
 // Turns the JIS title strings into EUC (start-up step 1).
 void convert_titles();

@@ -160,15 +160,15 @@ int help_name_ok(const char* name) {
 
 void helpband() {
     clearband(layout.status_y);
-    drawstring(0, layout.status_y, title_euc);
+    drawstring(0, layout.status_y, titles.title_euc);
     outtextxy(72, layout.status_y, "HELP MODE");
     outtextxy(200, layout.status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
 }
 
 void helpscreen_draw() {
     cleardevice();
-    drawstring(40, 10, title_euc);
-    drawstring(0, 30, banner_euc);
+    drawstring(40, 10, titles.title_euc);
+    drawstring(0, 30, titles.banner_euc);
     outtextxy(200, 10, kTitle);
     for (int i = 0; i < 5; ++i) outtextxy(200, 30 + 10 * i, kAbout[i]);
     if (modes.insert_mode)
@@ -176,7 +176,7 @@ void helpscreen_draw() {
     else
         draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
     clearband(layout.status_y);
-    drawstring(0, layout.status_y, title_euc);
+    drawstring(0, layout.status_y, titles.title_euc);
     outtextxy(72, layout.status_y, "HELP MODE");
     outtextxy(220, layout.status_y + 8, "Type \"h\" for more help, any other key to continue");
 }
