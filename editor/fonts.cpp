@@ -17,7 +17,10 @@
 #include "linestore.h"
 #include "startup.h"
 
-char font_path[kFontPathMax + 1];
+namespace {
+FontPaths paths_rec;
+}  // namespace
+const FontPaths& font_paths = paths_rec;
 const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
 
 namespace {
@@ -47,24 +50,25 @@ void fonts_reset() {
     std::free(font_files.cache_block[0]);
     std::free(font_files.cache_block[1]);
     font_files.cache_block[0] = font_files.cache_block[1] = nullptr;
-    font_path[0] = '\0';
+    paths_rec = FontPaths{};
 }
 
 void setfontname() {
     const char* dir = std::getenv("KANJI");
     if (dir != nullptr) {
-        std::snprintf(font_path, sizeof font_path, "%s\\%s", dir, kRevFontName);
+        std::snprintf(paths_rec.font_path, sizeof paths_rec.font_path, "%s\\%s", dir, kRevFontName);
     } else {
-        bounded_copy(font_path, kDefaultFont1);
+        bounded_copy(paths_rec.font_path, kDefaultFont1);
     }
 }
 
 void set_metrics() { set_char_width(settings.fonthalfsize > 0 ? settings.fonthalfsize : 8); }
 
 int open_fonts(char* missing) {
-    font_files.font1_fp = open_start_file(font_path, nullptr);
+    font_files.font1_fp = open_start_file(paths_rec.font_path, nullptr);
     if (font_files.font1_fp == nullptr) {
-        bounded_copy(std::span<char>(missing, kFontPathMax + 1), host_path(font_path).c_str());
+        bounded_copy(std::span<char>(missing, kFontPathMax + 1),
+                     host_path(paths_rec.font_path).c_str());
         return 0;
     }
     font_files.font2_fp = open_start_file(level2_font_path, nullptr);

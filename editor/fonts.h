@@ -12,16 +12,20 @@ constexpr int kFontPathMax = 255;        // path of the first font file, NUL not
 
 // Closes the font files and frees the cache (test support).
 void fonts_reset();
-// Builds the path of the first font file in font_path: KANJI\kjfont16.rev, or
-// \kanji\k16jis1.fnt.
+// Builds the path of the first font file in font_paths.font_path:
+// KANJI\kjfont16.rev, or \kanji\k16jis1.fnt.
 void setfontname();
-extern char font_path[kFontPathMax + 1];
+// The path of the first font file (written only by setfontname and fonts_reset).
+struct FontPaths {
+    char font_path[kFontPathMax + 1] = {};
+};
+extern const FontPaths& font_paths;
 // The path of the level-2 font file.
 extern const char* const level2_font_path;
 // Sets the character metrics, opens both font files (missing: fatal, status
 // 255), opens the screen (initscreen) and loads the glyph cache.
 void Init_SJIS();
-// Opens both font files (font_path, set by setfontname, and the level-2 file)
+// Opens both font files (font_paths.font_path, set by setfontname, and the level-2 file)
 // without touching the screen; returns 0 and names the missing file in
 // missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(terminated_within(settings.dict_path, sizeof settings.dict_path));
     FUZZ_CHECK(terminated_within(settings.dict_index_path, sizeof settings.dict_index_path));
     FUZZ_CHECK(terminated_within(settings.file_name, sizeof settings.file_name));
-    FUZZ_CHECK(terminated_within(font_path, sizeof font_path));
+    FUZZ_CHECK(terminated_within(font_paths.font_path, sizeof font_paths.font_path));
     FUZZ_CHECK(settings.fonthalfsize >= 0);
     FUZZ_CHECK(layout.half_width > 0 && layout.max_cols > 0 &&
                layout.full_width == 2 * layout.half_width);
