@@ -5,7 +5,10 @@
 #include <cassert>
 #include <cstring>
 
-InputState input;
+namespace {
+InputState input_rec;
+}  // namespace
+const InputState& input = input_rec;
 
 namespace {
 
@@ -327,17 +330,17 @@ int failed_at = -1;
 int convert_english(const char* line, const char* p, Out& o, int* is_jis) {
     // Every output byte of a jascii line is part of a row-3 code, even when a
     // "~" later in the line switches back to hiragana.
-    int jascii_line = input.jascii_flag;
+    int jascii_line = input_rec.jascii_flag;
     for (; *p != '\0'; ++p) {
         char c = *p;
         if (c == '~') {
-            input.english_flag = 0;
-            input.jascii_flag = 0;
-            input.kana_column = 1;
+            input_rec.english_flag = 0;
+            input_rec.jascii_flag = 0;
+            input_rec.kana_column = 1;
             break;
         }
-        if (input.english_flag && c == '\\' && (p[1] == '~' || p[1] == '|')) c = *++p;
-        if (input.jascii_flag) {
+        if (input_rec.english_flag && c == '\\' && (p[1] == '~' || p[1] == '|')) c = *++p;
+        if (input_rec.jascii_flag) {
             unsigned char u = static_cast<unsigned char>(c);
             // A blank or control character has no row-3 code; its bytes would not be EUC-JP.
             if (u < kJisCellMin || u > kJisCellMax) {
@@ -375,12 +378,12 @@ int convert_kana(const char* line, const char* p, Out& o, int* is_jis) {
             return 0;
         }
         if (*p == '|') {
-            input.kana_column = !input.kana_column;
+            input_rec.kana_column = !input_rec.kana_column;
             if (p[1] == '\0') return 1;
             ++p;
         }
         if (doubled_consonant(p)) {
-            if (!put_str(o, input.kana_column ? kSmallTsuHira : kSmallTsuKata)) return 0;
+            if (!put_str(o, input_rec.kana_column ? kSmallTsuHira : kSmallTsuKata)) return 0;
             ++p;
             continue;
         }
@@ -390,7 +393,7 @@ int convert_kana(const char* line, const char* p, Out& o, int* is_jis) {
             *is_jis = 0;
             return 0;
         }
-        if (!put_str(o, input.kana_column ? e->hira : e->kata)) return 0;
+        if (!put_str(o, input_rec.kana_column ? e->hira : e->kata)) return 0;
         p += e->keylen;
     }
     return 1;
@@ -404,32 +407,32 @@ void romaji_reset() {
 }
 
 void set_input_mode(int m) {
-    if (m == kNextMode) m = (input.input_mode + 1) % kModeCount;
+    if (m == kNextMode) m = (input_rec.input_mode + 1) % kModeCount;
     if (m < 0 || m >= kModeCount) return;
-    input.input_mode = m;
-    input.kana_column = kModes[m].kana_column;
-    input.english_flag = kModes[m].english;
-    input.jascii_flag = kModes[m].jascii;
+    input_rec.input_mode = m;
+    input_rec.kana_column = kModes[m].kana_column;
+    input_rec.english_flag = kModes[m].english;
+    input_rec.jascii_flag = kModes[m].jascii;
 }
 
 const char* input_mode_label() {
-    if (input.english_flag) return input.kana_column ? "jascii" : "ascii";
-    return input.kana_column ? "hiragana" : "katakana";
+    if (input_rec.english_flag) return input_rec.kana_column ? "jascii" : "ascii";
+    return input_rec.kana_column ? "hiragana" : "katakana";
 }
 
 int convert_romaji(const char* line, char* out, int outsize, int* is_jis) {
     assert(out != nullptr && outsize > 0);
     Out o{out, outsize, 0};
     out[0] = '\0';
-    bool english = input.english_flag || input.jascii_flag;
+    bool english = input_rec.english_flag || input_rec.jascii_flag;
     const char* p = line;
     if (*p == '|') {
-        input.kana_column = 0;
+        input_rec.kana_column = 0;
         ++p;
     } else if (*p == '~') {
-        input.english_flag = 1;
-        input.kana_column = 0;
-        input.jascii_flag = 0;
+        input_rec.english_flag = 1;
+        input_rec.kana_column = 0;
+        input_rec.jascii_flag = 0;
         english = true;
         ++p;
     }

@@ -1,8 +1,9 @@
 // Romaji-to-kana conversion and the input mode of the editor.
 //
 // The input mode is a mode number and three flags (the InputState record,
-// written only here).  convert_romaji turns one
-// input line into 7-bit JIS kana, full-width letters or plain ASCII.
+// written only here and read elsewhere through the const view input).
+// convert_romaji turns one input line into 7-bit JIS kana, full-width
+// letters or plain ASCII.
 #pragma once
 
 // The input mode of the prompt line.
@@ -12,7 +13,7 @@ struct InputState {
     int english_flag = 0;
     int jascii_flag = 0;
 };
-extern InputState input;
+extern const InputState& input;
 
 // Fixed sizes of the romaji table.
 constexpr int kRomajiEntries = 150;  // keys of the table, all unique
