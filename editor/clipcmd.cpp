@@ -10,7 +10,6 @@
 #include "clipboard.h"
 #include "display.h"
 #include "filecode.h"
-#include "graphics.h"
 #include "linestore.h"
 #include "mainloop.h"
 #include "notice.h"

@@ -7,7 +7,6 @@
 
 #include "display.h"
 #include "files.h"
-#include "graphics.h"
 #include "linestore.h"
 #include "mainloop.h"
 #include "notice.h"

@@ -6,7 +6,6 @@
 
 #include "display.h"
 #include "fonts.h"
-#include "graphics.h"
 #include "prompt.h"
 #include "search.h"
 #include "undo.h"

@@ -7,7 +7,6 @@
 
 #include "display.h"
 #include "fonts.h"
-#include "graphics.h"
 #include "prompt.h"
 #include "romaji.h"
 
