@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_common.h"
@@ -35,7 +37,7 @@ constexpr size_t kMB = 1024u * 1024;
 constexpr size_t kSizes[] = {50 * kMB, 200 * kMB};  // the texts measured
 constexpr size_t kEmptyLines = 5000000;             // lines of the file of empty lines
 constexpr size_t kMaxLine = 119;                    // lines stay under the JIS reader's break
-constexpr int kRuns = 5;                            // best of this many runs
+constexpr int kRuns = 7;                            // best of this many runs
 constexpr int kRedraws = 200;                       // redrawscreen calls timed
 
 using Clock = bench::Clock;
@@ -119,21 +121,34 @@ std::string put_keys(const std::string& dir, const char* what, const std::string
     return keys;
 }
 
-// Best wall time of a command over kRuns; before runs first each time
-// (untimed).  The least processor time of those runs goes to *cpu: a save's
-// wall time holds the wait for the disk (fsync, rename), its processor time
-// the editor's own work.
-double best_of(const std::string& cmd, const std::string& before = "", double* cpu = nullptr) {
-    double best = 1e9, best_cpu = 1e9;
+// A command timed against others, with what runs before it (untimed) and
+// its best wall and processor times.
+struct Timed {
+    Timed(std::string cmd, std::string before = "")
+        : cmd(std::move(cmd)), before(std::move(before)) {}
+    std::string cmd;
+    std::string before;
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+
+// Runs the commands in turn, kRuns rounds, keeping each one's best times:
+// a slow spell of the machine falls on all of them alike.  A failed run
+// leaves -1.
+void best_in_turn(std::vector<Timed>& runs) {
     for (int i = 0; i < kRuns; ++i) {
-        if (!before.empty()) run(before);
-        double t = 0, c = 0;
-        if (run(cmd, &t, &c) != 0) return -1;
-        if (t < best) best = t;
-        if (c < best_cpu) best_cpu = c;
+        for (Timed& r : runs) {
+            if (r.wall < 0) continue;
+            if (!r.before.empty()) run(r.before);
+            double t = 0, c = 0;
+            if (run(r.cmd, &t, &c) != 0) {
+                r.wall = r.cpu = -1;
+                continue;
+            }
+            r.wall = std::min(r.wall, t);
+            r.cpu = std::min(r.cpu, c);
+        }
     }
-    if (cpu != nullptr) *cpu = best_cpu;
-    return best;
 }
 
 void ratio(const char* what, double a, const char* peer, double b, const char* target) {
@@ -183,60 +198,80 @@ void measure(const std::string& dir, size_t size) {
     std::string jis = put_keys(dir, "jis", "<F6><Alt-z>");
     std::string search = put_keys(dir, "search", "/<F12>zzqqxx<Enter><Esc>k<F9>");
     std::string work = dir + "/work.txt";
-    std::string copy = "cp '" + text + "' '" + work + "'";
     run("cat '" + text + "' >/dev/null");  // in the page cache for every peer
 
     run(": > '" + dir + "/empty.txt'");
     const long base_kb = peak_kb(dir, kobri_cmd(dir, quit, dir + "/empty.txt"));
     const long big_kb = peak_kb(dir, kobri_cmd(dir, quit, text));
-    double t_cat = best_of("cat '" + text + "' >/dev/null");
-    double t_load = best_of(kobri_cmd(dir, quit, text));
+    std::vector<Timed> loads = {{"cat '" + text + "' >/dev/null"}, {kobri_cmd(dir, quit, text)}};
+    best_in_turn(loads);
+    const double t_cat = loads[0].wall, t_load = loads[1].wall;
     ratio("kobri load (open, F9)", t_load, "cat FILE >/dev/null", t_cat, "target at most 8");
     std::printf(
         "  peak memory %ld KB, start-up base %ld KB: %.2f bytes per byte of file "
         "(target at most 1.3)\n",
         big_kb, base_kb, (big_kb - base_kb) * 1024.0 / bytes);
 
-    double c_euc = 0, c_jis = 0;
-    double t_euc = best_of(kobri_cmd(dir, euc, work), copy, &c_euc);
-    double t_jis = best_of(kobri_cmd(dir, jis, work), copy, &c_jis);
-    ratio("kobri load + JIS save", t_jis, "load + EUC save", t_euc, "target at most 1.1");
-    ratio("  the same, processor time", c_jis, "processor time", c_euc, "without the disk");
-
-    double t_search = time_search(text, "zzqqxx");
-    double t_search_ja = time_search(text, "\xB4\xC1\xBB\xFA\xA4\xCE\xCA\xD1\xB4\xB9");
-    double t_grep = best_of("grep -c zzqqxx '" + text + "' >/dev/null; true");
-    ratio("failed search (ASCII word)", t_search, "grep -c process", t_grep, "target at most 1");
-    ratio("failed search (kanji word)", t_search_ja, "grep -c process", t_grep, "target at most 1");
-    double t_key_search = best_of(kobri_cmd(dir, search, text));
-    std::printf("  kobri load + failed search through the keys %.3f s (load alone %.3f s)\n",
-                t_key_search, t_load);
-
+    // The saves in each code are timed in turn.  The UTF-8 and Shift_JIS
+    // forms of the text (the first size only) are iconv's; each is loaded
+    // and saved in its own code against the EUC-JP one and against iconv
+    // converting the file.
+    struct Other {
+        const char* code;
+        std::string file;
+    };
+    std::vector<Other> others;
     if (size == kSizes[0]) {
-        // UTF-8 and Shift_JIS forms of the same text: load + save in each
-        // against the EUC-JP one and against iconv converting the file.
         for (const char* code : {"UTF-8", "SHIFT_JIS"}) {
-            std::string other = dir + "/big.other";
-            run(std::string("iconv -f EUC-JP -t ") + code + " '" + text + "' > '" + other + "'");
-            std::string copy_other = "cp '" + other + "' '" + work + "'";
-            double c_code = 0;
-            double t_code = best_of(kobri_cmd(dir, euc, work), copy_other, &c_code);
-            double t_conv = best_of(std::string("iconv -f ") + code + " -t EUC-JP '" + other +
-                                    "' > '" + dir + "/iconv.out'");
-            std::string what = std::string("kobri load + ") + code + " save";
-            std::string peer = std::string("iconv ") + code + " -> EUC";
-            ratio(what.c_str(), t_code, "load + EUC save", t_euc, "target at most 1.5");
-            ratio("  the same, processor time", c_code, "processor time", c_euc,
-                  "without the disk");
-            ratio(what.c_str(), t_code, peer.c_str(), t_conv, "target at most 2");
-            run("rm -f '" + other + "' '" + dir + "/iconv.out'");
+            std::string file = dir + "/big." + code;
+            run(std::string("iconv -f EUC-JP -t ") + code + " '" + text + "' > '" + file + "'");
+            others.push_back({code, file});
         }
     }
+    // The copy each save starts from is written out before the save is
+    // timed, so a save does not wait for the disk to write back the copy.
+    auto copy_of = [&](const std::string& from) {
+        return "cp '" + from + "' '" + work + "' && sync";
+    };
+    std::vector<Timed> saves = {
+        {kobri_cmd(dir, euc, work), copy_of(text)},
+        {kobri_cmd(dir, jis, work), copy_of(text)},
+        {"iconv -f EUC-JP -t ISO-2022-JP '" + text + "' > '" + dir + "/iconv.out'"}};
+    for (const Other& o : others) {
+        saves.push_back({kobri_cmd(dir, euc, work), copy_of(o.file)});
+        saves.push_back({std::string("iconv -f ") + o.code + " -t EUC-JP '" + o.file + "' > '" +
+                         dir + "/iconv.out'"});
+    }
+    best_in_turn(saves);
+    const Timed& t_euc = saves[0];
+    const Timed& t_jis = saves[1];
+    ratio("kobri load + JIS save", t_jis.wall, "load + EUC save", t_euc.wall, "target at most 1.1");
+    ratio("  the same, processor time", t_jis.cpu, "processor time", t_euc.cpu, "without the disk");
 
-    double t_iconv =
-        best_of("iconv -f EUC-JP -t ISO-2022-JP '" + text + "' > '" + dir + "/iconv.jis'");
-    ratio("kobri load + JIS save", t_jis, "iconv EUC-JP -> JIS", t_iconv, "for scale");
-    run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.jis'");
+    std::vector<Timed> searches = {{"grep -c zzqqxx '" + text + "' >/dev/null; true"},
+                                   {kobri_cmd(dir, search, text)}};
+    best_in_turn(searches);
+    double t_search = time_search(text, "zzqqxx");
+    double t_search_ja = time_search(text, "\xB4\xC1\xBB\xFA\xA4\xCE\xCA\xD1\xB4\xB9");
+    const double t_grep = searches[0].wall;
+    ratio("failed search (ASCII word)", t_search, "grep -c process", t_grep, "target at most 1");
+    ratio("failed search (kanji word)", t_search_ja, "grep -c process", t_grep, "target at most 1");
+    std::printf("  kobri load + failed search through the keys %.3f s (load alone %.3f s)\n",
+                searches[1].wall, t_load);
+
+    for (size_t k = 0; k < others.size(); ++k) {
+        const Timed& t_code = saves[3 + 2 * k];
+        const Timed& t_conv = saves[4 + 2 * k];
+        std::string what = std::string("kobri load + ") + others[k].code + " save";
+        std::string peer = std::string("iconv ") + others[k].code + " -> EUC";
+        ratio(what.c_str(), t_code.wall, "load + EUC save", t_euc.wall, "target at most 1.5");
+        ratio("  the same, processor time", t_code.cpu, "processor time", t_euc.cpu,
+              "without the disk");
+        ratio(what.c_str(), t_code.wall, peer.c_str(), t_conv.wall, "target at most 2");
+        run("rm -f '" + others[k].file + "'");
+    }
+    ratio("kobri load + JIS save", t_jis.wall, "iconv EUC-JP -> JIS", saves[2].wall, "for scale");
+    run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.out'");
 }
 
 // Peak memory per line of a file of empty lines.
