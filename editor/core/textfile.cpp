@@ -484,10 +484,71 @@ constexpr size_t kJisOverrun = 16;
 // kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J, their
 // bit 7 cleared.  Returns the end of what was written.
 char* put_jis(std::string_view t, char* out) {
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
     bool kanji = false;
+#ifdef __SSE2__
+    // Bit 7 cleared in every byte is the JIS form of both runs (the bytes of
+    // one-byte characters have it clear), so sixteen bytes at a time are
+    // stored once a run between the changes of run found in their mask.
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    alignas(16) unsigned char kept[48];  // sixteen bytes, bit 7 cleared, and room to copy from
+    // Puts the n bytes at kept + at, whose bit 7 are bits at to at + n - 1
+    // of high (n at most 16, at + n at most 16).
+    auto put_kept = [&](unsigned at, unsigned n, unsigned high) {
+        const unsigned live = (1u << n) - 1;
+        const unsigned bits = (high >> at) & live;
+        // Bit k: byte k starts another run than the byte before it.
+        unsigned turns = (bits ^ ((bits << 1) | (kanji ? 1u : 0u))) & live;
+        const unsigned char* const from_kept = kept + at;
+        unsigned from = 0;
+        while (turns != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(turns));
+            std::memcpy(out, from_kept + from, 16);
+            out += k - from;
+            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
+            out += 3;
+            kanji = !kanji;
+            from = k;
+            turns &= turns - 1;
+        }
+        std::memcpy(out, from_kept + from, 16);
+        out += n - from;
+    };
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == (kanji ? 0xFFFFu : 0u)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(v, low7));
+            out += 16;
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
+            put_kept(0, 16, high);
+        }
+        p += 16;
+    }
+    // The rest of the line: the last sixteen bytes of a line that has them,
+    // else the line copied into kept (nothing past the line is read).
+    const unsigned rest = static_cast<unsigned>(end - p);
+    if (rest != 0) {
+        __m128i v;
+        unsigned at = 0;
+        if (t.size() >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+            at = 16 - rest;
+        } else {
+            std::memset(kept, 0, 16);
+            std::memcpy(kept, p, rest);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(kept));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
+        put_kept(at, rest, static_cast<unsigned>(_mm_movemask_epi8(v)));
+    }
+#else
+    // Eight bytes at a time: the bytes are copied whole (bit 7 cleared in a
+    // run of two-byte bytes), and at a change of run only those before the
+    // change are kept.
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     auto change = [&](size_t keep) {
         out += keep;
         p += keep;
@@ -495,24 +556,6 @@ char* put_jis(std::string_view t, char* out) {
         out += 3;
         kanji = !kanji;
     };
-    // Sixteen bytes at a time, then eight or fewer: the bytes are copied
-    // whole (bit 7 cleared in a run of two-byte bytes), and at a change of
-    // run only those before the change are kept.
-#ifdef __SSE2__
-    while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        const unsigned other = kanji ? ~high & 0xFFFFu : high;  // bytes of the other run
-        if (kanji) v = _mm_and_si128(v, _mm_set1_epi8(0x7F));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        if (other == 0) {
-            out += 16;
-            p += 16;
-            continue;
-        }
-        change(static_cast<size_t>(__builtin_ctz(other)));
-    }
-#endif
     const unsigned char* const start = p;
     while (p < end) {
         const size_t n = std::min<size_t>(8, static_cast<size_t>(end - p));
@@ -537,6 +580,7 @@ char* put_jis(std::string_view t, char* out) {
         }
         change(static_cast<size_t>(__builtin_ctzll(other) / 8));
     }
+#endif
     if (kanji) {
         std::memcpy(out, "\x1b(J", 3);
         out += 3;

@@ -465,6 +465,41 @@ TEST_F(TextCore, WriterInBothCodes) {
     EXPECT_EQ(written_as(JIS, "\n"), "a\x1b$B$\"\x1b(J\n\n\x1b$B0!\x1b(Jz\n");
 }
 
+// The JIS writer against a byte-at-a-time form of its rule, for runs of
+// one-byte and two-byte characters of every length up to a few times the
+// sixteen bytes the writer takes at once, each starting at every position;
+// iconv reads every line back as the text.
+TEST_F(TextCore, JisRunsOfEveryLengthAtEveryPosition) {
+    auto by_the_rule = [](const std::string& line) {
+        std::string out;
+        bool kanji = false;
+        for (char c : line) {
+            const bool high = (static_cast<unsigned char>(c) & 0x80) != 0;
+            if (high != kanji) out += kanji ? "\x1b(J" : "\x1b$B";
+            kanji = high;
+            out += static_cast<char>(c & 0x7F);
+        }
+        return out + (kanji ? "\x1b(J\n" : "\n");
+    };
+    std::vector<std::string> lines;
+    for (size_t lead = 0; lead < 18; ++lead)
+        for (size_t run = 1; run <= 20; ++run) {
+            std::string kana;
+            for (size_t k = 0; k < run; ++k) kana += k % 2 ? "\xB4\xC1" : "\xA4\xA2";
+            lines.push_back(std::string(lead, 'a') + kana + std::string(run % 7, 'z') + kana);
+            lines.push_back(kana + std::string(lead, 'b'));
+        }
+    set_text(lines);
+    std::string want, euc;
+    for (const std::string& l : lines) {
+        want += by_the_rule(l);
+        euc += l + "\n";
+    }
+    const std::string jis = written_as(JIS, "\n");
+    EXPECT_TRUE(jis == want);
+    EXPECT_TRUE(iconv_of(jis, "ISO-2022-JP", "EUC-JP") == euc);
+}
+
 TEST_F(TextCore, DictionaryParsers) {
     CandidateRecord c;
     const char line[] = "\xA4\xAB\xA4\xF3 /\xB4\xC1/\xB4\xB6/\n";
