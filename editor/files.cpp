@@ -46,7 +46,8 @@ std::string protected_reason;
 // Line (from 1) of the first character replaced by the substitute at a
 // load; 0 when none was: then no save under any name is possible.
 uint64_t substitute_line = 0;
-std::string last_written;  // host path of the last file written
+bool substitute_is_nul = false;  // that line held a NUL byte, left out
+std::string last_written;        // host path of the last file written
 
 // 1 when host paths a and b name the same file (the same inode when both exist).
 bool same_file(const std::string& a, const std::string& b) {
@@ -92,6 +93,7 @@ void files_reset() {
     protected_path.clear();
     protected_reason.clear();
     substitute_line = 0;
+    substitute_is_nul = false;
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -116,6 +118,9 @@ void protect_name(const char* dos_name, const std::string& reason) {
 }
 
 std::string view_only_message() {
+    if (substitute_is_nul)
+        return "Line " + std::to_string(substitute_line) +
+               " holds a NUL byte, which a line cannot hold: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
 }
@@ -167,6 +172,16 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
         if (substitute_line == 0) substitute_line = 1;
+    }
+    // A NUL byte was left out of its line: a save would lose it, so the
+    // text is view-only as when a character was replaced.
+    const uint64_t nul = reader->nul_line();
+    if (nul != 0) {
+        if (!r.substituted && substitute_line == 0) {
+            substitute_line = nul;
+            substitute_is_nul = true;
+        }
+        r.substituted = true;
     }
     return r;
 }

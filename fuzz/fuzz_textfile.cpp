@@ -13,12 +13,16 @@
 #include "linestore.h"
 #include "startup.h"
 #include "state.h"
+#include "textfile.h"
 
 namespace {
 
 std::string path_in, path_out;
 // The "continues" flag of each line of the last load.
 std::vector<bool> continued;
+// The last load found what no line can hold (a NUL byte): the text is
+// view-only and no save may write it.
+bool view_only = false;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
@@ -40,7 +44,7 @@ std::vector<std::string> load(const std::string& path, FileCode code) {
     set_file_code(code);
     FILE* fp = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(fp != nullptr);
-    load_text(fp, 1);
+    view_only = load_text(fp, 1).substituted;
     std::fclose(fp);
     std::vector<std::string> v = text_lines();
     const size_t cap = code == EUC ? kEucReadMax : kJisLineMax;
@@ -78,8 +82,16 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     set_line_end(end);
     set_file_name(path_out.c_str());
     set_modified(1);
-    FUZZ_CHECK(write_text(0) == 1);
-    FUZZ_CHECK(pos.modified == 0);
+    if (view_only) {
+        // The core's writer still writes the lines held.
+        FILE* fp = std::fopen(path_out.c_str(), "wb");
+        FUZZ_CHECK(fp != nullptr);
+        FUZZ_CHECK(write_text_to(fp, code, end, false));
+        std::fclose(fp);
+    } else {
+        FUZZ_CHECK(write_text(0) == 1);
+        FUZZ_CHECK(pos.modified == 0);
+    }
     bool ok = false;
     std::string bytes = fuzz::get_file(path_out, &ok);
     FUZZ_CHECK(ok);

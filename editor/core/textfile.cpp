@@ -206,7 +206,10 @@ int LineReader::read_line_euc(char* buf) {
         int c = next_byte();
         if (c == EOF) break;
         got_any = true;
-        if (c == '\0') continue;  // a NUL byte cannot be held in a line
+        if (c == '\0') {
+            nul_seen_ = true;  // a NUL byte cannot be held in a line
+            continue;
+        }
         buf[n++] = static_cast<char>(c);
         if (c == '\n') {
             ended = true;
@@ -293,6 +296,10 @@ int LineReader::read_line_jis(char* buf) {
                 note_end(saw_cr);
             continues_ = c != '\n';
             return 1;
+        }
+        if (c == '\0') {
+            nul_seen_ = true;  // a NUL byte cannot be held in a line
+            continue;
         }
         if (c == kEsc) {
             int c1 = next_byte();
@@ -460,6 +467,7 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
             int got = euc_fast(batch);
             if (got < 0) return false;
+            lines_done_ += static_cast<uint64_t>(got);
             if (got > 0) continue;
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
         }
@@ -469,8 +477,11 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
         else
             read_line_jis(line);
         size_t len = std::strlen(line);
+        if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
+        nul_seen_ = false;
         if (len == 0 && eof_) return true;
         if (!batch.add(line, len, continues_)) return false;
+        if (!continues_) ++lines_done_;
         if (eof_) return true;
     }
 }

@@ -56,6 +56,9 @@ class LineReader {
     bool first_end_crlf() const { return first_crlf_ == 1; }
     // A read of the file failed (errno kept in error()).
     bool failed() const { return error_ != 0; }
+    // The line (from 1) of the file's first NUL byte, which no line of the
+    // text can hold (the reader leaves it out); 0 when there was none.
+    uint64_t nul_line() const { return nul_line_; }
     int error() const { return error_; }
     // Forgets the bytes kept back for the next line.
     void drop_pushed() { npushed_ = 0; }
@@ -86,6 +89,9 @@ class LineReader {
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool nul_seen_ = false;    // the line being read had a NUL byte
+    uint64_t nul_line_ = 0;    // the first line with one, from 1
+    uint64_t lines_done_ = 0;  // lines of the file read whole
     bool src_done_ = false;
     int error_ = 0;
     int pushed_[2] = {0, 0};

@@ -480,24 +480,53 @@ TEST_F(CodesTest, F6AndAltCStepTheCode) {
 
 // A character with no JIS X 0208 form makes the text view-only: every save
 // refuses, under any name.
-TEST_F(CodesTest, ACharacterTheEditorCannotHoldStopsEverySave) {
-    const std::string text = "fine\nsmile \xF0\x9F\x98\x80\n";
-    write_file(dir.file("doc.txt"), text);
-    start({"doc.txt"}, "");
-    EXPECT_EQ(lines()[1], std::string("smile ") + kGetaEuc);
-    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line 2 holds a character with no JIS X 0208 form"));
-    const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
-    for (const char* keys : saves) {
-        SCOPED_TRACE(keys);
-        press(keys);
-        EXPECT_EQ(read_file(dir.file("doc.txt")), text);
+// A character the editor cannot hold, and a NUL byte, which no line can
+// hold, make the text view-only: no save can alter the file or write another.
+TEST_F(CodesTest, WhatTheEditorCannotHoldStopsEverySave) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> args;
+        std::string line2;  // the second line as shown
+        const char* message;
+    } cases[] = {
+        {"emoji in UTF-8",
+         "fine\nsmile \xF0\x9F\x98\x80\n",
+         {"doc.txt"},
+         std::string("smile ") + kGetaEuc,
+         "Line 2 holds a character with no JIS X 0208 form"},
+        {"NUL in EUC-JP", "fine\na\0bcd\n\0\n"s, {"doc.txt"}, "abcd", "Line 2 holds a NUL byte"},
+        {"NUL in JIS",
+         "fine\na\0b\x1b$B4A\x1b(Jc\n"s,
+         {"-j", "doc.txt"},
+         "ab\xB4\xC1"
+         "c",
+         "Line 2 holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.text);
+        std::remove(dir.file("other.txt").c_str());
+        start(c.args, "");
+        EXPECT_EQ(lines()[1], c.line2);
+        EXPECT_TRUE(text_at(0, layout.prompt_y, c.message));
+        const char* saves[] = {"<Alt-w>kk#", "<Alt-z>kk#", "<F10>other.txt<Enter>k#"};
+        for (const char* keys : saves) {
+            SCOPED_TRACE(keys);
+            press(keys);
+            EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);
+            EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+        }
+        // The "q" answer asks for a name and refuses too; the editor stays.
+        keys("iq<Enter>other.txt<Enter>k");
+        EXPECT_NO_THROW(main_loop_step());
         EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);
+        closegraph();
     }
-    // The "q" answer asks for a name and refuses too; the editor stays.
-    keys("iq<Enter>other.txt<Enter>k");
-    EXPECT_NO_THROW(main_loop_step());
-    EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
-    EXPECT_EQ(read_file(dir.file("doc.txt")), text);
 }
 
 }  // namespace
