@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -446,7 +447,11 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
     decoding_ = code == UTF8 || code == SJIS;
     if (decoding_) {
         decoder_start(decoder_, code);
-        ahead_ = std::make_unique<DecodeAhead>(fp_, decoder_);
+        try {
+            ahead_ = std::make_unique<DecodeAhead>(fp_, decoder_);
+        } catch (const std::bad_alloc&) {
+            return false;  // no memory for even one block
+        }
         code = EUC;
     }
     // The conversion's thread ends with the reading, whatever way it ends,

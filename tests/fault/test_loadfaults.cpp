@@ -62,16 +62,27 @@ TEST_F(LoadFaults, ALoadOutOfMemoryKeepsTheFile) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-    // Some 60 MB of text under a limit that fits the editor but not the text.
+    // Some 60 MB of text under a limit that fits the editor but not the
+    // text, in EUC-JP and in UTF-8 (read and converted on a thread of its own).
     std::string sample = read_file(SAMPLE_TEXT);
     ASSERT_FALSE(sample.empty());
-    std::string text;
-    while (text.size() < 60u * 1024 * 1024) text += sample;
-    write_file(dir.file("doc.txt"), text);
-    EXPECT_EQ(run(keys(), "prlimit --as=" + std::to_string(90L * 1024 * 1024)), 0);
-    EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: Cannot allocate memory"));
-    EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: it was not read whole"));
-    EXPECT_TRUE(read_file(dir.file("doc.txt")) == text);
+    std::string euc;
+    while (euc.size() < 60u * 1024 * 1024) euc += sample;
+    write_file(dir.file("doc.euc"), euc);
+    RunResult conv = run_shell(dir.path, "iconv -f EUC-JP -t UTF-8 doc.euc");
+    ASSERT_EQ(conv.status, 0);
+    struct Case {
+        const char* what;
+        const std::string& text;
+    } cases[] = {{"EUC-JP", euc}, {"UTF-8", conv.out}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir.file("doc.txt"), c.text);
+        EXPECT_EQ(run(keys(), "prlimit --as=" + std::to_string(90L * 1024 * 1024)), 0);
+        EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: Cannot allocate memory"));
+        EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: it was not read whole"));
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);
+    }
 }
 
 TEST_F(LoadFaults, AFileThatCannotBeReadIsNotReplaced) {
