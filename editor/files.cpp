@@ -167,6 +167,7 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.err == 0 && reader->failed()) r.err = reader->error();
     r.crlf = reader->first_end_crlf();
     r.bom = reader->report().bom;
+    r.open_end = reader->last_line_open();
     r.substituted = reader->report().substituted();
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
@@ -280,7 +281,7 @@ int write_text(int ask) {
         errno = saved;
     };
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk)) {
+                       start_disk, !settings.file_open_end)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
         report_write_error(target, std::strerror(err));

@@ -27,6 +27,7 @@ struct LoadResult {
     FileCode code = EUC;
     bool bom = false;
     bool substituted = false;
+    bool open_end = false;  // the file's last line had no line end
 };
 // With detect set the file's code is found first; else settings.file_code.
 LoadResult load_text(FILE* fp, int at_start, bool detect = false);

@@ -292,6 +292,7 @@ void kobri_start(int argc, char** argv) {
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
+        settings_rec.file_open_end = r.open_end;
         // A file whose lines end CR LF is written back so, unless -m or
         // "filetype" chose the line ends.
         if (r.crlf && !settings_rec.line_end_given) settings_rec.line_end = "\r\n";

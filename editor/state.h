@@ -46,6 +46,7 @@ struct Settings {
     FileCode file_code = EUC;     // the code the text is read and written in
     int file_code_given = 0;      // -j, -c or "codetype" chose it; else detected at load
     bool file_bom = false;        // a UTF-8 byte-order mark was read and is written back
+    bool file_open_end = false;   // the file's last line had no line end, nor has the text's
     const char* line_end = "\n";  // "\n" or "\r\n"
     char file_name[kFileNameMax + 1] = {};
     int have_token_index = 1;

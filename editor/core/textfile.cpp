@@ -256,9 +256,17 @@ int LineReader::read_line_euc(char* buf) {
             }
         }
         // The end of the file ends the last piece too.
-        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) continues_ = false;
+        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) {
+            continues_ = false;
+            last_open_ = true;
+        }
     } else if (ended) {
         note_end(n >= 2 && buf[n - 2] == '\r');
+    } else {
+        // The last line of a file that does not end in a line end: its bytes
+        // stay as they are, a CR at the end too.
+        last_open_ = true;
+        return 1;
     }
     for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
         buf[--n] = '\0';
@@ -485,6 +493,7 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
         if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
         nul_seen_ = false;
         if (len == 0 && eof_) return true;
+        if (eof_ && code == JIS) last_open_ = true;
         if (!batch.add(line, len, continues_)) return false;
         if (!continues_) ++lines_done_;
         if (eof_) return true;
@@ -729,7 +738,7 @@ class BlockWriter {
 }  // namespace
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
-                   const std::function<void(uint64_t written)>& progress) {
+                   const std::function<void(uint64_t written)>& progress, bool last_end) {
     // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
     // full buffer converted before it is written.
     const bool encoding = code == UTF8 || code == SJIS;
@@ -763,7 +772,10 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         cur ^= 1;
         at = buf->data();
     };
+    int32_t left = store_lines();  // lines not yet written, this one included
     each_line([&](std::string_view t, bool continues) {
+        --left;
+        if (left == 0 && !last_end) continues = true;  // no line end after it
         size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
         if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
             flush();

@@ -59,6 +59,8 @@ class LineReader {
     // The line (from 1) of the file's first NUL byte, which no line of the
     // text can hold (the reader leaves it out); 0 when there was none.
     uint64_t nul_line() const { return nul_line_; }
+    // The file's last line had no line end (a last piece included).
+    bool last_line_open() const { return last_open_; }
     int error() const { return error_; }
     // Forgets the bytes kept back for the next line.
     void drop_pushed() { npushed_ = 0; }
@@ -89,6 +91,7 @@ class LineReader {
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool last_open_ = false;   // the last line read had no line end
     bool nul_seen_ = false;    // the line being read had a NUL byte
     uint64_t nul_line_ = 0;    // the first line with one, from 1
     uint64_t lines_done_ = 0;  // lines of the file read whole
@@ -117,5 +120,8 @@ FileCode guess_file_code(FILE* fp);
 // when bom is set.  False when a write failed (errno set by the stream).
 // After each block it has handed to fp, progress (when set) is told the
 // bytes written so far.
+// With last_end clear, the text's last line gets no line end (the file it
+// was read from had none).
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false,
-                   const std::function<void(uint64_t written)>& progress = {});
+                   const std::function<void(uint64_t written)>& progress = {},
+                   bool last_end = true);

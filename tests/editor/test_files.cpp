@@ -180,14 +180,27 @@ TEST_F(FilesTest, EucRoundTripsAreByteExact) {
     EXPECT_EQ(save(EUC, "\n"), kSample);
 }
 
-// A file's own CR LF line ends come back unless -m or "filetype" chose them.
+// A file's own CR LF line ends come back unless -m or "filetype" chose them,
+// and a last line without a line end comes back without one.
 TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
+    const std::string long_line(450, 'x');               // read as pieces
+    const std::string two_pieces(2 * kEucReadMax, 'y');  // the file ends as a piece fills
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> args;
         const char* rc;
-        const char* want;
+        std::string want;
     } cases[] = {
+        {"a\nb", {"doc.txt"}, "", "a\nb"},
+        {"a\r\nb", {"doc.txt"}, "", "a\r\nb"},
+        {"a\nb\r", {"doc.txt"}, "", "a\nb\r"},
+        {"a\nb", {"-m", "doc.txt"}, "", "a\r\nb"},
+        {"a\nb", {"-j", "doc.txt"}, "", "a\nb"},
+        {"a\n\xE3\x81\x82", {"doc.txt"}, "", "a\n\xE3\x81\x82"},
+        {"a\n" + long_line, {"doc.txt"}, "", "a\n" + long_line},
+        {"a\n" + long_line + "\n", {"doc.txt"}, "", "a\n" + long_line + "\n"},
+        {"a\n" + two_pieces, {"doc.txt"}, "", "a\n" + two_pieces},
+        {"", {"doc.txt"}, "", ""},
         {"a\r\nb\r\n", {"doc.txt"}, "", "a\r\nb\r\n"},
         {"a\nb\n", {"doc.txt"}, "", "a\nb\n"},
         {"a\nb\n", {"-m", "doc.txt"}, "", "a\r\nb\r\n"},
@@ -202,7 +215,7 @@ TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
         write_file(kanji + "/kobri.rc", c.rc);
         start(c.args);
         ASSERT_EQ(write_text(0), 1);
-        EXPECT_EQ(read_file(dir.file("doc.txt")), c.want) << c.text << " " << c.rc;
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.want) << c.text << " " << c.rc;
         closegraph();
     }
 }
