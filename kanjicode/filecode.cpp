@@ -30,7 +30,8 @@ constexpr char kGetaUtf8[] = "\xE3\x80\x93";  // 〓 U+3013
 constexpr char kGetaSjis[] = "\x81\xAC";
 constexpr char kGetaJis[] = "\x22\x2E";
 constexpr size_t kGrowthSlack = 16;  // an escape out at the end, and the byte-order mark
-constexpr size_t kCarryMax = 4;      // the longest unfinished character kept between blocks
+constexpr size_t kCarryMax =
+    kDecodeCarryMax;  // the longest unfinished character kept between blocks
 
 bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
 bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

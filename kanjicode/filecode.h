@@ -106,7 +106,11 @@ void decode_block(Decoder& d, std::string_view block, std::string& out);
 // Ends the input: an unfinished character at the end counts as invalid.
 void decode_finish(Decoder& d, std::string& out);
 // The same into memory of the caller's: out has decode_room(d, block.size())
-// bytes (decode_room(d, 0) to finish); they return the bytes written.
+// bytes (decode_room(d, 0) to finish); they return the bytes written.  A
+// decoder keeps at most kDecodeCarryMax bytes of an unfinished character
+// between blocks, so decode_room(fresh, n + kDecodeCarryMax) of a decoder
+// that holds none covers any later block of n bytes.
+constexpr size_t kDecodeCarryMax = 4;
 size_t decode_room(const Decoder& d, size_t n);
 size_t decode_block_to(Decoder& d, std::string_view block, char* out);
 size_t decode_finish_to(Decoder& d, char* out);

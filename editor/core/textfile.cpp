@@ -48,7 +48,10 @@ struct DecodeAhead {
         bool last = false;  // the end of the file
     };
 
-    DecodeAhead(FILE* fp, Decoder& d) : fp(fp), d(d), cap(decode_room(d, kRawBlock)) {
+    // The decoder has just started, so it holds no unfinished character;
+    // cap covers a block with the most a later one can carry.
+    DecodeAhead(FILE* fp, Decoder& d)
+        : fp(fp), d(d), cap(decode_room(d, kRawBlock + kDecodeCarryMax)) {
         raw.resize(kRawBlock);
         try {
             for (Slot& s : slots) s.bytes.resize(cap);
