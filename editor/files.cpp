@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +162,17 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
             reader.reset(new LineReader(fp));
             whole = reader->read_all(r.code, batch);
         }
+    }
+    // Lines that end both LF and CR LF are read again with their CRs kept,
+    // so they come back as they were with LF ends; where -m or "filetype"
+    // chose the line ends, or the text's are CR LF, they all get those.
+    if (whole && !reader->failed() && reader->mixed_ends() && !settings.line_end_given &&
+        std::string_view(settings.line_end) == "\n") {
+        batch.clear();
+        std::rewind(fp);
+        reader.reset(new LineReader(fp));
+        reader->keep_cr(true);
+        whole = reader->read_all(r.code, batch);
     }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;

@@ -242,7 +242,7 @@ int LineReader::read_line_euc(char* buf) {
             // A line end right after a full piece belongs to it, so it does
             // not add an empty line.
             int c = next_byte();
-            if (c == '\r') {
+            if (c == '\r' && !keep_cr_) {
                 int c2 = next_byte();
                 if (c2 != '\n') {
                     push_back(c2);
@@ -255,7 +255,8 @@ int LineReader::read_line_euc(char* buf) {
                 push_back(c);
             } else {
                 continues_ = false;
-                note_end(buf[n - 1] == '\r');
+                note_end(!keep_cr_ && buf[n - 1] == '\r');
+                if (keep_cr_) return 1;  // its CR stays
             }
         }
         // The end of the file ends the last piece too.
@@ -264,7 +265,11 @@ int LineReader::read_line_euc(char* buf) {
             last_open_ = true;
         }
     } else if (ended) {
-        note_end(n >= 2 && buf[n - 2] == '\r');
+        note_end(!keep_cr_ && n >= 2 && buf[n - 2] == '\r');
+        if (keep_cr_) {
+            buf[--n] = '\0';  // the LF alone goes
+            return 1;
+        }
     } else {
         // The last line of a file that does not end in a line end: its bytes
         // stay as they are, a CR at the end too.
@@ -290,7 +295,7 @@ int LineReader::read_line_jis(char* buf) {
             buf[n] = '\0';
             return 0;
         }
-        if (c == '\r') {
+        if (c == '\r' && !keep_cr_) {
             // CR LF is a line end; a CR alone is a byte of the text.
             int d = next_byte();
             if (d == '\n') {
@@ -430,7 +435,7 @@ int LineReader::euc_fast(LineBatch& batch) {
                 stop = true;  // a long line: the line reader cuts it
                 break;
             }
-            const bool crlf = q > line0 && s[q - 1] == '\r';
+            const bool crlf = !keep_cr_ && q > line0 && s[q - 1] == '\r';
             note_end(crlf);
             if (crlf) {
                 // Its two ending bytes go: the line is added on its own.

@@ -61,6 +61,11 @@ class LineReader {
     uint64_t nul_line() const { return nul_line_; }
     // The file's last line had no line end (a last piece included).
     bool last_line_open() const { return last_open_; }
+    // Lines ended both LF and CR LF.
+    bool mixed_ends() const { return ends_seen_ == (kEndLf | kEndCrLf); }
+    // With keep set, only an LF ends a line: a CR before it stays in the
+    // line, so a file of mixed line ends comes back as it was with LF ends.
+    void keep_cr(bool keep) { keep_cr_ = keep; }
     int error() const { return error_; }
     // Forgets the bytes kept back for the next line.
     void drop_pushed() { npushed_ = 0; }
@@ -84,7 +89,9 @@ class LineReader {
     int euc_fast(LineBatch& batch);
     void note_end(bool crlf) {
         if (first_crlf_ < 0) first_crlf_ = crlf ? 1 : 0;
+        ends_seen_ |= crlf ? kEndCrLf : kEndLf;
     }
+    static constexpr int kEndLf = 1, kEndCrLf = 2;  // bits of ends_seen_
 
     FILE* fp_;
     char* buf_;
@@ -92,6 +99,8 @@ class LineReader {
     size_t end_ = 0;
     bool eof_ = false;
     bool last_open_ = false;   // the last line read had no line end
+    bool keep_cr_ = false;     // a CR before an LF is a byte of the line
+    int ends_seen_ = 0;        // kEndLf, kEndCrLf: the line ends met
     bool nul_seen_ = false;    // the line being read had a NUL byte
     uint64_t nul_line_ = 0;    // the first line with one, from 1
     uint64_t lines_done_ = 0;  // lines of the file read whole

@@ -85,7 +85,7 @@ TEST_F(FilesTest, ReadsJis) {
         {"abc\tX\n", {"abc\tX"}},
         {"\tX\n", {"\tX"}},
         // CR LF ends a line; a CR alone is kept.
-        {"a\rb\r\nc\n", {"a\rb", "c"}},
+        {"a\rb\r\nc\r\n", {"a\rb", "c"}},
         // A line of the single byte 0xFF is a line like any other.
         {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
@@ -141,7 +141,7 @@ TEST_F(FilesTest, ReadsEuc) {
         {std::string(300, 'a') + "\n", {std::string(199, 'a'), std::string(101, 'a')}},
         // Exactly 199 bytes and a line end give one line, not an empty one more.
         {std::string(199, 'b') + "\n" + "c\n", {std::string(199, 'b'), "c"}},
-        {std::string(199, 'b') + "\r\n" + "c\n", {std::string(199, 'b'), "c"}},
+        {std::string(199, 'b') + "\r\n" + "c\r\n", {std::string(199, 'b'), "c"}},
         // The cut never splits a two-byte character.
         {kanji150 + "\n", {kanji150.substr(0, 198), kanji150.substr(198)}},
         {"a" + kanji150 + "\n", {"a" + kanji150.substr(0, 198), kanji150.substr(198)}},
@@ -180,8 +180,8 @@ TEST_F(FilesTest, EucRoundTripsAreByteExact) {
     EXPECT_EQ(save(EUC, "\n"), kSample);
 }
 
-// A file's own CR LF line ends come back unless -m or "filetype" chose them,
-// and a last line without a line end comes back without one.
+// A file's own line ends come back unless -m or "filetype" chose them: CR
+// LF, LF, a mix of the two, and a last line without a line end.
 TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
     const std::string long_line(450, 'x');               // read as pieces
     const std::string two_pieces(2 * kEucReadMax, 'y');  // the file ends as a piece fills
@@ -201,6 +201,22 @@ TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
         {"a\n" + long_line + "\n", {"doc.txt"}, "", "a\n" + long_line + "\n"},
         {"a\n" + two_pieces, {"doc.txt"}, "", "a\n" + two_pieces},
         {"", {"doc.txt"}, "", ""},
+        // Mixed line ends come back as they were, unless the line ends were
+        // chosen.
+        {"a\r\nb\nc\r\n", {"doc.txt"}, "", "a\r\nb\nc\r\n"},
+        {"a\nb\r\nc", {"doc.txt"}, "", "a\nb\r\nc"},
+        {"a\r\nb\n", {"-j", "doc.txt"}, "", "a\r\nb\n"},
+        {"\xE3\x81\x82\r\nb\n", {"doc.txt"}, "", "\xE3\x81\x82\r\nb\n"},
+        {std::string(kEucReadMax, 'z') + "\r\nb\n",
+         {"doc.txt"},
+         "",
+         std::string(kEucReadMax, 'z') + "\r\nb\n"},
+        {std::string(kEucReadMax - 1, 'w') + "\r\nb\n",
+         {"doc.txt"},
+         "",
+         std::string(kEucReadMax - 1, 'w') + "\r\nb\n"},
+        {"a\r\nb\nc\r\n", {"-m", "doc.txt"}, "", "a\r\nb\r\nc\r\n"},
+        {"a\r\nb\nc\r\n", {"doc.txt"}, "filetype unix", "a\nb\nc\n"},
         {"a\r\nb\r\n", {"doc.txt"}, "", "a\r\nb\r\n"},
         {"a\nb\n", {"doc.txt"}, "", "a\nb\n"},
         {"a\nb\n", {"-m", "doc.txt"}, "", "a\r\nb\r\n"},
