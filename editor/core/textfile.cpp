@@ -225,6 +225,7 @@ int LineReader::read_line_euc(char* buf) {
         eof_ = true;
         return 0;
     }
+    bool cr_before_lf = false;  // the line's last byte is a CR right before its LF
     if (!ended && n == kEucReadMax) {
         // The piece is full.  It never ends on the first byte of a pair: that
         // byte goes back to begin the next piece.
@@ -255,8 +256,8 @@ int LineReader::read_line_euc(char* buf) {
                 push_back(c);
             } else {
                 continues_ = false;
-                note_end(!keep_cr_ && buf[n - 1] == '\r');
-                if (keep_cr_) return 1;  // its CR stays
+                cr_before_lf = buf[n - 1] == '\r';
+                note_end(!keep_cr_ && cr_before_lf);
             }
         }
         // The end of the file ends the last piece too.
@@ -265,19 +266,16 @@ int LineReader::read_line_euc(char* buf) {
             last_open_ = true;
         }
     } else if (ended) {
-        note_end(!keep_cr_ && n >= 2 && buf[n - 2] == '\r');
-        if (keep_cr_) {
-            buf[--n] = '\0';  // the LF alone goes
-            return 1;
-        }
+        buf[--n] = '\0';  // the LF
+        cr_before_lf = n > 0 && buf[n - 1] == '\r';
+        note_end(!keep_cr_ && cr_before_lf);
     } else {
-        // The last line of a file that does not end in a line end: its bytes
-        // stay as they are, a CR at the end too.
+        // The last line of a file that does not end in a line end.
         last_open_ = true;
-        return 1;
     }
-    for (int k = 0; k < 2 && n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); ++k)
-        buf[--n] = '\0';
+    // A CR right before the LF is part of the line end, unless CRs are kept;
+    // every other byte, a CR at the end of a piece or of the file too, stays.
+    if (cr_before_lf && !keep_cr_) buf[--n] = '\0';
     return 1;
 }
 

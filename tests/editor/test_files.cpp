@@ -211,6 +211,11 @@ TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
          {"doc.txt"},
          "",
          std::string(kEucReadMax, 'z') + "\r\nb\n"},
+        // A CR that ends a full piece without an LF after it is a byte of the text.
+        {std::string(kEucReadMax - 1, 'v') + "\rx\nb\n",
+         {"doc.txt"},
+         "",
+         std::string(kEucReadMax - 1, 'v') + "\rx\nb\n"},
         {std::string(kEucReadMax - 1, 'w') + "\r\nb\n",
          {"doc.txt"},
          "",
