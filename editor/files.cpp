@@ -142,6 +142,14 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     // A file of another code after all is read again in its code.
     CodeDetector detector;
     std::unique_ptr<LineReader> reader(new LineReader(fp));
+    // The file read again from its start, in r.code.
+    auto read_again = [&](bool keep_cr) {
+        batch.clear();
+        std::rewind(fp);
+        reader.reset(new LineReader(fp));
+        reader->keep_cr(keep_cr);
+        return reader->read_all(r.code, batch);
+    };
     if (detect) {
         r.code = guess_file_code(fp);
         if (r.code == EUC || r.code == JIS) reader->detect_with(&detector);
@@ -157,23 +165,15 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         }
         if (found != r.code) {
             r.code = found;
-            batch.clear();
-            std::rewind(fp);
-            reader.reset(new LineReader(fp));
-            whole = reader->read_all(r.code, batch);
+            whole = read_again(false);
         }
     }
     // Lines that end both LF and CR LF are read again with their CRs kept,
     // so they come back as they were with LF ends; where -m or "filetype"
     // chose the line ends, or the text's are CR LF, they all get those.
     if (whole && !reader->failed() && reader->mixed_ends() && !settings.line_end_given &&
-        std::string_view(settings.line_end) == "\n") {
-        batch.clear();
-        std::rewind(fp);
-        reader.reset(new LineReader(fp));
-        reader->keep_cr(true);
-        whole = reader->read_all(r.code, batch);
-    }
+        std::string_view(settings.line_end) == "\n")
+        whole = read_again(true);
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
     if (r.err == 0 && reader->failed()) r.err = reader->error();
@@ -188,10 +188,9 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     }
     // A NUL byte was left out of its line: a save would lose it, so the
     // text is view-only as when a character was replaced.
-    const uint64_t nul = reader->nul_line();
-    if (nul != 0) {
-        if (!r.substituted && substitute_line == 0) {
-            substitute_line = nul;
+    if (reader->nul_line() != 0) {
+        if (substitute_line == 0) {
+            substitute_line = reader->nul_line();
             substitute_is_nul = true;
         }
         r.substituted = true;

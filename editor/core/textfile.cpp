@@ -140,10 +140,7 @@ struct DecodeAhead {
 };
 
 LineReader::LineReader(FILE* fp) : fp_(fp), buf_(static_cast<char*>(std::malloc(kReadBlock))) {}
-LineReader::~LineReader() {
-    ahead_.reset();
-    std::free(buf_);
-}
+LineReader::~LineReader() { std::free(buf_); }
 
 // Reads and converts until the buffer is full or the file ends; false
 // when nothing was added.
