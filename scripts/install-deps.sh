@@ -21,6 +21,15 @@ PKGS="$PKGS lintian desktop-file-utils libglib2.0-bin xauth xdotool imagemagick"
 # The print queue test: a private print server, its client programs and the
 # PostScript filter its queues run after doraku.
 PKGS="$PKGS cups cups-client cups-filters"
+# The terminal front end (ncursesw) and its tests and benchmarks in a real
+# terminal (tmux), with vim as the peer of the benchmarks.
+PKGS="$PKGS libncurses-dev tmux vim-nox"
+# Phrase conversion: the kana-kanji converters measured (libkkc with its
+# language model, anthy), and mecab for the readings of the sentence set.
+PKGS="$PKGS libkkc-dev libkkc-data libanthy-dev anthy mecab mecab-ipadic-utf8"
+# Characters beyond JIS X 0208: GNU Unifont's bitmaps; the learner's kanji
+# cards: KANJIDIC; outline printing and its peer: IPA Mincho and paps.
+PKGS="$PKGS unifont fonts-unifont xfonts-unifont kanjidic fonts-ipafont-mincho paps"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
