@@ -1,0 +1,58 @@
+// The editor's one screen seam: every row, the caret, the status line, the
+// prompt line and messages are drawn through a Screen, addressed by row and
+// column.  Commands change state and return a status; only the main loop
+// draws, through the Screen of the front end chosen at start-up.  Each front
+// end (the window on the platform's graphics, the terminal) implements it
+// once, and only those implementations know pixels or escape sequences.
+//
+// Text handed to a Screen is the editor's own: EUC-JP bytes, where a
+// one-byte character takes one column and a two-byte character two.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// How a span of text is shown; each front end maps a face to its own look
+// (colours, underline, reverse) in one table.
+enum class Face : uint8_t {
+    Text,     // the text of the file
+    Marker,   // "~" after the end of the text, "$" for a line that goes on
+    Status,   // the status line
+    Prompt,   // the prompt line's label and answer
+    Message,  // a message on the prompt line
+    Pending,  // an inline reading not yet converted (underlined)
+    Segment,  // a converted segment of an inline conversion
+    Current,  // the current segment, or the chooser's current candidate
+};
+
+// The size of the text area: rows of text (the status and prompt lines come
+// after them) and one-byte columns per row.
+struct ScreenSize {
+    int rows = 0;
+    int cols = 0;
+};
+
+class Screen {
+  public:
+    virtual ~Screen() = default;
+    // The text area now; a front end that can be resized may answer another
+    // size after a resize (the main loop then redraws everything).
+    virtual ScreenSize size() const = 0;
+    virtual void clear() = 0;
+    // Clears one text row.
+    virtual void clear_row(int row) = 0;
+    // Draws text from (row, col) on; what passes the last column is not drawn.
+    virtual void put_text(int row, int col, std::string_view euc, Face face = Face::Text) = 0;
+    // Moves rows [first, last] by `by` rows (negative: up); the rows left
+    // behind are cleared.  A front end may simply redraw.
+    virtual void scroll_rows(int first, int last, int by) = 0;
+    // Places the caret under (row, col) of the text area.
+    virtual void set_caret(int row, int col) = 0;
+    virtual void status_line(std::string_view euc) = 0;
+    // The prompt line: a label, the answer typed so far and the caret in it
+    // (a column of the answer).
+    virtual void prompt_line(std::string_view label, std::string_view answer, int caret_col) = 0;
+    // A message on the prompt line, kept until the next key.
+    virtual void message(std::string_view euc) = 0;
+    // Sends what was drawn since the last call to the user's eyes.
+    virtual void refresh() = 0;
+};
