@@ -21,6 +21,7 @@
 #include "english.h"
 #include "files.h"
 #include "fonts.h"
+#include "frontend.h"
 #include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
@@ -31,6 +32,7 @@
 #include "mydict.h"
 #include "notice.h"
 #include "prompt.h"
+#include "rescue.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
@@ -132,6 +134,7 @@ void usage(const char* prog) {
     std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
     std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
     std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
+    std::printf("\t     -t  Run in the terminal instead of a window\n");
     std::fflush(stdout);
     kobri_exit(255);
 }
@@ -245,6 +248,9 @@ void apply_options(int argc, char** argv) {
             case 's':
                 use_skk();
                 break;
+            case 't':
+                bgi_choose_terminal();
+                break;
             default:
                 usage(argv[0]);
         }
@@ -284,6 +290,7 @@ void kobri_start(int argc, char** argv) {
     bgi_set_program_name("kobri");
     Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);
+    rescue_install();
     outtext("Reading Dictionary");  // 11
     cleardevice();
     std::string learn_message = start_learning();
@@ -314,8 +321,11 @@ void kobri_start(int argc, char** argv) {
     set_modified(0);
     cleardevice();  // 15
     redrawscreen();
+    std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         drawstring(0, layout.prompt_y, start_file.start_message.c_str());
+    else if (!rescued.empty())
+        notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
 }

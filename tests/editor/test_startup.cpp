@@ -145,7 +145,8 @@ TEST_F(StartupTest, UsageTextAndStatus255) {
                          "\t     -j  Input JIS codes (default is EUC)\n"
                          "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
                          "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
-                         "\t     -s  Use skkjis files instead of wnndict files \n");
+                         "\t     -s  Use skkjis files instead of wnndict files \n"
+                         "\t     -t  Run in the terminal instead of a window\n");
     EXPECT_EQ(run_shell(dir.path, kobri("-")).status, 255);
     EXPECT_EQ(run_shell(dir.path, kobri("-c latin1 doc.txt")).status, 255);
 }
