@@ -416,6 +416,9 @@ TEST_F(Installed, DesktopEntriesAreValidAndHaveTheirIcons) {
         const std::string entry = share + "/applications/" + app + ".desktop";
         ASSERT_TRUE(file_exists(entry));
         EXPECT_NE(read_file(entry).find(std::string("\nIcon=") + app + "\n"), std::string::npos);
+        // A Japanese desktop shows the entry by its Japanese name and comment.
+        for (const char* key : {"\nName[ja]=", "\nComment[ja]="})
+            EXPECT_NE(read_file(entry).find(key), std::string::npos) << key;
         for (int size : {16, 32, 48, 128, 256}) {
             const std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +
                                      std::to_string(size) + "/apps/" + app + ".png";
