@@ -85,7 +85,8 @@ void keep_exit_string(const char* capability) {
 }
 
 // Standard input, as the key decoder reads it: signals that arrive during
-// the wait are handled here.
+// the wait are handled here, once the keys typed before them are read (the
+// text a rescue writes has every key that reached the program).
 int read_tty(void*, int timeout_ms) {
     for (;;) {
         if (tty.input_at < tty.input_len) return tty.input[tty.input_at++];
@@ -93,15 +94,15 @@ int read_tty(void*, int timeout_ms) {
         int n = poll(p, 2, timeout_ms);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
-        if (p[1].revents & POLLIN) {
-            signals_poll();
+        if (p[0].revents != 0) {
+            ssize_t got = read(0, tty.input, sizeof tty.input);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return -1;
+            tty.input_len = size_t(got);
+            tty.input_at = 0;
             continue;
         }
-        ssize_t got = read(0, tty.input, sizeof tty.input);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return -1;
-        tty.input_len = size_t(got);
-        tty.input_at = 0;
+        if (p[1].revents & POLLIN) signals_poll();
     }
 }
 
@@ -260,7 +261,6 @@ void tty_set_redraw_handler(void (*handler)()) { tty.redraw = handler; }
 
 int tty_read_key() {
     for (;;) {
-        signals_poll();
         int k = decoder().next();
         // The terminal went away without a hangup signal (its link broke):
         // the same as a hangup.

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
+#include "editor_fixture.h"
+#include "rescue.h"
 #include "testfiles.h"
 #include "tmux.h"
 
@@ -101,6 +105,83 @@ TEST_F(TerminalTest, TextKeysResizeSuspendAndHangup) {
     EXPECT_TRUE(file_exists(dir.file("rescued")));
     t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked-again");
     EXPECT_TRUE(t.wait_text("\ncooked-again")) << t.screen();
+}
+
+// The editor in the terminal, ended by SIGHUP and SIGTERM: the modified text
+// goes to NAME.save (then NAME.save.1) beside the file, mode 0600, the file
+// itself untouched; an unmodified text writes nothing.  ALT-y's copy through
+// OSC 52 tells the test when the keys before it were taken.
+class KobriTerminalTest : public EditorTest {};
+
+TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
+    write_fixture_dictionaries(kanji);
+    const std::string old_text = "old \xb4\xc1\xbb\xfa text\n";
+    write_file(dir.file("doc.txt"), old_text);
+    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    ASSERT_TRUE(t.started());
+    t.run("set-option -g set-clipboard on");
+    const std::string kobri = BIN_DIR "/kobri -t doc.txt";
+
+    struct Round {
+        const char* signal;
+        const char* typed;  // romaji typed in insert mode; "" types nothing
+        const char* line;   // the line then, in UTF-8 as the copy has it
+        const char* saved;  // the bytes of the text written aside (EUC-JP)
+        const char* save;   // the file the text is to be written to, or nullptr
+    };
+    const Round rounds[] = {
+        {"HUP", "ka", "oかld 漢字 text", "o\xa4\xabld \xb4\xc1\xbb\xfa text\n", "doc.txt.save"},
+        // doc.txt.save is there now: never over it.
+        {"TERM", "ne", "oねld 漢字 text", "o\xa4\xcdld \xb4\xc1\xbb\xfa text\n", "doc.txt.save.1"},
+        {"HUP", "", "old 漢字 text", nullptr, nullptr},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.signal + std::string(" ") + r.typed);
+        t.run("delete-buffer");
+        t.type_line(kobri);
+        // A first copy tells when the editor reads its keys raw (Enter
+        // typed before that would arrive as a line feed).
+        t.keys("M-y");
+        ASSERT_TRUE(t.wait_for([&](const std::string&) {
+            return t.run("show-buffer") == "old 漢字 text";
+        })) << t.screen();
+        t.run("delete-buffer");
+        std::string line = r.line;
+        if (*r.typed != '\0') {
+            t.keys("-l i" + std::string(r.typed));
+            t.keys("Enter Escape");
+        }
+        t.keys("M-y");
+        ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.run("show-buffer") == line; }))
+            << t.screen() << t.run("show-buffer");
+        std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + "$'").out;
+        ASSERT_FALSE(pid.empty());
+        run_shell(dir.path, std::string("kill -") + r.signal + " " + pid);
+        // The shell's word for a job a signal ended.
+        ASSERT_TRUE(t.wait_text(std::string(r.signal) == "HUP" ? "Hangup" : "Terminated"))
+            << t.screen();
+        t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked");
+        ASSERT_TRUE(t.wait_text("\ncooked")) << t.screen();
+        EXPECT_EQ(read_file(dir.file("doc.txt")), old_text);
+        if (r.save == nullptr) {
+            EXPECT_EQ(t.screen().find("was written"), std::string::npos) << t.screen();
+            EXPECT_FALSE(file_exists(dir.file("doc.txt.save.2")));
+            continue;
+        }
+        EXPECT_NE(t.screen().find(std::string("the modified text was written to ") + r.save),
+                  std::string::npos)
+            << t.screen();
+        EXPECT_EQ(read_file(dir.file(r.save)), r.saved);
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(r.save).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        t.type_line("clear");
+    }
+    EXPECT_EQ(read_file(dir.file("doc.txt.save")), rounds[0].saved);
+    EXPECT_EQ(rescue_notice("doc.txt"),
+              "doc.txt.save exists: the text of a session ended by a signal");
+    EXPECT_EQ(rescue_notice("other.txt"), "");
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ class Tmux {
     }
     // Types a line of shell and Enter.
     void type_line(const std::string& line) const {
-        keys("-l '" + line + "'");
+        std::string quoted;
+        for (char c : line) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        keys("-l '" + quoted + "'");
         keys("Enter");
     }
     // send-keys with its own arguments (key names, or -l literal text).
