@@ -15,6 +15,30 @@ namespace {
 
 LineSet shown;
 
+// The starts of the text's lines, made at the first search over a text: a
+// line's start is then found by bisection, however long the line.
+struct LineStarts {
+    const unsigned char* text = nullptr;  // the text they were made for
+    uint32_t stamp = 0;
+    std::vector<uint32_t> starts;
+};
+LineStarts lines;
+
+const std::vector<uint32_t>& line_starts() {
+    if (lines.text == dict.text.data() && lines.stamp == dict.stamp) return lines.starts;
+    lines.text = dict.text.data();
+    lines.stamp = dict.stamp;
+    lines.starts.clear();
+    const unsigned char* t = dict.text.data();
+    // Positions 0 and L + 1 hold the line feeds around the file.
+    const unsigned char* end = t + dict.stamp + 1;
+    for (const unsigned char* nl = t; nl != nullptr && nl < end;) {
+        lines.starts.push_back(uint32_t(nl - t) + 1);
+        nl = static_cast<const unsigned char*>(std::memchr(nl + 1, '\n', size_t(end - nl - 1)));
+    }
+    return lines.starts;
+}
+
 unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 unsigned char fold(unsigned char c) {
@@ -29,6 +53,7 @@ const unsigned char* key_bytes() { return reinterpret_cast<const unsigned char*>
 void reset_search() {
     reset_search_key();
     shown.clear();
+    lines = LineStarts();
 }
 
 const LineSet& shown_lines() { return shown; }
@@ -52,12 +77,19 @@ constexpr size_t kLineSetFirstSlots = 1024;
 constexpr size_t kPrefetchAhead = 8;
 constexpr uint32_t kLineBack = 64;
 
+// The marks that lead a gloss ("(n) (vs) (P) ") are short; a walk back
+// over more than this many bytes of them is no field start, so that a line
+// of ") word) word) ..." costs no walk to its start for every word.
+constexpr uint32_t kMarksReach = 128;
+
 // True when the word at p starts a field of its line: the line itself, the
 // reading in brackets, or a gloss after its slash and the parenthesized
 // marks that may lead it ("/(n) (1) cat").
 bool starts_field(uint32_t p) {
     uint32_t q = p - 1;
+    const uint32_t stop = p > kMarksReach ? p - kMarksReach : 0;
     for (;;) {
+        if (q < stop) return false;
         unsigned char c = dict.text[q];
         if (c == '\n' || c == '[' || c == '/') return true;
         if (c == ' ') {
@@ -66,7 +98,7 @@ bool starts_field(uint32_t p) {
         }
         if (c != ')') return false;
         while (dict.text[q] != '(') {
-            if (dict.text[q] == '/' || dict.text[q] == '\n') return false;
+            if (dict.text[q] == '/' || dict.text[q] == '\n' || q < stop) return false;
             --q;
         }
         --q;
@@ -155,9 +187,9 @@ Listing find_matches() {
 
 // The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
-    const void* nl = memrchr(dict.text.data(), '\n', p);
-    assert(nl != nullptr);
-    return uint32_t(static_cast<const unsigned char*>(nl) - dict.text.data()) + 1;
+    assert(p >= 1 && p <= dict.stamp);
+    const std::vector<uint32_t>& starts = line_starts();
+    return *(std::upper_bound(starts.begin(), starts.end(), p) - 1);
 }
 
 void LineSet::clear() {

@@ -345,3 +345,52 @@ TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeated(const std::string& piece, size_t bytes) {
+    std::string s;
+    s.reserve(bytes + piece.size());
+    while (s.size() < bytes) s += piece;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(IndexFile, LongRunsOfOneWordBuildAndListInTime) {
+    // Shapes where a sort that is quadratic on equal keys, or a walk back
+    // to the line's start for every word, would not end within the test's
+    // time: a megabyte line of one word, many lines of one word, a line
+    // where every word follows a ")".
+    struct Row {
+        const char* what;
+        std::string text;
+        int32_t entries;
+        size_t lines;  // listed for "cat"
+    } rows[] = {
+        {"one long line", repeated("cat ", 1 << 20) + "\n", 1 << 18, 1},
+        {"many lines", repeated("cat\n", 1 << 19), 1 << 17, 1 << 17},
+        {"marks without a start", repeated("cat) ", 5 << 18) + "\n", 1 << 18, 1},
+    };
+    for (const Row& r : rows) {
+        peldo_reset();
+        load_stop_words();
+        build(r.text);
+        ASSERT_EQ(words.count, r.entries) << r.what;
+        // In key order, equal keys in text order (the last words see the
+        // text's end within their 20 bytes and sort apart).
+        int equal = 0;
+        for (int32_t k = 1; k < words.count; ++k) {
+            uint32_t a = words.slots[size_t(k)], b = words.slots[size_t(k) + 1];
+            int16_t c = compare_at(a, b);
+            ASSERT_LE(c, 0) << r.what << k;
+            if (c == 0) {
+                ASSERT_LT(a, b) << r.what << k;
+            }
+            equal += c == 0;
+        }
+        EXPECT_GT(equal, r.entries - 10) << r.what;
+        set_key("cat");
+        EXPECT_EQ(listing_lines().size(), r.lines) << r.what;
+    }
+}
