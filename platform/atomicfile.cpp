@@ -406,7 +406,8 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
 }
 
 bool atomic_changed_since(const AtomicFile& f, const FileStamp& was) {
-    return stamp_changed(was, f.old_fd);
+    // The empty file this open made through a dangling link was not there.
+    return stamp_changed(was, f.created ? -1 : f.old_fd);
 }
 
 namespace {
