@@ -851,6 +851,21 @@ void scanpiece() {
 
 void setstepwise(bool on) { stepwise = on; }
 
+namespace {
+
+// Whether a whole comment line belongs to the header comments: a "%%" line
+// up to the first that begins the prologue, the setup, a page or the
+// trailer.  "%%EndComments" is the header's last line.
+bool headercomment(const std::string& line) {
+    static const char* const after[] = {"%%Begin", "%%Page:",           "%%Trailer",
+                                        "%%EOF",   "%%IncludeResource", "%%IncludeFeature"};
+    for (const char* word : after)
+        if (line.compare(0, std::strlen(word), word) == 0) return false;
+    return true;
+}
+
+}  // namespace
+
 int filter(FILE* in) {
     zzinit(0);
     strbufreset();
@@ -860,29 +875,52 @@ int filter(FILE* in) {
     cached = fonts_cached();
     linelen = 0;
     inpos = inend = 0;
-    int lineindex = 0;
+    long lineindex = 0;
     bool linestart = true;
     bool commentline = false;
-    while ((linelen = readpiece(in)) > 0) {
-        if (linestart) {
-            if (lineindex == 1) outheader();
-            commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
+    // The first line and the header comments after it are copied first; the
+    // prologue follows them, and then what the header's "DocumentFonts:"
+    // made (the dot fonts' definitions), which needs the prologue.
+    bool inheader = true;
+    std::string pending;
+    std::string comment;  // the "%%" line being read, whole, whatever its length
+    auto endheader = [&] {
+        inheader = false;
+        outheader();
+        outbytes(pending.data(), pending.size());
+        pending.clear();
+    };
+    // A whole comment line: copied, then given to conform.
+    auto commentdone = [&]() -> bool {
+        const bool header = inheader && (lineindex == 0 || headercomment(comment));
+        if (inheader && !header) endheader();
+        // The cached form defines the glyphs of the job before its first page.
+        if (cached && comment.compare(0, 7, "%%Page:") == 0) outmark();
+        outbytes(comment.data(), comment.size());
+        bool ok;
+        if (header) {
+            outcapture();
+            ok = conform(comment.c_str());
+            size_t len;
+            const char* made = outcaptured(&len);
+            pending.append(made, len);
+            if (comment.compare(0, 13, "%%EndComments") == 0 && lineindex > 0) endheader();
+        } else {
+            ok = conform(comment.c_str());
         }
+        comment.clear();
+        return ok;
+    };
+    while ((linelen = readpiece(in)) > 0) {
+        if (linestart) commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
         if (commentline) {
-            // The cached form defines the glyphs of the job before its first
-            // page.
-            if (cached && linestart && linelen >= 7 && std::memcmp(linebuf, "%%Page:", 7) == 0)
-                outmark();
-            outbytes(linebuf, linelen);
-            if (linestart) {
-                std::memmove(lineroom, linebuf, linelen);  // conform reads the line up to a NUL
-                lineroom[linelen] = '\0';
-            }
-            if (linestart && !conform(reinterpret_cast<const char*>(lineroom))) {
+            comment.append(reinterpret_cast<const char*>(linebuf), linelen);
+            if (linebuf[linelen - 1] == '\n' && !commentdone()) {
                 outdiscard();
                 return 1;
             }
         } else {
+            if (linestart && inheader && lineindex > 0) endheader();
             scanpiece();
         }
         linestart = linebuf[linelen - 1] == '\n';
@@ -891,6 +929,18 @@ int filter(FILE* in) {
             ++scan.line;
         }
         if (scan.failed) break;
+    }
+    if (!comment.empty() && !scan.failed && !commentdone()) {  // a last line without a newline
+        outdiscard();
+        return 1;
+    }
+    if (inheader) {
+        // The document is all header: the prologue still goes after its
+        // first line, unless that is all there is.
+        if (lineindex > 1 || (lineindex == 1 && !linestart))
+            endheader();
+        else
+            outbytes(pending.data(), pending.size());
     }
     if (!scan.failed) zzflush();
     if (std::ferror(in)) {

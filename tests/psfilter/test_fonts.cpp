@@ -39,7 +39,7 @@ TEST_F(DorakuFonts, ExampleLineInEucAndJis) {
     font("dot24", 24);
     const std::string decl = "%%DocumentFonts: dot24\n";
     const std::string expected =
-        head + prologue() + decl + newdotfont("dot24", 24) + "100 200 moveto " + "$kdata begin\n" +
+        head + decl + prologue() + newdotfont("dot24", 24) + "100 200 moveto " + "$kdata begin\n" +
         glyphline(0xB4C1, "dot24", 24, 0x34, 0x41) + "end\n" + "$kdata begin\n" +
         glyphline(0xBBFA, "dot24", 24, 0x3B, 0x7A) + "end\n" + "(\\264\\301\\273\\372) show\n";
     EXPECT_EQ(run(head + decl + "100 200 moveto (\xb4\xc1\xbb\xfa) show\n").out, expected);

@@ -282,6 +282,32 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
     EXPECT_GT(inkin(1, 106, 540, 130, 580), 30) << "the A is printed";
 }
 
+// A "%%" line of any length is copied whole, and its font names are all
+// read; the prologue and the fonts it declares come after the header
+// comments, in both forms.
+TEST_F(DorakuGhostscript, LongCommentLinesAreCopiedWhole) {
+    font("dot24", 24);
+    const std::vector<Page> pages = {
+        {{{"dot24", 48, 10, 100, "\xb4\xc1\xbb\xfa", {0xB4C1, 0xBBFA}}}}};
+    const std::string fonts =
+        std::string(1500, ' ') + "Times-Roman" + std::string(1500, ' ') + "dot24";
+    const std::string title = "%%Title: " + std::string(4000, 't') + "\n";
+    std::string doc = document(pages, fonts, "");
+    doc.insert(doc.find('\n') + 1, title);
+    for (const char* form : {"", "-c"}) {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, form));
+        EXPECT_EQ(mismatches(pages[0], 1, kanji), 0) << form;
+        const std::string out = slurp(root / "out.ps");
+        EXPECT_NE(out.find("\n" + title), std::string::npos) << form;
+        EXPECT_NE(out.find("\n%%DocumentFonts: " + fonts + "\n"), std::string::npos) << form;
+        const size_t end = out.find("%%EndComments\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_GT(out.find("$doraku begin"), end) << form << ": the prologue follows the header";
+        EXPECT_EQ(out.find("%\n", end), end + 14) << form;
+    }
+}
+
 TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
     // A name longer than 20 characters, and a string whose odd last byte is
     // ignored.
