@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -1032,11 +1034,42 @@ int filter(FILE* in) {
         strbufreset();
         return 1;
     }
-    outflush();
-    return 0;
+    return outflush() ? 0 : 1;
 }
 
 void setutf8(bool on) { utf8 = on; }
+
+namespace {
+
+// Opens the input without waiting on it, then looks at what it is: a named
+// pipe is opened again to wait for its writer, as the user asked.
+FILE* openinput(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int again = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        close(fd);
+        fd = again;
+    } else {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    if (fd < 0) return nullptr;
+    FILE* fp = fdopen(fd, "r");
+    if (!fp) close(fd);
+    return fp;
+}
+
+}  // namespace
 
 int doraku_main(int argc, char** argv) {
     bool cachedform = false, utf8form = false;
@@ -1062,12 +1095,9 @@ int doraku_main(int argc, char** argv) {
         return 1;
     }
     FILE* in = stdin;
-    if (arg < argc) {
-        in = std::fopen(argv[arg], "r");
-        if (!in) {
-            std::fprintf(stderr, "Can't open %s\n", argv[arg]);
-            return 1;
-        }
+    if (arg < argc && !(in = openinput(argv[arg]))) {
+        std::fprintf(stderr, "Can't open %s\n", argv[arg]);
+        return 1;
     }
     sub_init(stdout);
     fonts_setcached(cachedform);
