@@ -148,6 +148,21 @@ struct StartFile {
 };
 StartFile start_file;
 
+// The learned file's operations: the suite's atomic writer, merging under
+// its lock and never replacing a set-aside file.
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
+
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -156,19 +171,12 @@ std::string start_learning() {
     std::string reason, message;
     std::string bytes;
     errno = 0;
-    FILE* fp = open_regular(path, "rb", &reason);
-    if (fp == nullptr && errno != ENOENT) {
+    if (!read_regular(path, &bytes, &reason) && errno != ENOENT) {
         // Writing choices there would replace a file that could not be read.
         settings_rec.learn = 0;
         return "Can't read " + path + ": " + reason + "; nothing is learned this time";
     }
-    if (fp != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        std::fclose(fp);
-    }
-    learn_start(path, bytes, atomic_write_file, &message);
+    learn_start(path, bytes, learn_files(), &message);
     return message;
 }
 
@@ -275,6 +283,8 @@ void apply_options(int argc, char** argv) {
         // lose it.
         start_file.start_message = "Can't read " + host + ": " + reason;
         protect_name(settings_rec.file_name, reason);
+    } else if (start_file.start_fp == nullptr) {
+        note_text_file(settings_rec.file_name, nullptr);  // a new file
     }
 }
 
@@ -296,6 +306,7 @@ void kobri_start(int argc, char** argv) {
     std::string learn_message = start_learning();
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
+        note_text_file(settings_rec.file_name, start_file.start_fp);
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
