@@ -335,7 +335,7 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
         }
         if ((st.st_mode & 0222) == 0) {
             fail(f, reason, EACCES);
-            if (reason != nullptr) *reason = "Permission denied (read-only file)";
+            if (reason != nullptr) *reason = "Permission denied (read-only)";
             return false;
         }
         // O_CREAT, so that the kernel's rule for files of others in sticky

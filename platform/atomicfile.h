@@ -24,7 +24,7 @@
 // only when the restore failed too.
 //
 // A file without any write permission bit (mode 0444) is refused for every
-// user, root too, with the reason "Permission denied (read-only file)".
+// user, root too, with the reason "Permission denied (read-only)".
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
