@@ -211,6 +211,9 @@ void release(AtomicFile& f) {
     f.created = false;
     close_fd(f.old_fd);
     close_fd(f.dir_fd);
+    // The choices made for this write end with it.
+    f.must_be_new = false;
+    f.want_stamp = false;
 }
 
 void drop_temp(AtomicFile& f) {
