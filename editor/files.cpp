@@ -97,7 +97,7 @@ void report_write_error(const char* verb, const std::string& name, const std::st
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
         std::snprintf(msg, sizeof msg, "Can't %s %s: %s%s", verb, name.c_str(), reason.c_str(),
-                      err == EACCES || err == EPERM ? "; F10 writes it under another name" : "");
+                      err == EACCES || err == EPERM ? " - F10 writes elsewhere" : "");
     show_message(msg);
 }
 

@@ -281,4 +281,26 @@ TEST_F(English, GlosaLineShape) {
     EXPECT_EQ(g.substr(euc(kGlosa).size()), "dog [dog] /" + a39 + "/" + a39 + "/\n");
 }
 
+// An addition first ends a last line left without its line end, so the new
+// entry never joins it; a file that ends properly or is empty gets nothing
+// more.  Another editor's addition made meanwhile stays.
+TEST_F(English, AnAdditionEndsAnUnfinishedLastLine) {
+    const std::string entry = euc("猫 [ねこ] /cat/\n");
+    const struct {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"no final line end", "a [a] /a/", "a [a] /a/\n" + entry},
+        {"a final line end", "a [a] /a/\n", "a [a] /a/\n" + entry},
+        {"a CR LF end", "a [a] /a/\r\n", "a [a] /a/\r\n" + entry},
+        {"empty", "", entry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(kanji + "/glosa", c.before);
+        ASSERT_EQ(append_glosa_line(entry.c_str()), 1);
+        EXPECT_EQ(glosa(), c.after);
+    }
+}
+
 }  // namespace
