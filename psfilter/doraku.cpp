@@ -969,7 +969,7 @@ FILE* openinput(const char* name) {
 
 namespace {
 
-constexpr char usage[] = "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H]] [filename]\n";
+constexpr char usage[] = "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
 
 // Reads all of in; false on a read error.
 bool readall(FILE* in, std::string* text) {
@@ -1027,6 +1027,8 @@ int doraku_main(int argc, char** argv) {
     bool cachedform = false, textform = false, forced = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
+    std::string title;
+    bool titled = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-' && argv[arg][1]; ++arg) {
         if (std::strcmp(argv[arg], "--") == 0) {
@@ -1055,6 +1057,14 @@ int doraku_main(int argc, char** argv) {
                 forced = true;
             } else if (*o == 't') {
                 textform = true;
+            } else if (*o == 'T') {
+                const char* v = value();
+                if (!v) {
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                title = v;
+                titled = true;
             } else if (*o == 'H') {
                 layout.header = false;
             } else if (*o == 'p') {
@@ -1116,7 +1126,7 @@ int doraku_main(int argc, char** argv) {
     std::string_view text = raw;
     if (textform) {
         std::string euc = texttoeuc(raw, code, &warnings);
-        layout.name = arg < argc ? argv[arg] : "";
+        layout.name = titled ? title : arg < argc ? argv[arg] : "";
         converted = layout_text(euc, layout);
         text = converted;
         cachedform = true;  // the layout's glyphs are defined once for the job
