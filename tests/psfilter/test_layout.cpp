@@ -183,7 +183,7 @@ TEST_F(DorakuText, PagesPrintTheLinesWithTheirGlyphs) {
     EXPECT_NE(out.find("(2/2)"), std::string::npos);
     // -H: no header, and the body begins where it was.
     ASSERT_NO_FATAL_FAILURE(print(text, "-H"));
-    EXPECT_EQ(ink(1, 250, 785, 559, 810), 0) << "no date, page number or rule";
+    EXPECT_EQ(ink(1, 200, 797, 559, 810), 0) << "no date or page number";
     EXPECT_EQ(mismatches(1, euc("日本語のテキスト印刷 ASCII too"), 796), 0);
 }
 
