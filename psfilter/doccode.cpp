@@ -1,56 +1,77 @@
 #include "doccode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Feeds the body of every string literal of doc to d, each followed by a
-// blank, so that no character runs from one string into the next.  Calls
-// ruledout with the line where a string began when, after it, the strings
-// fit no code.
+// The bytes that end a run of program text, and those that end a run of a
+// string's body, for the scan below.
+constexpr std::array<bool, 256> textstop = [] {
+    std::array<bool, 256> t{};
+    t['%'] = t['('] = t['<'] = true;
+    return t;
+}();
+constexpr std::array<bool, 256> strstop = [] {
+    std::array<bool, 256> t{};
+    t['\\'] = t['('] = t[')'] = true;
+    return t;
+}();
+
+// Feeds the body of every string literal of doc that holds a byte from 0x80
+// on or an ESC to d, each followed by a blank, so that no character runs
+// from one string into the next (a string of other bytes fits every code).
+// Calls ruledout with the line where a string began when, after it, the
+// strings fit no code.
 template <typename F>
 void feedstrings(std::string_view doc, CodeDetector& d, F ruledout) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(doc.data());
     const size_t n = doc.size();
-    long line = 1;
     bool fitted = true;
     for (size_t i = 0; i < n; ++i) {
-        const char c = doc[i];
-        if (c == '\n') {
-            ++line;
-        } else if (c == '%') {  // a comment, to its line's end
-            while (i + 1 < n && doc[i + 1] != '\n') ++i;
+        while (i < n && !textstop[p[i]]) ++i;
+        if (i == n) break;
+        const unsigned char c = p[i];
+        if (c == '%') {  // a comment, to its line's end
+            const void* nl = std::memchr(p + i, '\n', n - i);
+            i = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - p) : n;
         } else if (c == '<') {
-            if (i + 1 < n && doc[i + 1] == '<') {
+            if (i + 1 < n && p[i + 1] == '<') {
                 ++i;
                 continue;
             }
-            const bool a85 = i + 1 < n && doc[i + 1] == '~';
-            for (++i; i < n; ++i) {
-                if (doc[i] == '\n') ++line;
-                if (doc[i] == '>' && (!a85 || doc[i - 1] == '~')) break;
-            }
-        } else if (c == '(') {
-            const long strline = line;
+            const bool a85 = i + 1 < n && p[i + 1] == '~';
+            for (++i; i < n; ++i)
+                if (p[i] == '>' && (!a85 || p[i - 1] == '~')) break;
+        } else {  // a string
             const size_t start = i + 1;
             int depth = 1;
+            unsigned char seen = 0;
             for (++i; i < n; ++i) {
-                const char b = doc[i];
-                if (b == '\n') ++line;
-                if (b == '\\') {
-                    if (i + 1 < n && doc[i + 1] == '\n') ++line;
+                const size_t from = i;
+                while (i < n && !strstop[p[i]]) ++i;
+                for (size_t k = from; k < i; ++k)
+                    seen |= static_cast<unsigned char>(p[k] == 0x1B ? 0x80 : p[k]);
+                if (i == n) break;
+                if (p[i] == '\\') {
                     ++i;
-                } else if (b == '(') {
+                    if (i < n) seen |= static_cast<unsigned char>(p[i] == 0x1B ? 0x80 : p[i]);
+                } else if (p[i] == '(') {
                     ++depth;
-                } else if (b == ')' && --depth == 0) {
+                } else if (--depth == 0) {
                     break;
                 }
             }
+            if (!(seen & 0x80)) continue;
             detect_feed(d, doc.substr(start, std::min(i, n) - start));
             detect_feed(d, " ");
             if (fitted && d.high && !d.utf8_ok && !d.euc_ok && !d.sjis_ok) {
                 fitted = false;
-                ruledout(strline);
+                const long line =
+                    1 + static_cast<long>(std::count(doc.begin(), doc.begin() + start, '\n'));
+                ruledout(line);
             }
         }
     }

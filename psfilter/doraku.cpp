@@ -1023,7 +1023,26 @@ int filtertext(std::string_view text) {
 
 }  // namespace
 
+constexpr char help[] =
+    "Makes PostScript with Japanese strings printable on any PostScript printer.\n"
+    "  -c          the cached form: each glyph defined once (use it for a printer)\n"
+    "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
+    "  -u          the same as -e utf8\n"
+    "  -t          lay out a plain text file in pages (written in the cached form)\n"
+    "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
+    "  -H          with -t: no header line\n"
+    "  -T TITLE    with -t: the name in the header\n"
+    "Examples:\n"
+    "  doraku -c letter.ps | lpr\n"
+    "  doraku -t notes.txt | lpr\n"
+    "  doraku -c letter.ps > print.ps\n";
+
 int doraku_main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        std::fputs(help, stdout);
+        return 0;
+    }
     bool cachedform = false, textform = false, forced = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
