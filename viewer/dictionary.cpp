@@ -16,6 +16,7 @@
 #include "glyphs.h"
 #include "page.h"
 #include "search.h"
+#include "settings.h"
 #include "window.h"
 #include "wordindex.h"
 
@@ -46,6 +47,7 @@ void peldo_reset() {
     reset_fonts();
     reset_page();
     reset_window();
+    reset_settings();
 }
 
 // ---- Data files ----------------------------------------------------------

@@ -18,7 +18,11 @@ Pen the_pen;
 
 constexpr const char* kSearchLabel = "Enter Search String: ";
 
-// Reads keys until one of the answers; returns it.
+// Ctrl-Q leaves from every prompt; Esc leaves from an empty search line.
+constexpr int kCtrlQ = 0x11;
+constexpr int kEsc = 0x1B;
+
+// Reads keys until one of the answers; returns it (Ctrl-Q answers q).
 char ask(ViewScreen& screen, const char* prompt, const char* answers) {
     screen.question(prompt);
     screen.refresh();
@@ -28,6 +32,7 @@ char ask(ViewScreen& screen, const char* prompt, const char* answers) {
             getch();
             continue;
         }
+        if (k == kCtrlQ) return 'q';
         if (k > 0 && k < 0x80 && std::strchr(answers, k) != nullptr) return char(k);
     }
 }
@@ -41,31 +46,34 @@ void show_search_line(ViewScreen& screen, std::string_view typed, std::string_vi
 
 std::string_view typed_text() { return std::string_view(key.text, size_t(key.typed)); }
 
-// Actions of the search line; each answers true when the line is read.
-bool key_enter() { return true; }
-bool key_backspace() {
+// What a key of the search line leaves the line at.
+enum class LineEnd { goes_on, searched, quit };
+
+LineEnd key_enter() { return LineEnd::searched; }
+LineEnd key_backspace() {
     erase_char();
-    return false;
+    return LineEnd::goes_on;
 }
-bool key_next_mode() {
+LineEnd key_next_mode() {
     next_mode();
-    return false;
+    return LineEnd::goes_on;
 }
+LineEnd key_quit() { return LineEnd::quit; }
+LineEnd key_escape() { return key.typed == 0 ? LineEnd::quit : LineEnd::goes_on; }
 
 struct KeyRow {
     bool extended;  // the code is the scan code after a zero
     int code;
-    bool (*action)();
+    LineEnd (*action)();
 };
 
 constexpr KeyRow kSearchKeys[] = {
-    {false, '\r', key_enter},
-    {false, 8, key_backspace},
-    {true, kScanF3, key_next_mode},
+    {false, '\r', key_enter},  {false, 8, key_backspace}, {true, kScanF3, key_next_mode},
+    {false, kCtrlQ, key_quit}, {false, kEsc, key_escape},
 };
 
-// Reads the search line up to Enter.
-void read_key_line(ViewScreen& screen) {
+// Reads the search line up to Enter; false when the user leaves instead.
+bool read_key_line(ViewScreen& screen) {
     for (;;) {
         int k = getch();
         bool extended = false;
@@ -77,7 +85,8 @@ void read_key_line(ViewScreen& screen) {
         for (const KeyRow& r : kSearchKeys)
             if (r.extended == extended && r.code == k) row = &r;
         if (row != nullptr) {
-            if (row->action()) return;
+            LineEnd end = row->action();
+            if (end != LineEnd::goes_on) return end == LineEnd::searched;
             show_search_line(screen, typed_text());
             continue;
         }
@@ -144,7 +153,7 @@ bool one_search(ViewScreen& screen) {
     screen.new_page();
     start_typing();
     show_search_line(screen, typed_text());
-    read_key_line(screen);
+    if (!read_key_line(screen)) return true;
     if (key.mode == kHiragana || key.mode == kKatakana) {
         const std::string typed(typed_text());
         if (convert_key(key.typed)) show_search_line(screen, typed, key.text);

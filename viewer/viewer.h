@@ -12,6 +12,7 @@
 #include "glyphs.h"
 #include "page.h"
 #include "search.h"
+#include "settings.h"
 #include "sizes.h"
 #include "viewscreen.h"
 #include "window.h"

@@ -71,3 +71,48 @@ TEST_F(ViewerData, CommonWordsAreFoundAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+class LearnerOrder : public ViewerData {};
+
+TEST_F(LearnerOrder, BeginnersWordsComeFirst) {
+    // Words of a beginner's list, each with the line it must list first:
+    // the common word ("(P)" in edict) before rarer and older ones.
+    struct Row {
+        int mode;
+        const char* typed;
+        const char* first;  // the start of the first line listed (UTF-8)
+    } rows[] = {
+        {0, "cat", "猫 [ねこ]"},
+        {0, "dog", "犬 [いぬ]"},
+        {1, "taberu", "食べる [たべる]"},
+        {1, "neko", "猫 [ねこ]"},
+        {1, "tsukue", "机 [つくえ]"},
+        {1, "hon", "本 [ほん]"},
+        {1, "miru", "見る [みる]"},
+        {1, "kuruma", "車 [くるま]"},
+        {1, "mizu", "水 [みず]"},
+        {1, "inu", "犬 [いぬ]"},
+        {1, "gakkou", "学校 [がっこう]"},
+        {1, "sensei", "先生 [せんせい]"},
+        {1, "nomu", "飲む [のむ]"},
+        {1, "hito", "人 [ひと]"},
+        {1, "denwa", "電話 [でんわ]"},
+        {1, "densha", "電車 [でんしゃ]"},
+        {1, "tomodachi", "友"},
+        {1, "kawa", "河 [かわ]"},
+        {0, "water", "水 [みず]"},
+        {2, "terebi", "テレビ"},
+        {1, "ookii", "大きい [おおきい]"},
+    };
+    set_learner(true);
+    for (const Row& r : rows) {
+        std::vector<std::string> lines = search(r.mode, r.typed);
+        ASSERT_FALSE(lines.empty()) << r.typed;
+        EXPECT_EQ(lines[0].substr(0, euc(r.first).size()), euc(r.first))
+            << r.typed << ": " << lines[0];
+    }
+}
+
+}  // namespace
