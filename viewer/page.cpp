@@ -2,13 +2,16 @@
 // page by page, and the page and end questions.
 #include "page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dictionary.h"
 #include "graphics.h"
 #include "scancodes.h"
 #include "search.h"
+#include "settings.h"
 
 namespace peldo {
 
@@ -107,12 +110,48 @@ void set_pen(int row, int col) {
     the_pen.pending = 0;
 }
 
-// A "/" is drawn as a blank the first time in a line and as ", " after; a
-// control code, and the byte before the line's end, as a blank.  A piece
-// that ends past the last column wraps the line to wrap_col of the next row.
-void draw_line(ViewScreen& screen, uint32_t start) {
+namespace {
+
+// One piece of a laid-out line: its text at a row (counted from the line's
+// first row) and a column.
+struct Piece {
+    int row;
+    int col;
+    std::string text;
+};
+struct LaidOut {
+    std::vector<Piece> pieces;
+    int rows = 1;  // rows the line takes
+    int end_col = 0;
+};
+
+// The text drawn for the byte at p (0 to 2 one-byte characters, or the
+// first byte of a two-byte character): a "/" is drawn as a blank the first
+// time in a line and as ", " after; a control code, and the byte before the
+// line's end, as a blank.
+std::string shown_byte(uint32_t p, bool* slash_seen) {
     const TextBlock& db = dict.text;
-    const int cols = screen.size().cols;
+    unsigned char c = db[p];
+    std::string piece(1, char(c));
+    if (c == '/') {
+        if (!*slash_seen) {
+            piece = " ";
+            *slash_seen = true;
+        } else {
+            piece = ", ";
+        }
+    }
+    if (c < 0x20 || db[p + 1] < 0x20) piece[0] = ' ';
+    return piece;
+}
+
+// The Part's layout: a piece that ends past the last column wraps the line
+// to the pen's wrap column, which is three columns after the last two-byte
+// character drawn (kept from line to line).
+LaidOut lay_out_pieces(uint32_t start, int col, int cols) {
+    const TextBlock& db = dict.text;
+    LaidOut out;
+    int row = 0;
     bool slash_seen = false;
     for (uint32_t p = start; db[p] != '\n'; ++p) {
         unsigned char c = db[p];
@@ -121,31 +160,114 @@ void draw_line(ViewScreen& screen, uint32_t start) {
                 the_pen.pending = c;
                 continue;
             }
-            const char pair[2] = {char(the_pen.pending), char(c)};
-            screen.put_text(the_pen.row, the_pen.col, std::string_view(pair, 2));
-            the_pen.col += 2;
-            the_pen.wrap_col = the_pen.col + kGlossIndentCols;
+            out.pieces.push_back({row, col, std::string{char(the_pen.pending), char(c)}});
+            col += 2;
+            the_pen.wrap_col = col + kGlossIndentCols;
             the_pen.pending = 0;
             continue;
         }
-        char piece[3] = {char(c), 0, 0};
-        if (c == '/') {
-            if (!slash_seen) {
-                piece[0] = ' ';
-                slash_seen = true;
-            } else {
-                piece[0] = ',';
-                piece[1] = ' ';
-            }
-        }
-        if (c < 0x20 || db[p + 1] < 0x20) piece[0] = ' ';
-        screen.put_text(the_pen.row, the_pen.col, piece);
-        the_pen.col += int(std::strlen(piece));
-        if (the_pen.col >= cols) {
-            the_pen.col = the_pen.wrap_col;
-            ++the_pen.row;
+        std::string piece = shown_byte(p, &slash_seen);
+        out.pieces.push_back({row, col, piece});
+        col += int(piece.size());
+        if (col >= cols) {
+            col = the_pen.wrap_col;
+            ++row;
         }
     }
+    out.rows = row + 1;
+    out.end_col = col;
+    return out;
+}
+
+// The learner's layout: the line is cut only between words (at blanks, and
+// between two-byte characters), a word wider than a row is cut at the row's
+// end, and the rows after the first start under the first gloss.
+LaidOut lay_out_words(uint32_t start, int col, int cols) {
+    const TextBlock& db = dict.text;
+    // The shown text as units of one column (a one-byte character) or two.
+    struct Unit {
+        std::string text;
+        bool blank;
+    };
+    std::vector<Unit> units;
+    int gloss_col = -1;  // the column of the first gloss, once its slash is seen
+    int at = col;
+    bool slash_seen = false;
+    for (uint32_t p = start; db[p] != '\n'; ++p) {
+        unsigned char c = db[p];
+        if (c >= 0x80) {
+            if (db[p + 1] == '\n') break;
+            units.push_back({std::string{char(c), char(db[p + 1])}, false});
+            ++p;
+            at += 2;
+            continue;
+        }
+        bool first_slash = c == '/' && !slash_seen;
+        for (char ch : shown_byte(p, &slash_seen)) {
+            units.push_back({std::string(1, ch), ch == ' '});
+            ++at;
+        }
+        if (first_slash) gloss_col = at;
+    }
+    // A gloss that starts far to the right would leave its rows no room.
+    int wrap = gloss_col >= 0 && gloss_col <= cols / 2 ? gloss_col : kGlossIndentCols;
+    LaidOut out;
+    int row = 0;
+    auto width = [](const Unit& u) { return int(u.text.size()); };
+    size_t k = 0;
+    while (k < units.size()) {
+        if (units[k].blank) {
+            // Blanks at the start of a continued row are not drawn.
+            if (!(row > 0 && col == wrap)) {
+                out.pieces.push_back({row, col, units[k].text});
+                ++col;
+            }
+            ++k;
+            continue;
+        }
+        // A word: one-byte characters up to a blank, or one two-byte one.
+        size_t end = k + 1;
+        int w = width(units[k]);
+        if (w == 1)
+            while (end < units.size() && !units[end].blank && width(units[end]) == 1) w += 1, ++end;
+        if (col + w > cols && col > wrap) {
+            ++row;
+            col = wrap;
+        }
+        for (; k < end; ++k) {
+            if (col + width(units[k]) > cols) {
+                ++row;
+                col = wrap;
+            }
+            out.pieces.push_back({row, col, units[k].text});
+            col += width(units[k]);
+        }
+    }
+    out.rows = row + 1;
+    out.end_col = col;
+    return out;
+}
+
+LaidOut lay_out(uint32_t start, int cols) {
+    return viewer_settings.learner ? lay_out_words(start, the_pen.col, cols)
+                                   : lay_out_pieces(start, the_pen.col, cols);
+}
+
+// Draws the pieces of a laid-out line whose rows are first..last-1, with
+// the line's first row at the pen's row less first.
+void draw_rows(ViewScreen& screen, const LaidOut& l, int first, int last) {
+    for (const Piece& p : l.pieces)
+        if (p.row >= first && p.row < last)
+            screen.put_text(the_pen.row + p.row - first, p.col, p.text);
+}
+
+}  // namespace
+
+void draw_line(ViewScreen& screen, uint32_t start) {
+    LaidOut l = lay_out(start, screen.size().cols);
+    draw_rows(screen, l, 0, l.rows);
+    the_pen.row += l.rows - 1;
+    the_pen.col = l.end_col;
 }
 
 bool one_search(ViewScreen& screen) {
@@ -159,19 +281,38 @@ bool one_search(ViewScreen& screen) {
         if (convert_key(key.typed)) show_search_line(screen, typed, key.text);
     }
     const int rows = screen.size().rows;
+    const bool gaps = viewer_settings.learner;
     set_pen(0, 0);
     Listing listing = find_matches();
     clear_shown();
+    bool last_wrapped = false;
+    // Asks at a full page; true when the listing goes on on a fresh page.
+    auto page_full = [&]() {
+        resp = ask(screen, "(Q)uit or (M)ore of this search or (A)nother search: ", "qQmMaA");
+        if (resp != 'm' && resp != 'M') return false;
+        screen.new_page();
+        set_pen(0, 0);
+        last_wrapped = false;
+        return true;
+    };
     uint32_t s;
-    while (next_listed_line(listing, &s)) {
-        draw_line(screen, s);
-        set_pen(the_pen.row + 1, 0);
-        if (the_pen.row >= rows) {
-            resp = ask(screen, "(Q)uit or (M)ore of this search or (A)nother search: ", "qQmMaA");
-            if (resp != 'm' && resp != 'M') break;
-            screen.new_page();
-            set_pen(0, 0);
+    bool more = true;
+    while (more && next_listed_line(listing, &s)) {
+        LaidOut l = lay_out(s, screen.size().cols);
+        // A blank row sets a line of several rows apart from its neighbours.
+        if (gaps && the_pen.row > 0 && (last_wrapped || l.rows > 1)) set_pen(the_pen.row + 1, 0);
+        // Nothing goes below the last row: a line that does not fit starts
+        // the next page, and one taller than a page goes on over pages.
+        if (the_pen.row + l.rows > rows && the_pen.row > 0 && !(more = page_full())) break;
+        for (int first = 0; first < l.rows;) {
+            int last = std::min(l.rows, first + rows - the_pen.row);
+            draw_rows(screen, l, first, last);
+            set_pen(the_pen.row + (last - first), 0);
+            first = last;
+            if (first < l.rows && !(more = page_full())) break;
         }
+        last_wrapped = l.rows > 1;
+        if (more && the_pen.row >= rows) more = page_full();
     }
     if (!found(listing)) screen.notice("No Match Found");
     if (resp == 'q' || resp == 'Q') return true;
