@@ -14,6 +14,7 @@
 
 #include "atomicfile.h"
 #include "glyphs.h"
+#include "kanjicard.h"
 #include "page.h"
 #include "search.h"
 #include "settings.h"
@@ -48,6 +49,7 @@ void peldo_reset() {
     reset_page();
     reset_window();
     reset_settings();
+    reset_kanjidic();
 }
 
 // ---- Data files ----------------------------------------------------------

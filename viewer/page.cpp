@@ -9,6 +9,7 @@
 
 #include "dictionary.h"
 #include "graphics.h"
+#include "kanjicard.h"
 #include "scancodes.h"
 #include "search.h"
 #include "settings.h"
@@ -93,8 +94,9 @@ bool read_key_line(ViewScreen& screen) {
             show_search_line(screen, typed_text());
             continue;
         }
-        if (!extended && k >= 0x21 && k <= 0x7F && type_char(char(k)))
-            show_search_line(screen, typed_text());
+        // With the learner's pages a kanji may be typed or pasted too.
+        const bool byte_ok = k >= 0x21 && (k <= 0x7F || (viewer_settings.learner && k <= 0xFE));
+        if (!extended && byte_ok && type_char(char(k))) show_search_line(screen, typed_text());
     }
 }
 
@@ -270,6 +272,53 @@ void draw_line(ViewScreen& screen, uint32_t start) {
     the_pen.col = l.end_col;
 }
 
+namespace {
+
+// A two-byte character of JIS row 16 and after: a kanji.
+bool is_kanji(unsigned char c1) { return c1 >= 0xB0 && c1 <= 0xFE; }
+
+// The kanji of the text from p up to the first blank or slash (a headword,
+// or a key), each once.
+std::vector<std::string> kanji_of(const unsigned char* p) {
+    std::vector<std::string> out;
+    for (; *p != 0 && *p != ' ' && *p != '/' && *p != '\n';) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (p[1] == 0) break;
+        std::string k{char(p[0]), char(p[1])};
+        if (is_kanji(p[0]) && std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+        p += 2;
+    }
+    return out;
+}
+
+// A page of the cards of the kanji, one after the other with a blank row
+// between, as many as the page holds.
+void show_cards(ViewScreen& screen, const std::vector<std::string>& kanji) {
+    screen.new_page();
+    const PageSize size = screen.size();
+    int row = 0;
+    for (const std::string& k : kanji) {
+        KanjiCard card;
+        std::vector<std::string> rows;
+        if (find_card(k, &card))
+            rows = card_rows(card, size.cols);
+        else
+            rows = {k + (kanjidic.text.empty() ? "  (no kanjidic: run kanji-setup)"
+                                               : "  (not in kanjidic)")};
+        for (const std::string& r : rows) {
+            if (row >= size.rows) break;
+            screen.put_text(row++, 0, r);
+        }
+        ++row;
+    }
+    if (kanji.empty()) screen.notice("No Kanji");
+}
+
+}  // namespace
+
 bool one_search(ViewScreen& screen) {
     char resp = ' ';
     screen.new_page();
@@ -281,14 +330,26 @@ bool one_search(ViewScreen& screen) {
         if (convert_key(key.typed)) show_search_line(screen, typed, key.text);
     }
     const int rows = screen.size().rows;
-    const bool gaps = viewer_settings.learner;
+    const bool learner = viewer_settings.learner, gaps = learner;
+    const char* more_question = learner
+                                    ? "(Q)uit, (M)ore of this search, (A)nother search or (K)anji: "
+                                    : "(Q)uit or (M)ore of this search or (A)nother search: ";
+    const char* end_question =
+        learner ? "(Q)uit, (A)nother search or (K)anji: " : "(Q)uit or (A)nother search: ";
+    // A key of kanji shows their cards.
+    if (learner && is_kanji((unsigned char)key.text[0])) {
+        show_cards(screen, kanji_of(reinterpret_cast<const unsigned char*>(key.text)));
+        char k = ask(screen, "(Q)uit or (A)nother search: ", "qQaA");
+        return k == 'q' || k == 'Q';
+    }
+    uint32_t page_first = 0;  // the first line of the page shown
     set_pen(0, 0);
     Listing listing = find_matches();
     clear_shown();
     bool last_wrapped = false;
     // Asks at a full page; true when the listing goes on on a fresh page.
     auto page_full = [&]() {
-        resp = ask(screen, "(Q)uit or (M)ore of this search or (A)nother search: ", "qQmMaA");
+        resp = ask(screen, more_question, learner ? "qQmMaAkK" : "qQmMaA");
         if (resp != 'm' && resp != 'M') return false;
         screen.new_page();
         set_pen(0, 0);
@@ -304,6 +365,7 @@ bool one_search(ViewScreen& screen) {
         // Nothing goes below the last row: a line that does not fit starts
         // the next page, and one taller than a page goes on over pages.
         if (the_pen.row + l.rows > rows && the_pen.row > 0 && !(more = page_full())) break;
+        if (the_pen.row == 0) page_first = s;
         for (int first = 0; first < l.rows;) {
             int last = std::min(l.rows, first + rows - the_pen.row);
             draw_rows(screen, l, first, last);
@@ -317,7 +379,14 @@ bool one_search(ViewScreen& screen) {
     if (!found(listing)) screen.notice("No Match Found");
     if (resp == 'q' || resp == 'Q') return true;
     if (resp == 'a' || resp == 'A') return false;
-    char k = ask(screen, "(Q)uit or (A)nother search: ", "qQaA");
+    char k = resp;
+    if (k != 'k' && k != 'K')
+        k = ask(screen, end_question, learner && found(listing) ? "qQaAkK" : "qQaA");
+    // The cards of the kanji of the page's first entry.
+    if (k == 'k' || k == 'K') {
+        show_cards(screen, kanji_of(&dict.text[page_first]));
+        k = ask(screen, "(Q)uit or (A)nother search: ", "qQaA");
+    }
     return k == 'q' || k == 'Q';
 }
 

@@ -212,6 +212,27 @@ Listing find_matches() {
     return l;
 }
 
+std::vector<uint32_t> lines_beginning_with(std::string_view prefix, size_t max) {
+    unsigned char k[kKeyBytes + 1] = {};
+    std::memcpy(k, prefix.data(), std::min(prefix.size(), size_t(kKeyBytes)));
+    auto entry_text = [](int32_t e) { return &dict.text[words.slots[size_t(e)]]; };
+    int32_t lo = 1, hi = words.count + 1;
+    while (lo < hi) {
+        int32_t it = lo + (hi - lo) / 2;
+        if (key_compare(k, entry_text(it)) > 0)
+            lo = it + 1;
+        else
+            hi = it;
+    }
+    std::vector<uint32_t> out;
+    for (int32_t e = lo; e <= words.count && out.size() < max; ++e) {
+        if (key_compare(k, entry_text(e)) != 0) break;
+        uint32_t s = line_start(words.slots[size_t(e)]);
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
+}
+
 // The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
     assert(p >= 1 && p <= dict.stamp);

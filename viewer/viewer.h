@@ -10,6 +10,7 @@
 #pragma once
 #include "dictionary.h"
 #include "glyphs.h"
+#include "kanjicard.h"
 #include "page.h"
 #include "search.h"
 #include "settings.h"

@@ -178,4 +178,41 @@ TEST_F(Pages, WindowPictureKeepsThePromptBandClear) {
     }
 }
 
+TEST_F(Pages, KanjiCardsFromAKeyAndFromTheListing) {
+    vt::write_file("kanjidic", euc("子 3B52 U5b50 G1 S3 F60 J4 シ ス ツ こ -こ ね T1 し {child}\n"
+                                   "猫 472D U732b G8 S11 F1702 J2 ビョウ ねこ {cat}\n"));
+    load(euc(
+        "子猫 [こねこ] /(n) kitten/(P)/\n猫 [ねこ] /(n) cat/(P)/\n猫背 [ねこぜ] /(n) stoop/\n"));
+    set_learner(true);
+    struct Row {
+        const char* keys;
+        std::vector<std::string> first_rows;  // of the cards' page
+    } rows[] = {
+        // A key of kanji, typed as its bytes: its cards at once.
+        {"<Byte:C7><Byte:AD><Enter>q",
+         {euc("猫  ビョウ  ねこ"), "  cat", "  strokes 11, grade 8, frequency 1702, JLPT 2",
+          euc("  子猫 [こねこ]"), euc("  猫 [ねこ]"), euc("  猫背 [ねこぜ]"), ""}},
+        // K at the end prompt: the cards of the page's first entry, each kanji once.
+        {"kitten<Enter>kq",
+         {euc("子  シ ス ツ  こ -こ ね"), "  child", "  strokes 3, grade 1, frequency 60, JLPT 4",
+          euc("  子猫 [こねこ]"), "", euc("猫  ビョウ  ねこ")}},
+    };
+    for (const Row& r : rows) {
+        TextScreen screen(26, 69);
+        bgi_set_key_script(r.keys);
+        EXPECT_TRUE(one_search(screen)) << r.keys;
+        ASSERT_FALSE(screen.pages.empty());
+        std::vector<std::string> got = screen.rows(screen.pages.size() - 1);
+        got.resize(r.first_rows.size());
+        EXPECT_EQ(got, r.first_rows) << r.keys;
+    }
+    // Without the setting a kanji byte is not taken and K is no answer.
+    set_learner(false);
+    TextScreen screen(26, 69);
+    bgi_set_key_script("<Byte:C7><Byte:AD>cat<Enter>kq");
+    EXPECT_TRUE(one_search(screen));
+    EXPECT_EQ(std::string(key.text), "cat");
+    EXPECT_EQ(screen.pages.size(), 1u);
+}
+
 }  // namespace
