@@ -161,10 +161,12 @@ TEST_F(Pages, WindowPictureKeepsThePromptBandClear) {
     ASSERT_EQ(load_fonts(), kGoOn);
     ASSERT_EQ(open_window(), kGoOn);
     testing::internal::GetCapturedStdout();
-    const char* prompt = "(Q)uit or (M)ore of this search or (A)nother search: ";
     const int band = window.maxy - kQuestionUp, right = window.maxx - 5;
-    const int prompt_end = kQuestionX + 8 * int(std::strlen(prompt));
     for (bool learner : {false, true}) {
+        const char* prompt = learner
+                                 ? "(Q)uit, (M)ore of this search, (A)nother search or (K)anji: "
+                                 : "(Q)uit or (M)ore of this search or (A)nother search: ";
+        const int prompt_end = kQuestionX + 8 * int(std::strlen(prompt));
         set_learner(learner);
         WindowScreen screen;
         bgi_set_key_script("dog<Enter><Shot:page.png>q");
