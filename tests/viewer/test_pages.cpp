@@ -139,8 +139,9 @@ TEST_F(Pages, NothingBelowTheLastRow) {
         TextScreen screen(26, 69);
         search(screen, "dog", "mq");  // TextScreen fails on a row past the last
         ASSERT_EQ(screen.pages.size(), 2u) << learner;
-        EXPECT_EQ(screen.questions.front(), "(Q)uit or (M)ore of this search or (A)nother search: ")
-            << learner;
+        EXPECT_EQ(screen.questions.front(),
+                  learner ? "(Q)uit, (M)ore of this search, (A)nother search or (K)anji: "
+                          : "(Q)uit or (M)ore of this search or (A)nother search: ");
         EXPECT_EQ(screen.rows(1)[0].find("dogzz"), 0u) << learner;
         EXPECT_FALSE(screen.rows(1)[2].empty()) << learner;
     }
