@@ -106,6 +106,16 @@ void rc_learn(const char* v) {
                              : 0;
 }
 
+// "learner" on: the English look-up lists whole words and common entries
+// first (the viewer reads the same setting for its own order and pages).
+void rc_learner(const char* v) {
+    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                   v[2] == '\0'
+                               ? 1
+                               : 0;
+}
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -119,8 +129,9 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},  // on: the chosen candidates come first next time
-    {"wrap", rc_wrap},    // on: a line wider than the screen takes several rows
+    {"learn", rc_learn},      // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
     {"", nullptr},
 };
 
@@ -217,6 +228,7 @@ void set_line_end(const char* end) { settings_rec.line_end = end; }
 void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
 void set_have_token_index(int have) { settings_rec.have_token_index = have; }
 void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+void set_learner(int on) { settings_rec.learner = on; }
 
 void startup_reset() {
     settings_rec = Settings{};
