@@ -31,6 +31,7 @@
 #include "mainloop.h"
 #include "mydict.h"
 #include "notice.h"
+#include "progopts.h"
 #include "prompt.h"
 #include "rescue.h"
 #include "revtab.h"
@@ -128,13 +129,19 @@ int read_word(FILE* fp, char* w) {
     return 1;
 }
 
-void usage(const char* prog) {
-    std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
-    std::printf("\t     -j  Input JIS codes (default is EUC)\n");
-    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
-    std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
-    std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
-    std::printf("\t     -t  Run in the terminal instead of a window\n");
+std::string usage_text(const char* prog) {
+    return std::string("Usage:  ") + prog + "  <-j, -m> <filename>\n" +
+           "\t     -j  Input JIS codes (default is EUC)\n"
+           "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
+           "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
+           "\t     -s  Use skkjis files instead of wnndict files \n"
+           "\t     -t  Run in the terminal instead of a window\n";
+}
+
+// The usage after a wrong option or code, named first when there is one.
+[[noreturn]] void usage(const char* prog, const std::string& wrong = {}) {
+    if (!wrong.empty()) std::printf("kobri: %s\n", wrong.c_str());
+    std::fputs(usage_text(prog).c_str(), stdout);
     std::fflush(stdout);
     kobri_exit(255);
 }
@@ -234,6 +241,7 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -244,8 +252,10 @@ void apply_options(int argc, char** argv) {
                 settings_rec.file_code_given = 1;
                 break;
             case 'c':
-                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings_rec.file_code))
-                    usage(argv[0]);
+                if (i + 1 >= argc) usage(argv[0], "-c needs a code: euc, jis, utf8 or sjis");
+                if (!filecode_parse(argv[i + 1], &settings_rec.file_code))
+                    usage(argv[0], std::string("unknown code '") + argv[i + 1] +
+                                       "' for -c: euc, jis, utf8 or sjis");
                 settings_rec.file_code_given = 1;
                 code_arg = ++i;
                 break;
@@ -260,7 +270,7 @@ void apply_options(int argc, char** argv) {
                 bgi_choose_terminal();
                 break;
             default:
-                usage(argv[0]);
+                usage(argv[0], std::string("unknown option '") + a + "'");
         }
     }
     if (argc < 2 || argc - 1 == code_arg) return;

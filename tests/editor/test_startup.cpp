@@ -140,7 +140,7 @@ TEST_F(StartupTest, UsageTextAndStatus255) {
     RunResult r = run_shell(dir.path, kobri("-x doc.txt"));
     EXPECT_EQ(r.status, 255);
     std::string prog = BIN_DIR "/kobri";
-    EXPECT_EQ(r.out, "Usage:  " + prog +
+    EXPECT_EQ(r.out, "kobri: unknown option '-x'\nUsage:  " + prog +
                          "  <-j, -m> <filename>\n"
                          "\t     -j  Input JIS codes (default is EUC)\n"
                          "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
