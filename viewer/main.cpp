@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "frontend.h"
 #include "graphics.h"
+#include "terminal.h"
 #include "viewer.h"
 
 namespace {
@@ -36,10 +39,38 @@ void text_vanished(int) {
     _exit(1);
 }
 
+// The ViewScreen of each front end.
+peldo::ViewScreen& window_view() {
+    static peldo::WindowScreen s;
+    return s;
+}
+peldo::ViewScreen& terminal_view() {
+    static peldo::TerminalViewScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    peldo::ViewScreen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_view},
+    {FrontEndKind::Headless, window_view},
+    {FrontEndKind::Terminal, terminal_view},
+};
+
+peldo::ViewScreen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_view();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace peldo;
+    // -t: in the terminal instead of a window.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-t") == 0) bgi_choose_terminal();
     bgi_set_program_name("peldo");
     bgi_set_close_handler(window_closed);
     struct sigaction bus = {};
@@ -57,7 +88,7 @@ int main() {
         std::fflush(stdout);
         return status;
     }
-    WindowScreen screen;
+    ViewScreen& screen = front_screen();
     while (!one_search(screen)) {
     }
     close_window();
