@@ -56,7 +56,8 @@ void TerminalScreen::scroll_rows(int first, int last, int by) {
     tty_scroll(first, last < rows ? last : rows - 1, by);
 }
 
-void TerminalScreen::set_caret(int row, int col) {
+// The terminal's cursor is the caret: one cell, whatever width it covers.
+void TerminalScreen::set_caret(int row, int col, int, bool) {
     caret_line_ = row;
     caret_col_ = col;
 }
@@ -84,3 +85,23 @@ void TerminalScreen::message(std::string_view euc) {
 }
 
 void TerminalScreen::refresh() { tty_refresh(caret_line_, caret_col_); }
+
+void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
+    tty_draw_euc(tty_rows() - 1, col, euc, look_of(face));
+}
+
+// A page covers the text rows and the status line.
+int TerminalScreen::page_rows() const { return tty_rows() > 1 ? tty_rows() - 1 : 1; }
+
+void TerminalScreen::page_line(int line, int col, std::string_view euc) {
+    if (line < 0 || line >= page_rows()) return;
+    if (col == 0) tty_clear_line(line);
+    tty_draw_euc(line, col, euc, look_of(Face::Text));
+}
+
+int TerminalScreen::read_key() {
+    refresh();
+    return tty_read_key();
+}
+
+void TerminalScreen::close() { tty_close(); }

@@ -102,7 +102,7 @@ TEST_F(English, Skeleton) {
         set_caret_x(0);
         lookup(c.input, kScanAltD, c.script);
         EXPECT_EQ(line0(), c.want);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()));
         if (!c.want.empty()) {
             EXPECT_EQ(input.input_mode, 1);  // ascii for the meanings
         }
@@ -235,17 +235,18 @@ TEST_F(English, AddEnglishForTokenWord) {
 
 TEST_F(English, AppendFailures) {
     // The glosa file cannot be opened for appending (a directory), or a
-    // write fails (the device is full): a message, a key, nothing claimed.
+    // write fails (the device is full): a message that stays until the next
+    // key and takes none, nothing claimed.
     unlink((kanji + "/glosa").c_str());
     mkdir((kanji + "/glosa").c_str(), 0755);
     keys("x!");
     EXPECT_EQ(append_glosa_line("a [b] /c/\n"), 0);
-    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(next_key(), 'x');
     rmdir((kanji + "/glosa").c_str());
     ASSERT_EQ(symlink("/dev/full", (kanji + "/glosa").c_str()), 0);
     keys("x!");
     EXPECT_EQ(append_glosa_line("a [b] /c/\n"), 0);
-    EXPECT_EQ(next_key(), '!');
+    EXPECT_EQ(next_key(), 'x');
 }
 
 TEST_F(English, ShortAnswer) {
@@ -254,14 +255,14 @@ TEST_F(English, ShortAnswer) {
     char out[kEnglishAnswerMax + 1];
     std::string forty(40, 'a');
     keys(forty + "!");
-    short_answer(kEnglishAnswerMax, out);
+    short_answer("", kEnglishAnswerMax, out);
     EXPECT_EQ(std::string(out), std::string(39, 'a'));
     EXPECT_EQ(next_key(), '!');
     keys("ab<BS>c<F2><Enter>!");
-    short_answer(kEnglishAnswerMax, out);
+    short_answer("", kEnglishAnswerMax, out);
     EXPECT_EQ(std::string(out), std::string("ac") + char(60));
     keys("ab<Esc>!");
-    short_answer(kEnglishAnswerMax, out);
+    short_answer("", kEnglishAnswerMax, out);
     EXPECT_EQ(std::string(out), "\x1b");
     EXPECT_EQ(next_key(), '!');
 }
