@@ -19,6 +19,7 @@
 namespace {
 
 std::string path_in, path_out;
+std::string path_core;  // written by the core's writer alone, behind the editor's back
 // The "continues" flag of each line of the last load.
 std::vector<bool> continued;
 // The last load found what no line can hold (a NUL byte): the text is
@@ -87,11 +88,11 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     set_modified(1);
     const bool writable = code == EUC || jis_writable(lines, end);
     if (from_clean_jis) FUZZ_CHECK(writable);
-    std::remove(path_out.c_str());
-    if (view_only || !writable) {
+    const bool direct = view_only || !writable;
+    if (direct) {
         // The core's writer still writes the lines held, what the code can
         // hold (a refused save would wait for a key on its message).
-        FILE* fp = std::fopen(path_out.c_str(), "wb");
+        FILE* fp = std::fopen(path_core.c_str(), "wb");
         FUZZ_CHECK(fp != nullptr);
         FUZZ_CHECK(write_text_to(fp, code, end, false) == writable);
         std::fclose(fp);
@@ -101,7 +102,8 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     }
     if (!writable) return;
     bool ok = false;
-    std::string bytes = fuzz::get_file(path_out, &ok);
+    const std::string& written = direct ? path_core : path_out;
+    std::string bytes = fuzz::get_file(written, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
         // The EUC form is the bytes of the lines, each with its line end
@@ -111,7 +113,7 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
         FUZZ_CHECK(bytes == want);
     }
     if (!plain(lines)) return;
-    std::vector<std::string> back = load(path_out, code);
+    std::vector<std::string> back = load(written, code);
     FUZZ_CHECK(!view_only);
     FUZZ_CHECK(back == lines);
 }
@@ -123,6 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BGI_DISPLAY", "headless", 1);
     path_in = fuzz::scratch_dir() + "/in.txt";
     path_out = fuzz::scratch_dir() + "/out.txt";
+    path_core = fuzz::scratch_dir() + "/core.txt";
     return 0;
 }
 
