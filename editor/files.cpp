@@ -17,10 +17,9 @@
 #include "atomicfile.h"
 #include "bounded.h"
 #include "display.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
+#include "notice.h"
 #include "prompt.h"
 #include "startup.h"
 
@@ -99,7 +98,7 @@ void report_write_error(const char* verb, const std::string& name, const std::st
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
         std::snprintf(msg, sizeof msg, "Can't %s %s: %s%s", verb, name.c_str(), reason.c_str(),
-                      err == EACCES || err == EPERM ? "; F10 writes it under another name" : "");
+                      err == EACCES || err == EPERM ? " - F10 writes elsewhere" : "");
     show_message(msg);
 }
 
@@ -154,10 +153,7 @@ int confirm_changed_file() {
     std::string question =
         std::string(settings.file_name[0] != '\0' ? settings.file_name : out.target.c_str()) +
         " changed on disk since it was read. Write anyway? (y/n, r reloads) ";
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, question.c_str());
-    int k = getkey_full();
-    clearband(layout.prompt_y);
+    int k = prompt_notice(question.c_str());
     if (k == 'y' || k == 'Y') return 1;
     discard_output();
     if (k == 'r' || k == 'R') reload_text();
@@ -292,25 +288,18 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
 }
 
 int ask_input_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Filename: ");
-    moveto(80, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
-    if (is_cancel(answer)) {
-        clearband(layout.prompt_y);
-        return 0;
-    }
+    promptline("Filename: ", kFileAnswerMax, answer, true);
+    screen().message("");
+    if (is_cancel(answer)) return 0;
     std::string why;
     FILE* fp = open_start_file(answer, &why);
     if (fp == nullptr) {
-        clearband(layout.prompt_y);
         prompt_notice(("                  Can't open file (" + why + ")").c_str());
         return 0;
     }
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = fp;
-    clearband(layout.prompt_y);
     if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
 }
@@ -336,35 +325,32 @@ void read_file_command() {
 }
 
 int ask_output_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Write to file: ");
-    moveto(120, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
+    promptline("Write to file: ", kFileAnswerMax, answer, true);
+    screen().message("");
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
-            clearband(layout.prompt_y);
             prompt_notice((std::string("                  Can't open output file (") +
                            (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
                               .c_str());
             return 0;
         }
+        // A text without a name takes the first name it is written under.
+        if (settings.file_name[0] == '\0') set_file_name(answer);
     }
-    clearband(layout.prompt_y);
     return ok;
 }
 
 int write_text(int ask) {
     if (files_rec.text_fp == nullptr) {
-        if (ask) {
+        // A text without a name is asked for one, as F10 asks.
+        if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
             report_write_error("open", host_path(settings.file_name), out_reason,
                                out.temp_dir_failed, out.err);
-            getkey_full();
-            clearband(layout.prompt_y);
             return 0;
         }
     }

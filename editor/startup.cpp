@@ -22,7 +22,6 @@
 #include "files.h"
 #include "fonts.h"
 #include "frontend.h"
-#include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
 #include "learn.h"
@@ -38,6 +37,7 @@
 #include "romaji.h"
 #include "search.h"
 #include "undo.h"
+#include "window_screen.h"
 
 namespace {
 Settings settings_rec;
@@ -87,6 +87,16 @@ void rc_filetype(const char* v) {
     settings_rec.line_end_given = 1;
 }
 
+// "wrap" on (in any case) wraps the lines wider than the screen; anything
+// else keeps one row a line, scrolled sideways.
+void rc_wrap(const char* v) {
+    settings_rec.wrap = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                v[2] == '\0'
+                            ? 1
+                            : 0;
+}
+
 // "learn" on (in any case) learns the chosen candidates; anything else is off.
 void rc_learn(const char* v) {
     settings_rec.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
@@ -110,6 +120,7 @@ constexpr RcKey kRcKeys[] = {
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
     {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},    // on: a line wider than the screen takes several rows
     {"", nullptr},
 };
 
@@ -307,12 +318,18 @@ void kobri_start(int argc, char** argv) {
     apply_options(argc, argv);         // 5
     setfontname();                     // 6
     open_dictionaries();               // 7-9: dictionaries, reverse table, token index
-    bgi_set_program_name("kobri");
-    Init_SJIS();  // 10
-    bgi_set_close_handler(on_window_close);
+    set_metrics();
+    Init_SJIS();  // 10: the fonts, then the window
+    open_window("kobri", on_window_close);
     rescue_install();
-    outtext("Reading Dictionary");  // 11
-    cleardevice();
+    set_screen(&window_screen());
+    if (!load_glyph_cache()) {
+        prompt_notice("No more memory");
+        leaveeditor_status(1);
+    }
+    set_wrap(settings_rec.wrap != 0);
+    screen().put_text(0, 0, "Reading Dictionary");  // 11
+    screen().clear();
     std::string learn_message = start_learning();
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
@@ -340,15 +357,15 @@ void kobri_start(int argc, char** argv) {
     set_caret_x(0);
     set_insert_mode(0);
     set_modified(0);
-    cleardevice();  // 15
-    redrawscreen();
+    redrawscreen();  // 15
     std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
-        drawstring(0, layout.prompt_y, start_file.start_message.c_str());
+        notice_show(start_file.start_message.c_str());
     else if (!rescued.empty())
         notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    notice_after_key();  // shown at once, until the first key
 }
 
 int kobri_main(int argc, char** argv) {

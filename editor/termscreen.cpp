@@ -145,7 +145,8 @@ void TerminalScreen::scroll_rows(int first, int last, int by) {
     setscrreg(0, LINES - 1);
 }
 
-void TerminalScreen::set_caret(int row, int col) {
+// The terminal's cursor is the caret: one cell, whatever width it covers.
+void TerminalScreen::set_caret(int row, int col, int, bool) {
     caret_line_ = row;
     caret_col_ = col;
 }
@@ -182,3 +183,26 @@ void TerminalScreen::refresh() {
     move(line < 0 ? 0 : line, col < 0 ? 0 : col);
     ::refresh();
 }
+
+void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
+    draw(LINES - 1, col, euc, face);
+}
+
+// A page covers the text rows and the status line.
+int TerminalScreen::page_rows() const { return LINES > 1 ? LINES - 1 : 1; }
+
+void TerminalScreen::page_line(int line, int col, std::string_view euc) {
+    if (line < 0 || line >= page_rows()) return;
+    if (col == 0) {
+        move(line, 0);
+        clrtoeol();
+    }
+    draw(line, col, euc, Face::Text);
+}
+
+int TerminalScreen::read_key() {
+    refresh();
+    return tty_read_key();
+}
+
+void TerminalScreen::close() { tty_close(); }

@@ -28,9 +28,6 @@ int zztrans3(int c, int n);
 // been written.  The form of the output is the one fonts_setcached chose.
 int filter(FILE* in);
 
-// Makes filter read strings as UTF-8 instead of EUC-JP and JIS.
-void setutf8(bool on);
-
 // Makes filter step every byte through the automata instead of taking runs
 // of plain bytes at once; both give the same output, which the tests check.
 void setstepwise(bool on);
