@@ -554,8 +554,10 @@ TEST_F(CodesTest, ASaveTheCodeCannotHoldIsRefusedAndNamed) {
         start({"-c", "euc", "doc.txt"});
         set_file_code(c.code);
         set_modified(1);
-        keys("<Shot:refused.png>k");
         EXPECT_EQ(write_text(0), 0);
+        notice_after_key();
+        keys("<Shot:refused.png>!");
+        EXPECT_EQ(getkey_full(), '!');
         Shot shot;
         ASSERT_TRUE(shot.load(dir.file("refused.png")));
         EXPECT_TRUE(shot.text_at(0, layout.prompt_y,
