@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "fonts.h"
 #include "header.h"
 #include "layout.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -979,7 +981,18 @@ FILE* openinput(const char* name) {
 
 namespace {
 
-constexpr char usage[] = "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+constexpr char usage[] =
+    "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+
+// Whether the word after -o names its font: gothic, mincho or a font file.
+bool isfontname(const char* w) {
+    const std::string s = w;
+    auto ends = [&](const char* x) {
+        const size_t n = std::strlen(x);
+        return s.size() > n && strcasecmp(s.c_str() + s.size() - n, x) == 0;
+    };
+    return s == "gothic" || s == "mincho" || ends(".ttf") || ends(".otf") || ends(".ttc");
+}
 
 // Reads all of in; false on a read error.
 bool readall(FILE* in, std::string* text) {
@@ -1050,6 +1063,7 @@ constexpr char help[] =
     "  -c          the cached form: each glyph defined once (use it for a printer)\n"
     "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
     "  -u          the same as -e utf8\n"
+    "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
     "  -t          lay out a plain text file in pages (written in the cached form)\n"
     "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
     "  -H          with -t: no header line\n"
@@ -1106,6 +1120,18 @@ int doraku_main(int argc, char** argv) {
                 }
                 title = v;
                 titled = true;
+            } else if (*o == 'o') {
+                // The font is the rest of the word, or the next word when it
+                // names one: gothic, mincho or a font file.
+                std::string name;
+                if (o[1]) {
+                    name = o + 1;
+                    o += std::strlen(o) - 1;
+                } else if (arg + 1 < argc && isfontname(argv[arg + 1])) {
+                    name = argv[++arg];
+                }
+                if (!outline_open(name)) return 1;
+                cachedform = true;  // outlines are defined once for the job
             } else if (*o == 'H') {
                 layout.header = false;
             } else if (*o == 'p') {

@@ -33,8 +33,9 @@ TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
     for (const char* args : {"a b", "-x a", "-c -u a b"}) {
         EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
-        EXPECT_EQ(slurp(err),
-                  "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
+        EXPECT_EQ(
+            slurp(err),
+            "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
             << args;
     }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
