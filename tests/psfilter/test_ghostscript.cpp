@@ -336,7 +336,8 @@ TEST_F(DorakuGhostscript, EveryByteSequencePrints) {
                  (root / "out.ps").string() + " 2>" + (root / "err").string()),
               1);
     EXPECT_EQ(slurp(root / "out.ps"), "");
-    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"), std::string::npos)
+    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"),
+              std::string::npos)
         << slurp(root / "err");
     for (const char* form : {"-e euc", "-c -e euc"}) {
         std::string log;
