@@ -70,6 +70,11 @@ void rc_codetype(const char* v) {
         settings_rec.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
     settings_rec.file_code_given = 1;
 }
+// "newcode": euc, jis, utf8 or sjis, the code of a new file or of one whose
+// bytes are all ASCII; any other word leaves EUC-JP.
+void rc_newcode(const char* v) {
+    settings_rec.new_code_set = filecode_parse(v, &settings_rec.new_code);
+}
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
     if (v[0] == 'S' || v[0] == 's') use_skk();
@@ -129,6 +134,7 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
+    {"newcode", rc_newcode},  // the code of a file that tells none
     {"learn", rc_learn},      // on: the chosen candidates come first next time
     {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
     {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
@@ -321,6 +327,18 @@ void apply_options(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// True when no line of the text holds a byte over 0x7F: its file told no code.
+bool text_is_ascii() {
+    for (int32_t n = 0; n < store_lines(); ++n)
+        for (unsigned char c : line_view(n))
+            if (c > 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
 void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
@@ -363,6 +381,11 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_file.start_fp);
         start_file.start_fp = nullptr;
     }
+    // A file that tells no code (a new one, or one of ASCII alone) takes the
+    // "newcode" code, unless -j, -c or "codetype" chose one.
+    if (settings_rec.new_code_set && !settings_rec.file_code_given &&
+        settings_rec.file_code == EUC && text_is_ascii())
+        settings_rec.file_code = settings_rec.new_code;
     set_cur_and_top(first_line());  // 14
     set_cursor_row(0);
     set_cursor_col(0);
