@@ -36,6 +36,8 @@
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "termscreen.h"
+#include "tty.h"
 #include "undo.h"
 #include "window_screen.h"
 
@@ -218,6 +220,33 @@ std::string start_learning() {
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
 
+// The Screen of each front end; the platform's graphics are open first.
+Screen& terminal_screen() {
+    static TerminalScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    Screen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_screen},
+    {FrontEndKind::Headless, window_screen},
+    {FrontEndKind::Terminal, terminal_screen},
+};
+
+Screen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_screen();
+}
+
+// A resized terminal, or one back from a suspend: everything again.
+void draw_all_again() {
+    redrawscreen();
+    screen().refresh();
+}
+
 }  // namespace
 
 void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
@@ -352,7 +381,8 @@ void kobri_start(int argc, char** argv) {
     Init_SJIS();  // 10: the fonts, then the window
     open_window("kobri", on_window_close);
     rescue_install();
-    set_screen(&window_screen());
+    set_screen(&front_screen());
+    tty_set_redraw_handler(draw_all_again);
     if (!load_glyph_cache()) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
