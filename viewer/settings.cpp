@@ -34,9 +34,11 @@ std::string current_dir() {
     return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
 }
 
-bool is_file(const std::string& path) {
+// Anything under the name counts: a glosa that is no regular file is then
+// refused with its path rather than passed over.
+bool exists(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(path.c_str(), &st) == 0;
 }
 
 // Reads one white-space separated word; false at the end of the file.
@@ -80,7 +82,7 @@ bool find_data_dir() {
     the_settings.tried.clear();
     for (const std::string& d : data_dirs()) {
         the_settings.tried.push_back(d);
-        if (!is_file(d + "/" + kGlosaName)) continue;
+        if (!exists(d + "/" + kGlosaName)) continue;
         if (chdir(d.c_str()) != 0) continue;
         the_settings.data_dir = d;
         return true;

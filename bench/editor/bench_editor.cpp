@@ -30,6 +30,7 @@
 #include "state.h"
 #include "textfile.h"
 #include "textstore.h"
+#include "window_screen.h"
 
 namespace {
 
