@@ -300,4 +300,48 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
 }
 
+// Which front end a start takes: -t, BGI_DISPLAY=terminal, or by itself with
+// no display and a terminal on both standard input and output; without a
+// terminal the no-display message stays.
+TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
+    write_fixture_dictionaries(kanji);
+    write_file(dir.file("doc.txt"), "text\n");
+    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    ASSERT_TRUE(t.started());
+    const std::string kobri = BIN_DIR "/kobri";
+    for (const std::string& start :
+         {kobri + " doc.txt", "BGI_DISPLAY=terminal " + kobri + " doc.txt",
+          kobri + " -t doc.txt"}) {
+        SCOPED_TRACE(start);
+        t.type_line("clear; " + start);
+        ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+        t.keys("F9");
+        t.type_line("echo status=$?");
+        ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    }
+    // Standard input no terminal: no window either, and the reasons said.
+    const std::string env =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u BGI_DISPLAY DOSROOT='" + dir.path + "' ";
+    RunResult r = run_shell(dir.path, env + kobri + " doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: no display to open a window on"), std::string::npos) << r.out;
+    r = run_shell(dir.path, env + kobri + " -t doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: cannot draw in the terminal: standard input and output must be "
+                         "a terminal"),
+              std::string::npos)
+        << r.out;
+
+    // A crash gives the terminal back too.
+    t.type_line("clear; " + kobri + " -t doc.txt");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+    std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + " -t doc.txt$'").out;
+    ASSERT_FALSE(pid.empty());
+    run_shell(dir.path, "kill -SEGV " + pid);
+    ASSERT_TRUE(t.wait_text("Segmentation fault")) << t.screen();
+    t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked");
+    EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
+}
+
 }  // namespace

@@ -13,11 +13,13 @@
 class Tmux {
   public:
     // A pane of cols x rows running sh in dir, with env (NAME=value words)
-    // set for it.
+    // set for it; no display is named in it, nor the front end.
     Tmux(const std::string& dir, int cols, int rows, const std::string& env = "")
         : dir_(dir), socket_(dir + "/tmux.sock") {
         run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-            std::to_string(rows) + " \"env -u BGI_DISPLAY -u TMUX PS1='$ ' " + env + " sh\"");
+            std::to_string(rows) +
+            " \"env -u BGI_DISPLAY -u TMUX -u DISPLAY -u WAYLAND_DISPLAY PS1='$ ' " + env +
+            " sh\"");
         run("set-option -g status off");
         started_ = wait_for([](const std::string& s) { return s.find('$') != std::string::npos; });
     }
