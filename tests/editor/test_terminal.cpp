@@ -232,16 +232,30 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("F2");
     ASSERT_TRUE(t.wait_text("漢字  感じ  幹事")) << t.screen();
     t.keys("Right Right");
+    // Whether the last occurrence of word is drawn in reverse: an SGR 7
+    // since the last reset before it.
     auto reverse_before = [](const std::string& esc, const std::string& word) {
         size_t at = esc.rfind(word);
-        size_t sgr = at == std::string::npos ? at : esc.rfind("\x1b[", at);
-        if (sgr == std::string::npos) return false;
-        std::string seq = esc.substr(sgr, at - sgr);
-        return seq.find('7') != std::string::npos && seq.back() == 'm';
+        if (at == std::string::npos) return false;
+        bool reverse = false;
+        for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
+             p = esc.find("\x1b[", p + 1)) {
+            size_t end = esc.find('m', p);
+            if (end == std::string::npos || end > at) break;
+            std::string params = esc.substr(p + 2, end - p - 2) + ";";
+            for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
+                std::string v = params.substr(q, n - q);
+                if (v == "" || v == "0") reverse = false;
+                if (v == "7") reverse = true;
+                if (v == "27") reverse = false;
+            }
+        }
+        return reverse;
     };
     EXPECT_TRUE(t.wait_for([&](const std::string&) {
         return reverse_before(t.run("capture-pane -e -p -t 0"), "感じ");
     })) << t.run("capture-pane -e -p -t 0");
+    EXPECT_FALSE(reverse_before(t.run("capture-pane -e -p -t 0"), "幹事"));  // not current
     t.keys("Enter");
     EXPECT_TRUE(line_is(0, "A感じSCII 漢字 かな one")) << t.screen();
     t.keys("Escape");
