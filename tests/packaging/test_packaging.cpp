@@ -183,9 +183,10 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
-    // The editor's layout for the 640 x 480 screen it opens by default, and
-    // learned conversions.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\n");
+    // The editor's layout for the 640 x 480 screen it opens by default,
+    // learned conversions, the learner's order and UTF-8 for new files.
+    EXPECT_EQ(read_file(k + "kobri.rc"),
+              "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -263,6 +264,27 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails) {
     EXPECT_FALSE(file_exists(root + "/kanji/mydict"));
 }
 
+// The user's additions kept at an update go on lines of their own, also
+// after a new glosa whose last line has no line end.
+TEST_F(Installed, SetupKeepsAdditionsOnLinesOfTheirOwn) {
+    const std::string root = drive_root();
+    const std::string data = root + "/data";
+    ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d")).status, 0);
+    const std::string script = data + "/data/drive.d/10-make.sh";
+    const std::string setup_cmd =
+        quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data);
+    ASSERT_TRUE(write_file(script, "printf 'one /1/' > \"$3/kanji/glosa\"\n"));
+    RunResult r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(read_file(root + "/kanji/glosa"), "one /1/");
+    // The editor ends the unfinished line before its addition.
+    ASSERT_TRUE(write_file(root + "/kanji/glosa", "one /1/\nmine /m/\n"));
+    ASSERT_TRUE(write_file(script, "printf 'two /2/' > \"$3/kanji/glosa\"\n"));
+    r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(root + "/kanji/glosa"), "two /2/\nmine /m/\n");
+}
+
 // The first candidate of a reading in a main dictionary file, or "".
 std::string first_candidate(const std::string& dict, const std::string& reading) {
     std::istringstream in(dict);
@@ -293,7 +315,13 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive) {
     r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) + " BGI_DISPLAY=headless BGI_KEYS=" +
             quote(keys) + " " + quote(bin + "/kobri") + " letter.txt");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+    // The kanji, then desu, in UTF-8 ("newcode utf8" of the prepared
+    // kobri.rc), as iconv turns the EUC-JP of the dictionary.
+    const std::string euc = root + "/expected.euc";
+    ASSERT_TRUE(write_file(euc, expected + "\xa4\xc7\xa4\xb9\n"));
+    RunResult utf8 = run("iconv -f EUC-JP -t UTF-8 " + quote(euc));
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(read_file(text), utf8.out);
 }
 
 TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
@@ -376,7 +404,8 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
-              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
+              "kanjidic\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
