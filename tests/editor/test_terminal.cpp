@@ -208,7 +208,8 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     write_file(kanji + "/kobri.rc", "wrap on\n");
     const std::string lng = "long " + std::string(95, 'a') + "漢字" + std::string(40, 'b');
     write_file(dir.file("doc.txt"), euc("ASCII 漢字 かな one\n" + lng + "\nthird line\n"));
-    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    Tmux t(dir.path, 100, 30,
+           "HOME='" + dir.path + "' DOSROOT='" + dir.path + "' BGI_CLIPBOARD=clip");
     ASSERT_TRUE(t.started());
     t.type_line(BIN_DIR "/kobri -t doc.txt");
     ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
@@ -275,10 +276,16 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("PPage");
     EXPECT_TRUE(line_is(0, "ASCII 漢字 かな one")) << t.screen();
 
+    // ALT-p takes the BGI_CLIPBOARD file.
+    write_file(dir.file("clip"), "貼り");
+    t.keys("M-p");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
     // ALT-w writes the text in its code.
     t.keys("M-w");
     ASSERT_TRUE(t.wait_text("Wrote doc.txt")) << t.screen();
-    EXPECT_EQ(read_file(dir.file("doc.txt")), euc("ASCII 漢字 かな one\n" + lng + "\nhird line\n"));
+    EXPECT_EQ(read_file(dir.file("doc.txt")),
+              euc("A貼りSCII 漢字 かな one\n" + lng + "\nhird line\n"));
 
     // Resized, the screen is laid out for the new size.
     t.resize(80, 24);
@@ -304,7 +311,7 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
     t.type_line("fg");
     EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
-        return pane_line(sc, 0) == "ASCII 漢字 かな one" &&
+        return pane_line(sc, 0) == "A貼りSCII 漢字 かな one" &&
                pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
     })) << t.screen();
 
