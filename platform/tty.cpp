@@ -31,7 +31,9 @@ namespace {
 constexpr int kSuspendKey = 26;        // Ctrl-Z: the terminal's suspend key, read raw
 constexpr size_t kReadAhead = 256;     // bytes of input taken at once (a paste comes in bursts)
 constexpr size_t kExitStringMax = 64;  // the terminal's restore sequences kept for a crash
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that end the program at once: the terminal is given back first.
+// (Ctrl-C and Ctrl-\ are keys in raw mode; these come from elsewhere.)
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGQUIT};
 constexpr int kSessionSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 constexpr int kColours = 8;                    // the ANSI colours a look may name
@@ -224,6 +226,15 @@ bool tty_open(std::string* reason) {
         return false;
     }
     set_term(tty.screen);
+    if (tigetstr(const_cast<char*>("cup")) == nullptr ||
+        tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(tty.screen);
+        tty.screen = nullptr;
+        *reason = std::string("TERM=") + (term != nullptr ? term : "") +
+                  " cannot place the cursor (try TERM=xterm)";
+        return false;
+    }
     raw();  // Ctrl-Z, Ctrl-C and Ctrl-S reach the program as keys
     noecho();
     nonl();

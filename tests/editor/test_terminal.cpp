@@ -354,6 +354,11 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
               std::string::npos)
         << r.out;
 
+    // A terminal that cannot place its cursor is said, not drawn on.
+    t.type_line("clear; TERM=dumb " + kobri + " -t doc.txt; echo status=$?");
+    EXPECT_TRUE(t.wait_text("TERM=dumb cannot place the cursor (try TERM=xterm)")) << t.screen();
+    EXPECT_TRUE(t.wait_text("\nstatus=1")) << t.screen();
+
     // A crash gives the terminal back too.
     t.type_line("clear; " + kobri + " -t doc.txt");
     ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
