@@ -99,7 +99,7 @@ TEST_F(TerminalTest, TextKeysResizeSuspendAndHangup) {
 
     // A hangup: the rescue runs, the terminal is given back in cooked mode.
     t.run("send-keys -t 0 ''");
-    std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kProbe + " text.euc'").out;
+    std::string pid = t.program_pid();
     ASSERT_FALSE(pid.empty());
     run_shell(dir.path, "kill -HUP " + pid);
     EXPECT_TRUE(t.wait_text("probe: rescued")) << t.screen();
@@ -156,7 +156,7 @@ TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
         t.keys("M-y");
         ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.run("show-buffer") == line; }))
             << t.screen() << t.run("show-buffer");
-        std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + "$'").out;
+        std::string pid = t.program_pid();
         ASSERT_FALSE(pid.empty());
         run_shell(dir.path, std::string("kill -") + r.signal + " " + pid);
         // The shell's word for a job a signal ended.
@@ -362,7 +362,7 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
     // A crash gives the terminal back too.
     t.type_line("clear; " + kobri + " -t doc.txt");
     ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
-    std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + " -t doc.txt$'").out;
+    std::string pid = t.program_pid();
     ASSERT_FALSE(pid.empty());
     run_shell(dir.path, "kill -SEGV " + pid);
     ASSERT_TRUE(t.wait_text("Segmentation fault")) << t.screen();

@@ -56,6 +56,13 @@ class Tmux {
     bool wait_text(const std::string& text) const {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
+    // The process id of the program the pane's shell runs now ("" when none).
+    std::string program_pid() const {
+        std::string shell = run("display-message -p -t 0 '#{pane_pid}'");
+        shell = shell.substr(0, shell.find('\n'));
+        std::string pid = run_shell(dir_, "pgrep -n -P " + shell).out;
+        return pid.substr(0, pid.find('\n'));
+    }
     void resize(int cols, int rows) const {
         run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
     }
