@@ -111,7 +111,7 @@ constexpr uint16_t jiscode[64] = {
 };
 
 // The scanner: the current piece of input (in the input block where it lies
-// there whole, else put together in sc.lineroom), the byte being scanned and
+// there whole, else put together in lineroom), the byte being scanned and
 // the four automata.  Written by the scan only; zzinit resets it.
 struct Scanner {
     const unsigned char* linebuf = nullptr;
@@ -165,7 +165,7 @@ void scanfail(const char* what, bool atend = false) {
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
 // A string is held whole, from its "(" to its ")", so that the glyphs it
-// needs are defined before it.  In the run.cached form, when it holds a
+// needs are defined before it.  In the cached form, when it holds a
 // two-byte code, its one-byte characters become two-byte codes too (0x80
 // and the character), as the composite font reads them.
 // Written by the string actions; strbufreset empties it.
@@ -389,7 +389,7 @@ constexpr std::array<std::array<char, 4>, 256> octalesc = [] {
 }();
 
 // Appends an EUC code and registers it: two octal escapes in the default
-// form, the two bytes themselves in the run.cached one.
+// form, the two bytes themselves in the cached one.
 void appendcode(unsigned code) {
     regist(code);
     if (run.cached) {
@@ -599,7 +599,7 @@ void zzinit(int) {
 int zztrans(int c, int n) { return zzfuncs[sc.zzsubstate](c, n); }
 // Program text: the automaton, except that ">" (of ">>") is written as it
 // stands and a ")" that closes no string, where the printer would stop, fails
-// the run.
+// the
 int zztrans0(int c, int n) {
     if (sc.zzstm0.zzstate == 0 && (c == ')' || c == '>')) {
         if (c == ')') {
@@ -726,7 +726,7 @@ constexpr std::array<bool, 256> plaintext = [] {
 static_assert(!plaintext['%'] && !plaintext['('] && !plaintext[')'] && !plaintext['<'] &&
               !plaintext['>']);
 
-// The end of the run of plain program text that begins at sc.linebuf[i]: the
+// The end of the run of plain program text that begins at linebuf[i]: the
 // first "%", "(", ")", "<" or ">" after it, or the end of the piece.
 int textrun(int i) {
 #ifdef __SSE2__
@@ -747,7 +747,7 @@ int textrun(int i) {
     return i;
 }
 
-// appendcode of each EUC pair of the run that begins at sc.linebuf[i], up to
+// appendcode of each EUC pair of the run that begins at linebuf[i], up to
 // the end of the piece; returns the end of the run: the pairs are appended
 // and then their codes registered at once.  The escapes of as many
 // pairs as fit in strbuf are appended and then their codes registered all at
@@ -776,7 +776,7 @@ int eucrun(int i) {
     return i;
 }
 
-// Scans sc.linebuf[sc.zs ..] up to the end of the piece.  Runs of bytes that only
+// Scans linebuf[zs ..] up to the end of the piece.  Runs of bytes that only
 // extend the current token are taken at once: their effect is the same as
 // stepping the automaton byte by byte, because a word, a comment or a
 // hexadecimal string is written exactly as it stands and plain bytes of a
@@ -907,7 +907,7 @@ int filter(FILE* in) {
     auto commentdone = [&]() -> bool {
         const bool header = inheader && (lineindex == 0 || headercomment(comment));
         if (inheader && !header) endheader();
-        // The run.cached form defines the glyphs of the job before its first page.
+        // The cached form defines the glyphs of the job before its first page.
         if (run.cached && comment.compare(0, 7, "%%Page:") == 0) outmark();
         outbytes(comment.data(), comment.size());
         bool ok;
@@ -1083,11 +1083,11 @@ struct Input {
 
 constexpr char help[] =
     "Makes PostScript with Japanese strings printable on any PostScript printer.\n"
-    "  -c          the run.cached form: each glyph defined once (use it for a printer)\n"
+    "  -c          the cached form: each glyph defined once (use it for a printer)\n"
     "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
     "  -u          the same as -e utf8\n"
     "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
-    "  -t          lay out a plain text file in pages (written in the run.cached form)\n"
+    "  -t          lay out a plain text file in pages (written in the cached form)\n"
     "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
     "  -H          with -t: no header line\n"
     "  -T TITLE    with -t: the name in the header\n"
@@ -1246,7 +1246,7 @@ int doraku_main(int argc, char** argv) {
     if (inmemory) {
         status = filterfrom([&] { return memsource(converted); }, converted.size());
     } else {
-        // A file in EUC-JP or JIS is read as it stands, again for each run.
+        // A file in EUC-JP or JIS is read as it stands, again for each
         const int fd = fileno(in);
         status = filterfrom(
             [&] {
