@@ -7,6 +7,7 @@
 
 #include "editor_fixture.h"
 #include "hostpath.h"
+#include "notice.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ class SaveRefusals : public EditorTest {
     // the prompt line's text checked against want.
     int save_showing(const std::string& want) {
         const std::string shot = dir.file("m.png");
-        keys("<Shot:" + shot + ">kk!");
         int r = write_text(0);
+        // The message is drawn once the command is done and stays until the
+        // next key, which is then an ordinary key.
+        notice_after_key();
+        keys("<Shot:" + shot + ">!");
         EXPECT_EQ(getkey_full(), '!');
         Shot s;
         EXPECT_TRUE(s.load(shot));
