@@ -404,7 +404,8 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
-              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
+              "kanjidic\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
