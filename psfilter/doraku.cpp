@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -1177,7 +1178,9 @@ int doraku_main(int argc, char** argv) {
     }
     FILE* in = stdin;
     if (arg < argc && !(in = openinput(argv[arg]))) {
-        std::fprintf(stderr, "Can't open %s\n", argv[arg]);
+        const int err = errno;
+        std::fprintf(stderr, "Can't open %s\ndoraku: %s: %s\n", argv[arg], argv[arg],
+                     std::strerror(err));
         return 1;
     }
     Input input;
