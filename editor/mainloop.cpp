@@ -17,6 +17,7 @@
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
+#include "printcmd.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
@@ -226,6 +227,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
