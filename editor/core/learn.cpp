@@ -9,21 +9,6 @@
 
 namespace {
 
-struct Choice {
-    std::string reading;
-    std::string candidate;
-};
-
-struct LearnState {
-    std::list<Choice> order;  // oldest choice first
-    std::unordered_map<std::string_view, std::list<Choice>::iterator> by_reading;
-    std::string path;
-    LearnWriter writer;
-    std::string damaged;       // bytes of a damaged file, still to be kept aside
-    bool damaged_kept = true;  // they were written to path + ".bad"
-};
-LearnState ls;
-
 // Why a field cannot be stored, or nullptr when it can.
 const char* field_fault(std::string_view f) {
     if (f.empty()) return "an empty field";
@@ -33,24 +18,26 @@ const char* field_fault(std::string_view f) {
     return nullptr;
 }
 
-void forget(std::list<Choice>::iterator it) {
-    ls.by_reading.erase(it->reading);
-    ls.order.erase(it);
+}  // namespace
+
+void LearnStore::forget(std::list<Choice>::iterator it) {
+    st_.by_reading.erase(it->reading);
+    st_.order.erase(it);
 }
 
-void put(std::string_view reading, std::string_view candidate) {
-    auto found = ls.by_reading.find(reading);
-    if (found != ls.by_reading.end()) forget(found->second);
-    ls.order.push_back(Choice{std::string(reading), std::string(candidate)});
-    auto it = std::prev(ls.order.end());
-    ls.by_reading.emplace(it->reading, it);
-    if (ls.order.size() > kLearnMax) forget(ls.order.begin());
-    assert(ls.order.size() == ls.by_reading.size());
+void LearnStore::put(std::string_view reading, std::string_view candidate) {
+    auto found = st_.by_reading.find(reading);
+    if (found != st_.by_reading.end()) forget(found->second);
+    st_.order.push_back(Choice{std::string(reading), std::string(candidate)});
+    auto it = std::prev(st_.order.end());
+    st_.by_reading.emplace(it->reading, it);
+    if (st_.order.size() > kLearnMax) forget(st_.order.begin());
+    assert(st_.order.size() == st_.by_reading.size());
 }
 
-std::string file_bytes() {
+std::string LearnStore::file_bytes() const {
     std::string out;
-    for (const Choice& c : ls.order) {
+    for (const Choice& c : st_.order) {
         out += c.reading;
         out += '\t';
         out += c.candidate;
@@ -61,7 +48,7 @@ std::string file_bytes() {
 
 // Reads the lines of bytes into the store; the first fault with its line
 // number in *fault otherwise.
-bool parse(std::string_view bytes, std::string* fault) {
+bool LearnStore::parse(std::string_view bytes, std::string* fault) {
     size_t line = 0;
     while (!bytes.empty()) {
         ++line;
@@ -88,22 +75,20 @@ bool parse(std::string_view bytes, std::string* fault) {
     return true;
 }
 
-}  // namespace
+void LearnStore::reset() { st_ = State{}; }
 
-void learn_reset() { ls = LearnState{}; }
-
-bool learn_start(const std::string& path, std::string_view bytes, LearnWriter writer,
-                 std::string* message) {
-    learn_reset();
-    ls.path = path;
-    ls.writer = writer;
+bool LearnStore::start(const std::string& path, std::string_view bytes, LearnWriter writer,
+                       std::string* message) {
+    reset();
+    st_.path = path;
+    st_.writer = writer;
     std::string fault;
     if (parse(bytes, &fault)) return true;
-    learn_reset();
-    ls.path = path;
-    ls.writer = std::move(writer);
-    ls.damaged = bytes;
-    ls.damaged_kept = false;
+    reset();
+    st_.path = path;
+    st_.writer = std::move(writer);
+    st_.damaged = bytes;
+    st_.damaged_kept = false;
     if (message != nullptr)
         *message = path + " is damaged (" + fault +
                    "): learned choices start afresh; the old file "
@@ -112,7 +97,8 @@ bool learn_start(const std::string& path, std::string_view bytes, LearnWriter wr
     return false;
 }
 
-bool learn_choose(std::string_view reading, std::string_view candidate, std::string* message) {
+bool LearnStore::choose(std::string_view reading, std::string_view candidate,
+                        std::string* message) {
     const char* f = field_fault(reading);
     if (f == nullptr) f = field_fault(candidate);
     if (f != nullptr) {
@@ -120,35 +106,53 @@ bool learn_choose(std::string_view reading, std::string_view candidate, std::str
         return false;
     }
     put(reading, candidate);
-    if (!ls.writer) return true;
+    if (!st_.writer) return true;
     std::string reason;
-    if (!ls.damaged_kept) {
-        if (!ls.writer(ls.path + ".bad", ls.damaged, &reason)) {
+    if (!st_.damaged_kept) {
+        if (!st_.writer(st_.path + ".bad", st_.damaged, &reason)) {
             if (message != nullptr)
-                *message = "Can't write " + ls.path + ".bad: " + reason + "; the damaged " +
-                           ls.path + " is left as it is";
+                *message = "Can't write " + st_.path + ".bad: " + reason + "; the damaged " +
+                           st_.path + " is left as it is";
             return false;
         }
-        ls.damaged_kept = true;
-        ls.damaged.clear();
+        st_.damaged_kept = true;
+        st_.damaged.clear();
     }
-    if (!ls.writer(ls.path, file_bytes(), &reason)) {
-        if (message != nullptr) *message = "Can't write " + ls.path + ": " + reason;
+    if (!st_.writer(st_.path, file_bytes(), &reason)) {
+        if (message != nullptr) *message = "Can't write " + st_.path + ": " + reason;
         return false;
     }
     return true;
 }
 
-std::string_view learn_lookup(std::string_view reading) {
-    auto found = ls.by_reading.find(reading);
-    return found == ls.by_reading.end() ? std::string_view() : found->second->candidate;
+std::string_view LearnStore::lookup(std::string_view reading) const {
+    auto found = st_.by_reading.find(reading);
+    return found == st_.by_reading.end() ? std::string_view() : found->second->candidate;
 }
 
-void learn_reorder(std::string_view reading, std::vector<std::string>& candidates) {
-    std::string_view chosen = learn_lookup(reading);
+void LearnStore::reorder(std::string_view reading, std::vector<std::string>& candidates) const {
+    std::string_view chosen = lookup(reading);
     if (chosen.empty()) return;
     auto it = std::find(candidates.begin(), candidates.end(), chosen);
     if (it != candidates.end()) std::rotate(candidates.begin(), it, it + 1);
 }
 
-size_t learn_count() { return ls.order.size(); }
+size_t LearnStore::count() const { return st_.order.size(); }
+
+namespace {
+LearnStore learned;  // the choices of "learned"
+}  // namespace
+
+void learn_reset() { learned.reset(); }
+bool learn_start(const std::string& path, std::string_view bytes, LearnWriter writer,
+                 std::string* message) {
+    return learned.start(path, bytes, std::move(writer), message);
+}
+bool learn_choose(std::string_view reading, std::string_view candidate, std::string* message) {
+    return learned.choose(reading, candidate, message);
+}
+std::string_view learn_lookup(std::string_view reading) { return learned.lookup(reading); }
+void learn_reorder(std::string_view reading, std::vector<std::string>& candidates) {
+    learned.reorder(reading, candidates);
+}
+size_t learn_count() { return learned.count(); }

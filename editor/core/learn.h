@@ -14,8 +14,10 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Readings kept; when a new one would exceed it, the one chosen longest ago
@@ -29,6 +31,39 @@ constexpr size_t kLearnFieldMax = 255;
 // reason otherwise.  atomic_write_file has this form.
 using LearnWriter =
     std::function<bool(const std::string& path, std::string_view bytes, std::string* reason)>;
+
+// A store of learned choices kept in one file; the free functions below work
+// on the store of "\kanji\learned", the phrase conversion keeps one of its own.
+class LearnStore {
+  public:
+    // Each member does what the free function of the same name does below.
+    void reset();
+    bool start(const std::string& path, std::string_view bytes, LearnWriter writer,
+               std::string* message);
+    bool choose(std::string_view reading, std::string_view candidate, std::string* message);
+    std::string_view lookup(std::string_view reading) const;
+    void reorder(std::string_view reading, std::vector<std::string>& candidates) const;
+    size_t count() const;
+
+  private:
+    struct Choice {
+        std::string reading;
+        std::string candidate;
+    };
+    struct State {
+        std::list<Choice> order;  // oldest choice first
+        std::unordered_map<std::string_view, std::list<Choice>::iterator> by_reading;
+        std::string path;
+        LearnWriter writer;
+        std::string damaged;       // bytes of a damaged file, still to be kept aside
+        bool damaged_kept = true;  // they were written to path + ".bad"
+    };
+    void forget(std::list<Choice>::iterator it);
+    void put(std::string_view reading, std::string_view candidate);
+    std::string file_bytes() const;
+    bool parse(std::string_view bytes, std::string* fault);
+    State st_;
+};
 
 // Forgets every choice, the file and the writer.
 void learn_reset();
