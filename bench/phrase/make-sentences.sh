@@ -3,7 +3,9 @@
 # sentences of plain Japanese prose (kana, kanji, 、 and 。 only) from the
 # Japanese manual pages (Debian's manpages-ja), at most one from each page,
 # with their readings from mecab (mecab-ipadic-utf8) turned into hiragana.
-# Columns: page, sentence, reading.  Run it again to rebuild the set; the
+# Columns: page, sentence, reading, and the sentence's words as mecab splits
+# them (reading/word, blank-separated: what a user accepting the sentence
+# would have chosen, which the benchmark's learning is taught with).  Run it again to rebuild the set; the
 # result depends only on the installed pages and mecab's dictionary.
 set -eu
 count=${1:-400}
@@ -48,6 +50,15 @@ total=$(wc -l < "$tmp")
 # Spread the chosen sentences evenly over the pages.
 awk -v n="$count" -v t="$total" 'BEGIN { srand(1) } { if (int((NR - 1) * n / t) != int(NR * n / t)) print }' "$tmp" > "$tmp.pick"
 cut -f2 "$tmp.pick" | mecab -Oyomi | perl -CS -Mutf8 -pe 'tr/ァ-ヶ/ぁ-ゖ/' > "$tmp.yomi"
-paste "$tmp.pick" "$tmp.yomi" > "$out"
-rm -f "$tmp.pick" "$tmp.yomi"
+# Words without a reading in mecab's dictionary keep their own letters.
+cut -f2 "$tmp.pick" | mecab -F'%m\t%H\n' -E'EOS\n' | perl -CS -Mutf8 -ne '
+chomp;
+if ($_ eq "EOS") { print join(" ", @w), "\n"; @w = (); next }
+my ($s, $f) = split /\t/;
+my @f = split /,/, $f;
+my $r = $f[7] // $s;
+$r =~ tr/ァ-ヶ/ぁ-ゖ/;
+push @w, "$r/$s"' > "$tmp.words"
+paste "$tmp.pick" "$tmp.yomi" "$tmp.words" > "$out"
+rm -f "$tmp.pick" "$tmp.yomi" "$tmp.words"
 wc -l "$out"

@@ -106,6 +106,26 @@ bool LearnStore::choose(std::string_view reading, std::string_view candidate,
         return false;
     }
     put(reading, candidate);
+    return write(message);
+}
+
+bool LearnStore::choose_all(const std::vector<std::pair<std::string, std::string>>& choices,
+                            std::string* message) {
+    bool all = true;
+    for (const auto& [reading, candidate] : choices) {
+        const char* f = field_fault(reading);
+        if (f == nullptr) f = field_fault(candidate);
+        if (f != nullptr) {
+            if (message != nullptr) *message = std::string("Not learned: ") + f;
+            all = false;
+            continue;
+        }
+        put(reading, candidate);
+    }
+    return write(message) && all;
+}
+
+bool LearnStore::write(std::string* message) {
     if (!st_.writer) return true;
     std::string reason;
     if (!st_.damaged_kept) {

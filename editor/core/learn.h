@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Readings kept; when a new one would exceed it, the one chosen longest ago
@@ -41,6 +42,10 @@ class LearnStore {
     bool start(const std::string& path, std::string_view bytes, LearnWriter writer,
                std::string* message);
     bool choose(std::string_view reading, std::string_view candidate, std::string* message);
+    // Records several choices, in order, and writes the file once; a pair
+    // that cannot be stored is left out (false with the message at the end).
+    bool choose_all(const std::vector<std::pair<std::string, std::string>>& choices,
+                    std::string* message);
     std::string_view lookup(std::string_view reading) const;
     void reorder(std::string_view reading, std::vector<std::string>& candidates) const;
     size_t count() const;
@@ -62,6 +67,7 @@ class LearnStore {
     void put(std::string_view reading, std::string_view candidate);
     std::string file_bytes() const;
     bool parse(std::string_view bytes, std::string* fault);
+    bool write(std::string* message);
     State st_;
 };
 
