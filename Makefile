@@ -5,6 +5,8 @@ JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 # WERROR=ON turns warnings into errors (the CI build).
 WERROR     ?= OFF
+# Progress and errors only: no directory messages from the sub-makes.
+MAKEFLAGS  += --no-print-directory
 
 .PHONY: all deps build drive run peldo test asan bench fuzz clean install package shots
 

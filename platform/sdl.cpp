@@ -9,9 +9,12 @@
 namespace {
 
 // The first window is the screen scaled by the largest whole number that
-// fits the usable area of the desktop, less this room for the window frame;
-// this box stands in when SDL cannot tell the usable area.
-constexpr int kFrameRoom = 64;
+// fits the usable area of the desktop (which already leaves out panels and
+// docks), less this room for the title bar above the picture; a frame's
+// sides are a few pixels that may pass the desktop's edge.  1280 x 1024
+// takes 640 x 480 at scale 2.  This box stands in when SDL cannot tell the
+// usable area.
+constexpr int kTitleRoom = 64;
 constexpr int kFallbackDesktopW = 1600;
 constexpr int kFallbackDesktopH = 1000;
 
@@ -119,8 +122,7 @@ int first_scale(int width, int height) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
         usable = SDL_Rect{0, 0, kFallbackDesktopW, kFallbackDesktopH};
     int scale = 1;
-    while ((scale + 1) * width <= usable.w - kFrameRoom &&
-           (scale + 1) * height <= usable.h - kFrameRoom)
+    while ((scale + 1) * width <= usable.w && (scale + 1) * height <= usable.h - kTitleRoom)
         ++scale;
     return scale;
 }
