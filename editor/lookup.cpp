@@ -226,7 +226,10 @@ int dictionary_lookup(const char* input, int* is_jis) {
         return 0;
     }
     statusline();
-    int key = prompt_in.lookup_key;
+    return lookup_and_insert(prompt_in.lookup_key, reading, okuri);
+}
+
+int lookup_and_insert(int key, const char* reading, int okuri) {
     if (!lookup_by_key(key, reading)) {
         // The message stays on the prompt line until the next input clears it.
         clearband(layout.prompt_y);

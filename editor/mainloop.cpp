@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "help.h"
 #include "history.h"
+#include "inline.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
@@ -323,7 +324,10 @@ void main_loop_step() {
     }
     drawcaret(pos.caret_x, pos.cursor_row);
     enterlabel();
-    promptline(kPromptMax, input);
+    if (settings.input_inline)
+        inline_line(input);  // what it takes in is in the text already
+    else
+        promptline(kPromptMax, input);
     history_step();
     if (is_cancel(input)) {
         const char* t = cur_text();
@@ -333,7 +337,9 @@ void main_loop_step() {
         request_redraw(kRedrawPrompt | kRedrawStatus);
         return;
     }
-    if (take_lookup()) {
+    if (settings.input_inline) {
+        // Nothing left to convert.
+    } else if (take_lookup()) {
         if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }

@@ -24,6 +24,7 @@
 #include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
+#include "inline.h"
 #include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
@@ -93,6 +94,10 @@ void rc_learn(const char* v) {
                              : 0;
 }
 
+// "input inline" types kana in the text and converts phrases with Space;
+// anything else keeps the prompt line's input.
+void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -107,6 +112,7 @@ constexpr RcKey kRcKeys[] = {
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
     {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"input", rc_input},  // inline: kana at the caret, phrase conversion
     {"", nullptr},
 };
 
@@ -287,6 +293,8 @@ void kobri_start(int argc, char** argv) {
     outtext("Reading Dictionary");  // 11
     cleardevice();
     std::string learn_message = start_learning();
+    std::string inline_message = inline_start();
+    if (learn_message.empty()) learn_message = inline_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
@@ -332,6 +340,7 @@ void kobri_reset() {
     display_reset();
     prompt_reset();
     mainloop_reset();
+    inline_reset();
     modes_reset();
     startup_reset();
     romaji_reset();

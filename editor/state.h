@@ -53,6 +53,7 @@ struct Settings {
     int fonthalfsize = 0;    // width of a one-byte character, 0 = default
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
+    int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
 };
 extern const Settings& settings;
 

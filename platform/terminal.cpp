@@ -28,6 +28,8 @@ constexpr EscapeKey kEscapeKeys[] = {
     {"[11~", kScanF1},  {"[12~", kScanF2},  {"[13~", kScanF3},  {"[14~", kScanF4},
     {"[15~", kScanF5},  {"[17~", kScanF6},  {"[18~", kScanF7},  {"[19~", kScanF8},
     {"[20~", kScanF9},  {"[21~", kScanF10}, {"[23~", kScanF11}, {"[24~", kScanF12},
+    {"[1;2D", kScanShiftLeft},
+    {"[1;2C", kScanShiftRight},
 };
 constexpr size_t kMaxEscape = 8;
 
