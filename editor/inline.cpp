@@ -435,25 +435,37 @@ void draw_inline_line(Screen& screen) {
     int row = pos.cursor_row;
     const char* t = line_text(pos.cur_line);
     size_t len = std::strlen(t), at = std::min<size_t>(static_cast<size_t>(pos.cursor_col), len);
-    screen.clear_row(row);
     std::string_view line(t, len);
-    screen.put_text(row, 0, line.substr(0, at), Face::Text);
+    // Where each piece starts: the text before the cursor, the pending
+    // reading or the segments, the rest of the line.
+    struct Piece {
+        std::string_view text;
+        Face face;
+    };
+    std::vector<Piece> pieces{{line.substr(0, at), Face::Text}};
+    std::string p = st.reading + st.letters;
     int col = static_cast<int>(at), caret = col;
     if (st.stage == InlineStage::Converting) {
         for (size_t i = 0; i < st.segs.size(); ++i) {
             if (i == st.current) caret = col;
             const std::string& s = st.segs[i].text();
-            screen.put_text(row, col, s, i == st.current ? Face::Current : Face::Segment);
+            pieces.push_back({s, i == st.current ? Face::Current : Face::Segment});
             col += static_cast<int>(s.size());
         }
     } else if (st.stage == InlineStage::Reading) {
-        std::string p = st.reading + st.letters;
-        screen.put_text(row, col, p, Face::Pending);
-        col += static_cast<int>(p.size());
-        caret = col;
+        pieces.push_back({p, Face::Pending});
+        caret = col + static_cast<int>(p.size());
     }
-    screen.put_text(row, col, line.substr(at), Face::Text);
+    pieces.push_back({line.substr(at), Face::Text});
+    screen.clear_row(row);
+    // The caret first: the graphics screen clears its band, which the
+    // underlines share.
     screen.set_caret(row, caret);
+    col = 0;
+    for (const Piece& piece : pieces) {
+        screen.put_text(row, col, piece.text, piece.face);
+        col += static_cast<int>(piece.text.size());
+    }
     screen.refresh();
 }
 
