@@ -14,9 +14,15 @@ for s in "$SRC"/data/drive.d/*.sh; do
     sh "$s" "$SRC" "$BUILD" "$DRIVE"
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
-# emulation opens by default.  A kobri.rc that is there already stays.
+# emulation opens by default, and kana typed into the text with phrase
+# conversion.  A kobri.rc that is there already stays; one that this script
+# wrote before inline input existed gets its "input" line.
 if [ ! -e "$DRIVE/kanji/kobri.rc" ]; then
-    echo "graphicstype vga" > "$DRIVE/kanji/kobri.rc.tmp"
+    printf 'graphicstype vga\ninput inline\n' > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
     echo "wrote $DRIVE/kanji/kobri.rc"
+elif [ "$(cat "$DRIVE/kanji/kobri.rc")" = "graphicstype vga" ]; then
+    printf 'graphicstype vga\ninput inline\n' > "$DRIVE/kanji/kobri.rc.tmp"
+    mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
+    echo "added input inline to $DRIVE/kanji/kobri.rc"
 fi

@@ -183,9 +183,9 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
-    // The editor's layout for the 640 x 480 screen it opens by default, and
-    // learned conversions.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\n");
+    // The editor's layout for the 640 x 480 screen it opens by default,
+    // learned conversions and inline input.
+    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\ninput inline\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
