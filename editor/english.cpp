@@ -313,35 +313,20 @@ int build_glosa_line(const char* head, const char* reading, const char* list, ch
 }
 
 int append_glosa_line(const char* line) {
-    // The whole file is written again through the atomic writer, so a
-    // failure leaves it as it was.
+    // The file is read again, the line added and the whole file written
+    // through the atomic writer as one step among the programs that change
+    // it: an addition another editor made meanwhile stays, and a failure
+    // leaves the file as it was.
     const std::string host = host_path(glosa_path);
     std::string reason;
-    std::string bytes;
-    FILE* fp = open_regular(host, "rb", &reason);
-    struct stat st;
-    if (fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
-        char msg[kLineBuf];
-        std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", reason.c_str());
-        show_message(msg);
-        return 0;
-    }
-    if (fp != nullptr) {
-        char buf[1 << 16];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        bool bad = std::ferror(fp) != 0;
-        int err = errno;
-        std::fclose(fp);
-        if (bad) {
-            char msg[kLineBuf];
-            std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", std::strerror(err));
-            show_message(msg);
-            return 0;
-        }
-    }
-    bytes += line;
-    if (!atomic_write_file(host, bytes, &reason)) {
+    auto add = [line](std::string& bytes) {
+        // A last line without its line end is ended first, so the new entry
+        // does not join it.
+        if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+        bytes += line;
+        return true;
+    };
+    if (!atomic_update_file(host, add, &reason)) {
         char msg[kLineBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);

@@ -22,6 +22,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
+#include "startup.h"
 #include "state.h"
 
 namespace {
@@ -422,7 +423,7 @@ std::string inline_start() {
         while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
         std::fclose(fp);
     }
-    converter.start_learning(path, bytes, atomic_write_file, &message);
+    converter.start_learning(path, bytes, learn_files(), &message);
     return message;
 }
 

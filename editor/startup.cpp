@@ -21,6 +21,7 @@
 #include "english.h"
 #include "files.h"
 #include "fonts.h"
+#include "frontend.h"
 #include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
@@ -31,7 +32,9 @@
 #include "mainloop.h"
 #include "mydict.h"
 #include "notice.h"
+#include "progopts.h"
 #include "prompt.h"
+#include "rescue.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
@@ -132,12 +135,19 @@ int read_word(FILE* fp, char* w) {
     return 1;
 }
 
-void usage(const char* prog) {
-    std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
-    std::printf("\t     -j  Input JIS codes (default is EUC)\n");
-    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
-    std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
-    std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
+std::string usage_text(const char* prog) {
+    return std::string("Usage:  ") + prog + "  <-j, -m> <filename>\n" +
+           "\t     -j  Input JIS codes (default is EUC)\n"
+           "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
+           "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
+           "\t     -s  Use skkjis files instead of wnndict files \n"
+           "\t     -t  Run in the terminal instead of a window\n";
+}
+
+// The usage after a wrong option or code, named first when there is one.
+[[noreturn]] void usage(const char* prog, const std::string& wrong = {}) {
+    if (!wrong.empty()) std::printf("kobri: %s\n", wrong.c_str());
+    std::fputs(usage_text(prog).c_str(), stdout);
     std::fflush(stdout);
     kobri_exit(255);
 }
@@ -151,6 +161,7 @@ struct StartFile {
 };
 StartFile start_file;
 
+
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -159,19 +170,12 @@ std::string start_learning() {
     std::string reason, message;
     std::string bytes;
     errno = 0;
-    FILE* fp = open_regular(path, "rb", &reason);
-    if (fp == nullptr && errno != ENOENT) {
+    if (!read_regular(path, &bytes, &reason) && errno != ENOENT) {
         // Writing choices there would replace a file that could not be read.
         settings_rec.learn = 0;
         return "Can't read " + path + ": " + reason + "; nothing is learned this time";
     }
-    if (fp != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        std::fclose(fp);
-    }
-    learn_start(path, bytes, atomic_write_file, &message);
+    learn_start(path, bytes, learn_files(), &message);
     return message;
 }
 
@@ -179,6 +183,19 @@ std::string start_learning() {
 void on_window_close() { ask_and_leave(); }
 
 }  // namespace
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
 
 void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
 
@@ -229,6 +246,7 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -239,8 +257,10 @@ void apply_options(int argc, char** argv) {
                 settings_rec.file_code_given = 1;
                 break;
             case 'c':
-                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings_rec.file_code))
-                    usage(argv[0]);
+                if (i + 1 >= argc) usage(argv[0], "-c needs a code: euc, jis, utf8 or sjis");
+                if (!filecode_parse(argv[i + 1], &settings_rec.file_code))
+                    usage(argv[0], std::string("unknown code '") + argv[i + 1] +
+                                       "' for -c: euc, jis, utf8 or sjis");
                 settings_rec.file_code_given = 1;
                 code_arg = ++i;
                 break;
@@ -251,8 +271,11 @@ void apply_options(int argc, char** argv) {
             case 's':
                 use_skk();
                 break;
+            case 't':
+                bgi_choose_terminal();
+                break;
             default:
-                usage(argv[0]);
+                usage(argv[0], std::string("unknown option '") + a + "'");
         }
     }
     if (argc < 2 || argc - 1 == code_arg) return;
@@ -275,6 +298,8 @@ void apply_options(int argc, char** argv) {
         // lose it.
         start_file.start_message = "Can't read " + host + ": " + reason;
         protect_name(settings_rec.file_name, reason);
+    } else if (start_file.start_fp == nullptr) {
+        note_text_file(settings_rec.file_name, nullptr);  // a new file
     }
 }
 
@@ -290,6 +315,7 @@ void kobri_start(int argc, char** argv) {
     bgi_set_program_name("kobri");
     Init_SJIS();  // 10
     bgi_set_close_handler(on_window_close);
+    rescue_install();
     outtext("Reading Dictionary");  // 11
     cleardevice();
     std::string learn_message = start_learning();
@@ -297,6 +323,7 @@ void kobri_start(int argc, char** argv) {
     if (learn_message.empty()) learn_message = inline_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
+        note_text_file(settings_rec.file_name, start_file.start_fp);
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
@@ -322,8 +349,11 @@ void kobri_start(int argc, char** argv) {
     set_modified(0);
     cleardevice();  // 15
     redrawscreen();
+    std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         drawstring(0, layout.prompt_y, start_file.start_message.c_str());
+    else if (!rescued.empty())
+        notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
 }

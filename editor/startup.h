@@ -1,5 +1,6 @@
 // Start-up of the editor: settings, configuration file, command line.
 #pragma once
+#include "learn.h"
 #include "state.h"
 
 constexpr int kRcWordMax = 19;  // characters of a kobri.rc key or value
@@ -19,7 +20,8 @@ void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.
 void read_config();
 // Applies the options and takes the file name, opening it for the start-up load;
-// prints the usage text and ends with status 255 on an unknown option.
+// answers --help and --version, and names an unknown option before the
+// usage text, ending with status 255.
 void apply_options(int argc, char** argv);
 // Start-up steps 1 to 15: everything before the main loop.
 void kobri_start(int argc, char** argv);
@@ -30,3 +32,8 @@ int kobri_main(int argc, char** argv);
 [[noreturn]] void kobri_exit(int status);
 // Test support: called instead of exit; it must not return (it may throw).
 void set_exit_hook(void (*hook)(int status));
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgi_internal.h"
+#include "tty.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ namespace {
 // takes 640 x 480 at scale 2.  This box stands in when SDL cannot tell the
 // usable area.
 constexpr int kTitleRoom = 64;
+// SIGTERM or SIGHUP is answered within this while a key is awaited.
+constexpr int kSignalCheckMs = 100;
 constexpr int kFallbackDesktopW = 1600;
 constexpr int kFallbackDesktopH = 1000;
 
@@ -63,6 +66,8 @@ bool invisible_driver() {
 
 bool video_init() {
     if (sd.video) return true;
+    // SIGTERM and SIGHUP are the platform's (tty.h), not a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sd.video = true;
     return true;
@@ -193,8 +198,10 @@ int sdl_wait_key(void (*close_handler)()) {
             return c;
         }
         SDL_Event ev;
-        if (SDL_WaitEvent(&ev) == 0) {
-            SDL_Delay(10);  // an error of the event queue: do not spin
+        // The wait wakes now and then for SIGTERM and SIGHUP, which
+        // arrive outside SDL's queue.
+        if (SDL_WaitEventTimeout(&ev, kSignalCheckMs) == 0) {
+            signals_poll();
             continue;
         }
         switch (ev.type) {

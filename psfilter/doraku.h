@@ -12,7 +12,6 @@
 constexpr int linesize = 1000;  // one read: 999 bytes and a NUL
 constexpr int seqsize =
     1024;  // bytes of one token; longer words and comments are written in pieces
-constexpr int strbufsize = 1000;  // rewritten text of a string held back until its ")"
 
 using ZZFUNC = int (*)(int c, int n);
 

@@ -8,6 +8,9 @@ xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev
 attr acl libattr1-dev libacl1-dev"
+# The content hash of a file's stamp, which tells a change by another
+# program where the modification time is too coarse to.
+PKGS="$PKGS libxxhash-dev"
 # The editor benchmark's peak-memory figures (GNU time -f %M).
 PKGS="$PKGS time"
 # The clipboard's window test: an X server of its own and another clipboard program.

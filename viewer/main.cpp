@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void banner() {
 
 // Closing the window quits, as q does: the viewer holds nothing to save.
 void window_closed() {
-    peldo::close_graphics();
+    peldo::close_window();
     std::exit(0);
 }
 
@@ -48,17 +48,18 @@ int main() {
     banner();
     // Started from a desktop menu there is no terminal to answer on.
     set_question_in_window(isatty(0) == 0);
-    ExSet();
-    int status = DicLoad();
-    if (status == kGoOn) status = Read_kjfont();
-    if (status == kGoOn) status = open_graphics();
+    load_stop_words();
+    int status = load_dictionary(ask_index_question);
+    if (status == kGoOn) status = load_fonts();
+    if (status == kGoOn) status = open_window();
     if (status != kGoOn) {
-        close_graphics();
+        close_window();
         std::fflush(stdout);
         return status;
     }
-    while (!one_search()) {
+    WindowScreen screen;
+    while (!one_search(screen)) {
     }
-    close_graphics();
+    close_window();
     return 0;
 }

@@ -240,7 +240,15 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/bench_phrase.XXXXXX";
     if (mkdtemp(dir) == nullptr) return 1;
     std::string learned = std::string(dir) + "/phrases";
-    conv.start_learning(learned, "", atomic_write_file, &message);
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = false;
+        return ok;
+    };
+    conv.start_learning(learned, "", files, &message);
     bool learning = true;
     Engine editor{"editor",
                   [&](const std::string& r) {

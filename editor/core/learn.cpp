@@ -47,8 +47,8 @@ std::string LearnStore::file_bytes() const {
 }
 
 // Reads the lines of bytes into the store; the first fault with its line
-// number in *fault otherwise.
-bool LearnStore::parse(std::string_view bytes, std::string* fault) {
+// number in *fault otherwise (the store then holds the lines before it).
+bool LearnStore::parse_lines(std::string_view bytes, std::string* fault) {
     size_t line = 0;
     while (!bytes.empty()) {
         ++line;
@@ -75,74 +75,111 @@ bool LearnStore::parse(std::string_view bytes, std::string* fault) {
     return true;
 }
 
+// Makes the store the choices of bytes: true when they parse; else the
+// store is as it was and *fault says why.
+bool LearnStore::parse(std::string_view bytes, std::string* fault) {
+    std::vector<Choice> kept(st_.order.begin(), st_.order.end());
+    st_.order.clear();
+    st_.by_reading.clear();
+    if (parse_lines(bytes, fault)) return true;
+    st_.order.clear();
+    st_.by_reading.clear();
+    for (const Choice& c : kept) put(c.reading, c.candidate);
+    return false;
+}
+
+// Keeps the damaged bytes under the first free name of path.bad,
+// path.bad.1, ...; that name, or an empty one with *reason.
+std::string LearnStore::set_aside(std::string_view bytes, std::string* reason) {
+    for (int n = 0; n < kLearnBadMax; ++n) {
+        std::string name = st_.path + ".bad" + (n == 0 ? "" : "." + std::to_string(n));
+        bool exists = false;
+        if (st_.files.create(name, bytes, &exists, reason)) return name;
+        if (!exists) return {};
+    }
+    *reason = "no free name up to " + st_.path + ".bad." + std::to_string(kLearnBadMax - 1);
+    return {};
+}
+
 void LearnStore::reset() { st_ = State{}; }
 
-bool LearnStore::start(const std::string& path, std::string_view bytes, LearnWriter writer,
+bool LearnStore::start(const std::string& path, std::string_view bytes, LearnFiles files,
                        std::string* message) {
     reset();
     st_.path = path;
-    st_.writer = writer;
+    st_.files = std::move(files);
     std::string fault;
     if (parse(bytes, &fault)) return true;
-    reset();
-    st_.path = path;
-    st_.writer = std::move(writer);
-    st_.damaged = bytes;
-    st_.damaged_kept = false;
-    if (message != nullptr)
-        *message = path + " is damaged (" + fault +
-                   "): learned choices start afresh; the old file "
-                   "goes to " +
-                   path + ".bad at the next choice";
+    std::string reason;
+    std::string kept = set_aside(bytes, &reason);
+    std::string said = path + " is damaged (" + fault + "): ";
+    if (kept.empty()) {
+        // Writing choices there would replace a file that is kept nowhere.
+        st_.files = LearnFiles{};
+        said += "can't set it aside (" + reason + "); nothing is learned this time";
+    } else {
+        st_.damaged = bytes;
+        said += "set aside as " + kept + "; learned choices start afresh";
+    }
+    if (message != nullptr) *message = said;
     return false;
 }
 
 bool LearnStore::choose(std::string_view reading, std::string_view candidate,
                         std::string* message) {
-    const char* f = field_fault(reading);
-    if (f == nullptr) f = field_fault(candidate);
-    if (f != nullptr) {
-        if (message != nullptr) *message = std::string("Not learned: ") + f;
-        return false;
-    }
-    put(reading, candidate);
-    return write(message);
+    return choose_all({{std::string(reading), std::string(candidate)}}, message);
 }
 
 bool LearnStore::choose_all(const std::vector<std::pair<std::string, std::string>>& choices,
                             std::string* message) {
-    bool all = true;
+    std::vector<std::pair<std::string, std::string>> good;
+    std::string refused;
     for (const auto& [reading, candidate] : choices) {
         const char* f = field_fault(reading);
         if (f == nullptr) f = field_fault(candidate);
-        if (f != nullptr) {
-            if (message != nullptr) *message = std::string("Not learned: ") + f;
-            all = false;
-            continue;
-        }
-        put(reading, candidate);
+        if (f != nullptr)
+            refused = std::string("Not learned: ") + f;
+        else
+            good.emplace_back(reading, candidate);
     }
-    return write(message) && all;
-}
-
-bool LearnStore::write(std::string* message) {
-    if (!st_.writer) return true;
+    auto put_all = [&] {
+        for (const auto& [reading, candidate] : good) put(reading, candidate);
+    };
+    if (good.empty() || !st_.files.update) {
+        put_all();
+        if (!refused.empty() && message != nullptr) *message = refused;
+        return refused.empty();
+    }
+    std::string note, failure;
+    auto merge = [&](std::string& bytes) {
+        std::string fault;
+        // What the file holds now is the base: choices another editor made
+        // meanwhile stay.  A damaged file not seen before is kept first.
+        if (!parse(bytes, &fault) && bytes != st_.damaged) {
+            std::string reason;
+            std::string kept = set_aside(bytes, &reason);
+            if (kept.empty()) {
+                failure = st_.path + " is damaged (" + fault + ") and can't be set aside (" +
+                          reason + "); it is left as it is";
+                return false;
+            }
+            st_.damaged = bytes;
+            note = st_.path + " was damaged (" + fault + "): set aside as " + kept;
+        }
+        put_all();
+        bytes = file_bytes();
+        return true;
+    };
     std::string reason;
-    if (!st_.damaged_kept) {
-        if (!st_.writer(st_.path + ".bad", st_.damaged, &reason)) {
-            if (message != nullptr)
-                *message = "Can't write " + st_.path + ".bad: " + reason + "; the damaged " +
-                           st_.path + " is left as it is";
-            return false;
-        }
-        st_.damaged_kept = true;
-        st_.damaged.clear();
-    }
-    if (!st_.writer(st_.path, file_bytes(), &reason)) {
-        if (message != nullptr) *message = "Can't write " + st_.path + ": " + reason;
+    bool written = st_.files.update(st_.path, merge, &reason);
+    put_all();  // learned for this session, whatever became of the file
+    if (!written || !failure.empty()) {
+        if (message != nullptr)
+            *message = !failure.empty() ? failure : "Can't write " + st_.path + ": " + reason;
         return false;
     }
-    return true;
+    if (message != nullptr) *message = !refused.empty() ? refused : note;
+    return refused.empty();
 }
 
 std::string_view LearnStore::lookup(std::string_view reading) const {
@@ -164,9 +201,9 @@ LearnStore learned;  // the choices of "learned"
 }  // namespace
 
 void learn_reset() { learned.reset(); }
-bool learn_start(const std::string& path, std::string_view bytes, LearnWriter writer,
+bool learn_start(const std::string& path, std::string_view bytes, LearnFiles files,
                  std::string* message) {
-    return learned.start(path, bytes, std::move(writer), message);
+    return learned.start(path, bytes, std::move(files), message);
 }
 bool learn_choose(std::string_view reading, std::string_view candidate, std::string* message) {
     return learned.choose(reading, candidate, message);

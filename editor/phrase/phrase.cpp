@@ -145,9 +145,9 @@ bool PhraseConverter::available() const { return engine_ != nullptr; }
 void PhraseConverter::set_word_source(PhraseWordSource source) { words_ = std::move(source); }
 
 bool PhraseConverter::start_learning(const std::string& path, std::string_view bytes,
-                                     LearnWriter writer, std::string* message) {
+                                     LearnFiles files, std::string* message) {
     learning_ = true;
-    return learned_.start(path, bytes, std::move(writer), message);
+    return learned_.start(path, bytes, std::move(files), message);
 }
 
 void PhraseConverter::stop_learning() {

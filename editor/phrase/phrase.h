@@ -53,7 +53,7 @@ class PhraseConverter {
     void set_word_source(PhraseWordSource source);
     // Keeps the accepted choices in path (see LearnStore::start, whose
     // damage rules apply); without this call nothing is learned.
-    bool start_learning(const std::string& path, std::string_view bytes, LearnWriter writer,
+    bool start_learning(const std::string& path, std::string_view bytes, LearnFiles files,
                         std::string* message);
     // Stops learning and forgets what was learned (test support, and "learn"
     // off).

@@ -40,14 +40,14 @@ TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse) {
         {"JIS () is a character", "(\x1b$B()\x1b(B)\n", nodefs + "(\\250\\251)\n"},
         {"half-width katakana a", "(\x8e\xb1)\n", nodefs + "(\\245\\242)\n"},
         {"half-width katakana 0xDF", "(\x8e\xdf)\n", nodefs + "(\\241\\254)\n"},
-        {"0x8E before a non-katakana byte", "(\x8e)\n", "(\x8e)\n"},
+        {"0x8E before a non-katakana byte", "(\x8e)\n", nodefs + "(\x8e)\n"},
         {"ESC without $ is an ordinary byte", "(a\x1bxb)\n", "(a\x1bxb)\n"},
         // In JIS text the byte after a stray ESC is not paired again, so the
         // real ESC ( B ends the JIS text.
         {"ESC without ( in JIS text", "(\x1b$B4A\x1bx\x1b(B) show\n",
          nodefs + "(\\264\\301\x1bx) show\n"},
         {"ESC in the middle of a JIS pair", "(\x1b$B4\x1b(Bz) show\n", "(z) show\n"},
-        {"a lead byte before ) is an ordinary byte", "(a\xb4) show\n", "(a\xb4) show\n"},
+        {"a lead byte before ) is an ordinary byte", "(a\xb4) show\n", nodefs + "(a\xb4) show\n"},
         {"backslash and a digit take three bytes", "(\\1)x) y\n", "(\\1)x) y\n"},
         {"string across lines", "(a\nb) show\n", "(a\nb) show\n"},
     };
@@ -113,8 +113,8 @@ TEST_F(DorakuScanner, LongWordsCommentsAndLinesPassWhole) {
     const std::string pieces = "(" + std::string(998, 'x') + "%%\xb4\xc1)\n";
     psfix::Result r = run(head + word + " " + comment + "\n" + pieces);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" + "(" + std::string(998, 'x') +
-                         "%%\\264\\301)" + nodefs + "\n");
+    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" + nodefs + "(" +
+                         std::string(998, 'x') + "%%\\264\\301)\n");
 }
 
 TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes) {

@@ -24,6 +24,10 @@ constexpr OptionCase kCases[] = {
     {TABGEN, "--help", 0, "usage: tabgen DICTIONARY"},
     {TABGEN, "--version", 0, "tabgen " PROJECT_VERSION "\n"},
     {TABGEN, "-q", 255, "tabgen: unknown option '-q'\nusage: tabgen"},
+    {KOBRI, "--help", 0, "-c CODE  Read and write in CODE"},
+    {KOBRI, "--version", 0, "kobri " PROJECT_VERSION "\n"},
+    {KOBRI, "-x letter.txt", 255, "kobri: unknown option '-x'\nUsage:  "},
+    {KOBRI, "-c latin1 letter.txt", 255, "kobri: unknown code 'latin1' for -c"},
 };
 
 TEST(ProgramOptions, HelpVersionAndWrongOption) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -17,15 +17,14 @@ class ViewerData : public vt::ViewerTest {
         vt::ViewerTest::SetUp();
         text = vt::read_file(data + "/glosa");
         if (text.empty()) GTEST_SKIP() << "no viewer data in " << data << " (make drive)";
-        ExSet();
+        load_stop_words();
         ASSERT_TRUE(load_text(text));
         ASSERT_EQ(read_index((data + "/glosa.lex").c_str()), IndexState::valid);
     }
     // The lines a search for key (typed in mode) lists, as text.
     std::vector<std::string> search(int mode, const char* key) {
-        Smode = int16_t(mode);
-        std::memset(sch, 0, sizeof sch);
-        std::strcpy(sch, key);
+        set_mode(int16_t(mode));
+        set_key(key);
         if (mode != 0) convert_key(int(std::strlen(key)));
         std::vector<std::string> lines;
         for (uint32_t s : listing_lines()) {
@@ -47,7 +46,7 @@ TEST_F(ViewerData, TheWholeDictionaryWithItsIndex) {
     // The same text as the drive's glosa, which is made from edict.
     EXPECT_EQ(text, vt::read_file(data + "/../drive/kanji/glosa"));
     // Far more entries than the 15999 of a fixed table.
-    EXPECT_GT(indptr, 1000000);
+    EXPECT_GT(words.count, 1000000);
 }
 
 TEST_F(ViewerData, CommonWordsAreFoundAsTyped) {

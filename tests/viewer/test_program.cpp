@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using vt::euc;
