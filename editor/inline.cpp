@@ -2,6 +2,7 @@
 // table of the mode and its one handler, and the line drawn with them.
 #include "inline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,18 +145,13 @@ enum class Outcome {
 };
 
 void type_char(int c) {
-    if (input.english_flag || input.jascii_flag) {
-        // A reading in ASCII or full-width letters goes in as typed.
-        char line[2] = {static_cast<char>(c), '\0'};
-        char out[8] = {};
-        int jis = 0;
-        if (convert_romaji(line, out, sizeof out, &jis)) {
-            statusline();
-            std::string s(out);
-            if (jis)
-                for (char& b : s) b = static_cast<char>(static_cast<unsigned char>(b) | 0x80);
-            put_in_text(s);
-        }
+    if (input.english_flag) {
+        // ASCII and full-width letters go in as typed; jascii gives a letter
+        // or digit as its full-width form (row 3 of JIS X 0208).
+        std::string s(1, static_cast<char>(c));
+        if (input.jascii_flag && std::isalnum(c))
+            s = {static_cast<char>(0xA3), static_cast<char>(c | 0x80)};
+        put_in_text(s);
         return;
     }
     st.reading += shown_kana(romaji.feed(static_cast<char>(c)));

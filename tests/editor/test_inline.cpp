@@ -107,6 +107,7 @@ TEST_F(Inline, KeysOnAReading) {
         {" <Enter>", {"ab ", ""}},
         // In ASCII mode letters go in as typed.
         {"<F12>kanji<Enter>", {"abkanji", ""}},
+        {"<F3><F3><F3>A1<Enter>", {"ab" + euc("Ａ１"), ""}},
         // F2 on a pending reading: the word look-up in the suite's
         // dictionary, with its chooser (the second candidate taken).
         {"kanji<F2><Right><Right><Enter>", {"ab" + euc("感じ")}},
