@@ -30,6 +30,16 @@ bool punctuation_only(std::string_view euc) {
     return true;
 }
 
+bool has_kanji(std::string_view euc) {
+    for (size_t i = 0; i + 1 < euc.size(); ++i) {
+        auto c = static_cast<unsigned char>(euc[i]);
+        if (!lead_byte(c)) continue;
+        if (c >= 0xB0) return true;  // rows 16 and on: the kanji
+        ++i;
+    }
+    return false;
+}
+
 void add_unique(std::vector<std::string>& list, const std::string& s) {
     if (list.size() >= kPhraseCandidatesMax || s.empty()) return;
     if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
@@ -105,6 +115,7 @@ class PhraseEngine {
         return seg;
     }
     void resize(int i, int by) { anthy_resize_segment(ctx_, i, by); }
+    std::string reading(int i) { return text(i, NTH_UNCONVERTED_CANDIDATE); }
 
   private:
     std::string text(int i, int k) {
@@ -126,6 +137,7 @@ class PhraseEngine {
     int segments() { return 0; }
     PhraseSegment segment(int) { return {}; }
     void resize(int, int) {}
+    std::string reading(int) { return {}; }
 #endif
 };
 
@@ -185,7 +197,12 @@ void PhraseConverter::refine(PhraseSegment& seg) const {
         size_t n = ends[k - 1];
         std::string_view learned = learned_.lookup(r.substr(0, n));
         std::string_view rest = r.substr(n);
-        if (!learned.empty() && ends_with(seg.candidates.front(), rest)) {
+        // Only where the engine's best makes a word of that start too: a
+        // learned word does not turn kana the engine kept (していません) into
+        // kanji (指定ません).
+        const std::string& best = seg.candidates.front();
+        if (!learned.empty() && ends_with(best, rest) &&
+            has_kanji(std::string_view(best).substr(0, best.size() - rest.size()))) {
             put_first(seg.candidates, std::string(learned) + std::string(rest));
             return;
         }
@@ -198,10 +215,68 @@ std::vector<PhraseSegment> PhraseConverter::convert(std::string_view reading) {
     if (!engine_->set(std::string(reading))) return segs;
     int n = engine_->segments();
     for (int i = 0; i < n; ++i) {
-        segs.push_back(engine_->segment(i));
+        PhraseSegment seg = engine_->segment(i);
+        if (i > 0 && particle_moves(seg)) {
+            // The particle goes to the end of the segment before, and the
+            // segments from that one on are read again.
+            engine_->resize(i - 1, 1);
+            n = engine_->segments();
+            segs.pop_back();
+            --i;
+            seg = engine_->segment(i);
+        }
+        std::string rest = seg.reading;
+        if (learning_)
+            for (int k = i + 1; k < n; ++k) rest += engine_->reading(k);
+        if (int by = learned_reach(rest, seg); by > 0) {
+            engine_->resize(i, by);
+            n = engine_->segments();
+            seg = engine_->segment(i);
+        }
+        segs.push_back(std::move(seg));
         refine(segs.back());
     }
     return segs;
+}
+
+// A word learned with a kanji that starts where the segment does and ends in
+// a later one (さん|しょうすること where さんしょう is learned as 参照): the
+// characters the segment grows by to hold the longest such word, or 0.
+int PhraseConverter::learned_reach(std::string_view rest, const PhraseSegment& seg) const {
+    if (!learning_) return 0;
+    std::vector<size_t> ends;  // where each character of rest ends
+    for (size_t i = 0; i < rest.size() && i < kLearnFieldMax;) {
+        i += lead_byte(rest[i]) && i + 1 < rest.size() ? 2 : 1;
+        ends.push_back(i);
+    }
+    size_t own = char_count(seg.reading);
+    for (size_t k = ends.size(); k > own; --k)
+        if (has_kanji(learned_.lookup(rest.substr(0, ends[k - 1]))))
+            return static_cast<int>(k - own);
+    return 0;
+}
+
+// A segment that begins with a one-kana particle the engine took into a
+// word (はいか 配下, where は ends the word before): true when what follows the
+// particle begins with a word of two kana or more learned with a kanji, and
+// the engine's best candidate does not keep the particle.
+bool PhraseConverter::particle_moves(const PhraseSegment& seg) const {
+    if (!learning_) return false;
+    // は が を に で の と も: the particles that end a phrase, in EUC-JP.
+    static const char* const kParticles[] = {"\xA4\xCF", "\xA4\xAC", "\xA4\xF2", "\xA4\xCB",
+                                             "\xA4\xC7", "\xA4\xCE", "\xA4\xC8", "\xA4\xE2"};
+    std::string_view r = seg.reading;
+    if (r.size() < 6) return false;
+    std::string_view head = r.substr(0, 2);
+    if (std::none_of(std::begin(kParticles), std::end(kParticles),
+                     [&](const char* p) { return head == p; }))
+        return false;
+    if (seg.candidates.front().compare(0, 2, head) == 0) return false;
+    constexpr size_t kWordMinBytes = 4;  // two kana
+    for (size_t n = r.size() - 2; n >= kWordMinBytes; n -= 2) {
+        if (has_kanji(learned_.lookup(r.substr(2, n)))) return true;
+    }
+    return false;
 }
 
 bool PhraseConverter::resize(std::vector<PhraseSegment>& segs, size_t i, int by) {

@@ -74,6 +74,8 @@ class PhraseConverter {
 
   private:
     void refine(PhraseSegment& seg) const;
+    bool particle_moves(const PhraseSegment& seg) const;
+    int learned_reach(std::string_view rest, const PhraseSegment& seg) const;
     std::unique_ptr<PhraseEngine> engine_;
     PhraseWordSource words_;
     LearnStore learned_;
