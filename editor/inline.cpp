@@ -154,6 +154,11 @@ void type_char(int c) {
         put_in_text(s);
         return;
     }
+    // The reading converts as one: past what the converter takes at once,
+    // and past what the line still holds, a key adds nothing.
+    size_t room =
+        std::min<size_t>(kPhraseReadingMax, kLineBuf - 1 - std::strlen(line_text(pos.cur_line)));
+    if (st.reading.size() + romaji.pending().size() + kInlineKeyMax > room) return;
     st.reading += shown_kana(romaji.feed(static_cast<char>(c)));
     st.letters = romaji.pending();
     st.stage = InlineStage::Reading;

@@ -118,6 +118,23 @@ TEST_F(Inline, KeysOnAReading) {
     }
 }
 
+TEST_F(Inline, AReadingStopsGrowingWhereTheLineIsFull) {
+    // Typing at the end of a short line fills it up to the longest line the
+    // text holds, and no further.
+    constexpr size_t kStart = 60, kKana = 240;
+    write_file(dir.file("doc.txt"), std::string(kStart, 'x') + "\n");
+    std::string typed;
+    for (size_t i = 0; i < kKana; ++i) typed += "ka";
+    run("ei" + typed + "<Enter><Esc><F9>y");
+    ASSERT_EQ(lines().size(), 1u);
+    const std::string line = lines()[0];
+    EXPECT_LE(line.size(), static_cast<size_t>(kLineMax));
+    EXPECT_GE(line.size(), static_cast<size_t>(kLineMax) - 8) << "the kana that fitted went in";
+    std::string ka;
+    while (ka.size() < line.size() - kStart) ka += euc("か");
+    EXPECT_EQ(line.substr(kStart), ka);
+}
+
 TEST_F(Inline, SegmentsAndCandidates) {
     const std::string reading = euc("わたしのなまえはなかのです");
     const std::string typed = "eiwatashinonamaehanakanodesu ";
