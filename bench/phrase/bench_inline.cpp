@@ -1,8 +1,10 @@
-// A key typed with a pending reading: the time kobri takes for each key of
-// a growing inline reading (the line and the reading drawn again each
-// time), against the same keys on the prompt line in the same run.  Each
-// figure is the median of fresh processes, less the median of a run that
-// types nothing, divided by the keys.
+// A key typed with a pending reading: the time the editor takes for each
+// key of a growing inline reading (the line and the reading drawn again
+// each time), against the same keys on the prompt line in the same run.
+// The editor runs in this process on the headless display: each figure is
+// the median of runs of one insert-mode input, less the median of an input
+// that types nothing, divided by the keys.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +13,14 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "graphics.h"
+#include "mainloop.h"
+#include "startup.h"
 
 namespace {
 
-constexpr int kRuns = 7;    // fresh processes of each kind; the median is taken
-constexpr int kKeys = 400;  // letters typed: a reading of some 170 kana
+constexpr int kRuns = 7;    // runs of each kind; the median is taken
+constexpr int kKeys = 399;  // letters typed (whole syllables): a reading up to the line's end
 constexpr double kTargetMs = 5.0;
 
 // A drive root in dir whose kanji directory links the default drive's
@@ -34,19 +39,41 @@ std::string drive(const std::string& dir, const std::string& name, const std::st
     return root;
 }
 
+struct Left {};
+void throw_on_exit(int) { throw Left{}; }
+
+// The median time of one insert-mode input of keys (after the cursor-mode
+// "i") in the editor started on root.
 double median_run(const std::string& dir, const std::string& root, const std::string& keys) {
-    std::string path = dir + "/keys";
-    FILE* k = std::fopen(path.c_str(), "w");
-    if (k == nullptr) return -1;
-    std::fputs(keys.c_str(), k);
-    std::fclose(k);
-    std::string cmd = "cd '" + dir + "' && DOSROOT='" + root + "' BGI_DISPLAY=headless BGI_KEYS='" +
-                      path + "' '" BIN_DIR "/kobri' '" + dir + "/text.txt' >/dev/null 2>&1";
+    setenv("DOSROOT", root.c_str(), 1);
+    setenv("BGI_DISPLAY", "headless", 1);
     std::vector<double> t;
     for (int i = 0; i < kRuns; ++i) {
-        auto t0 = bench::Clock::now();
-        if (bench::run(cmd) != 0) return -1;
-        t.push_back(bench::seconds_since(t0));
+        bgi_reset();
+        kobri_reset();
+        set_exit_hook(throw_on_exit);
+        std::string file = dir + "/text.txt";
+        char name[] = "kobri";
+        char* argv[] = {name, file.data(), nullptr};
+        bgi_set_key_script("");
+        try {
+            // The start-up's "Reading file" goes nowhere.
+            std::fflush(stdout);
+            int out = dup(1), null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            kobri_start(2, argv);
+            std::fflush(stdout);
+            dup2(out, 1);
+            close(out);
+            close(null);
+            bgi_set_key_script("i" + keys);
+            auto t0 = bench::Clock::now();
+            main_loop_step();
+            t.push_back(bench::seconds_since(t0));
+        } catch (const Left&) {
+            return -1;
+        }
+        closegraph();
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -71,19 +98,19 @@ int main() {
     std::string letters;
     while (letters.size() < kKeys) letters += "kanjiwo";
     letters.resize(kKeys);
-    // Esc drops the reading (inline) or the line (prompt line), then insert
-    // mode ends and F9 y leaves without saving.
-    const std::string none = "i<Esc><Esc><F9>y", typed = "i" + letters + "<Esc><Esc><F9>y";
+    // Enter takes the kana in (inline) or converts the line (prompt line).
+    const std::string none = "<Enter>", typed = letters + "<Enter>";
 
     double i0 = median_run(dir, inline_root, none), i1 = median_run(dir, inline_root, typed);
     double p0 = median_run(dir, prompt_root, none), p1 = median_run(dir, prompt_root, typed);
     bench::run("rm -rf '" + dir + "'");
     if (i0 < 0 || i1 < 0 || p0 < 0 || p1 < 0) {
-        std::fprintf(stderr, "bench_inline: a run of kobri failed\n");
+        std::fprintf(stderr, "bench_inline: the editor left during a run\n");
         return 1;
     }
     double inline_ms = (i1 - i0) * 1000 / kKeys, prompt_ms = (p1 - p0) * 1000 / kKeys;
-    std::printf("a key typed with a pending reading (%d keys, median of %d runs)\n", kKeys, kRuns);
+    std::printf("a key typed with a pending reading (%d keys, median of %d runs, headless)\n",
+                kKeys, kRuns);
     std::printf("  inline, the line and the reading redrawn  %8.3f ms a key\n", inline_ms);
     std::printf("  prompt line (peer)                        %8.3f ms a key\n", prompt_ms);
     // The prompt line's keys cost next to nothing; a ratio only where its
