@@ -17,10 +17,9 @@
 #include "atomicfile.h"
 #include "bounded.h"
 #include "display.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
+#include "notice.h"
 #include "prompt.h"
 #include "startup.h"
 
@@ -48,6 +47,7 @@ std::string protected_reason;
 // load; 0 when none was: then no save under any name is possible.
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
+std::string substitute_what;     // else what it holds that a save would not give back, if named
 std::string last_written;        // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
@@ -98,7 +98,7 @@ void report_write_error(const char* verb, const std::string& name, const std::st
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
         std::snprintf(msg, sizeof msg, "Can't %s %s: %s%s", verb, name.c_str(), reason.c_str(),
-                      err == EACCES || err == EPERM ? "; F10 writes it under another name" : "");
+                      err == EACCES || err == EPERM ? " - F10 writes elsewhere" : "");
     show_message(msg);
 }
 
@@ -153,10 +153,7 @@ int confirm_changed_file() {
     std::string question =
         std::string(settings.file_name[0] != '\0' ? settings.file_name : out.target.c_str()) +
         " changed on disk since it was read. Write anyway? (y/n, r reloads) ";
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, question.c_str());
-    int k = getkey_full();
-    clearband(layout.prompt_y);
+    int k = prompt_notice(question.c_str());
     if (k == 'y' || k == 'Y') return 1;
     discard_output();
     if (k == 'r' || k == 'R') reload_text();
@@ -172,6 +169,7 @@ void files_reset() {
     protected_reason.clear();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -204,6 +202,9 @@ std::string view_only_message() {
     if (substitute_is_nul)
         return "Line " + std::to_string(substitute_line) +
                " holds a NUL byte, which a line cannot hold: view only";
+    if (!substitute_what.empty())
+        return "Line " + std::to_string(substitute_line) + " holds " + substitute_what +
+               ", which a save would not give back: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
 }
@@ -234,15 +235,16 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     };
     if (detect) {
         r.code = guess_file_code(fp);
-        if (r.code == EUC || r.code == JIS) reader->detect_with(&detector);
+        if (!filecode_converts(r.code)) reader->detect_with(&detector);
     }
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
-        if (r.code != EUC && r.code != JIS && reader->report().invalid.count != 0) {
+        const DecodeReport& rep = reader->report();
+        if (filecode_converts(r.code) && (rep.invalid.count != 0 || rep.foreign.count != 0)) {
             std::rewind(fp);
             found = detect_file_code(fp);
-        } else if (r.code != EUC && r.code != JIS) {
+        } else if (filecode_converts(r.code)) {
             found = r.code;
         }
         if (found != r.code) {
@@ -266,6 +268,11 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
+            (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
+            substitute_line = rep.foreign.line;
+            substitute_what = rep.foreign.what;
+        }
         if (substitute_line == 0) substitute_line = 1;
     }
     // A NUL byte was left out of its line: a save would lose it, so the
@@ -281,25 +288,18 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
 }
 
 int ask_input_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Filename: ");
-    moveto(80, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
-    if (is_cancel(answer)) {
-        clearband(layout.prompt_y);
-        return 0;
-    }
+    promptline("Filename: ", kFileAnswerMax, answer, true);
+    screen().message("");
+    if (is_cancel(answer)) return 0;
     std::string why;
     FILE* fp = open_start_file(answer, &why);
     if (fp == nullptr) {
-        clearband(layout.prompt_y);
         prompt_notice(("                  Can't open file (" + why + ")").c_str());
         return 0;
     }
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = fp;
-    clearband(layout.prompt_y);
     if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
 }
@@ -325,35 +325,32 @@ void read_file_command() {
 }
 
 int ask_output_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Write to file: ");
-    moveto(120, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
+    promptline("Write to file: ", kFileAnswerMax, answer, true);
+    screen().message("");
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
-            clearband(layout.prompt_y);
             prompt_notice((std::string("                  Can't open output file (") +
                            (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
                               .c_str());
             return 0;
         }
+        // A text without a name takes the first name it is written under.
+        if (settings.file_name[0] == '\0') set_file_name(answer);
     }
-    clearband(layout.prompt_y);
     return ok;
 }
 
 int write_text(int ask) {
     if (files_rec.text_fp == nullptr) {
-        if (ask) {
+        // A text without a name is asked for one, as F10 asks.
+        if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
             report_write_error("open", host_path(settings.file_name), out_reason,
                                out.temp_dir_failed, out.err);
-            getkey_full();
-            clearband(layout.prompt_y);
             return 0;
         }
     }
@@ -375,11 +372,23 @@ int write_text(int ask) {
             sync_file_range(fileno(files_rec.text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
         errno = saved;
     };
+    CodeTrouble refused;
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk, !settings.file_open_end)) {
+                       start_disk, !settings.file_open_end, &refused)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
-        report_write_error("write", target, std::strerror(err), false, 0);
+        if (refused.count != 0) {
+            // The code cannot write the text as it is: its first such
+            // character is named, and the key that picks another code (the
+            // message fits the prompt line after a path of 30 bytes).
+            report_write_error("write", target,
+                               "line " + std::to_string(refused.line) + ": " +
+                                   code_point_name(refused.what) + " not in " +
+                                   filecode_label(settings.file_code) + " (ALT-c)",
+                               false, 0);
+        } else {
+            report_write_error("write", target, std::strerror(err), false, 0);
+        }
         return 0;
     }
     std::string reason;

@@ -32,47 +32,10 @@ constexpr const char* kPhrasesPath = "\\kanji\\phrases";  // beside "\kanji\lear
 // The third Space on a segment (the first converts, the next two step its
 // candidates) lists them in the chooser.
 constexpr int kSpacesToChooser = 3;
-constexpr int kUnderlineColour = 3;  // the colour of the editor's glyphs
 
 InlineState st;
 InlineRomaji romaji;
 PhraseConverter converter;
-
-// ---- the Screen of the editor's graphics ----------------------------------
-
-class GraphicsScreen : public Screen {
-  public:
-    ScreenSize size() const override { return {layout.last_row + 1, layout.max_cols}; }
-    void clear() override { cleardevice(); }
-    void clear_row(int row) override { clearband(row * row_pitch); }
-    void put_text(int row, int col, std::string_view euc, Face face) override {
-        if (euc.empty() || col >= layout.max_cols) return;
-        std::string s(euc.substr(0, static_cast<size_t>(layout.max_cols - col)));
-        int x = col * layout.half_width, y = row * row_pitch;
-        drawstring(x, y, s.c_str());
-        // Pending and segment text is underlined; the current segment twice.
-        int lines = face == Face::Current                              ? 2
-                    : (face == Face::Pending || face == Face::Segment) ? 1
-                                                                       : 0;
-        int w = static_cast<int>(s.size()) * layout.half_width;
-        for (int l = 0; l < lines; ++l)
-            for (int i = 0; i < w - 1; ++i) putpixel(x + i, y + glyph_size + l, kUnderlineColour);
-    }
-    void scroll_rows(int, int, int) override { redrawscreen(); }
-    void set_caret(int row, int col) override {
-        clearcaret(caret_y(row));
-        drawcaret(col * layout.half_width, row);
-    }
-    void status_line(std::string_view) override { statusline(); }
-    void prompt_line(std::string_view label, std::string_view answer, int) override {
-        clearband(layout.prompt_y);
-        std::string l(label), a(answer);
-        outtextxy(0, layout.prompt_y, l.c_str());
-        drawstring(static_cast<int>(l.size() + 1) * layout.half_width, layout.prompt_y, a.c_str());
-    }
-    void message(std::string_view euc) override { notice_show(std::string(euc).c_str()); }
-    void refresh() override {}
-};
 
 // ---- the pending text -----------------------------------------------------
 
@@ -197,8 +160,7 @@ void choose_for_segment() {
     set_candidates(s.reading.c_str(), s.candidates);
     int r = choose_candidate();
     if (r > 0) s.chosen = static_cast<size_t>(r - 1);
-    clearband(layout.prompt_y);
-    enterlabel();
+    screen().message("");
     st.spaces = 0;
 }
 
@@ -317,7 +279,7 @@ Outcome word_lookup(int scan) {
         r.back() = static_cast<char>(okuri);
     }
     clear_pending();
-    redrawline();
+    view_draw();
     history_step();
     lookup_and_insert(scan, r.c_str(), okuri);
     history_step();
@@ -339,9 +301,7 @@ Outcome key_f12() { return input_mode(1); }
 
 Outcome key_f1() {
     helpscreen();
-    cleardevice();
     redrawscreen();
-    enterlabel();
     return Outcome::Stay;
 }
 
@@ -428,53 +388,38 @@ std::string inline_start() {
     return message;
 }
 
-Screen& editor_screen() {
-    static GraphicsScreen screen;
-    return screen;
-}
-
 void draw_inline_line(Screen& screen) {
-    int row = pos.cursor_row;
+    // The text as it is, then the pending text over the caret's row from the
+    // caret on, and the rest of the line after it.
+    view_draw();
+    if (st.stage == InlineStage::Empty) return;
+    const int row = pos.cursor_row, at_col = view_caret_col();
     const char* t = line_text(pos.cur_line);
     size_t len = std::strlen(t), at = std::min<size_t>(static_cast<size_t>(pos.cursor_col), len);
-    std::string_view line(t, len);
-    // Where each piece starts: the text before the cursor, the pending
-    // reading or the segments, the rest of the line.
-    struct Piece {
-        std::string_view text;
-        Face face;
-    };
-    std::vector<Piece> pieces{{line.substr(0, at), Face::Text}};
-    std::string p = st.reading + st.letters;
-    int col = static_cast<int>(at), caret = col;
+    screen.put_text(row, at_col, std::string(static_cast<size_t>(screen.size().cols), ' '));
+    int col = at_col, caret = col;
     if (st.stage == InlineStage::Converting) {
         for (size_t i = 0; i < st.segs.size(); ++i) {
             if (i == st.current) caret = col;
             const std::string& s = st.segs[i].text();
-            pieces.push_back({s, i == st.current ? Face::Current : Face::Segment});
+            screen.put_text(row, col, s, i == st.current ? Face::Current : Face::Segment);
             col += static_cast<int>(s.size());
         }
-    } else if (st.stage == InlineStage::Reading) {
-        pieces.push_back({p, Face::Pending});
-        caret = col + static_cast<int>(p.size());
+    } else {
+        std::string p = st.reading + st.letters;
+        screen.put_text(row, col, p, Face::Pending);
+        col += static_cast<int>(p.size());
+        caret = col;
     }
-    pieces.push_back({line.substr(at), Face::Text});
-    screen.clear_row(row);
-    // The caret first: the graphics screen clears its band, which the
-    // underlines share.
-    screen.set_caret(row, caret);
-    col = 0;
-    for (const Piece& piece : pieces) {
-        screen.put_text(row, col, piece.text, piece.face);
-        col += static_cast<int>(piece.text.size());
-    }
-    screen.refresh();
+    screen.put_text(row, col, std::string_view(t + at, len - at), Face::Text);
+    screen.set_caret(row, std::min(caret, screen.size().cols - 1));
+    view_row_drawn_over(row);
 }
 
 void inline_line(char* out) {
     out[0] = '\0';
     for (;;) {
-        draw_inline_line(editor_screen());
+        draw_inline_line(screen());
         int key = getkey_full();
         notice_after_key();
         switch (inline_key(key)) {

@@ -37,5 +37,3 @@ void inline_line(char* out);
 // Draws the cursor's line with the pending reading or the segments at the
 // cursor, and the caret after them (or under the current segment).
 void draw_inline_line(Screen& screen);
-// The Screen that draws the editor's rows on the graphics of the platform.
-Screen& editor_screen();

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "display.h"
-#include "fonts.h"
-#include "prompt.h"
+#include "notice.h"
 #include "search.h"
 #include "undo.h"
 
@@ -77,14 +75,6 @@ void set_cursor_col(int col) { pos_rec.cursor_col = static_cast<int16_t>(col); }
 void set_cursor_row(int row) { pos_rec.cursor_row = static_cast<int16_t>(row); }
 void set_caret_x(int x) { pos_rec.caret_x = static_cast<int16_t>(x); }
 void set_modified(int m) { pos_rec.modified = static_cast<int16_t>(m); }
-
-void show_message(const char* text) {
-    clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, text);
-    // The whole key: a scan code left over would run as the next command.
-    getkey_full();
-    clearband(layout.prompt_y);
-}
 
 int edit_ok(EditStatus s, const char* mem_message) {
     switch (s) {

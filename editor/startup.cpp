@@ -22,7 +22,6 @@
 #include "files.h"
 #include "fonts.h"
 #include "frontend.h"
-#include "graphics.h"
 #include "help.h"
 #include "hostpath.h"
 #include "inline.h"
@@ -39,6 +38,7 @@
 #include "romaji.h"
 #include "search.h"
 #include "undo.h"
+#include "window_screen.h"
 
 namespace {
 Settings settings_rec;
@@ -88,6 +88,16 @@ void rc_filetype(const char* v) {
     settings_rec.line_end_given = 1;
 }
 
+// "wrap" on (in any case) wraps the lines wider than the screen; anything
+// else keeps one row a line, scrolled sideways.
+void rc_wrap(const char* v) {
+    settings_rec.wrap = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                v[2] == '\0'
+                            ? 1
+                            : 0;
+}
+
 // "learn" on (in any case) learns the chosen candidates; anything else is off.
 void rc_learn(const char* v) {
     settings_rec.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
@@ -95,6 +105,16 @@ void rc_learn(const char* v) {
                                  v[2] == '\0'
                              ? 1
                              : 0;
+}
+
+// "learner" on: the English look-up lists whole words and common entries
+// first (the viewer reads the same setting for its own order and pages).
+void rc_learner(const char* v) {
+    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                   v[2] == '\0'
+                               ? 1
+                               : 0;
 }
 
 // "input inline" types kana in the text and converts phrases with Space;
@@ -114,8 +134,10 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},  // on: the chosen candidates come first next time
-    {"input", rc_input},  // inline: kana at the caret, phrase conversion
+    {"learn", rc_learn},      // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},      // inline: kana at the caret, phrase conversion
     {"", nullptr},
 };
 
@@ -211,6 +233,7 @@ void set_line_end(const char* end) { settings_rec.line_end = end; }
 void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
 void set_have_token_index(int have) { settings_rec.have_token_index = have; }
 void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+void set_learner(int on) { settings_rec.learner = on; }
 
 void startup_reset() {
     settings_rec = Settings{};
@@ -312,12 +335,18 @@ void kobri_start(int argc, char** argv) {
     apply_options(argc, argv);         // 5
     setfontname();                     // 6
     open_dictionaries();               // 7-9: dictionaries, reverse table, token index
-    bgi_set_program_name("kobri");
-    Init_SJIS();  // 10
-    bgi_set_close_handler(on_window_close);
+    set_metrics();
+    Init_SJIS();  // 10: the fonts, then the window
+    open_window("kobri", on_window_close);
     rescue_install();
-    outtext("Reading Dictionary");  // 11
-    cleardevice();
+    set_screen(&window_screen());
+    if (!load_glyph_cache()) {
+        prompt_notice("No more memory");
+        leaveeditor_status(1);
+    }
+    set_wrap(settings_rec.wrap != 0);
+    screen().put_text(0, 0, "Reading Dictionary");  // 11
+    screen().clear();
     std::string learn_message = start_learning();
     std::string inline_message = inline_start();
     if (learn_message.empty()) learn_message = inline_message;
@@ -347,15 +376,15 @@ void kobri_start(int argc, char** argv) {
     set_caret_x(0);
     set_insert_mode(0);
     set_modified(0);
-    cleardevice();  // 15
-    redrawscreen();
+    redrawscreen();  // 15
     std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
-        drawstring(0, layout.prompt_y, start_file.start_message.c_str());
+        notice_show(start_file.start_message.c_str());
     else if (!rescued.empty())
         notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    notice_after_key();  // shown at once, until the first key
 }
 
 int kobri_main(int argc, char** argv) {

@@ -15,6 +15,7 @@ void set_line_end(const char* end);
 void set_file_name(const char* name);
 void set_have_token_index(int have);
 void set_use_mydict(int use);
+void set_learner(int on);
 // Resets the state of every editor module, as at program start (test support).
 void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.

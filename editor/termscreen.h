@@ -13,16 +13,18 @@ class TerminalScreen final : public Screen {
     void clear_row(int row) override;
     void put_text(int row, int col, std::string_view euc, Face face = Face::Text) override;
     void scroll_rows(int first, int last, int by) override;
-    void set_caret(int row, int col) override;
+    void set_caret(int row, int col, int width = 1, bool keep = false) override;
     void status_line(std::string_view euc) override;
     void prompt_line(std::string_view label, std::string_view answer, int caret_col) override;
     void message(std::string_view euc) override;
+    void prompt_text(int col, std::string_view euc, Face face = Face::Prompt) override;
+    int page_rows() const override;
+    void page_line(int line, int col, std::string_view euc) override;
+    int read_key() override;
+    void close() override;
     void refresh() override;
 
   private:
-    // Draws text on a terminal row from col on, clipped at the last column;
-    // returns the column after it.
-    int draw(int line, int col, std::string_view euc, Face face);
     int caret_line_ = 0;
     int caret_col_ = 0;
 };

@@ -211,6 +211,9 @@ void release(AtomicFile& f) {
     f.created = false;
     close_fd(f.old_fd);
     close_fd(f.dir_fd);
+    // The choices made for this write end with it.
+    f.must_be_new = false;
+    f.want_stamp = false;
 }
 
 void drop_temp(AtomicFile& f) {
@@ -335,7 +338,7 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
         }
         if ((st.st_mode & 0222) == 0) {
             fail(f, reason, EACCES);
-            if (reason != nullptr) *reason = "Permission denied (read-only file)";
+            if (reason != nullptr) *reason = "Permission denied (read-only)";
             return false;
         }
         // O_CREAT, so that the kernel's rule for files of others in sticky

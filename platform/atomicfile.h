@@ -24,7 +24,7 @@
 // only when the restore failed too.
 //
 // A file without any write permission bit (mode 0444) is refused for every
-// user, root too, with the reason "Permission denied (read-only file)".
+// user, root too, with the reason "Permission denied (read-only)".
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -68,7 +68,8 @@ struct AtomicFile {
     unsigned mode = 0;      // the permission bits the new contents get; a write may clear the
                             // set-user-ID bit, so the commit sets them again
     bool temp_dir_failed = false;  // the failure was in $TMPDIR (named in the reason)
-    bool want_stamp = false;       // set before the commit: fill stamp with the new file's
+    bool want_stamp = false;       // set before the commit (both flags end with the write):
+                                   // fill stamp with the new file's
     FileStamp stamp;               // after a commit with want_stamp: the new file's
     bool must_be_new = false;      // set before atomic_open: an existing file is refused
                                    // ("File exists"), also one made meanwhile

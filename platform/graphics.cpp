@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atomicfile.h"
 #include "bgi_internal.h"
 #include "font8x8.h"
 #include "frontend.h"
@@ -185,17 +186,10 @@ void load_script() {
     st.script_loaded = true;
     const char* path = std::getenv("BGI_KEYS");
     if (path == nullptr || *path == '\0') return;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        bad_script(std::string("BGI_KEYS: cannot open key script ") + path + ": " +
-                   std::strerror(errno));
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) bad_script(std::string("BGI_KEYS: cannot read key script ") + path);
+    // Read through the guarded open: a FIFO or a device is refused at once.
+    std::string text, why;
+    if (!read_regular(path, &text, &why))
+        bad_script(std::string("BGI_KEYS: cannot read key script ") + path + ": " + why);
     set_script(text);
 }
 

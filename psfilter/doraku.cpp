@@ -5,20 +5,25 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <iconv.h>
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "doccode.h"
 #include "filecode.h"
 #include "fonts.h"
 #include "header.h"
+#include "layout.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -130,14 +135,11 @@ struct ScanState {
 };
 ScanState scan;
 
-struct Utf8State {
-    unsigned char seq[4];
-    int have = 0, need = 0;
-    bool warned = false;
-};
-Utf8State u8;
-bool utf8 = false;    // strings are read as UTF-8
-bool quiet = false;   // warnings were given by an earlier run over the same input
+bool quiet = false;
+bool strictcode = false;  // a byte that begins no character fails the run
+constexpr char nocode[] =
+    "the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the code with -e "
+    "CODE";           // warnings were given by an earlier run over the same input
 bool cached = false;  // the cached prologue: strings keep their EUC bytes
 
 // Reports the first failure, at the current line unless the input has ended.
@@ -170,6 +172,10 @@ constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprint
 // A byte from 0x80 on that begins no character of the string: a dot font
 // prints the substitute in its place, whose glyph is defined here.
 void stray(unsigned char b) {
+    if (strictcode) {
+        scanfail(nocode);
+        return;
+    }
     if (!quiet && !scan.straywarned)
         std::fprintf(stderr,
                      "doraku: line %ld: byte 0x%02X in a string is no character and prints as "
@@ -492,97 +498,6 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n) {
     return 0;
 }
 
-// The EUC code of each character of the JIS X 0208 table, by its Unicode
-// value, taken from the C library's converter once; 0 where there is none.
-const std::vector<uint16_t>& unicodejis() {
-    static const std::vector<uint16_t> table = [] {
-        std::vector<uint16_t> t(0x10000, 0);
-        iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            fatal("doraku: the C library has no EUC-JP converter\n");
-        for (unsigned r = 0xA1; r <= 0xFE; ++r)
-            for (unsigned c = 0xA1; c <= 0xFE; ++c) {
-                char in[2] = {static_cast<char>(r), static_cast<char>(c)};
-                unsigned char out[8];
-                char* ip = in;
-                char* op = reinterpret_cast<char*>(out);
-                size_t il = 2, ol = sizeof out;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 4) continue;
-                uint32_t u =
-                    out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
-                if (u < t.size() && !t[u]) t[u] = static_cast<uint16_t>(r << 8 | c);
-            }
-        iconv_close(cd);
-        return t;
-    }();
-    return table;
-}
-
-// Appends the character of a decoded UTF-8 sequence (u, or none when the
-// bytes are not UTF-8) to the string: ASCII as it stands, half-width
-// katakana as their full-width codes, the JIS X 0208 table as EUC codes and
-// anything else as the substitute, with one warning for the first.
-void utf8char(long u) {
-    if (u >= 0 && u < 0x80) {
-        char b = static_cast<char>(u);
-        strappend(&b, 1);
-        return;
-    }
-    unsigned code = 0;
-    if (u >= 0xFF60 && u <= 0xFF9F)
-        code = jiscode[u - 0xFF60];
-    else if (u > 0 && u < 0x10000)
-        code = unicodejis()[static_cast<size_t>(u)];
-    if (!code) {
-        if (!u8.warned) {
-            if (u < 0)
-                std::fprintf(
-                    stderr,
-                    "doraku: line %ld: bytes that are not UTF-8 are printed as \xe3\x80\x93\n",
-                    scan.line);
-            else
-                std::fprintf(stderr,
-                             "doraku: line %ld: U+%04lX has no JIS X 0208 form and is printed as "
-                             "\xe3\x80\x93 (and so is any other such character)\n",
-                             scan.line, u);
-            u8.warned = true;
-        }
-        code = geta;
-    }
-    appendcode(code);
-}
-
-// One byte of a UTF-8 string at or above 0x80, or any byte while a sequence
-// is open.
-void utf8byte(int c) {
-    if (u8.have) {
-        if ((c & 0xC0) == 0x80) {
-            u8.seq[u8.have++] = static_cast<unsigned char>(c);
-            if (u8.have < u8.need) return;
-            long u = u8.seq[0] & (0x7F >> u8.need);
-            for (int i = 1; i < u8.need; ++i) u = u << 6 | (u8.seq[i] & 0x3F);
-            static constexpr long least[5] = {0, 0, 0x80, 0x800, 0x10000};
-            bool good = u >= least[u8.need] && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
-            u8.have = 0;
-            utf8char(good ? u : -1);
-            return;
-        }
-        u8.have = 0;  // a cut sequence; the byte starts afresh
-        utf8char(-1);
-        zztrans3(c, 0);
-        return;
-    }
-    int need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (!need) {
-        utf8char(-1);
-        return;
-    }
-    u8.seq[0] = static_cast<unsigned char>(c);
-    u8.have = 1;
-    u8.need = need;
-}
-
 // Writes what the scanner still holds at the end of the input: an open word
 // or comment.  A string or a hexadecimal string still open cannot be printed:
 // that is a failure.
@@ -745,10 +660,6 @@ int zztrans2(int c, int) {
 // that pairs only with a second byte of the EUC range, and UTF-8.
 int zztrans3(int c, int n) {
     if (zzstm3.zzstate == 0) {
-        if (u8.have || (utf8 && c >= 0x80)) {
-            utf8byte(c);
-            return 0;
-        }
         if (c == '(') {
             ++scan.strdepth;
             strappend("(", 1);
@@ -902,9 +813,9 @@ void scanpiece() {
                 // (the two steps of states 0 and 3) and plain bytes, up to the
                 // first byte that needs the automaton.
                 int i = zs;
-                while (i < linelen && !u8.have) {
+                while (i < linelen) {
                     unsigned char k = ctype3[linebuf[i]];
-                    if (k == 7 && !utf8 && i + 1 < linelen) {
+                    if (k == 7 && i + 1 < linelen) {
                         int end = eucrun(i);
                         if (end == i) break;
                         i = end;
@@ -931,6 +842,7 @@ void scanpiece() {
 }  // namespace
 
 void setstepwise(bool on) { stepwise = on; }
+void setstrictcode(bool on) { strictcode = on; }
 
 namespace {
 
@@ -951,8 +863,6 @@ int filter(FILE* in) {
     zzinit(0);
     strbufreset();
     scan = ScanState{};
-    u8 = Utf8State{};
-    u8.warned = quiet;
     cached = fonts_cached();
     linelen = 0;
     inpos = inend = 0;
@@ -1037,8 +947,6 @@ int filter(FILE* in) {
     return outflush() ? 0 : 1;
 }
 
-void setutf8(bool on) { utf8 = on; }
-
 namespace {
 
 // Opens the input without waiting on it, then looks at what it is: a named
@@ -1071,8 +979,111 @@ FILE* openinput(const char* name) {
 
 }  // namespace
 
+namespace {
+
+constexpr char usage[] =
+    "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+
+// Whether the word after -o names its font: gothic, mincho or a font file.
+bool isfontname(const char* w) {
+    const std::string s = w;
+    auto ends = [&](const char* x) {
+        const size_t n = std::strlen(x);
+        return s.size() > n && strcasecmp(s.c_str() + s.size() - n, x) == 0;
+    };
+    return s == "gothic" || s == "mincho" || ends(".ttf") || ends(".otf") || ends(".ttc");
+}
+
+// Reads all of in; false on a read error.
+bool readall(FILE* in, std::string* text) {
+    char buf[1 << 16];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text->append(buf, n);
+    return !std::ferror(in);
+}
+
+// A stream over text in memory.
+FILE* memsource(std::string_view text) {
+    return text.empty() ? std::fopen("/dev/null", "r")
+                        : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+}
+
+// Filters a document in EUC-JP, opened afresh by source for each run, in the
+// form fonts_setcached chose; the exit status.
+template <typename Source>
+int filterfrom(Source source, size_t size) {
+    int status;
+    if (fonts_cached()) {
+        // The output is not much larger than the input: it is held until the
+        // run has succeeded.
+        outreserve(size + size / 4 + (1 << 20));
+        FILE* f = source();
+        fonts_init();
+        status = filter(f);
+        forgetfont();
+        std::fclose(f);
+        return status;
+    }
+    // The output is many times the input: a first run without output makes
+    // every check, and the second writes as it goes.
+    setoutmode(OutMode::sink);
+    FILE* f = source();
+    fonts_init();
+    status = filter(f);
+    forgetfont();
+    std::fclose(f);
+    if (status == 0) {
+        setoutmode(OutMode::direct);
+        quiet = true;  // the first run has given the warnings
+        f = source();
+        fonts_init();
+        status = filter(f);
+        forgetfont();
+        std::fclose(f);
+        quiet = false;
+    }
+    setoutmode(OutMode::hold);
+    return status;
+}
+
+// The input: a regular file mapped, anything else read whole.
+struct Input {
+    std::string held;
+    const char* map = nullptr;
+    size_t size = 0;
+    std::string_view text() const { return map ? std::string_view(map, size) : held; }
+    ~Input() {
+        if (map) munmap(const_cast<char*>(map), size);
+    }
+};
+
+}  // namespace
+
+constexpr char help[] =
+    "Makes PostScript with Japanese strings printable on any PostScript printer.\n"
+    "  -c          the cached form: each glyph defined once (use it for a printer)\n"
+    "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
+    "  -u          the same as -e utf8\n"
+    "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
+    "  -t          lay out a plain text file in pages (written in the cached form)\n"
+    "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
+    "  -H          with -t: no header line\n"
+    "  -T TITLE    with -t: the name in the header\n"
+    "Examples:\n"
+    "  doraku -c letter.ps | lpr\n"
+    "  doraku -t notes.txt | lpr\n"
+    "  doraku -c letter.ps > print.ps\n";
+
 int doraku_main(int argc, char** argv) {
-    bool cachedform = false, utf8form = false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        std::fputs(help, stdout);
+        return 0;
+    }
+    bool cachedform = false, textform = false, forced = false, partial = false;
+    FileCode code = FileCode::Euc;
+    LayoutOptions layout;
+    std::string title;
+    bool titled = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-' && argv[arg][1]; ++arg) {
         if (std::strcmp(argv[arg], "--") == 0) {
@@ -1080,18 +1091,65 @@ int doraku_main(int argc, char** argv) {
             break;
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
+            // An option's value is the rest of the word or the next word.
+            auto value = [&]() -> const char* {
+                const char* v = o[1] ? o + 1 : arg + 1 < argc ? argv[++arg] : nullptr;
+                o += std::strlen(o) - 1;
+                return v;
+            };
             if (*o == 'c') {
                 cachedform = true;
             } else if (*o == 'u') {
-                utf8form = true;
+                code = FileCode::Utf8;
+                forced = true;
+            } else if (*o == 'e') {
+                const char* v = value();
+                if (!v || !filecode_parse(v, &code)) {
+                    std::fprintf(stderr, "doraku: -e takes one of euc, jis, utf8, sjis\n");
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                forced = true;
+            } else if (*o == 't') {
+                textform = true;
+            } else if (*o == 'T') {
+                const char* v = value();
+                if (!v) {
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                title = v;
+                titled = true;
+            } else if (*o == 'o') {
+                // The font is the rest of the word, or the next word when it
+                // names one: gothic, mincho or a font file.
+                std::string name;
+                if (o[1]) {
+                    name = o + 1;
+                    o += std::strlen(o) - 1;
+                } else if (arg + 1 < argc && isfontname(argv[arg + 1])) {
+                    name = argv[++arg];
+                }
+                if (!outline_open(name)) return 1;
+                cachedform = true;  // outlines are defined once for the job
+            } else if (*o == 'H') {
+                layout.header = false;
+            } else if (*o == 'p') {
+                const char* v = value();
+                if (!v || !paper_parse(v, &layout.paper)) {
+                    std::fprintf(stderr, "doraku: -p takes a paper size: %s\n", paper_names());
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                layout.paperset = true;
             } else {
-                std::fputs("doraku [-c] [-u] [filename]\n", stderr);
+                std::fputs(usage, stderr);
                 return 1;
             }
         }
     }
     if (argc - arg > 1) {
-        std::fputs("doraku [-c] [-u] [filename]\n", stderr);
+        std::fputs(usage, stderr);
         return 1;
     }
     FILE* in = stdin;
@@ -1099,61 +1157,82 @@ int doraku_main(int argc, char** argv) {
         std::fprintf(stderr, "Can't open %s\n", argv[arg]);
         return 1;
     }
-    sub_init(stdout);
-    fonts_setcached(cachedform);
-    setutf8(utf8form);
-    int status;
-    if (cachedform) {
-        // The output is not much larger than the input: it is held until the
-        // run has succeeded.
-        struct stat st;
-        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode))
-            outreserve(static_cast<size_t>(st.st_size) + st.st_size / 4 + (1 << 20));
-        fonts_init();
-        status = filter(in);
-        forgetfont();
-    } else {
-        // The output is many times the input: a first run without output
-        // makes every check, and the second writes as it goes.
-        // Input that cannot be read twice (standard input, a pipe) is kept
-        // in memory.
-        std::string text;
-        struct stat st;
-        const bool seekable = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
-        if (!seekable) {
-            char buf[1 << 16];
-            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
-            if (std::ferror(in)) {
-                std::fputs("Can't read the input\n", stderr);
+    Input input;
+    struct stat st;
+    const bool regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        char date[64];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
+        layout.date = date;
+        if (st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                           fileno(in), 0);
+            if (m != MAP_FAILED) {
+                input.map = static_cast<const char*>(m);
+                input.size = static_cast<size_t>(st.st_size);
+            }
+        }
+    }
+    if (!input.map && !readall(in, &input.held)) {
+        if (in != stdin) std::fclose(in);
+        std::fputs("Can't read the input\n", stderr);
+        return 1;
+    }
+    const std::string_view raw = input.text();
+    // The code: named, else found from the document's strings (from the
+    // whole text with -t).
+    if (!forced) {
+        if (textform) {
+            code = detect_code(raw);
+        } else {
+            DocCode found = detectdoc(raw);
+            if (!found.fits) {
+                std::fprintf(stderr, "doraku: line %ld: %s\n", found.line, nocode);
+                if (in != stdin) std::fclose(in);
                 return 1;
             }
+            code = found.code;
+            // Found from the first strings, the code holds for the rest.
+            partial = !found.whole;
         }
-        auto source = [&]() -> FILE* {
-            if (seekable) {
-                std::rewind(in);
-                return in;
-            }
-            return text.empty() ? std::fopen("/dev/null", "r")
-                                : fmemopen(text.data(), text.size(), "r");
-        };
-        setoutmode(OutMode::sink);
-        FILE* f = source();
-        fonts_init();
-        status = filter(f);
-        forgetfont();
-        if (f != in) std::fclose(f);
-        if (status == 0) {
-            setoutmode(OutMode::direct);
-            quiet = true;  // the first run has given the warnings
-            f = source();
-            fonts_init();
-            status = filter(f);
-            forgetfont();
-            if (f != in) std::fclose(f);
-            quiet = false;
-        }
-        setoutmode(OutMode::hold);
     }
+    std::string warnings;
+    std::string converted;
+    bool inmemory = !regular || textform || code == FileCode::Utf8 || code == FileCode::Sjis;
+    if (textform) {
+        std::string euc = texttoeuc(raw, code, &warnings);
+        layout.name = titled ? title : arg < argc ? argv[arg] : "";
+        converted = layout_text(euc, layout);
+        cachedform = true;  // the layout's glyphs are defined once for the job
+    } else if (code == FileCode::Utf8 || code == FileCode::Sjis) {
+        long badline = 0;
+        converted = doctoeuc(raw, code, &warnings, &badline);
+        if (partial && badline) {
+            std::fprintf(stderr, "doraku: line %ld: %s\n", badline, nocode);
+            if (in != stdin) std::fclose(in);
+            return 1;
+        }
+    } else if (!regular) {
+        converted = std::move(input.held);
+    }
+    std::fputs(warnings.c_str(), stderr);
+    sub_init(stdout);
+    fonts_setcached(cachedform);
+    setstrictcode(partial);
+    int status;
+    if (inmemory) {
+        status = filterfrom([&] { return memsource(converted); }, converted.size());
+    } else {
+        // A file in EUC-JP or JIS is read as it stands, again for each run.
+        const int fd = fileno(in);
+        status = filterfrom(
+            [&] {
+                lseek(fd, 0, SEEK_SET);
+                return fdopen(dup(fd), "r");
+            },
+            raw.size());
+    }
+    setstrictcode(false);
     if (in != stdin) std::fclose(in);
     if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string_view>
 
 #include "bounded.h"
 #include "dictionary.h"
 #include "search.h"
+#include "settings.h"
 #include "wordindex.h"
 
 namespace peldo {
@@ -21,6 +23,7 @@ struct LineStarts {
     const unsigned char* text = nullptr;  // the text they were made for
     uint32_t stamp = 0;
     std::vector<uint32_t> starts;
+    std::vector<int8_t> common;  // per line: 1 common, 0 not, -1 not yet looked at
 };
 LineStarts lines;
 
@@ -36,7 +39,31 @@ const std::vector<uint32_t>& line_starts() {
         lines.starts.push_back(uint32_t(nl - t) + 1);
         nl = static_cast<const unsigned char*>(std::memchr(nl + 1, '\n', size_t(end - nl - 1)));
     }
+    lines.common.assign(lines.starts.size(), -1);
     return lines.starts;
+}
+
+// The number of the line that holds position p.
+size_t line_number(uint32_t p) {
+    const std::vector<uint32_t>& starts = line_starts();
+    return size_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+}
+
+// A common word's line holds the field "(P)" (edict's mark); each line is
+// looked at once for a text.
+constexpr std::string_view kCommonMark = "/(P)/";
+
+bool is_common(uint32_t p) {
+    size_t n = line_number(p);
+    int8_t& c = lines.common[n];
+    if (c < 0) {
+        const unsigned char* t = dict.text.data();
+        const unsigned char* from = t + lines.starts[n];
+        const unsigned char* to =
+            n + 1 < lines.starts.size() ? t + lines.starts[n + 1] : t + dict.stamp + 1;
+        c = memmem(from, size_t(to - from), kCommonMark.data(), kCommonMark.size()) != nullptr;
+    }
+    return c == 1;
 }
 
 unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -159,37 +186,57 @@ Listing find_matches() {
     }
     l.last = lo - 1;
     if (l.first > l.last) return l;
-    l.entries.resize(size_t(l.last - l.first + 1));
-    size_t at[3] = {0, 0, 0};
-    std::vector<int32_t> word, prefix;
+    // Four buckets for each rank: when the learner's order is on, common
+    // entries first, and among each of those the entries whose kana are
+    // the key's own before those that match it as the other kana.
+    std::vector<int32_t> bucket[3 * 4];
     const KeyShape shape = key_shape();
+    const bool learner = viewer_settings.learner;
     for (int32_t e = l.first; e <= l.last; ++e) {
         // The entries lie all over the text: ask for the text a few entries
         // ahead while this one is ranked.
         if (e + int32_t(kPrefetchAhead) <= l.last)
             __builtin_prefetch(dict.text.data() + words.slots[size_t(e) + kPrefetchAhead]);
-        switch (rank_of(e, shape)) {
-            case Rank::heading:
-                l.entries[at[0]++] = e;
-                break;
-            case Rank::word:
-                word.push_back(e);
-                break;
-            case Rank::prefix:
-                prefix.push_back(e);
-                break;
+        size_t b = 4 * size_t(rank_of(e, shape));
+        if (learner) {
+            const uint32_t p = words.slots[size_t(e)];
+            if (!is_common(p)) b += 2;
+            if (std::memcmp(&dict.text[p], key.text, std::min(shape.len, size_t(kKeyBytes))) != 0)
+                b += 1;
         }
+        bucket[b].push_back(e);
     }
-    std::copy(word.begin(), word.end(), l.entries.begin() + ptrdiff_t(at[0]));
-    std::copy(prefix.begin(), prefix.end(), l.entries.begin() + ptrdiff_t(at[0] + word.size()));
+    l.entries.reserve(size_t(l.last - l.first + 1));
+    for (const std::vector<int32_t>& v : bucket)
+        l.entries.insert(l.entries.end(), v.begin(), v.end());
     return l;
+}
+
+std::vector<uint32_t> lines_beginning_with(std::string_view prefix, size_t max) {
+    unsigned char k[kKeyBytes + 1] = {};
+    std::memcpy(k, prefix.data(), std::min(prefix.size(), size_t(kKeyBytes)));
+    auto entry_text = [](int32_t e) { return &dict.text[words.slots[size_t(e)]]; };
+    int32_t lo = 1, hi = words.count + 1;
+    while (lo < hi) {
+        int32_t it = lo + (hi - lo) / 2;
+        if (key_compare(k, entry_text(it)) > 0)
+            lo = it + 1;
+        else
+            hi = it;
+    }
+    std::vector<uint32_t> out;
+    for (int32_t e = lo; e <= words.count && out.size() < max; ++e) {
+        if (key_compare(k, entry_text(e)) != 0) break;
+        uint32_t s = line_start(words.slots[size_t(e)]);
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
 }
 
 // The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
     assert(p >= 1 && p <= dict.stamp);
-    const std::vector<uint32_t>& starts = line_starts();
-    return *(std::upper_bound(starts.begin(), starts.end(), p) - 1);
+    return lines.starts[line_number(p)];
 }
 
 void LineSet::clear() {

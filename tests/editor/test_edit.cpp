@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fixtures/edit_session.h"
+#include "notice.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ TEST_F(Edit, Commands) {
         if (c.cur >= 0) go(c.cur, c.row, c.col);
         set_insert_mode(c.insert);
         c.run();
+        draw_requests();  // the view places the top line and the row
         EXPECT_EQ(text(), c.want);
         expect_links();
         EXPECT_EQ(index_of(pos.cur_line), c.want_cur);
@@ -344,8 +346,10 @@ TEST_F(Edit, LineTooLong) {
         c.run();
         EXPECT_EQ(text(), c.lines);
         EXPECT_EQ(pos.modified, c.want_modified);
-        EXPECT_EQ(getkey(), '!');  // exactly one key was taken by the message
-        EXPECT_EQ(row_lit(layout.prompt_y / row_pitch), 0);
+        // The message stays until the next key, which it does not take.
+        notice_after_key();
+        EXPECT_GT(row_lit(layout.prompt_y / row_pitch), 0);
+        EXPECT_EQ(getkey(), 'k');
     }
 }
 
@@ -425,6 +429,7 @@ TEST_F(Edit, BottomRowScrolls) {
     // Above the bottom row p only redraws the new line.
     go(3, 3);
     put_line_command();
+    draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 4);
     EXPECT_EQ(modes.cmd_row, 4);
     EXPECT_EQ(index_of(pos.top_line), 0);
@@ -458,6 +463,7 @@ TEST_F(Edit, YankBufferRoundTrips) {
 TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     set_lines({"only"});
     delete_line_command();
+    draw_requests();
     EXPECT_TRUE(text_empty());
     EXPECT_EQ(pos.cur_line, kHeadLine);
     EXPECT_EQ(pos.top_line, kHeadLine);

@@ -38,11 +38,12 @@ class Inline : public EditorTest {
         EXPECT_TRUE(c.open(&m)) << m;
         return c.convert(reading);
     }
-    // True when the shot shows the fixture glyph of a JIS code at (x, y).
+    // True when the shot shows the fixture glyph of a JIS code at (x, y),
+    // above the underline on the cell's last pixel row.
     static bool shot_glyph(const Shot& s, int x, int y, unsigned code) {
         uint8_t g[32];
         fixture_glyph(jis2index(code), g);
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < glyph_size - 1; ++i) {
             unsigned w = g[2 * i] | (unsigned(g[2 * i + 1]) << 8);
             for (int j = 0; j < 16; ++j)
                 if (s.ink(x + j, y + i) != (((w >> j) & 1u) != 0)) return false;
@@ -80,9 +81,9 @@ TEST_F(Inline, ThePendingReadingIsDrawnUnderlinedAtTheCaret) {
     // the caret after the j.
     EXPECT_TRUE(shot_glyph(s, 16, 0, 0x242B));
     EXPECT_TRUE(shot_glyph(s, 32, 0, 0x2473));
-    EXPECT_TRUE(s.char_at(48, 0, 'j'));
-    for (int x = 16; x < 55; ++x) EXPECT_TRUE(s.ink(x, glyph_size)) << x;
-    EXPECT_FALSE(s.ink(8, glyph_size)) << "the text before is not underlined";
+    EXPECT_TRUE(s.char_at(48, 0, 'j'));  // the 8 x 8 letter, above the underline
+    for (int x = 16; x < 55; ++x) EXPECT_TRUE(s.ink(x, glyph_size - 1)) << x;
+    EXPECT_FALSE(s.ink(8, glyph_size - 1)) << "the text before is not underlined";
     EXPECT_TRUE(s.char_at(56, glyph_size, '^'));
 }
 
@@ -184,8 +185,9 @@ TEST_F(Inline, TheThirdSpaceOpensTheChooser) {
     run("eikanji   <Shot:" + shot + "><Enter><Esc><Esc><Esc><F9>y");
     Shot s;
     ASSERT_TRUE(s.load(shot));
-    EXPECT_TRUE(s.text_at(kChooserQuestionX, layout.prompt_y, "?"));
-    EXPECT_TRUE(s.char_at(kChooserQuestionX, layout.prompt_y + glyph_size, '^'));
+    EXPECT_TRUE(s.text_at(kChooserQuestionCol * layout.half_width, layout.prompt_y, "?"));
+    EXPECT_TRUE(
+        s.char_at(kChooserQuestionCol * layout.half_width, layout.prompt_y + glyph_size, '^'));
     EXPECT_EQ(lines(), std::vector<std::string>{"ab"}) << "? chose nothing; Esc dropped the rest";
 }
 

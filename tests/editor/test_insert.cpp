@@ -1,6 +1,7 @@
 // Insertion at the cursor: the line length limit, its message and allocation failures.
 #include "bounded.h"
 #include "editor_fixture.h"
+#include "notice.h"
 
 namespace {
 
@@ -49,38 +50,40 @@ TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
     insert_text("123456", 0);
     EXPECT_EQ(std::strlen(line_text(pos.cur_line)), 511u);
 
-    // One byte more is refused with "Line too long", which waits for a key.
+    // One byte more is refused with "Line too long", which stays until the
+    // next key and takes none.
     delete_range(pos.cur_line, 505, 6);
     set_cursor_col(505);
-    keys("<Shot:msg.png>k");
+    keys("k");
     insert_text("1234567", 0);
     EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x'));
     EXPECT_EQ(pos.cursor_col, 505);
-    Shot s;
-    ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Line too long"));
+    notice_after_key();
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line too long"));
+    EXPECT_EQ(getkey(), 'k');
+    notice_key_read();
+    notice_after_key();
     EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));  // cleared after the key
 }
 
-TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
-    // "Line too long" dismissed with F10: its scan code 68 is the code of D
-    // (clear to end of line) and must not run as the next command.
+TEST_F(LineStoreTest, TheKeyAfterAMessageDoesWhatItAlwaysDoes) {
+    // "Line too long" from s, then Left: the message goes and the cursor moves.
     const std::string full(511, 'x');
-    one_line(full, 0);
-    press("s<F10>#");
+    one_line(full, 5);
+    press("s<Left>#");
     EXPECT_EQ(std::string(line_text(pos.cur_line)), full);
+    EXPECT_EQ(pos.cursor_col, 4);
+    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));
 }
 
 TEST_F(LineStoreTest, FailedAllocationsChangeNothing) {
     one_line("abc", 3);
     store_fail_after(0);
-    keys("<Shot:alloc.png>kk");
     insert_text("de", 0);
     EXPECT_STREQ(line_text(pos.cur_line), "abc");
     EXPECT_EQ(pos.cursor_col, 3);
-    Shot s;
-    ASSERT_TRUE(s.load(dir.file("alloc.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
+    notice_after_key();
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
 
     store_fail_after(-1);
 }

@@ -184,8 +184,8 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default,
-    // learned conversions and inline input.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\ninput inline\n");
+    // learned conversions, the learner's order and inline input.
+    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nlearner on\ninput inline\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -261,6 +261,27 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails) {
     EXPECT_EQ(read_file(root + "/kanji/glosa"), "old /glosa/\n");
     EXPECT_FALSE(file_exists(root + "/kanji/revtab"));
     EXPECT_FALSE(file_exists(root + "/kanji/mydict"));
+}
+
+// The user's additions kept at an update go on lines of their own, also
+// after a new glosa whose last line has no line end.
+TEST_F(Installed, SetupKeepsAdditionsOnLinesOfTheirOwn) {
+    const std::string root = drive_root();
+    const std::string data = root + "/data";
+    ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d")).status, 0);
+    const std::string script = data + "/data/drive.d/10-make.sh";
+    const std::string setup_cmd =
+        quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data);
+    ASSERT_TRUE(write_file(script, "printf 'one /1/' > \"$3/kanji/glosa\"\n"));
+    RunResult r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(read_file(root + "/kanji/glosa"), "one /1/");
+    // The editor ends the unfinished line before its addition.
+    ASSERT_TRUE(write_file(root + "/kanji/glosa", "one /1/\nmine /m/\n"));
+    ASSERT_TRUE(write_file(script, "printf 'two /2/' > \"$3/kanji/glosa\"\n"));
+    r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(root + "/kanji/glosa"), "two /2/\nmine /m/\n");
 }
 
 // The first candidate of a reading in a main dictionary file, or "".

@@ -2,6 +2,7 @@
 // codings of Japanese text, with the input limits.
 #include <algorithm>
 
+#include "doccode.h"
 #include "psfixture.h"
 
 using psfix::count;
@@ -235,12 +236,11 @@ TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
     for (const Form& f : forms) {
         fonts_setcached(f.cached);
         psfix::Result expected = run(head + euc);
-        setutf8(true);
-        psfix::Result got = run(head + body);
-        setutf8(false);
+        std::string warnings;
+        psfix::Result got = run(doctoeuc(head + body, FileCode::Utf8, &warnings));
         fonts_setcached(false);
         EXPECT_EQ(got.status, 0) << f.what << got.err;
-        EXPECT_EQ(got.err, "") << f.what;
+        EXPECT_EQ(warnings, "") << f.what;
         EXPECT_TRUE(got.out == expected.out) << f.what;
     }
 }
@@ -249,7 +249,6 @@ TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
 // print as the geta mark with one warning that names the first of them.
 TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
     fonts_setcached(true);
-    setutf8(true);
     const Case cases[] = {
         {"a character of JIS X 0212", "(a\xe4\xb8\x82z)\n", "U+4E02"},
         {"an emoji and a second one", "(\xf0\x9f\x98\x80\xc2\xa9)\n", "U+1F600"},
@@ -257,15 +256,18 @@ TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
         {"an overlong form", "(\xc0\xaf)\n", "bytes that are not UTF-8"},
     };
     for (const Case& c : cases) {
-        psfix::Result r = run(head + "x\n" + c.in);
+        std::string warnings;
+        psfix::Result r = run(doctoeuc(head + "x\n" + c.in, FileCode::Utf8, &warnings));
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_NE(r.out.find("\xa2\xae"), std::string::npos) << c.what;
-        EXPECT_EQ(count(r.err, "\n"), 1u) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find("line 3: " + c.out), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(count(warnings, "\n"), 1u) << c.what << ": " << warnings;
+        EXPECT_NE(warnings.find("line 3: " + c.out), std::string::npos)
+            << c.what << ": " << warnings;
     }
-    psfix::Result kana = run(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n");  // half-width ｱﾟ
+    std::string warnings;
+    psfix::Result kana =
+        run(doctoeuc(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n", FileCode::Utf8, &warnings));  // ｱﾟ
     EXPECT_NE(kana.out.find("(\xa5\xa2\xa1\xac)"), std::string::npos);
-    setutf8(false);
     fonts_setcached(false);
 }
 

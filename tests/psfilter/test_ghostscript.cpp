@@ -329,7 +329,17 @@ TEST_F(DorakuGhostscript, EveryByteSequencePrints) {
     const std::string probe = "/dot24 findfont 24 scalefont setfont (\xb4\xc1\xbb\xfa" + x +
                               "\xb4\xc1) stringwidth pop ==\n";
     const std::string doc = document(pages, "dot24", probe);
-    for (const char* form : {"", "-c"}) {
+    // Found by themselves, such strings fit no code: the run is refused,
+    // naming the first string's line; named as EUC-JP, they print.
+    std::ofstream(root / "in.ps", std::ios::binary) << doc;
+    EXPECT_EQ(sh(std::string(BIN_DIR) + "/doraku " + (root / "in.ps").string() + " >" +
+                 (root / "out.ps").string() + " 2>" + (root / "err").string()),
+              1);
+    EXPECT_EQ(slurp(root / "out.ps"), "");
+    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"),
+              std::string::npos)
+        << slurp(root / "err");
+    for (const char* form : {"-e euc", "-c -e euc"}) {
         std::string log;
         ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log, form));
         EXPECT_EQ(mismatches(pages[0], 1, kanji), 0) << form;
@@ -350,7 +360,7 @@ TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
         {name, 64, 10, 100, "\xb4\xc1\xbb\xfa\xb4", {0xB4C1, 0xBBFA, 0xA2AE}},
     }}};
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 260, 200, &log));
+    ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 260, 200, &log, "-e euc"));
     EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
 }
 
