@@ -418,12 +418,16 @@ void draw_inline_line(Screen& screen) {
 
 void inline_line(char* out) {
     out[0] = '\0';
+    draw_inline_line(screen());
+    notice_after_key();  // a message an accepted conversion left
     for (;;) {
-        draw_inline_line(screen());
         int key = getkey_full();
-        notice_after_key();
-        switch (inline_key(key)) {
+        notice_key_read();  // the key dismisses a message shown
+        Outcome o = inline_key(key);
+        switch (o) {
             case Outcome::Stay:
+                draw_inline_line(screen());
+                notice_after_key();
                 continue;
             case Outcome::Done:
                 return;
