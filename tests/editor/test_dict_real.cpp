@@ -98,11 +98,12 @@ namespace {
 std::string drive_with_rc(const std::string& dir, const std::string& rc) {
     const std::string from = std::string(DRIVE_DIR) + "/kanji";
     const std::string root = dir + "/drive", kanji = root + "/kanji";
-    EXPECT_EQ(run_shell(dir, "mkdir -p '" + kanji + "' && for f in '" + from +
-                                 "'/*; do [ \"$(basename \"$f\")\" = kobri.rc ] || ln -sf \"$f\" '" +
-                                 kanji + "'/; done")
-                  .status,
-              0);
+    EXPECT_EQ(
+        run_shell(dir, "mkdir -p '" + kanji + "' && for f in '" + from +
+                           "'/*; do [ \"$(basename \"$f\")\" = kobri.rc ] || ln -sf \"$f\" '" +
+                           kanji + "'/; done")
+            .status,
+        0);
     write_file(kanji + "/kobri.rc", rc);
     return root;
 }
