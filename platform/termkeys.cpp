@@ -70,7 +70,8 @@ constexpr KeySequence kFallback[] = {
     {"\x1b[21~", ext(kScanF10)},
     {"\x1b[23~", ext(kScanF11)},
     {"\x1b[24~", ext(kScanF12)},
-    // Shift with the arrows (xterm's modifier 2), which inline input resizes with.
+    // Shift with the arrows, which inline input resizes with: xterm's
+    // modifier 2 (other terminals' come from terminfo's kLFT and kRIT).
     {"\x1b[1;2D", ext(kScanShiftLeft)},
     {"\x1b[1;2C", ext(kScanShiftRight)},
 };
