@@ -186,8 +186,10 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default,
-    // learned conversions, the learner's order and UTF-8 for new files.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\n");
+    // learned conversions, the learner's order, UTF-8 for new files and inline
+    // input.
+    EXPECT_EQ(read_file(k + "kobri.rc"),
+              "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\ninput inline\n");
 }
 
 // The machine's shared data, prepared once with --system, and two users'
