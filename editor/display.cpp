@@ -62,11 +62,9 @@ void* strip_buffer() {
     return strip.strip_buf;
 }
 
-// The "$" marker for a line longer than the screen or a piece of a longer
-// line of the file.
+// The "$" marker for a line longer than the screen.
 void long_line_marker(int32_t line, int y) {
-    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(layout.max_cols) ||
-        line_continues(line)) {
+    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(layout.max_cols)) {
         int x = (layout.max_cols - 1) * layout.half_width;
         erasecell(x, y);
         outtextxy(x, y, "$");

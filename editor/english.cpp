@@ -321,7 +321,7 @@ int append_glosa_line(const char* line) {
     FILE* fp = open_regular(host, "rb", &reason);
     struct stat st;
     if (fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;
@@ -334,7 +334,7 @@ int append_glosa_line(const char* line) {
         int err = errno;
         std::fclose(fp);
         if (bad) {
-            char msg[kLineBuf];
+            char msg[kMessageBuf];
             std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", std::strerror(err));
             show_message(msg);
             return 0;
@@ -342,7 +342,7 @@ int append_glosa_line(const char* line) {
     }
     bytes += line;
     if (!atomic_write_file(host, bytes, &reason)) {
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;

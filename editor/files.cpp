@@ -82,7 +82,7 @@ int prepare_output(const char* dos_name) {
 
 // Shows a write failure naming the file and the reason.
 void report_write_error(const std::string& name, const std::string& reason) {
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     std::snprintf(msg, sizeof msg, "Can't write %s: %s", name.c_str(), reason.c_str());
     show_message(msg);
 }
@@ -231,13 +231,12 @@ void read_file_command() {
     if (r.err != 0) {
         // What was read stays; a save over the named file would lose the rest.
         if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
         show_message(msg);
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    set_modified(1);
     if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
@@ -267,7 +266,7 @@ int write_text(int ask) {
         if (ask) {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
-            char msg[kLineBuf];
+            char msg[kMessageBuf];
             std::snprintf(msg, sizeof msg, "Can't open %s: %s",
                           host_path(settings.file_name).c_str(), out_reason.c_str());
             show_message(msg);
@@ -306,7 +305,7 @@ int write_text(int ask) {
         report_write_error(target, reason);
         return 0;
     }
-    set_modified(0);
+    note_text_saved();
     last_written = target;
     return 1;
 }

@@ -229,12 +229,11 @@ int helptopic(const char* name) {
     LineReader reader(fp);
     int last_key = kHelpNone;
     int r = 0;
-    char line[kEucLineBuf];
+    std::string line;
     for (;;) {
-        line[0] = '\0';
         int more = reader.read_line_euc(line);
-        if (!more && line[0] == '\0') break;
-        drawstring(0, kTopicPitch * r, line);
+        if (!more && line.empty()) break;
+        drawstring(0, kTopicPitch * r, line.c_str());
         if (r < layout.last_row) {
             ++r;
         } else {

@@ -365,7 +365,6 @@ void main_loop_step() {
 }
 
 void start_insert(int key) {
-    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
         set_cur_and_top(first_line());
@@ -402,7 +401,7 @@ void help_command() {
 }
 
 void ask_and_leave() {
-    if (!pos.modified) leaveeditor();
+    if (!text_modified()) leaveeditor();
     outtextxy(0, layout.prompt_y, "File Modified. Leave anyways? ");
     moveto(240, layout.prompt_y);
     int k = getkey_full();

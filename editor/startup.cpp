@@ -169,7 +169,7 @@ std::string start_learning() {
     return message;
 }
 
-// Closing the window asks as F9 does when the text is pos.modified.
+// Closing the window asks as F9 does when the text is modified.
 void on_window_close() { ask_and_leave(); }
 
 }  // namespace
@@ -311,8 +311,8 @@ void kobri_start(int argc, char** argv) {
     set_cursor_col(0);
     set_caret_x(0);
     set_insert_mode(0);
-    set_modified(0);
-    cleardevice();  // 15
+    note_text_saved();  // what was read is the file's text
+    cleardevice();      // 15
     redrawscreen();
     if (!start_file.start_message.empty())
         drawstring(0, layout.prompt_y, start_file.start_message.c_str());

@@ -1,8 +1,8 @@
 // The editor's EUC and JIS line readers and load_text on arbitrary bytes,
 // then write_text in both codes, and the load that finds the file's code.
-// A text whose lines are short, hold no CR and no TAB (and, for JIS, only
-// printable ASCII and EUC-JP bytes) must read back to the same lines from
-// what was written.
+// Every line of the file is one line of the text, of any length.  A text
+// whose lines hold no CR and no TAB (and, for JIS, only printable ASCII and
+// EUC-JP bytes) must read back to the same lines from what was written.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,17 +18,13 @@
 namespace {
 
 std::string path_in, path_out;
-// The "continues" flag of each line of the last load.
-std::vector<bool> continued;
 // The last load found what no line can hold (a NUL byte): the text is
 // view-only and no save may write it.
 bool view_only = false;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
-    continued.clear();
     for (int32_t n = 0; n < store_lines(); ++n) {
-        continued.push_back(line_continues(n));
         const char* t = line_text(n);
         size_t len = static_cast<size_t>(line_len(n));
         FUZZ_CHECK(std::strlen(t) == len);
@@ -46,31 +42,17 @@ std::vector<std::string> load(const std::string& path, FileCode code) {
     FUZZ_CHECK(fp != nullptr);
     view_only = load_text(fp, 1).substituted;
     std::fclose(fp);
-    std::vector<std::string> v = text_lines();
-    const size_t cap = code == EUC ? kEucReadMax : kJisLineMax;
-    for (const std::string& l : v) FUZZ_CHECK(l.size() <= cap);
-    return v;
-}
-
-bool any_continued() {
-    for (bool c : continued)
-        if (c) return true;
-    return false;
+    return text_lines();
 }
 
 bool plain_euc(const std::vector<std::string>& lines) {
-    if (any_continued()) return false;
-    for (const std::string& l : lines) {
-        if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
+    for (const std::string& l : lines)
         if (l.find('\r') != std::string::npos) return false;
-    }
     return true;
 }
 
 bool plain_jis(const std::vector<std::string>& lines) {
-    if (any_continued()) return false;
     for (const std::string& l : lines) {
-        if (l.size() > static_cast<size_t>(kJisBreak)) return false;
         for (unsigned char c : l)
             if (!((c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c <= 0xFE))) return false;
     }
@@ -81,7 +63,6 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     set_file_code(code);
     set_line_end(end);
     set_file_name(path_out.c_str());
-    set_modified(1);
     if (view_only) {
         // The core's writer still writes the lines held.
         FILE* fp = std::fopen(path_out.c_str(), "wb");
@@ -90,16 +71,15 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
         std::fclose(fp);
     } else {
         FUZZ_CHECK(write_text(0) == 1);
-        FUZZ_CHECK(pos.modified == 0);
+        FUZZ_CHECK(text_modified() == 0);
     }
     bool ok = false;
     std::string bytes = fuzz::get_file(path_out, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
-        // The EUC form is the bytes of the lines, each with its line end
-        // unless it is a piece that the next line continues.
+        // The EUC form is the bytes of the lines, each with its line end.
         std::string want;
-        for (size_t i = 0; i < lines.size(); ++i) want += lines[i] + (continued[i] ? "" : end);
+        for (const std::string& l : lines) want += l + end;
         FUZZ_CHECK(bytes == want);
     }
     bool check = code == EUC ? plain_euc(lines) : plain_jis(lines);

@@ -30,8 +30,6 @@ constexpr size_t kProbeBytes = 1u << 16;
 // buffer beside the bytes not yet taken.
 constexpr size_t kRawBlock = 1u << 16;
 
-bool is_high(int c) { return (c & 0x80) != 0; }
-
 }  // namespace
 
 // The reading and conversion of a UTF-8 or Shift_JIS file on a thread of
@@ -198,96 +196,83 @@ void LineReader::push_back(int c) {
     if (c != EOF && npushed_ < 2) pushed_[npushed_++] = c;
 }
 
-int LineReader::read_line_euc(char* buf) {
-    continues_ = false;
-    int n = 0;
+// The bytes of the line are handed over in parts: the rest of the read
+// buffer at a time, so a line of any length costs one pass.  A CR right
+// before the LF is part of the line end, unless CRs are kept; every other
+// byte, a CR at the end of the file too, stays.  NUL bytes, which no line
+// can hold, are left out and noted.
+template <typename Put>
+int LineReader::euc_line(Put&& put) {
+    auto put_bytes = [&](const char* p, size_t len) -> bool {
+        while (len > 0) {
+            const char* z = static_cast<const char*>(std::memchr(p, '\0', len));
+            const size_t k = z != nullptr ? static_cast<size_t>(z - p) : len;
+            if (k > 0 && !put(p, k)) return false;
+            if (z == nullptr) break;
+            nul_seen_ = true;
+            p += k + 1;
+            len -= k + 1;
+        }
+        return true;
+    };
     bool got_any = false;
-    bool ended = false;
-    while (n < kEucReadMax) {
-        int c = next_byte();
-        if (c == EOF) break;
+    bool cr_held = false;  // a CR ended the bytes read so far: an LF next makes it a line end
+    while (pos_ < end_ || fill()) {
         got_any = true;
-        if (c == '\0') {
-            nul_seen_ = true;  // a NUL byte cannot be held in a line
-            continue;
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-    }
-    buf[n] = '\0';
-    if (!got_any) {
-        eof_ = true;
-        return 0;
-    }
-    bool cr_before_lf = false;  // the line's last byte is a CR right before its LF
-    if (!ended && n == kEucReadMax) {
-        // The piece is full.  It never ends on the first byte of a pair: that
-        // byte goes back to begin the next piece.
-        int pos = 0;
-        int last = 0;
-        while (pos < n) {
-            last = pos;
-            pos += is_high(static_cast<unsigned char>(buf[pos])) ? 2 : 1;
-        }
-        continues_ = true;
-        if (pos > n) {
-            push_back(static_cast<unsigned char>(buf[last]));
-            buf[--n] = '\0';
-        } else {
-            // A line end right after a full piece belongs to it, so it does
-            // not add an empty line.
-            int c = next_byte();
-            if (c == '\r' && !keep_cr_) {
-                int c2 = next_byte();
-                if (c2 != '\n') {
-                    push_back(c2);
-                    push_back(c);
-                } else {
-                    continues_ = false;
-                    note_end(true);
-                }
-            } else if (c != '\n') {
-                push_back(c);
-            } else {
-                continues_ = false;
-                cr_before_lf = buf[n - 1] == '\r';
-                note_end(!keep_cr_ && cr_before_lf);
+        const char* s = buf_ + pos_;
+        const size_t n = end_ - pos_;
+        const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
+        size_t take = lf != nullptr ? static_cast<size_t>(lf - s) : n;
+        pos_ += lf != nullptr ? take + 1 : take;
+        bool crlf = false;
+        if (lf != nullptr && !keep_cr_) {
+            if (take > 0 && s[take - 1] == '\r') {
+                crlf = true;
+                --take;
+            } else if (take == 0 && cr_held) {
+                crlf = true;
+                cr_held = false;
             }
         }
-        // The end of the file ends the last piece too.
-        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) {
-            continues_ = false;
-            last_open_ = true;
+        if (cr_held && !put("\r", 1)) return -1;
+        cr_held = false;
+        if (lf == nullptr && !keep_cr_ && take > 0 && s[take - 1] == '\r') {
+            --take;
+            cr_held = true;
         }
-    } else if (ended) {
-        buf[--n] = '\0';  // the LF
-        cr_before_lf = n > 0 && buf[n - 1] == '\r';
-        note_end(!keep_cr_ && cr_before_lf);
-    } else {
-        // The last line of a file that does not end in a line end.
-        last_open_ = true;
+        if (!put_bytes(s, take)) return -1;
+        if (lf != nullptr) {
+            note_end(crlf);
+            return 1;
+        }
     }
-    // A CR right before the LF is part of the line end, unless CRs are kept;
-    // every other byte, a CR at the end of a piece or of the file too, stays.
-    if (cr_before_lf && !keep_cr_) buf[--n] = '\0';
+    eof_ = true;
+    if (!got_any) return 0;
+    if (cr_held && !put("\r", 1)) return -1;
+    // The last line of a file that does not end in a line end.
+    last_open_ = true;
     return 1;
 }
 
-int LineReader::read_line_jis(char* buf) {
-    continues_ = false;
-    int n = 0;
+int LineReader::read_line_euc(std::string& line) {
+    line.clear();
+    if (eof_) return 0;
+    int r = euc_line([&line](const char* p, size_t n) {
+        line.append(p, n);
+        return true;
+    });
+    return r > 0 && !eof_ ? 1 : 0;
+}
+
+int LineReader::read_line_jis(std::string& line) {
+    line.clear();
     int kanji = jis_carry_kanji_;
-    int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
     bool saw_cr = false;
     jis_carry_kanji_ = 0;
     for (;;) {
         int c = next_byte();
         if (c == EOF) {
             eof_ = true;
-            buf[n] = '\0';
             return 0;
         }
         if (c == '\r' && !keep_cr_) {
@@ -300,15 +285,6 @@ int LineReader::read_line_jis(char* buf) {
                 push_back(d);
             }
         }
-        if (n >= kJisBreak && !kanji) {
-            buf[n] = '\0';
-            if (c != '\n')
-                push_back(c);
-            else
-                note_end(saw_cr);
-            continues_ = c != '\n';
-            return 1;
-        }
         if (c == '\0') {
             nul_seen_ = true;  // a NUL byte cannot be held in a line
             continue;
@@ -317,7 +293,6 @@ int LineReader::read_line_jis(char* buf) {
             int c1 = next_byte();
             int c2 = c1 == EOF ? EOF : next_byte();
             if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
-                if (!kanji) run = 0;
                 kanji = 1;
                 continue;
             }
@@ -333,45 +308,17 @@ int LineReader::read_line_jis(char* buf) {
         if (c == kEsc || c == '\t' || c == '\r') {
             // That ESC, a TAB or a lone CR stays as it is, in a kanji run
             // too, so the text comes back as it was.
-            buf[n++] = static_cast<char>(c);
-            run = 0;
-            if (n >= kJisLineMax) {
-                buf[n] = '\0';
-                jis_carry_kanji_ = kanji;
-                continues_ = true;
-                return 0;
-            }
+            line.push_back(static_cast<char>(c));
             continue;
         }
         if (c == '\n') {
             // A line end inside a kanji run ends the line too; the run goes on
             // in the next line, so no line end of the file is lost.
-            buf[n] = '\0';
             note_end(saw_cr);
             jis_carry_kanji_ = kanji;
             return 1;
         }
-        if (kanji) {
-            if (n == kJisLineMax - 1 && run % 2 == 0) {
-                // The first byte of a pair would be the last of the line: it
-                // begins the next line instead.
-                push_back(c);
-                buf[n] = '\0';
-                jis_carry_kanji_ = 1;
-                continues_ = true;
-                return 0;
-            }
-            buf[n++] = static_cast<char>(c | 0x80);
-            ++run;
-        } else {
-            buf[n++] = static_cast<char>(c);
-        }
-        if (n >= kJisLineMax) {
-            buf[n] = '\0';
-            jis_carry_kanji_ = kanji;
-            continues_ = true;
-            return 0;
-        }
+        line.push_back(static_cast<char>(kanji ? (c | 0x80) : c));
     }
 }
 
@@ -394,9 +341,9 @@ inline uint32_t lf_mask16(const char* p) {
 
 }  // namespace
 
-// The common EUC lines in place: a line end within the reader's limit and
+// The common EUC lines in place: those whose line end is in the buffer with
 // no NUL before it.  Returns the lines taken (-1 when memory ran out);
-// anything else is left for read_line_euc.  The line ends are found
+// anything else is left for euc_line.  The line ends are found
 // sixteen bytes at a time and runs of LF lines go to the batch at once.
 int LineReader::euc_fast(LineBatch& batch) {
     // The first NUL of the buffer, found once: lines before it need no look.
@@ -415,8 +362,7 @@ int LineReader::euc_fast(LineBatch& batch) {
         run_base = line0;
         return true;
     };
-    bool stop = false;
-    for (size_t at = 0; at < n && !stop; at += 16) {
+    for (size_t at = 0; at < n; at += 16) {
         uint32_t mask = 0;
         if (at + 16 <= n) {
             mask = lf_mask16(s + at);
@@ -426,10 +372,6 @@ int LineReader::euc_fast(LineBatch& batch) {
         while (mask != 0) {
             size_t q = at + static_cast<size_t>(__builtin_ctz(mask));
             mask &= mask - 1;
-            if (q - line0 >= static_cast<size_t>(kEucReadMax)) {
-                stop = true;  // a long line: the line reader cuts it
-                break;
-            }
             const bool crlf = !keep_cr_ && q > line0 && s[q - 1] == '\r';
             note_end(crlf);
             if (crlf) {
@@ -444,8 +386,6 @@ int LineReader::euc_fast(LineBatch& batch) {
             line0 = q + 1;
             if (run == kRunLines && !flush()) return -1;
         }
-        // No line end within the limit: the line reader takes it.
-        if (!stop && at + 16 - line0 > static_cast<size_t>(kEucReadMax)) stop = true;
     }
     if (!flush()) return -1;
     pos_ += line0;
@@ -473,32 +413,34 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
             if (ahead) ahead->finish();
         }
     } end_ahead{ahead_};
-    char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
-    static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
-                  "line buffer fits both readers");
     if (buf_ == nullptr) return false;
     eof_ = false;
-    for (;;) {
-        if (code == EUC && npushed_ == 0) {
-            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+    auto note_nul = [this]() {
+        if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
+        nul_seen_ = false;
+    };
+    if (code == EUC) {
+        for (;;) {
             int got = euc_fast(batch);
             if (got < 0) return false;
             lines_done_ += static_cast<uint64_t>(got);
-            if (got > 0) continue;
-            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
+            // The line that goes past the buffer or holds a NUL, in parts.
+            int r = euc_line([&batch](const char* p, size_t n) { return batch.append(p, n); });
+            if (r < 0) return false;
+            note_nul();
+            if (r == 0) return true;
+            if (!batch.end_line()) return false;
+            ++lines_done_;
         }
-        line[0] = '\0';
-        if (code == EUC)
-            read_line_euc(line);
-        else
-            read_line_jis(line);
-        size_t len = std::strlen(line);
-        if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
-        nul_seen_ = false;
-        if (len == 0 && eof_) return true;
-        if (eof_ && code == JIS) last_open_ = true;
-        if (!batch.add(line, len, continues_)) return false;
-        if (!continues_) ++lines_done_;
+    }
+    std::string line;
+    for (;;) {
+        read_line_jis(line);
+        note_nul();
+        if (line.empty() && eof_) return true;
+        if (eof_) last_open_ = true;
+        if (!batch.add(line.data(), line.size())) return false;
+        ++lines_done_;
         if (eof_) return true;
     }
 }
@@ -508,13 +450,15 @@ namespace {
 // Bytes put_jis may store past the end of what it writes.
 constexpr size_t kJisOverrun = 16;
 
-// The JIS form of one line at out (room for 4 bytes a byte, 3 more and
-// kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J, their
-// bit 7 cleared.  Returns the end of what was written.
-char* put_jis(std::string_view t, char* out) {
+// The JIS form of the bytes t of a line at out (room for 4 bytes a byte, 3
+// more and kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J,
+// their bit 7 cleared.  *in_run says whether a two-byte run is open, before
+// and after: a line goes in parts and its caller closes the last run.
+// Returns the end of what was written.
+char* put_jis(std::string_view t, char* out, bool* in_run) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
     const unsigned char* const end = p + t.size();
-    bool kanji = false;
+    bool kanji = *in_run;
 #ifdef __SSE2__
     // Bit 7 cleared in every byte is the JIS form of both runs (the bytes of
     // one-byte characters have it clear), so sixteen bytes at a time are
@@ -609,10 +553,7 @@ char* put_jis(std::string_view t, char* out) {
         change(static_cast<size_t>(__builtin_ctzll(other) / 8));
     }
 #endif
-    if (kanji) {
-        std::memcpy(out, "\x1b(J", 3);
-        out += 3;
-    }
+    *in_run = kanji;
     return out;
 }
 
@@ -757,7 +698,7 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
     std::string bufs[2];
     int cur = 0;
     std::string* buf = encoding ? &gathered : &bufs[0];
-    buf->resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 3 + kJisOverrun);
+    buf->resize(2 * kWriteBlock + 3 + kJisOverrun);
     char* at = buf->data();
     bool ok = true;
     auto flush = [&]() {
@@ -776,27 +717,40 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         at = buf->data();
     };
     int32_t left = store_lines();  // lines not yet written, this one included
-    each_line([&](std::string_view t, bool continues) {
+    each_line([&](std::string_view line) {
         --left;
-        if (left == 0 && !last_end) continues = true;  // no line end after it
-        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
-        if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
-            flush();
-            if (worst > buf->size()) buf->resize(worst);
-            at = buf->data();
-        }
-        if (form == EUC) {
-            std::memcpy(at, t.data(), t.size());
-            at += t.size();
-        } else {
-            at = put_jis(t, at);
-        }
-        // A piece of a longer line goes on in the next line of the text.
-        if (!continues) {
-            std::memcpy(at, line_end.data(), line_end.size());
-            at += line_end.size();
-        }
-        if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
+        const bool ended = left != 0 || last_end;  // the file's last line may have no end
+        // A long line goes in parts of at most kWriteBlock bytes, so a save
+        // needs no buffer of the line's size.
+        bool in_run = false;
+        size_t off = 0;
+        do {
+            const std::string_view t = line.substr(off, kWriteBlock);
+            off += t.size();
+            const bool last = off == line.size();
+            size_t worst =
+                (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
+            if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
+                flush();
+                if (worst > buf->size()) buf->resize(worst);
+                at = buf->data();
+            }
+            if (form == EUC) {
+                std::memcpy(at, t.data(), t.size());
+                at += t.size();
+            } else {
+                at = put_jis(t, at, &in_run);
+                if (last && in_run) {
+                    std::memcpy(at, "\x1b(J", 3);
+                    at += 3;
+                }
+            }
+            if (last && ended) {
+                std::memcpy(at, line_end.data(), line_end.size());
+                at += line_end.size();
+            }
+            if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
+        } while (ok && off < line.size());
         return ok;
     });
     if (ok) flush();

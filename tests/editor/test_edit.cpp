@@ -272,7 +272,7 @@ TEST_F(Edit, Commands) {
          1,
          0},
         {"x only char", {"a"}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
-        {"x empty line", {""}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
+        {"x empty line", {""}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 0, 0},
         // A lone high byte at the end of a broken line goes alone.
         {"x broken", {"ab\xA4"}, 0, 0, 2, 0, delete_char, {"ab"}, 0, 0, 1, 0, nullptr, 1, 0},
         {"x broken only", {"\xA4"}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
@@ -313,26 +313,38 @@ TEST_F(Edit, Commands) {
         EXPECT_EQ(pos.cursor_col, c.want_col);
         EXPECT_EQ(index_of(pos.top_line), c.want_top);
         if (c.want_yank != nullptr) {
-            EXPECT_STREQ(yank.yank_buf, c.want_yank);
+            EXPECT_EQ(yank.yank_buf, c.want_yank);
         }
-        EXPECT_EQ(pos.modified, c.want_modified);
+        // Modified exactly when the text changed.
+        EXPECT_EQ(text_modified(), c.want_modified);
         EXPECT_EQ(modes.insert_mode, c.want_insert);
-        EXPECT_LE(static_cast<int>(std::strlen(line_text(pos.cur_line))), kLineMax);
     }
 }
 
-// Commands that end with a message ("Line too long") wait for one key and
-// leave the line as it was; join still sets pos.modified.
-TEST_F(Edit, LineTooLong) {
+// No length limit: j and s make lines far past 511 bytes.  A command whose
+// memory runs out shows the two memory messages (one key each) and leaves
+// the lines and the yank buffer as they were.
+TEST_F(Edit, LongLinesAndNoMemory) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
         void (*run)();
-        int want_modified;
+        bool fail;
+        std::vector<std::string> want;
     } cases[] = {
-        {"j 300+250", {repeat('a', 300), repeat('b', 250)}, join_lines, 1},
-        {"j 511+1", {repeat('a', 511), "b"}, join_lines, 1},
-        {"s on 511", {repeat('a', 511)}, add_space, 0},
+        {"j 300+250",
+         {repeat('a', 300), repeat('b', 250)},
+         join_lines,
+         false,
+         {repeat('a', 300) + repeat('b', 250)}},
+        {"j 511+1", {repeat('a', 511), "b"}, join_lines, false, {repeat('a', 511) + "b"}},
+        {"s on 511", {repeat('a', 511)}, add_space, false, {" " + repeat('a', 511)}},
+        {"j without memory",
+         {repeat('a', 3000), repeat('b', 2500)},
+         join_lines,
+         true,
+         {repeat('a', 3000), repeat('b', 2500)}},
+        {"s without memory", {repeat('a', 4000)}, add_space, true, {repeat('a', 4000)}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,11 +352,15 @@ TEST_F(Edit, LineTooLong) {
         edit_reset();
         create_store();
         set_lines(c.lines);
-        keys("k!");
+        keys("kk!");
+        if (c.fail) store_fail_after(0);
         c.run();
-        EXPECT_EQ(text(), c.lines);
-        EXPECT_EQ(pos.modified, c.want_modified);
-        EXPECT_EQ(getkey(), '!');  // exactly one key was taken by the message
+        store_fail_after(-1);
+        EXPECT_EQ(text(), c.want);
+        EXPECT_EQ(text_modified(), c.fail ? 0 : 1);
+        // j yanks the joined line; one refused keeps the buffer as it was.
+        EXPECT_EQ(yank.yank_buf, c.run == join_lines && !c.fail ? c.lines[1] : "");
+        EXPECT_EQ(getkey(), c.fail ? '!' : 'k');  // the messages took one key each
         EXPECT_EQ(row_lit(layout.prompt_y / row_pitch), 0);
     }
 }
@@ -444,7 +460,7 @@ TEST_F(Edit, YankBufferRoundTrips) {
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"cd", "cd", "ef", "abcd"}));
 
-    std::string longest = repeat('x', kLineMax);
+    std::string longest = repeat('x', 100000);
     linestore_reset();
     create_store();
     set_lines({longest});
@@ -462,7 +478,7 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     EXPECT_EQ(pos.cur_line, kHeadLine);
     EXPECT_EQ(pos.top_line, kHeadLine);
     yank_line();
-    EXPECT_STREQ(yank.yank_buf, "only");
+    EXPECT_EQ(yank.yank_buf, "only");
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"only"}));
     EXPECT_EQ(pos.cur_line, first_line());

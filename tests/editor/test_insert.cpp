@@ -44,30 +44,28 @@ TEST_F(LineStoreTest, InsertText) {
     }
 }
 
-TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
+TEST_F(LineStoreTest, LinesHaveNoLengthLimit) {
+    // Past the 511 bytes a line once stopped at, and at a column past 32767.
     one_line(std::string(505, 'x'), 505);
-    insert_text("123456", 0);
-    EXPECT_EQ(std::strlen(line_text(pos.cur_line)), 511u);
-
-    // One byte more is refused with "Line too long", which waits for a key.
-    delete_range(pos.cur_line, 505, 6);
-    set_cursor_col(505);
-    keys("<Shot:msg.png>k");
     insert_text("1234567", 0);
-    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x'));
-    EXPECT_EQ(pos.cursor_col, 505);
-    Shot s;
-    ASSERT_TRUE(s.load(dir.file("msg.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Line too long"));
-    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));  // cleared after the key
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x') + "1234567");
+    EXPECT_EQ(pos.cursor_col, 512);
+    one_line(std::string(40000, 'y'), 40000);
+    insert_text("$\"", 1);
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(40000, 'y') + "\xA4\xA2");
+    EXPECT_EQ(pos.cursor_col, 40002);
 }
 
 TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
-    // "Line too long" dismissed with F10: its scan code 68 is the code of D
-    // (clear to end of line) and must not run as the next command.
-    const std::string full(511, 'x');
+    // The memory message dismissed with F10: its scan code 68 is the code of
+    // D (clear to end of line) and must not run as the next command.
+    const std::string full(4000, 'x');
     one_line(full, 0);
-    press("s<F10>#");
+    store_fail_after(0);
+    keys("<F10><F10>#");
+    add_space();
+    store_fail_after(-1);
+    press("#");
     EXPECT_EQ(std::string(line_text(pos.cur_line)), full);
 }
 
