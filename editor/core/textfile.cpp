@@ -327,14 +327,21 @@ namespace {
 // Line ends gathered before they are added to the batch at once.
 constexpr int32_t kRunLines = 4096;
 
-// Bit k of the result is set when p[k] is a line end, for k < 16.
-inline uint32_t lf_mask16(const char* p) {
+// Bit k of the result is set when p[k] is c, for k < 64.
+inline uint64_t byte_mask64(const char* p, char c) {
 #ifdef __SSE2__
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    const __m128i want = _mm_set1_epi8(c);
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |=
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want))))
+            << (16 * k);
+    }
+    return m;
 #else
-    uint32_t m = 0;
-    for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(p[k] == '\n') << k;
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] == c) << k;
     return m;
 #endif
 }
@@ -343,8 +350,9 @@ inline uint32_t lf_mask16(const char* p) {
 
 // The common EUC lines in place: those whose line end is in the buffer with
 // no NUL before it.  Returns the lines taken (-1 when memory ran out);
-// anything else is left for euc_line.  The line ends are found
-// sixteen bytes at a time and runs of LF lines go to the batch at once.
+// anything else is left for euc_line.  The line ends are found 64 bytes at
+// a time, and runs of LF lines go to the batch at once; a block of 64
+// bytes without a CR LF costs no look at each line's last byte.
 int LineReader::euc_fast(LineBatch& batch) {
     // The first NUL of the buffer, found once: lines before it need no look.
     const char* s = buf_ + pos_;
@@ -355,6 +363,7 @@ int LineReader::euc_fast(LineBatch& batch) {
     size_t run_base = 0;  // offset of the first of them
     size_t line0 = 0;     // offset of the line being looked at
     int taken = 0;
+    bool any_lf = false;  // an LF line end (no CR before it) was taken
     auto flush = [&]() {
         if (run != 0 && !batch.add_run(s + run_base, ends, run)) return false;
         taken += run;
@@ -362,30 +371,54 @@ int LineReader::euc_fast(LineBatch& batch) {
         run_base = line0;
         return true;
     };
-    for (size_t at = 0; at < n; at += 16) {
-        uint32_t mask = 0;
-        if (at + 16 <= n) {
-            mask = lf_mask16(s + at);
-        } else {
-            for (size_t k = at; k < n; ++k) mask |= static_cast<uint32_t>(s[k] == '\n') << (k - at);
-        }
-        while (mask != 0) {
-            size_t q = at + static_cast<size_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
+    // The line ends of lf (bits from at), each looked at for a CR before it.
+    auto each_end = [&](size_t at, uint64_t lf) {
+        while (lf != 0) {
+            const size_t q = at + static_cast<size_t>(__builtin_ctzll(lf));
+            lf &= lf - 1;
             const bool crlf = !keep_cr_ && q > line0 && s[q - 1] == '\r';
             note_end(crlf);
             if (crlf) {
                 // Its two ending bytes go: the line is added on its own.
-                if (!flush()) return -1;
-                if (!batch.add(s + line0, q - 1 - line0)) return -1;
+                if (!flush()) return false;
+                if (!batch.add(s + line0, q - 1 - line0)) return false;
                 ++taken;
                 line0 = run_base = q + 1;
                 continue;
             }
             ends[run++] = static_cast<uint32_t>(q + 1 - run_base);
             line0 = q + 1;
-            if (run == kRunLines && !flush()) return -1;
+            if (run == kRunLines && !flush()) return false;
         }
+        return true;
+    };
+    size_t at = 0;
+    for (; at + 64 <= n; at += 64) {
+        const uint64_t lf = byte_mask64(s + at, '\n');
+        if (lf == 0) continue;
+        const bool cr_before = at > 0 && s[at - 1] == '\r';
+        const uint64_t cr = keep_cr_ ? 0 : byte_mask64(s + at, '\r');
+        if ((lf & ((cr << 1) | (cr_before && !keep_cr_ ? 1u : 0u))) != 0) {
+            if (!each_end(at, lf)) return -1;
+            continue;
+        }
+        // Only LF line ends here.
+        if (first_crlf_ < 0) first_crlf_ = 0;
+        any_lf = true;
+        if (run > kRunLines - 64 && !flush()) return -1;
+        uint64_t m = lf;
+        do {
+            ends[run++] =
+                static_cast<uint32_t>(at + static_cast<size_t>(__builtin_ctzll(m)) + 1 - run_base);
+            m &= m - 1;
+        } while (m != 0);
+        line0 = at + 64 - static_cast<size_t>(__builtin_clzll(lf));
+    }
+    if (any_lf) ends_seen_ |= kEndLf;
+    if (at < n) {
+        uint64_t lf = 0;
+        for (size_t k = at; k < n; ++k) lf |= static_cast<uint64_t>(s[k] == '\n') << (k - at);
+        if (!each_end(at, lf)) return -1;
     }
     if (!flush()) return -1;
     pos_ += line0;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -450,9 +452,31 @@ EditStatus remove_line(int32_t line) {
 
 namespace {
 
+// Huge pages for the blocks of a load, as long as the system gives them at
+// once.  Where free huge pages are short, the kernel compacts memory while
+// the page is faulted in (with the "madvise" defrag setting), which made a
+// load of 800 MB take three times as long as one on small pages.  So each
+// block's pages are faulted in at once (one call instead of a fault per
+// 4 KB page) and timed: a block that took longer than small pages would
+// have turns huge pages off for the next kHugeRest blocks.
+constexpr long kHugeStallNs = 1000000;  // small pages fill a block in about 1.5 ms
+constexpr int kHugeRest = 64;           // blocks (128 MB) on small pages after a stall
+
+struct HugePages {
+    int rest = 0;  // blocks still to be mapped on small pages
+};
+HugePages huge;
+
+long elapsed_ns(const timespec& t0) {
+    timespec t1;
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    return (t1.tv_sec - t0.tv_sec) * 1000000000L + (t1.tv_nsec - t0.tv_nsec);
+}
+
 // A fresh mapping of kBlockFill bytes, on huge pages where the system has
-// them; nullptr when memory ran out.
-void* map_fill_block() {
+// them to spare; with populate, its pages are faulted in before it is
+// returned.  nullptr when memory ran out.
+void* map_fill_block(bool populate) {
     // Two huge pages of address space, of which an aligned one is kept.
     const size_t span = 2 * static_cast<size_t>(kBlockFill);
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -463,7 +487,25 @@ void* map_fill_block() {
     size_t tail = a + span - (aligned + kBlockFill);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kBlockFill), tail);
     void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, kBlockFill, MADV_HUGEPAGE);
+    const bool use_huge = huge.rest == 0;
+    if (use_huge)
+        madvise(p, kBlockFill, MADV_HUGEPAGE);
+    else
+        --huge.rest;
+#ifdef MADV_POPULATE_WRITE
+    if (populate) {
+        timespec t0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        // A kernel without it faults the pages in as they are written.
+        if (madvise(p, kBlockFill, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+            munmap(p, kBlockFill);
+            return nullptr;
+        }
+        if (use_huge && elapsed_ns(t0) > kHugeStallNs) huge.rest = kHugeRest;
+    }
+#else
+    (void)populate;
+#endif
     return p;
 }
 
@@ -539,7 +581,9 @@ bool batch_room(std::vector<Block>& bl, uint32_t open, uint64_t need) {
         if (nb.bytes == nullptr) return false;
         nb.cap = static_cast<uint32_t>(cap);
     } else {
-        nb.bytes = static_cast<char*>(map_fill_block());
+        // A batch's first block fills as it is written: a small file
+        // costs only the pages it needs.
+        nb.bytes = static_cast<char*>(map_fill_block(!bl.empty()));
         if (nb.bytes == nullptr) return false;
         nb.cap = kBlockFill;
         nb.mapped = true;
