@@ -489,6 +489,14 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
 
 class EditBinary : public KobriBinary {};
 
+// o on a line longer than the old 199-byte piece opens a line after the
+// whole line: the file keeps the line and gets the typed one after it.
+TEST_F(EditBinary, OpenAfterALongLineKeepsItWhole) {
+    const std::string line = std::string(199, 'a') + "b";
+    ASSERT_EQ(run(line + "\n", "oka<Enter><Esc><Alt-w><F9>"), 0);
+    EXPECT_EQ(written(), line + "\n\xA4\xAB\n");
+}
+
 TEST_F(EditBinary, LineCommandsReachTheFile) {
     // a at column 2, F5 splits there; d moves the second half below line2; j joins.
     ASSERT_EQ(run("abcdef\nline2\n", "<Right><Right>a<F5><Esc>dp<Home>j<Alt-z>"), 0);
