@@ -155,11 +155,8 @@ void paste_command() {
     // The cursor on the last character pasted.
     set_cur_line(line);
     int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;
-    set_cursor_col(c < layout.max_cols ? c : layout.max_cols);
+    set_cursor_col(c);
     fix_column(last_char_index(line_text(line)));
-    if (line > pos.top_line + layout.last_row) set_top_line(line - layout.last_row);
-    if (pos.top_line > line || !is_text_line(pos.top_line)) set_top_line(line);
-    set_cmd_row(line - pos.top_line);
     set_mark_col(0);
     request_screen();
     if (!ok) notice_show("The paste stopped: no memory left");

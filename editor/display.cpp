@@ -1,23 +1,20 @@
-// The editor's screen: layout values, graphics start and end, the text rows,
-// one-row scrolling, the status line and the "Enter:" label.
+// The view: the text rows, wrapping or sideways scrolling, the caret kept on
+// the screen, the status line, all drawn through the one Screen.
 #include "display.h"
 #include "bounded.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
+#include <string>
 
-#include "fonts.h"
-#include "graphics.h"
 #include "kanjicode.h"
 #include "linestore.h"
+#include "modes.h"
 #include "romaji.h"
 #include "startup.h"
-
-namespace {
-ScreenLayout layout_rec;
-}  // namespace
-const ScreenLayout& layout = layout_rec;
+#include "window_screen.h"
 
 namespace {
 Titles titles_rec;
@@ -26,237 +23,359 @@ const Titles& titles = titles_rec;
 
 namespace {
 
-// One screen layout of "graphicstype".
-struct LayoutRow {
-    char letter;
-    int last_row;
-    int status_y;
-    int prompt_y;
-};
-constexpr LayoutRow kLayouts[] = {
-    {'c', 6, 150, 170},   // CGA 640 x 200
-    {'e', 20, 430, 450},  // EGA
-    {'v', 20, 430, 450},  // VGA
-    {'h', 14, 302, 324},  // Hercules 720 x 348, the default
-};
-
 // The program's name, コブリ, and the help banner, コブリ　ヘルプ, in 7-bit JIS.
 constexpr char kTitleJis[] = "\x25\x33\x25\x56\x25\x6A";
 constexpr char kBannerJis[] = "\x25\x33\x25\x56\x25\x6A\x21\x21\x25\x58\x25\x6B\x25\x57";
 static_assert(sizeof kTitleJis <= sizeof titles_rec.title_euc, "title fits its buffer");
 static_assert(sizeof kBannerJis <= sizeof titles_rec.banner_euc, "banner fits its buffer");
 
-// The strip buffer of the scrolls, obtained on the first scroll and kept.
-struct StripBuffer {
-    void* strip_buf = nullptr;
-    unsigned strip_size = 0;
-};
-StripBuffer strip;
-
-void* strip_buffer() {
-    unsigned size = imagesize(0, 0, getmaxx(), glyph_size - 1);
-    if (strip.strip_buf != nullptr && strip.strip_size >= size) return strip.strip_buf;
-    std::free(strip.strip_buf);
-    strip.strip_buf = std::malloc(size);
-    strip.strip_size = strip.strip_buf != nullptr ? size : 0;
-    return strip.strip_buf;
-}
-
-// The "$" marker for a line longer than the screen.
-void long_line_marker(int32_t line, int y) {
-    if (static_cast<size_t>(line_len(line)) > static_cast<size_t>(layout.max_cols)) {
-        int x = (layout.max_cols - 1) * layout.half_width;
-        erasecell(x, y);
-        outtextxy(x, y, "$");
-    }
-}
-
 void to_euc(char* dst, size_t size, const char* jis) {
     bounded_copy(std::span<char>(dst, size), jis);
     jis_to_euc(dst);
 }
 
+// What each row shows and where the view stands.
+struct View {
+    Screen* screen = nullptr;
+    bool wrap = false;
+    unsigned pending = 0;        // request_redraw
+    int32_t top_seen = INT_MIN;  // pos.top_line when the view last drew
+    int top_row = 0;             // the first row of the top line shown on row 0
+    int32_t left = 0;            // wrap off: columns scrolled off to the left
+    bool valid = false;          // rows and status are what the screen shows
+    std::vector<std::string> rows;
+    std::string status;
+};
+View view;
+
+// A row's content as a key: its kind ('T' text, '~' after the end, ' '
+// blank), its bytes, and "$" where the line goes on past the row.
+std::string row_key(char kind, std::string_view text, bool more) {
+    std::string k(1, kind);
+    k += text;
+    if (more) k += '\x01';
+    return k;
+}
+
+// The part of line shown on a row with wrap off: from the first character
+// at or after column left, as many columns as fit (one less when the line
+// goes on past the row, for the "$").  lead is the blank cells before it.
+struct Cut {
+    int32_t start = 0;
+    int32_t end = 0;
+    int lead = 0;
+    bool more = false;
+};
+Cut cut_row(int32_t line, int32_t left, int cols) {
+    const char* t = line_text(line);
+    const int32_t len = line_len(line);
+    Cut c;
+    int32_t i = 0;
+    while (i < left && i < len) i += forward_width(t, i);
+    c.start = i;
+    c.lead = i > left ? static_cast<int>(i - left) : 0;
+    int room = cols - c.lead;
+    if (len - i > room) {
+        c.more = true;
+        room = cols - 1 - c.lead;
+    }
+    int used = 0;
+    while (i < len) {
+        int w = forward_width(t, i);
+        if (used + w > room) break;
+        used += w;
+        i += w;
+    }
+    c.end = i;
+    return c;
+}
+
 }  // namespace
 
 namespace {
-// Draws asked for and not yet done (request_redraw).
-struct Pending {
-    unsigned pending_redraw = 0;
-    int pending_caret_row = 0;
-    int32_t pending_shown = 0;  // the line a scroll up brings in
+// Draws nothing and has no keys: the screen before a front end is chosen.
+class BlankScreen : public Screen {
+  public:
+    ScreenSize size() const override { return {15, 80}; }
+    void clear() override {}
+    void clear_row(int) override {}
+    void put_text(int, int, std::string_view, Face) override {}
+    void scroll_rows(int, int, int) override {}
+    void set_caret(int, int, int, bool) override {}
+    void status_line(std::string_view) override {}
+    void prompt_line(std::string_view, std::string_view, int) override {}
+    void message(std::string_view) override {}
+    void prompt_text(int, std::string_view, Face) override {}
+    int page_rows() const override { return 0; }
+    void page_line(int, int, std::string_view) override {}
+    int read_key() override { return kEsc; }
+    void close() override {}
+    void refresh() override {}
+
+  private:
+    static constexpr int kEsc = 27;
 };
-Pending pending;
 }  // namespace
 
+Screen& screen() { return view.screen != nullptr ? *view.screen : window_screen(); }
+void set_screen(Screen* s) {
+    view.screen = s;
+    view.valid = false;
+}
+
 void display_reset() {
-    pending = Pending{};
-    layout_rec = ScreenLayout{};
-    std::free(strip.strip_buf);
-    strip.strip_buf = nullptr;
-    strip.strip_size = 0;
+    Screen* s = view.screen;
+    view = View{};
+    view.screen = s;
+    window_layout_reset();
 }
 
-void request_redraw(unsigned what) { pending.pending_redraw |= what; }
+int text_rows() { return screen().size().rows; }
+int text_cols() { return screen().size().cols; }
+void set_wrap(bool on) {
+    view.wrap = on;
+    view.valid = false;
+}
+bool wrap_on() { return view.wrap; }
 
-void request_caret_clear(int row) {
-    pending.pending_redraw |= kRedrawCaret;
-    pending.pending_caret_row = row;
+void leaveeditor_status(int status) {
+    screen().close();
+    kobri_exit(status);
 }
 
-void request_scroll_up(int32_t shown) {
-    pending.pending_redraw |= kRedrawScrollUp;
-    pending.pending_shown = shown;
-}
-
-void draw_requests() {
-    unsigned what = pending.pending_redraw;
-    pending.pending_redraw = 0;
-    if (what & kRedrawCaret) clearcaret(caret_y(pending.pending_caret_row));
-    if (what & kRedrawPrompt) clearband(layout.prompt_y);
-    if (what & kRedrawScrollUp) scrollup(pending.pending_shown);
-    if (what & kRedrawScrollDown) scrolldown();
-    if (what & kRedrawScreen) {
-        cleardevice();
-        redrawscreen();
-    }
-    if (what & kRedrawLine) redrawline();
-    if (what & kRedrawStatus) statusline();
-}
-
-void set_layout(char letter) {
-    for (const LayoutRow& l : kLayouts) {
-        if (l.letter == letter) {
-            layout_rec.last_row = l.last_row;
-            layout_rec.status_y = l.status_y;
-            layout_rec.prompt_y = layout_rec.result_y = l.prompt_y;
-            return;
-        }
-    }
-}
-
-void set_char_width(int half) {
-    layout_rec.half_width = half;
-    layout_rec.full_width = 2 * half;
-    layout_rec.max_cols = kScreenWidth / half;
-}
+void leaveeditor() { leaveeditor_status(0); }
 
 void convert_titles() {
     to_euc(titles_rec.title_euc, sizeof titles_rec.title_euc, kTitleJis);
     to_euc(titles_rec.banner_euc, sizeof titles_rec.banner_euc, kBannerJis);
 }
 
-void initscreen() {
-    const char* bgi = std::getenv("BGI");
-    int driver = DETECT;
-    int mode = 0;
-    initgraph(&driver, &mode, bgi != nullptr ? bgi : "");
-    int code = graphresult();
-    if (code != grOk) {
-        std::printf(" Graphics System Error: %s\n", grapherrormsg(code));
-        std::fflush(stdout);
-        kobri_exit(1);
+void request_redraw(unsigned what) { view.pending |= what; }
+
+std::vector<int32_t> line_rows(int32_t line, bool end_row) {
+    std::vector<int32_t> rows{0};
+    if (!view.wrap || !is_text_line(line)) return rows;
+    const char* t = line_text(line);
+    const int32_t len = line_len(line);
+    const int cols = text_cols();
+    int col = 0;
+    for (int32_t i = 0; i < len;) {
+        int w = forward_width(t, i);
+        // A two-byte character that would pass the last column starts the next row.
+        if (col > 0 && col + w > cols) {
+            rows.push_back(i);
+            col = 0;
+        }
+        col += w;
+        i += w;
     }
-    cleardevice();
+    if (end_row && col >= cols) rows.push_back(len);
+    return rows;
 }
 
-void leaveeditor_status(int status) {
-    closegraph();
-    kobri_exit(status);
+int row_of(const std::vector<int32_t>& rows, int32_t col) {
+    auto it = std::upper_bound(rows.begin(), rows.end(), col);
+    return it == rows.begin() ? 0 : static_cast<int>(it - rows.begin()) - 1;
 }
 
-void leaveeditor() { leaveeditor_status(0); }
+void view_draw(int caret_width, bool keep) {
+    Screen& s = screen();
+    const int nrows = text_rows();
+    const int cols = text_cols();
+    if (view.pending & kRedrawScreen) {
+        s.clear();
+        view.valid = false;
+    }
+    if (view.pending & kRedrawPrompt) s.message("");
+    view.pending = 0;
+    if (static_cast<int>(view.rows.size()) != nrows) view.valid = false;
+    if (pos.top_line != view.top_seen) view.top_row = 0;
 
-void clearband(int y) {
-    setfillstyle(SOLID_FILL, 0);
-    bar(0, y, kScreenWidth, y + glyph_size);
-}
+    // The rows of the lines near the caret, each found once a draw.
+    std::map<int32_t, std::vector<int32_t>> found;
+    const int32_t cur = pos.cur_line;
+    const bool at_end = pos.cursor_col >= line_len(cur);
+    auto rows_of = [&](int32_t line) -> const std::vector<int32_t>& {
+        auto it = found.find(line);
+        if (it == found.end())
+            it = found.emplace(line, line_rows(line, line == cur && at_end)).first;
+        return it->second;
+    };
+    auto count_of = [&](int32_t line) {
+        return is_text_line(line) ? static_cast<int>(rows_of(line).size()) : 1;
+    };
 
-void clearcaret(int y) {
-    setfillstyle(SOLID_FILL, 0);
-    bar(0, y, kCaretWidth, y + 3);
-}
+    int32_t top = pos.top_line;
+    int top_row = view.top_row;
+    const bool head = top == kHeadLine && !text_empty();
+    int caret_row = 0, caret_col = 0;
+    if (is_text_line(cur)) {
+        const std::vector<int32_t>& cr = rows_of(cur);
+        const int cs = row_of(cr, pos.cursor_col);
+        if (head || !is_text_line(top) || cur < top || (cur == top && cs < top_row)) {
+            top = cur;
+            top_row = cs;
+        } else if (cur - top > nrows) {
+            // Far below: the caret's row becomes the bottom row.
+            top = cur;
+            top_row = cs;
+            for (int back = nrows - 1; back > 0; --back) {
+                if (top_row > 0) {
+                    --top_row;
+                } else if (top > 0) {
+                    --top;
+                    top_row = count_of(top) - 1;
+                } else {
+                    break;
+                }
+            }
+        } else {
+            // Rows from the top to the caret; the view moves down by as many
+            // rows as the caret is below the bottom row.
+            int before = -top_row;
+            for (int32_t l = top; l < cur; ++l) before += count_of(l);
+            before += cs;
+            for (int over = before - (nrows - 1); over > 0; --over) {
+                if (top_row + 1 < count_of(top)) {
+                    ++top_row;
+                } else {
+                    ++top;
+                    top_row = 0;
+                }
+            }
+        }
+        if (!view.wrap) {
+            // Sideways, so the caret's column is on the row.
+            int w = caret_width < 1 ? 1 : caret_width;
+            const int32_t len = line_len(cur);
+            int32_t c = pos.cursor_col;
+            if (c < view.left) view.left = c;
+            for (;;) {
+                bool more = len - view.left > cols;
+                int32_t limit = view.left + cols - (more ? 1 : 0);
+                if (c + w <= limit) break;
+                view.left = c + w - (cols - 1);
+            }
+            if (view.left < 0) view.left = 0;
+        } else {
+            view.left = 0;
+        }
+        if (top != pos.top_line) set_top_line(top);
+    } else if (text_empty() && pos.top_line != cur) {
+        // An empty text shows its head (after the last line was deleted) or its end.
+        set_top_line(cur);
+        top = cur;
+        top_row = 0;
+    }
+    view.top_row = top_row;
+    view.top_seen = pos.top_line;
 
-void drawcaret(int x, int row) { outtextxy(x, caret_y(row), "^"); }
-
-void redrawscreen() {
-    int32_t line = pos.top_line;
-    for (int r = 0; r <= layout.last_row; ++r) {
-        int y = r * row_pitch;
+    // What each row shows.
+    std::vector<std::string> want(static_cast<size_t>(nrows));
+    std::vector<Cut> cuts(static_cast<size_t>(nrows));
+    int32_t line = top;
+    int sub = top_row;
+    for (int r = 0; r < nrows; ++r) {
         if (line == kHeadLine) {
             // After the last line was deleted the head stands on row 0: its
             // empty text leaves the row blank and the end marker follows.
+            want[r] = row_key(' ', "", false);
             line = end_line();
+            sub = 0;
             continue;
         }
         if (!is_text_line(line)) {
-            outtextxy(0, y, "~");
+            want[r] = row_key('~', "", false);
             continue;
         }
-        drawstring(0, y, line_text(line));
-        long_line_marker(line, y);
-        ++line;
+        if (line == cur) {
+            const std::vector<int32_t>& cr = rows_of(cur);
+            if (sub == row_of(cr, pos.cursor_col)) caret_row = r;
+        }
+        Cut c;
+        if (view.wrap) {
+            const std::vector<int32_t>& lr = rows_of(line);
+            c.start = lr[static_cast<size_t>(sub)];
+            c.end = static_cast<size_t>(sub) + 1 < lr.size() ? lr[static_cast<size_t>(sub) + 1]
+                                                             : line_len(line);
+            if (c.end < c.start) c.end = c.start;
+        } else {
+            c = cut_row(line, view.left, cols);
+        }
+        cuts[r] = c;
+        std::string text(c.lead, ' ');
+        text += line_view(line).substr(static_cast<size_t>(c.start),
+                                       static_cast<size_t>(c.end - c.start));
+        want[r] = row_key('T', text, c.more);
+        if (line == cur && sub == row_of(rows_of(cur), pos.cursor_col))
+            caret_col = static_cast<int>(pos.cursor_col - c.start) + c.lead;
+        if (sub + 1 < count_of(line)) {
+            ++sub;
+        } else {
+            ++line;
+            sub = 0;
+        }
     }
+
+    // A view moved by one row scrolls what the screen shows.
+    if (view.valid && want != view.rows && nrows > 1) {
+        bool up = std::equal(want.begin(), want.end() - 1, view.rows.begin() + 1);
+        bool down = !up && std::equal(want.begin() + 1, want.end(), view.rows.begin());
+        if (up) {
+            s.scroll_rows(0, nrows - 1, -1);
+            view.rows.erase(view.rows.begin());
+            view.rows.emplace_back();
+        } else if (down) {
+            s.scroll_rows(0, nrows - 1, 1);
+            view.rows.pop_back();
+            view.rows.insert(view.rows.begin(), std::string());
+        }
+    }
+    for (int r = 0; r < nrows; ++r) {
+        if (view.valid && want[r] == view.rows[r]) continue;
+        s.clear_row(r);
+        const std::string& k = want[r];
+        if (k[0] == '~') {
+            s.put_text(r, 0, "~", Face::Marker);
+        } else if (k[0] == 'T') {
+            bool more = k.back() == '\x01';
+            std::string_view text(k);
+            text = text.substr(1, text.size() - 1 - (more ? 1 : 0));
+            s.put_text(r, 0, text, Face::Text);
+            if (more) s.put_text(r, cols - 1, "$", Face::Marker);
+        }
+    }
+    view.rows = std::move(want);
+    if (!view.valid) view.status.clear();
+    view.valid = true;
     statusline();
+    set_cursor_row(caret_row);
+    set_cmd_row(caret_row);
+    s.set_caret(caret_row, caret_col, caret_width, keep);
 }
 
-void redrawline() {
-    int y = pos.cursor_row * row_pitch;
-    clearband(y);
-    const char* t = line_text(pos.cur_line);
-    drawstring(0, y, t);
-    long_line_marker(pos.cur_line, y);
-}
+void draw_requests() { view_draw(); }
 
-void scrolldown() {
-    void* buf = strip_buffer();
-    if (buf == nullptr) {
-        cleardevice();
-        redrawscreen();
-        return;
-    }
-    for (int r = layout.last_row - 1; r >= 0; --r) {
-        getimage(0, r * row_pitch, getmaxx(), r * row_pitch + glyph_size - 1, buf);
-        putimage(0, r * row_pitch + row_pitch, buf, COPY_PUT);
-    }
-    clearband(0);
-    drawstring(0, 0, line_text(pos.top_line));
-}
-
-void scrollup(int32_t shown) {
-    void* buf = strip_buffer();
-    if (buf == nullptr) {
-        cleardevice();
-        redrawscreen();
-        return;
-    }
-    for (int r = 0; r < layout.last_row; ++r) {
-        getimage(0, r * row_pitch + row_pitch, getmaxx(),
-                 r * row_pitch + row_pitch + glyph_size - 1, buf);
-        putimage(0, r * row_pitch, buf, COPY_PUT);
-    }
-    int y = layout.last_row * row_pitch;
-    clearband(y);
-    if (!is_text_line(shown)) {
-        outtextxy(0, y, "~");
-        return;
-    }
-    drawstring(0, y, line_text(shown));
+void redrawscreen() {
+    request_redraw(kRedrawScreen);
+    view_draw();
 }
 
 void statusline() {
-    const int s = layout.status_y;
-    clearband(s);
-    drawstring(0, s, titles.title_euc);
-    outtextxy(72, s, modes.insert_mode ? "INSERT MODE" : "CURSOR MODE");
-    outtextxy(170, s, filecode_label(settings.file_code));
-    outtextxy(72, s + 9, input_mode_label());
-    if (modes.insert_mode)
-        outtextxy(180, s + 8, "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode");
-    else
-        outtextxy(220, s + 8, "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save");
-}
-
-void enterlabel() {
-    outtextxy(0, layout.prompt_y, "Enter:");
-    moveto(7 * layout.half_width, layout.prompt_y);
+    StatusFields f;
+    f.title = titles.title_euc;
+    f.insert = modes.insert_mode != 0;
+    f.mode = f.insert ? "INSERT MODE" : "CURSOR MODE";
+    f.code = filecode_label(settings.file_code);
+    f.input_mode = input_mode_label();
+    f.keys = f.insert ? "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"
+                      : "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save";
+    f.file_name = settings.file_name;
+    f.modified = text_modified() != 0;
+    std::string key = std::string(f.mode) + '\x01' + std::string(f.code) + '\x01' +
+                      std::string(f.input_mode) + '\x01' + std::string(f.file_name) +
+                      (f.modified ? "\x01*" : "");
+    if (view.valid && key == view.status) return;
+    view.status = key;
+    screen().status(f);
 }

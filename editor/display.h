@@ -1,65 +1,66 @@
-// The editor's screen: layout, graphics start and end, text rows, scrolling,
-// the status line and the "Enter:" label.
+// The editor's view of the text on the one Screen: which part of which line
+// each row shows (lines wider than the screen wrapped over several rows, or
+// with wrap off one row scrolled sideways with "$" where it goes on), the
+// caret kept on the screen, the status line and the prompt-line message.
+// Nothing here knows pixels; the Screen of the front end draws.
 #pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "screen.h"
 #include "state.h"
 
-constexpr int kScreenWidth = 640;  // width cleared by clearband and used for max_cols
-constexpr int kCaretWidth = 720;   // width of the cleared caret band (the widest display)
+// The Screen everything is drawn through: the front end's, set at start-up
+// (set_screen), or one that draws nothing and has no keys before that.
+Screen& screen();
+void set_screen(Screen* s);
 
-// Restores the default (Hercules) layout and forgets the scroll buffer (test support).
+// Forgets the view (test support).
 void display_reset();
-// Applies a "graphicstype" letter: c, e, v or h; any other is ignored.
-void set_layout(char letter);
-// Sets the width of a one-byte character and the widths derived from it.
-void set_char_width(int half);
+// Rows and columns of the text area.
+int text_rows();
+int text_cols();
+// Wrap on: a line wider than the screen takes as many rows as it needs.
+void set_wrap(bool on);
+bool wrap_on();
 
-// Opens graphics (BGI directory from the environment); fatal on failure.
-void initscreen();
-// Closes graphics and ends the program with status 0.
+// Ends the front end and the program with status 0.
 [[noreturn]] void leaveeditor();
-// Closes graphics and ends the program with the given status (fatal errors
-// after graphics started).
+// The same with the given status (fatal errors after the screen opened).
 [[noreturn]] void leaveeditor_status(int status);
 
-// What a command asks to be drawn; the main loop draws it once, after the
-// command (draw_requests).
+// What a command asks to be drawn besides what the view finds changed:
+// kRedrawScreen clears the screen and draws all of it again (after a help
+// page or a look-up drew over it).  The other requests are kept for their
+// callers; the view draws what changed in any case.
 enum Redraw : unsigned {
-    kRedrawCaret = 1,        // the caret band of a row is cleared (request_caret_clear)
-    kRedrawScreen = 2,       // the whole screen, cleared first
-    kRedrawLine = 4,         // the current line on the cursor row
-    kRedrawStatus = 8,       // the status line
-    kRedrawScrollUp = 16,    // the rows moved up by one (request_scroll_up)
-    kRedrawScrollDown = 32,  // the rows moved down by one (scrolldown)
-    kRedrawPrompt = 64,      // the prompt line cleared, once its answer is taken
+    kRedrawCaret = 1,
+    kRedrawScreen = 2,
+    kRedrawLine = 4,
+    kRedrawStatus = 8,
+    kRedrawScrollUp = 16,
+    kRedrawScrollDown = 32,
+    kRedrawPrompt = 64,  // the prompt line cleared
 };
 void request_redraw(unsigned what);
-// Asks for the caret band of row to be cleared.
-void request_caret_clear(int row);
-// Asks for the rows to move up by one with shown drawn on the bottom row (scrollup).
-void request_scroll_up(int32_t shown);
-// Draws what was asked since the last call: the caret band, the prompt line,
-// the scroll, the screen, the line, the status line, in that order.
+// Draws the text rows, the status line and the caret as the state is now,
+// moving the view only as far as the caret needs; sets pos.cursor_row.
+// caret_width is 2 under a two-byte character in cursor mode; keep leaves
+// the carets drawn before (the trail of a marked word).
+void view_draw(int caret_width = 1, bool keep = false);
+// Draws what was asked and what changed (view_draw with a one-column caret).
 void draw_requests();
-
-void clearband(int y);
-// y is the top of a caret band: row * row_pitch + glyph_size.
-void clearcaret(int y);
+// The whole screen again.
 void redrawscreen();
-void redrawline();
-// The screen after top_line moved down by one: the rows move up and shown
-// (the line after the old bottom row; the end marker when it is no line of
-// the text) is drawn on the bottom row.  The screen only draws; the caller
-// moves top_line.
-void scrollup(int32_t shown);
-// The screen after top_line moved up by one: the rows move down and the new
-// top line is drawn on row 0.
-void scrolldown();
 void statusline();
-void enterlabel();
-// Draws "^" at (x, the caret band of row).
-void drawcaret(int x, int row);
-// The y of the caret band of a row.
-inline int caret_y(int row) { return row * row_pitch + glyph_size; }
+
+// The rows of a line: the offset each row starts at (one row with wrap off).
+// With end_row a line whose last row is full gets one more, empty row for a
+// caret after its last character.
+std::vector<int32_t> line_rows(int32_t line, bool end_row = false);
+// The row of line rows holding offset col.
+int row_of(const std::vector<int32_t>& rows, int32_t col);
 
 // The program's name in katakana and the help banner, as EUC (written only
 // by convert_titles).

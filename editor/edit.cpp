@@ -62,19 +62,11 @@ int open_line() {
     return 1;
 }
 
+// The view keeps the new line on the screen, scrolling when it falls below
+// the bottom row.
 void open_line_command() {
-    set_cursor_row(modes.cmd_row);
-    request_caret_clear(pos.cursor_row);
-    int old_row = modes.cmd_row;
     if (!open_line()) return;
     set_insert_mode(1);
-    if (old_row < layout.last_row) {
-        set_cmd_row(pos.cursor_row);
-    } else {
-        set_top_line(pos.top_line + 1);
-        set_cursor_row(modes.cmd_row);
-        request_redraw(kRedrawScreen);
-    }
 }
 
 void delete_line() {
@@ -90,11 +82,7 @@ void delete_line() {
     set_caret_x(0);
 }
 
-void delete_line_command() {
-    delete_line();
-    set_cmd_row(pos.cursor_row);
-    if (modes.cmd_row == 0) set_top_line(pos.cur_line);
-}
+void delete_line_command() { delete_line(); }
 
 void join_lines() {
     if (text_empty() || !is_text_line(pos.cur_line) || pos.cur_line + 1 == end_line()) return;
@@ -126,18 +114,7 @@ void put_line() {
     edit_ok(replace_line(pos.cur_line, yank_rec.yank_buf), "No memory left");
 }
 
-void put_line_command() {
-    set_cursor_row(modes.cmd_row);
-    put_line();
-    if (pos.cursor_row > layout.last_row) {
-        set_top_line(pos.top_line + 1);
-        set_cursor_row(layout.last_row);
-        request_redraw(kRedrawScreen);
-    } else {
-        request_redraw(kRedrawLine);
-    }
-    set_cmd_row(pos.cursor_row);
-}
+void put_line_command() { put_line(); }
 
 void clear_to_eol() {
     int32_t len = line_len(pos.cur_line);

@@ -6,20 +6,21 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atomicfile.h"
 #include "dictfile.h"
 #include "display.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "modes.h"
+#include "notice.h"
 #include "prompt.h"
 #include "revtab.h"
 #include "romaji.h"
@@ -27,9 +28,7 @@
 
 namespace {
 
-constexpr int kAnswerPitch = 8;    // pixels between echoed answer characters
-constexpr int kReadingGapPx = 16;  // gap after each reading shown side by side
-constexpr int kReadingBytePx = 9;  // pixels per byte of a reading shown side by side
+constexpr int kReadingGap = 2;  // columns after each reading shown side by side
 
 void fold_lower(char* s) {
     for (; *s != '\0'; ++s)
@@ -39,12 +38,12 @@ void fold_lower(char* s) {
 // The meanings of a glosa entry in the meaning row of the prompt line.
 void draw_meaning_row(const GlosaRecord& g) {
     if (g.count <= 0) return;
-    drawstring(kMeaningRowX, layout.result_y, g.meaning[0]);
+    screen().prompt_text(kMeaningRowCol, g.meaning[0]);
     int c = static_cast<int>(std::strlen(g.meaning[0])) + 1;
     if (c >= kMeaningRowStop) return;
     for (int j = 1; j < g.count; ++j) {
         c += static_cast<int>(std::strlen(g.meaning[j - 1])) + 4;
-        drawstring(kMeaningRowX + 8 * c, layout.result_y, g.meaning[j]);
+        screen().prompt_text(kMeaningRowCol + c, g.meaning[j]);
         if (c >= kMeaningRowStop) return;
     }
 }
@@ -59,13 +58,10 @@ int ask_english_list(char* list, int listsize) {
     int len = 0;
     list[0] = '\0';
     for (int n = 1;; ++n) {
-        clearband(layout.prompt_y);
         char label[32];
         std::snprintf(label, sizeof label, "English (%d): ", n);
-        outtextxy(0, layout.prompt_y, label);
-        moveto(kAnswerX, layout.prompt_y);
         char ans[kEnglishAnswerMax + 1];
-        short_answer(kEnglishAnswerMax, ans);
+        short_answer(label, kEnglishAnswerMax, ans);
         if (ans[0] == kEsc) break;
         int alen = static_cast<int>(std::strlen(ans));
         // The list keeps room for its closing "/"; a word that does not fit
@@ -85,10 +81,13 @@ int ask_english_list(char* list, int listsize) {
 
 void english_reset() {}
 
-void short_answer(int maxlen, char* out) {
+void short_answer(const char* label, int maxlen, char* out) {
     if (maxlen > kAnswerMax) maxlen = kAnswerMax;
-    int x0 = getx(), y = gety();
     int n = 0;
+    auto show = [&] {
+        screen().prompt_line(label, std::string_view(out, static_cast<size_t>(n)), n);
+    };
+    show();
     for (;;) {
         int k = getkey();
         if (n >= maxlen) break;
@@ -101,32 +100,103 @@ void short_answer(int maxlen, char* out) {
         if (k == kBackspace) {
             if (n > 0) {
                 --n;
-                erasecell(x0 + kAnswerPitch * (n + 1), y);
+                show();
             }
             continue;
         }
         if (k == 0) continue;  // the scan code that follows is taken as it is
-        char s[2] = {static_cast<char>(k), '\0'};
-        outtextxy(x0 + kAnswerPitch * (n + 1), y, s);
         out[n++] = static_cast<char>(k);
+        show();
     }
     out[n] = '\0';
 }
+
+namespace {
+
+// One match of the learner's English look-up: the offset of its line, the
+// meaning that holds the word, and its place in the order (below).
+struct EnglishMatch {
+    long offset;
+    int meaning;
+    int group;
+};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// True when w stands in the meaning as a word of its own somewhere.
+bool has_whole_word(const char* meaning, const char* w) {
+    const size_t len = std::strlen(w);
+    for (const char* at = std::strstr(meaning, w); at != nullptr; at = std::strstr(at + 1, w))
+        if ((at == meaning || !is_letter(at[-1])) && !is_letter(at[len])) return true;
+    return false;
+}
+
+// edict marks a common word with a meaning "(P)" (folded here).
+bool is_common(const GlosaRecord& g) {
+    for (int i = 0; i < g.count; ++i)
+        if (std::strcmp(g.meaning[i], "(p)") == 0) return true;
+    return false;
+}
+
+// The matches of the folded word w in the glosa: whole words before words
+// inside a longer word, each with the common entries first, then in file
+// order.
+std::vector<EnglishMatch> ordered_matches(FILE* fp, const char* w) {
+    std::vector<EnglishMatch> matches;
+    GlosaRecord entry = {};
+    for (long offset = std::ftell(fp); read_glosa_line(fp, &entry); offset = std::ftell(fp)) {
+        for (int i = 0; i < entry.count; ++i) fold_lower(entry.meaning[i]);
+        const int common = is_common(entry) ? 0 : 1;
+        for (int i = 0; i < entry.count; ++i) {
+            if (std::strstr(entry.meaning[i], w) == nullptr) continue;
+            const int inside = has_whole_word(entry.meaning[i], w) ? 0 : 2;
+            matches.push_back({offset, i, inside + common});
+        }
+    }
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [](const EnglishMatch& a, const EnglishMatch& b) { return a.group < b.group; });
+    return matches;
+}
+
+// The learner's English look-up: the matches in their order, each shown
+// as the file-order look-up shows it.
+int english_search_ordered(FILE* fp, const char* w) {
+    GlosaRecord entry = {};
+    for (const EnglishMatch& m : ordered_matches(fp, w)) {
+        if (std::fseek(fp, m.offset, SEEK_SET) != 0 || !read_glosa_line(fp, &entry)) break;
+        screen().prompt_text(0, entry.head);
+        draw_meaning_row(entry);
+        int last = getkey_full();
+        if (last == kEnter) {
+            set_only_candidate(entry.head);
+            std::fclose(fp);
+            return 1;
+        }
+        screen().message("");
+        if (last == kEsc) break;
+    }
+    std::fclose(fp);
+    return 0;
+}
+
+}  // namespace
 
 int english_search(const char* word) {
     char w[kReadingBuf];
     bounded_copy(w, word);
     fold_lower(w);
-    clearband(layout.prompt_y);
+    screen().message("");
     FILE* fp = open_glosa_for_reading();
     if (fp == nullptr) return 0;
+    if (settings.learner) return english_search_ordered(fp, w);
     int last = 0;
     GlosaRecord entry = {};
     while (last != kEsc && read_glosa_line(fp, &entry)) {
         for (int i = 0; i < entry.count; ++i) {
             fold_lower(entry.meaning[i]);
             if (std::strstr(entry.meaning[i], w) == nullptr) continue;
-            drawstring(0, layout.result_y, entry.head);
+            screen().prompt_text(0, entry.head);
             draw_meaning_row(entry);
             last = getkey_full();
             if (last == kEnter) {
@@ -134,7 +204,7 @@ int english_search(const char* word) {
                 std::fclose(fp);
                 return 1;
             }
-            clearband(layout.prompt_y);
+            screen().message("");
         }
     }
     std::fclose(fp);
@@ -146,11 +216,11 @@ int headword_search(FILE* fp, const char* word) {
     GlosaRecord entry = {};
     while (read_glosa_line(fp, &entry)) {
         if (std::strcmp(entry.head, word) != 0) continue;
-        drawstring(0, layout.result_y, entry.reading);
+        screen().prompt_text(0, entry.reading);
         draw_meaning_row(entry);
         int k = getkey_full();
         result = (k == kEsc || k == kEnter) ? 1 : 0;
-        clearband(layout.prompt_y);
+        screen().message("");
         if (k == 'q' || k == kEsc) break;
     }
     std::fclose(fp);
@@ -161,10 +231,10 @@ int insert_skeleton(const char* k, const char* r) {
     if (settings.use_glosa) {
         FILE* fp = open_glosa_for_reading();
         if (fp != nullptr) {
-            clearband(layout.prompt_y);
+            screen().message("");
             if (headword_search(fp, k)) {
                 getkey_full();
-                clearband(layout.prompt_y);
+                screen().message("");
                 return 0;
             }
         }
@@ -202,7 +272,6 @@ void kanji_lookup_command(int key) {
             show_kanji_readings(pos.cursor_col);
         }
     }
-    request_caret_clear(modes.cmd_row);
     request_redraw(kRedrawPrompt);
     set_mark_col(0);
 }
@@ -215,7 +284,7 @@ void marked_word_lookup(const char* w, int key) {
         if (fp != nullptr) {
             found = headword_search(fp, w);
             if (two && !found && key == kKeyF8) {
-                clearband(layout.prompt_y);
+                screen().message("");
                 int k = prompt_notice("Word not in Glosa add English (y/n)? ");
                 if (!is_yes(k)) return;
                 found = add_english_kanji(w);
@@ -227,7 +296,7 @@ void marked_word_lookup(const char* w, int key) {
         if (fp != nullptr) {
             found = token_lookup(fp, w);
             if (key == kKeyF8) {
-                outtextxy(kAddEnglishX, layout.prompt_y, "Add English? ");
+                screen().prompt_text(kAddEnglishCol, "Add English? ");
                 int k = getkey_full();
                 // The new entry does not make the word found: a word absent
                 // from the token dictionary still goes on to the readings or
@@ -235,7 +304,7 @@ void marked_word_lookup(const char* w, int key) {
                 if (is_yes(k)) add_english(found, w);
             } else {
                 getkey_full();
-                clearband(layout.prompt_y);
+                screen().message("");
                 return;
             }
         }
@@ -245,7 +314,7 @@ void marked_word_lookup(const char* w, int key) {
     if (!found)
         prompt_notice("Word not found");
     else
-        clearband(layout.prompt_y);
+        screen().message("");
 }
 
 int token_lookup(FILE* fp, const char* w) {
@@ -258,7 +327,7 @@ int token_lookup(FILE* fp, const char* w) {
             parse_glosa_line(line.text, line.len, &entry);
             if (std::strcmp(entry.head, w) == 0) {
                 set_glosa_entry(entry);
-                drawstring(0, layout.result_y, entry.reading);
+                screen().prompt_text(0, entry.reading);
                 found = 1;
                 break;
             }
@@ -277,15 +346,15 @@ int show_kanji_readings(int p) {
     if (!(b0 & 0x80) || b1 == 0) return 0;
     if (!getrecord(revtab_record_of(b0, b1))) return 0;
     if (revtab.rev_record[0] == 0) return 0;
-    clearband(layout.prompt_y);
+    screen().message("");
     int s = 0;
     for (int k = 0; k < kRevSlots && revtab.rev_record[k] != 0; ++k) {
         read_main_line_at(revtab.rev_record[k]);
-        drawstring(s, layout.result_y, scratch.cand_rec.key);
-        s += kReadingBytePx * static_cast<int>(std::strlen(scratch.cand_rec.key)) + kReadingGapPx;
+        screen().prompt_text(s, scratch.cand_rec.key);
+        s += static_cast<int>(std::strlen(scratch.cand_rec.key)) + kReadingGap;
     }
     getkey_full();
-    clearband(layout.prompt_y);
+    screen().message("");
     return 1;
 }
 
@@ -295,10 +364,10 @@ int reading_choice(const char* w) {
     if (!getrecord(revtab_record_of(b0, static_cast<unsigned char>(w[1])))) return 0;
     for (int k = 0; k < kRevSlots && revtab.rev_record[k] != 0; ++k) {
         read_main_line_at(revtab.rev_record[k]);
-        drawstring(0, layout.result_y, w);
-        drawstring(kReadingX, layout.result_y, scratch.cand_rec.key);
+        screen().prompt_text(0, w);
+        screen().prompt_text(kReadingCol, scratch.cand_rec.key);
         int key = getkey_full();
-        clearband(layout.prompt_y);
+        screen().message("");
         if (key == kEnter) return 1;
         if (key == kEsc) return 0;
     }
@@ -313,35 +382,20 @@ int build_glosa_line(const char* head, const char* reading, const char* list, ch
 }
 
 int append_glosa_line(const char* line) {
-    // The whole file is written again through the atomic writer, so a
-    // failure leaves it as it was.
+    // The file is read again, the line added and the whole file written
+    // through the atomic writer as one step among the programs that change
+    // it: an addition another editor made meanwhile stays, and a failure
+    // leaves the file as it was.
     const std::string host = host_path(glosa_path);
     std::string reason;
-    std::string bytes;
-    FILE* fp = open_regular(host, "rb", &reason);
-    struct stat st;
-    if (fp == nullptr && (stat(host.c_str(), &st) == 0 || errno != ENOENT)) {
-        char msg[kMessageBuf];
-        std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", reason.c_str());
-        show_message(msg);
-        return 0;
-    }
-    if (fp != nullptr) {
-        char buf[1 << 16];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        bool bad = std::ferror(fp) != 0;
-        int err = errno;
-        std::fclose(fp);
-        if (bad) {
-            char msg[kMessageBuf];
-            std::snprintf(msg, sizeof msg, "Could not open GLOSA file: %s", std::strerror(err));
-            show_message(msg);
-            return 0;
-        }
-    }
-    bytes += line;
-    if (!atomic_write_file(host, bytes, &reason)) {
+    auto add = [line](std::string& bytes) {
+        // A last line without its line end is ended first, so the new entry
+        // does not join it.
+        if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+        bytes += line;
+        return true;
+    };
+    if (!atomic_update_file(host, add, &reason)) {
         char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
@@ -358,7 +412,7 @@ static int ask_and_append(const char* head, const char* reading) {
     char line[kDictLineBuf];
     if (!build_glosa_line(head, reading, list, line, sizeof line)) return 0;
     if (!append_glosa_line(line)) return 0;
-    clearband(layout.prompt_y);
+    screen().message("");
     return 1;
 }
 

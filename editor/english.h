@@ -9,11 +9,10 @@ constexpr int kAnswerMax = 512;        // characters the short answer reader can
 constexpr int kEnglishAnswerMax = 39;  // characters of one English answer
 constexpr int kEnglishListMax = 119;   // bytes of the "/word/word/" list
 constexpr int kMarkedWordMax = 80;     // bytes of a marked word
-constexpr int kMeaningRowX = 128;      // x of the first meaning on the prompt line
+constexpr int kMeaningRowCol = 16;     // column of the first meaning on the prompt line
 constexpr int kMeaningRowStop = 70;    // the meaning row ends after column 70
-constexpr int kReadingX = 100;         // x of a reading beside its word
-constexpr int kAnswerX = 96;           // x of the answer after "English (%d): "
-constexpr int kAddEnglishX = 400;      // x of "Add English? "
+constexpr int kReadingCol = 12;        // column of a reading beside its word
+constexpr int kAddEnglishCol = 50;     // column of "Add English? "
 
 // Cursor-mode key codes of F7 and F8.
 constexpr int kKeyF7 = kExt + kScanF7, kKeyF8 = kExt + kScanF8;
@@ -24,7 +23,7 @@ void english_reset();
 // Reads a short answer of at most maxlen characters (<= kAnswerMax) into out
 // (maxlen + 1 bytes), echoed from 8 pixels right of the current position.
 // Esc gives the one-byte text ESC.
-void short_answer(int maxlen, char* out);
+void short_answer(const char* label, int maxlen, char* out);
 
 // ALT-e: offers every glosa entry with a meaning that contains word (folded
 // to lower case); 1 with the chosen headword as the only candidate.

@@ -17,10 +17,9 @@
 #include "atomicfile.h"
 #include "bounded.h"
 #include "display.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
+#include "notice.h"
 #include "prompt.h"
 #include "startup.h"
 
@@ -49,6 +48,14 @@ std::string protected_reason;
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string last_written;        // host path of the last file written
+// The file of the text as it was read or last written by us: its host path
+// and stamp.  A save over it asks first when another program changed it.
+struct TextFileStamp {
+    bool held = false;
+    std::string host;
+    FileStamp stamp;
+};
+TextFileStamp text_stamp;
 
 // 1 when host paths a and b name the same file (the same inode when both exist).
 bool same_file(const std::string& a, const std::string& b) {
@@ -80,17 +87,83 @@ int prepare_output(const char* dos_name) {
     return 1;
 }
 
-// Shows a write failure naming the file and the reason.
-void report_write_error(const std::string& name, const std::string& reason) {
+// Shows a write failure naming the file and the reason, or the temporary
+// directory when the failure was there; a file the user may not write gets
+// the remedy.
+void report_write_error(const char* verb, const std::string& name, const std::string& reason,
+                        bool temp_dir_failed, int err) {
     char msg[kMessageBuf];
-    std::snprintf(msg, sizeof msg, "Can't write %s: %s", name.c_str(), reason.c_str());
+    if (temp_dir_failed)
+        std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
+    else
+        std::snprintf(msg, sizeof msg, "Can't %s %s: %s%s", verb, name.c_str(), reason.c_str(),
+                      err == EACCES || err == EPERM ? " - F10 writes elsewhere" : "");
     show_message(msg);
+}
+
+// True when the prepared output replaces the file of the text's stamp: by
+// its name, or the same file under another name.
+bool replaces_stamped_file() {
+    if (!text_stamp.held) return false;
+    if (out.target == text_stamp.host) return true;
+    return text_stamp.stamp.exists && out.old_fd >= 0 && out.old_dev == text_stamp.stamp.dev &&
+           out.old_ino == text_stamp.stamp.ino;
+}
+
+// Reads the text's file again in place of the text (the choice at the
+// question of a changed file); the text stays when it cannot be read.
+void reload_text() {
+    std::string why;
+    FILE* fp = open_start_file(settings.file_name, &why);
+    if (fp == nullptr) {
+        report_write_error("read", host_path(settings.file_name), why, false, 0);
+        return;
+    }
+    const int32_t old_lines = store_lines();
+    substitute_line = 0;
+    substitute_is_nul = false;
+    protected_path.clear();
+    FileStamp stamp = stamp_of(fileno(fp));
+    LoadResult r = load_text(fp, 1, !settings.file_code_given);
+    std::fclose(fp);
+    const int32_t fresh = store_lines() - old_lines;
+    while (store_lines() > fresh) remove_line(store_lines() - 1);
+    set_file_code(r.code);
+    text_stamp = TextFileStamp{true, host_path(settings.file_name), stamp};
+    set_cur_and_top(first_line());
+    set_cursor_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
+    note_text_saved();
+    request_redraw(kRedrawScreen);
+    if (r.err != 0) {
+        protect_name(settings.file_name, std::strerror(r.err));
+        report_write_error("read", host_path(settings.file_name), std::strerror(r.err), false, 0);
+    } else if (r.substituted) {
+        show_message(view_only_message().c_str());
+    }
+}
+
+// Before a save over the file of the text that another program changed
+// since it was read or written: asks; 1 to write anyway.  n (or another
+// key) keeps the text unsaved, r reads the file again instead.
+int confirm_changed_file() {
+    if (!replaces_stamped_file() || !atomic_changed_since(out, text_stamp.stamp)) return 1;
+    std::string question =
+        std::string(settings.file_name[0] != '\0' ? settings.file_name : out.target.c_str()) +
+        " changed on disk since it was read. Write anyway? (y/n, r reloads) ";
+    int k = prompt_notice(question.c_str());
+    if (k == 'y' || k == 'Y') return 1;
+    discard_output();
+    if (k == 'r' || k == 'R') reload_text();
+    return 0;
 }
 
 }  // namespace
 
 void files_reset() {
     discard_output();
+    text_stamp = TextFileStamp{};
     protected_path.clear();
     protected_reason.clear();
     substitute_line = 0;
@@ -111,6 +184,11 @@ FILE* open_start_file(const char* name, std::string* reason) {
     FILE* fp = open_regular(host_path(name), "rb", &why);
     if (reason != nullptr) *reason = why;
     return fp;
+}
+
+void note_text_file(const char* dos_name, FILE* fp) {
+    text_stamp =
+        TextFileStamp{true, host_path(dos_name), stamp_of(fp != nullptr ? fileno(fp) : -1)};
 }
 
 void protect_name(const char* dos_name, const std::string& reason) {
@@ -199,25 +277,18 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
 }
 
 int ask_input_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Filename: ");
-    moveto(80, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
-    if (is_cancel(answer)) {
-        clearband(layout.prompt_y);
-        return 0;
-    }
+    promptline("Filename: ", kFileAnswerMax, answer, true);
+    screen().message("");
+    if (is_cancel(answer)) return 0;
     std::string why;
     FILE* fp = open_start_file(answer, &why);
     if (fp == nullptr) {
-        clearband(layout.prompt_y);
         prompt_notice(("                  Can't open file (" + why + ")").c_str());
         return 0;
     }
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = fp;
-    clearband(layout.prompt_y);
     if (settings.file_name[0] == '\0') set_file_name(answer);
     return 1;
 }
@@ -242,39 +313,38 @@ void read_file_command() {
 }
 
 int ask_output_file() {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Write to file: ");
-    moveto(120, layout.prompt_y);
     char answer[kFileAnswerMax + 1];
-    promptline(kFileAnswerMax, answer, true);
+    promptline("Write to file: ", kFileAnswerMax, answer, true);
+    screen().message("");
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
-            clearband(layout.prompt_y);
-            prompt_notice(
-                ("                  Can't open output file (" + out_reason + ")").c_str());
+            prompt_notice((std::string("                  Can't open output file (") +
+                           (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
+                              .c_str());
             return 0;
         }
+        // A text without a name takes the first name it is written under.
+        if (settings.file_name[0] == '\0') set_file_name(answer);
     }
-    clearband(layout.prompt_y);
     return ok;
 }
 
 int write_text(int ask) {
     if (files_rec.text_fp == nullptr) {
-        if (ask) {
+        // A text without a name is asked for one, as F10 asks.
+        if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
-            char msg[kMessageBuf];
-            std::snprintf(msg, sizeof msg, "Can't open %s: %s",
-                          host_path(settings.file_name).c_str(), out_reason.c_str());
-            show_message(msg);
-            getkey_full();
-            clearband(layout.prompt_y);
+            report_write_error("open", host_path(settings.file_name), out_reason,
+                               out.temp_dir_failed, out.err);
             return 0;
         }
     }
+    if (!confirm_changed_file()) return 0;
+    const bool stamped = replaces_stamped_file();
+    out.want_stamp = true;
     std::string target = out.target;
     std::rewind(files_rec.text_fp);
     errno = 0;
@@ -294,17 +364,21 @@ int write_text(int ask) {
                        start_disk, !settings.file_open_end)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
-        report_write_error(target, std::strerror(err));
+        report_write_error("write", target, std::strerror(err), false, 0);
         return 0;
     }
     std::string reason;
     bool ok = atomic_commit(out, &reason);
+    const AtomicFile done = out;
     out = AtomicFile{};
     files_rec.text_fp = nullptr;
     if (!ok) {
-        report_write_error(target, reason);
+        report_write_error("write", target, reason, done.temp_dir_failed, 0);
         return 0;
     }
+    // What we wrote is what the next save compares with; a save under
+    // another name leaves the text's file as it was stamped.
+    if (stamped || !text_stamp.held) text_stamp = TextFileStamp{true, target, done.stamp};
     note_text_saved();
     last_written = target;
     return 1;

@@ -9,12 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "display.h"
 #include "files.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "linestore.h"
 #include "startup.h"
 
 namespace {
@@ -62,8 +59,6 @@ void setfontname() {
     }
 }
 
-void set_metrics() { set_char_width(settings.fonthalfsize > 0 ? settings.fonthalfsize : 8); }
-
 int open_fonts(char* missing) {
     font_files.font1_fp = open_start_file(paths_rec.font_path, nullptr);
     if (font_files.font1_fp == nullptr) {
@@ -96,7 +91,6 @@ static int load_cache() {
 }
 
 void Init_SJIS() {
-    set_metrics();
     setfontname();
     char missing[kFontPathMax + 1];
     if (!open_fonts(missing)) {
@@ -113,13 +107,9 @@ void Init_SJIS() {
         std::fflush(stdout);
         kobri_exit(255);
     }
-    initscreen();
-    if (!load_cache()) {
-        outtext("No more memory");
-        getch();
-        leaveeditor_status(1);
-    }
 }
+
+int load_glyph_cache() { return load_cache(); }
 
 int fetch_glyph(int g, uint8_t out[32]) {
     std::memset(out, 0, kGlyphBytes);
@@ -141,56 +131,4 @@ int fetch_glyph(int g, uint8_t out[32]) {
         return 0;
     }
     return 1;
-}
-
-void drawglyph(int x, int y, unsigned code) {
-    uint8_t buf[kGlyphBytes];
-    fetch_glyph(jis2index(code), buf);
-    for (int i = 0; i < kGlyphSize; ++i) {
-        unsigned word = buf[2 * i] | (unsigned(buf[2 * i + 1]) << 8);
-        for (int j = 0; word != 0; ++j, word >>= 1)
-            if (word & 1u) putpixel(x + j, y + i, kGlyphColour);
-    }
-}
-
-void drawchar(int x, int y, const char* s) {
-    moveto(x, y);
-    setcolor(kCharColour);
-    outtext(s);
-}
-
-// A high byte followed by the NUL draws with the NUL as its cell byte (glyph
-// 380) and ends the string; nothing past the NUL is ever read.
-int drawstring(int x, int y, const char* s) {
-    for (int i = 0; s[i] != '\0' && i < layout.max_cols; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0x80) == 0) {
-            char one[2] = {static_cast<char>(c), '\0'};
-            drawchar(x, y, one);
-            x += layout.half_width;
-        } else {
-            unsigned char cell = static_cast<unsigned char>(s[i + 1]);
-            drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
-            x += layout.full_width;
-            if (cell == 0) break;
-            ++i;
-        }
-    }
-    return x;
-}
-
-void erasecell(int x, int y) {
-    setfillstyle(SOLID_FILL, 0);
-    bar(x, y, x + kGlyphSize - 1, y + kGlyphSize - 1);
-}
-
-void erasecells(int x, int y, int n) {
-    if (n <= 0) return;
-    if (layout.half_width > kGlyphSize) {
-        // Cells this far apart leave gaps that stay as they are.
-        for (int i = 0; i < n; ++i) erasecell(x + i * layout.half_width, y);
-        return;
-    }
-    setfillstyle(SOLID_FILL, 0);
-    bar(x, y, x + (n - 1) * layout.half_width + kGlyphSize - 1, y + kGlyphSize - 1);
 }

@@ -22,29 +22,16 @@ struct FontPaths {
 extern const FontPaths& font_paths;
 // The path of the level-2 font file.
 extern const char* const level2_font_path;
-// Sets the character metrics, opens both font files (missing: fatal, status
-// 255), opens the screen (initscreen) and loads the glyph cache.
+// Sets the character metrics and opens both font files (missing: fatal,
+// status 255).
 void Init_SJIS();
+// Reads the glyphs of the first font file into memory; 0 when memory ran out.
+int load_glyph_cache();
 // Opens both font files (font_paths.font_path, set by setfontname, and the level-2 file)
 // without touching the screen; returns 0 and names the missing file in
 // missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);
-// Derives half_width, full_width and max_cols from settings.fonthalfsize.
-void set_metrics();
 
-// Draws the glyph of a JIS code with its top-left corner at (x, y) in colour 3.
-void drawglyph(int x, int y, unsigned code);
-// Draws a NUL-terminated mixed string of one-byte and EUC two-byte characters
-// from (x, y), clipped at max_cols byte positions; returns x after the last
-// character drawn.
-int drawstring(int x, int y, const char* s);
-// One one-byte character in colour 2 at (x, y).
-void drawchar(int x, int y, const char* s);
-// Clears the 16 x 16 cell at (x, y).
-void erasecell(int x, int y);
-// Clears the cells of n characters half_width apart from (x, y), as n
-// erasecell calls would.
-void erasecells(int x, int y, int n);
 // Copies the 32-byte glyph g (0 .. 3489 cache, 3490 and up level-2 file) into
 // out; returns 0 (out cleared) when it cannot be read.
 int fetch_glyph(int g, uint8_t out[32]);

@@ -8,8 +8,6 @@
 
 #include "display.h"
 #include "files.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "linestore.h"
 #include "prompt.h"
@@ -20,52 +18,51 @@ namespace {
 
 constexpr const char* kMasterFile = "\\kanji\\help.hlp";
 constexpr const char* kKanjiDir = "\\kanji\\";
-constexpr int kCgaLastRow = 10;         // layouts up to this last row cut the summary
-constexpr int kSummaryCutY = 150;       // first summary line left out in such a layout
-constexpr int kMenuPitch = 12;          // y step of the menu rows
-constexpr int kTopicPitch = row_pitch;  // y step of the lines of a topic page
-constexpr int kMenuAnswerX = 200;
 constexpr int kMasterLineBuf =
     256;  // a read of help.hlp; longer lines are cut to kHelpMasterLineMax
 
+// A line of a help page: its line on the page (page_line) and its text.
 struct SummaryLine {
-    int y;
+    int line;
     const char* text;
 };
 
+constexpr int kTitleLine = 1, kTitleCol = 5;   // the program's name on the first page
+constexpr int kAboutLine = 3, kAboutCol = 25;  // the banner, and the lines beside the name
+
 constexpr SummaryLine kCursorSummary[] = {
-    {100, "Cursor                Editing                     File I/O"},
-    {110, ""},
-    {120, "Home - BOF            F4/i   - start insert       ALT-r  - read file"},
-    {130, "End  - EOF            a      - start append       ALT-w  - write file"},
-    {140, "PgUp - Page Up        x      - delete char        ALT-z  - write and quit"},
-    {150, "PgDn - Page Down      d      - delete line        ALT-y  - copy to clipboard"},
-    {160, "                      p      - put line           ALT-p  - paste clipboard"},
-    {170, "arrow keys            j      - join lines         Searching"},
-    {180, "                      y      - yank line"},
-    {190, "b    - bol            o      - open line           /      - forward search"},
-    {200, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
-    {210, "g    - goto line      u      - undo                n      - next forward"},
-    {220, "                      Ctrl-R - redo                N      - next reverse"},
-    {230, ""},
-    {240, "                                                  File codes"},
-    {250, "                                                  ALT-c  - next file code"},
-    {260, "                                                  F6     - EUC or JIS"},
+    {10, "Cursor                Editing                     File I/O"},
+    {11, ""},
+    {12, "Home - BOF            F4/i   - start insert       ALT-r  - read file"},
+    {13, "End  - EOF            a      - start append       ALT-w  - write file"},
+    {14, "PgUp - Page Up        x      - delete char        ALT-z  - write and quit"},
+    {15, "PgDn - Page Down      d      - delete line        ALT-y  - copy to clipboard"},
+    {16, "                      p      - put line           ALT-p  - paste clipboard"},
+    {17, "arrow keys            j      - join lines         Searching"},
+    {18, "                      y      - yank line"},
+    {19, "b    - bol            o      - open line           /      - forward search"},
+    {20, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
+    {21, "g    - goto line      u      - undo                n      - next forward"},
+    {22, "                      Ctrl-R - redo                N      - next reverse"},
+    {23, ""},
+    {24, "                                                  File codes"},
+    {25, "                                                  ALT-c  - next file code"},
+    {26, "                                                  F6     - EUC or JIS"},
 };
 
 constexpr SummaryLine kInsertSummary[] = {
-    {100, "Insert Mode (Escape to exit)  - Enter japanese in romaji"},
-    {110, ""},
-    {120, "F3       - enter hiragana/katakana/ascii/japanese ascii"},
-    {130, "F5       - start new line"},
-    {140, "~english~      for english   (or use F3)"},
-    {150, "|katakana|     for katakana  (or use F3)"},
-    {160, ""},
-    {170, "F2       - lookup word in kana -> kanji dictionary"},
-    {180, "ALT-o    - same as F2 but use alternate dictionary"},
-    {190, "ALT-g    - guess kanji compound"},
-    {200, "ALT-e    - english -> kanji lookup"},
-    {220, "Choose kanji with arrow keys. Use or enter key to select kanji."},
+    {10, "Insert Mode (Escape to exit)  - Enter japanese in romaji"},
+    {11, ""},
+    {12, "F3       - enter hiragana/katakana/ascii/japanese ascii"},
+    {13, "F5       - start new line"},
+    {14, "~english~      for english   (or use F3)"},
+    {15, "|katakana|     for katakana  (or use F3)"},
+    {16, ""},
+    {17, "F2       - lookup word in kana -> kanji dictionary"},
+    {18, "ALT-o    - same as F2 but use alternate dictionary"},
+    {19, "ALT-g    - guess kanji compound"},
+    {20, "ALT-e    - english -> kanji lookup"},
+    {22, "Choose kanji with arrow keys. Use or enter key to select kanji."},
 };
 
 // The title line and the five lines beside the program's name.
@@ -78,11 +75,21 @@ constexpr const char* kAbout[] = {
     "Press h for the topics.",
 };
 
+// The lines that fit on the page: a small screen leaves the last ones out.
 void draw_summary(const SummaryLine* lines, int n) {
     for (int i = 0; i < n; ++i) {
-        if (lines[i].y >= kSummaryCutY && layout.last_row <= kCgaLastRow) break;
-        outtextxy(0, lines[i].y, lines[i].text);
+        if (lines[i].line >= screen().page_rows()) break;
+        screen().page_line(lines[i].line, 0, lines[i].text);
     }
+}
+
+// The help page's status line: the title, the mode and a hint.
+void help_status(const char* hint) {
+    StatusFields f;
+    f.title = titles.title_euc;
+    f.mode = "HELP MODE";
+    f.keys = hint;
+    screen().status(f);
 }
 
 // The menu's topics: their file names, in file order.
@@ -125,16 +132,16 @@ const char* split_master_line(char* line, char* name) {
 }  // namespace
 
 int helpmenu_draw(FILE* fp) {
-    cleardevice();
+    screen().clear();
     std::rewind(fp);
-    outtextxy(0, layout.prompt_y, "Select Number from above:");
+    screen().message("Select Number from above:");
     topics.topic_count = 0;
     char line[kMasterLineBuf];
     while (topics.topic_count < kHelpTopicsMax && read_master_line(fp, line, sizeof line)) {
         const char* title = split_master_line(line, topics.topic_names[topics.topic_count]);
         char row[kMasterLineBuf + 8];
         std::snprintf(row, sizeof row, "%3d. %s", topics.topic_count + 1, title);
-        drawstring(0, kMenuPitch * topics.topic_count, row);
+        screen().page_line(topics.topic_count, 0, row);
         ++topics.topic_count;
     }
     return topics.topic_count;
@@ -158,48 +165,38 @@ int help_name_ok(const char* name) {
     return 1;
 }
 
-void helpband() {
-    clearband(layout.status_y);
-    drawstring(0, layout.status_y, titles.title_euc);
-    outtextxy(72, layout.status_y, "HELP MODE");
-    outtextxy(200, layout.status_y + 8, "Type \"q\" or ESCAPE to exit to editor");
-}
+void helpband() { help_status("Type \"q\" or ESCAPE to exit to editor"); }
 
 void helpscreen_draw() {
-    cleardevice();
-    drawstring(40, 10, titles.title_euc);
-    drawstring(0, 30, titles.banner_euc);
-    outtextxy(200, 10, kTitle);
-    for (int i = 0; i < 5; ++i) outtextxy(200, 30 + 10 * i, kAbout[i]);
+    screen().clear();
+    screen().page_line(kTitleLine, kTitleCol, titles.title_euc);
+    screen().page_line(kAboutLine, 0, titles.banner_euc);
+    screen().page_line(kTitleLine, kAboutCol, kTitle);
+    for (int i = 0; i < 5; ++i) screen().page_line(kAboutLine + i, kAboutCol, kAbout[i]);
     if (modes.insert_mode)
         draw_summary(kInsertSummary, sizeof kInsertSummary / sizeof kInsertSummary[0]);
     else
         draw_summary(kCursorSummary, sizeof kCursorSummary / sizeof kCursorSummary[0]);
-    clearband(layout.status_y);
-    drawstring(0, layout.status_y, titles.title_euc);
-    outtextxy(72, layout.status_y, "HELP MODE");
-    outtextxy(220, layout.status_y + 8, "Type \"h\" for more help, any other key to continue");
+    help_status("Type \"h\" for more help, any other key to continue");
 }
 
 void helpscreen() {
     helpscreen_draw();
     int k = getkey_full();
     if (k == 'h' || k == 'H') helpmenu();
-    cleardevice();
+    screen().clear();
 }
 
 void helpmenu() {
     FILE* fp = open_start_file(kMasterFile, nullptr);
     if (fp == nullptr) {
-        clearband(layout.prompt_y);
         prompt_notice("Master Help file not found. Sorry.");
         return;
     }
     for (;;) {
         helpmenu_draw(fp);
-        moveto(kMenuAnswerX, layout.prompt_y);
         char answer[kHelpAnswerMax + 1];
-        promptline(kHelpAnswerMax, answer);
+        promptline("Select Number from above:", kHelpAnswerMax, answer);
         if (answer[0] == 'q' || is_cancel(answer)) break;
         int n = std::atoi(answer);
         if (n >= 1 && n <= topics.topic_count) {
@@ -213,7 +210,7 @@ void helpmenu() {
 }
 
 int helptopic(const char* name) {
-    cleardevice();
+    screen().clear();
     helpband();
     FILE* fp = nullptr;
     if (help_name_ok(name)) {
@@ -222,7 +219,6 @@ int helptopic(const char* name) {
         fp = open_start_file(path, nullptr);
     }
     if (fp == nullptr) {
-        clearband(layout.prompt_y);
         return prompt_notice("Help file not found. Sorry.");
     }
     // The reader and the bytes it keeps back belong to this file alone.
@@ -233,8 +229,8 @@ int helptopic(const char* name) {
     for (;;) {
         int more = reader.read_line_euc(line);
         if (!more && line.empty()) break;
-        drawstring(0, kTopicPitch * r, line.c_str());
-        if (r < layout.last_row) {
+        screen().put_text(r, 0, line);
+        if (r < text_rows() - 1) {
             ++r;
         } else {
             last_key = getkey_full();
@@ -242,7 +238,7 @@ int helptopic(const char* name) {
                 std::fclose(fp);
                 return last_key;
             }
-            cleardevice();
+            screen().clear();
             helpband();
             r = 0;
         }

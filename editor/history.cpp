@@ -27,10 +27,9 @@ void go_to_change(int32_t line, int32_t col) {
         if (line < first_line()) line = first_line();
         set_cur_line(line);
         if (!is_text_line(pos.top_line) || line < pos.top_line ||
-            line > pos.top_line + layout.last_row)
+            line > pos.top_line + text_rows() - 1)
             set_top_line(line);
-        set_cmd_row(line - pos.top_line);
-        set_cursor_col(col < layout.max_cols ? col : layout.max_cols);
+        set_cursor_col(col);
         fix_column(last_char_index(line_text(line)));
     }
     request_screen();

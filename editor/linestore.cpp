@@ -4,9 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "display.h"
-#include "fonts.h"
-#include "prompt.h"
+#include "notice.h"
 #include "search.h"
 #include "undo.h"
 
@@ -78,14 +76,6 @@ void set_cursor_row(int row) { pos_rec.cursor_row = row; }
 void set_caret_x(int x) { pos_rec.caret_x = x; }
 int text_modified() { return undo_at_saved() ? 0 : 1; }
 void note_text_saved() { undo_note_saved(); }
-
-void show_message(const char* text) {
-    clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, text);
-    // The whole key: a scan code left over would run as the next command.
-    getkey_full();
-    clearband(layout.prompt_y);
-}
 
 int edit_ok(EditStatus s, const char* mem_message) {
     switch (s) {

@@ -45,10 +45,7 @@ void note_text_saved();
 // two_byte set, bit 7 of every inserted byte is set on the way in.  0 after
 // the memory messages.
 int insert_text(const char* bytes, int two_byte);
-// Shows the message of a failed edit; mem_message follows the allocation
-// message when memory ran out.  Returns 1 for Done.
+// Posts the message of a failed edit (notice.h: the main loop shows it);
+// mem_message follows the allocation message when memory ran out.  Returns
+// 1 for Done.
 int edit_ok(EditStatus s, const char* mem_message);
-
-// Shows a message on the prompt line, waits for one key (an extended key is
-// read whole) and clears the line.
-void show_message(const char* text);

@@ -8,8 +8,6 @@
 
 #include "display.h"
 #include "english.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "kanjicode.h"
 #include "learn.h"
 #include "linestore.h"
@@ -41,7 +39,8 @@ void put_learned_first(const char* reading) {
 void learn_choice(const char* reading, const char* candidate) {
     if (!settings.learn) return;
     std::string message;
-    if (!learn_choose(reading, candidate, &message)) show_message(message.c_str());
+    if (!learn_choose(reading, candidate, &message) || !message.empty())
+        show_message(message.c_str());
 }
 
 }  // namespace
@@ -67,41 +66,48 @@ struct Chooser {
 };
 Chooser chooser;
 
-// Pixels drawstring takes for s.
-int drawn_width(const char* s) {
+// Columns s takes on the prompt line.
+int drawn_cols(const char* s) {
     int w = 0;
     for (int i = 0; s[i] != '\0'; ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0x80) != 0 && s[i + 1] != '\0') {
-            w += layout.full_width;
+            w += 2;
             ++i;
         } else {
-            w += layout.half_width;
+            w += 1;
         }
     }
     return w;
 }
 
+// Shows the candidate i of the page (-1: the "?"), as the current one or not.
+void chooser_mark(int i, bool current) {
+    Face f = current ? Face::Current : Face::Prompt;
+    if (i < 0)
+        screen().prompt_text(kChooserQuestionCol, "?", f);
+    else
+        screen().prompt_text(chooser.page_x[i], scratch.cand_rec.cand[chooser.page_start + i], f);
+}
+
 void chooser_caret(int sel) {
-    clearcaret(layout.prompt_y + glyph_size);
-    outtextxy(sel < 0 ? kChooserQuestionX : chooser.page_x[sel], layout.prompt_y + glyph_size, "^");
+    for (int i = -1; i < chooser.page_count; ++i)
+        if (i != sel) chooser_mark(i, false);
+    chooser_mark(sel, true);
 }
 
 void chooser_page() {
-    clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, scratch.cand_rec.key);
-    outtextxy(kChooserQuestionX, layout.prompt_y, "?");
+    screen().message(scratch.cand_rec.key);
     int most = scratch.cand_rec.count - chooser.page_start;
     if (most > kChooserPage) most = kChooserPage;
     // As many candidates as fit on the line, and at least one.
-    const int right = getmaxx() + 1;
+    const int right = text_cols();
     int c = kChooserFirstColumn;
     chooser.page_count = 0;
     for (int i = 0; i < most; ++i) {
         int n = chooser.page_start + i;
-        int x = kChooserBaseX + kChooserColumnPx * c;
-        if (i > 0 && x + drawn_width(scratch.cand_rec.cand[n]) > right) break;
+        int x = kChooserBaseCol + 3 * c / 2;
+        if (i > 0 && x + drawn_cols(scratch.cand_rec.cand[n]) > right) break;
         chooser.page_x[i] = x;
-        drawstring(chooser.page_x[i], layout.prompt_y, scratch.cand_rec.cand[n]);
         ++chooser.page_count;
         c += scratch.cand_rec.len[n] > 2 ? scratch.cand_rec.len[n] : 2;
     }
@@ -179,7 +185,8 @@ int choose_candidate() {
             break;
         }
     }
-    clearcaret(layout.prompt_y + glyph_size);
+    // The page stays; only the caret under the chosen candidate goes.
+    for (int i = -1; i < chooser.page_count; ++i) chooser_mark(i, false);
     return result;
 }
 
@@ -214,7 +221,7 @@ int insert_euc(const char* s) {
     insert_text(s, 0);
     int moved = pos.cursor_col - before;
     if (moved <= 0) return 0;
-    set_caret_x(pos.caret_x + moved * layout.half_width);
+    set_caret_x(pos.caret_x + moved);
     return 1;
 }
 
@@ -228,9 +235,9 @@ int dictionary_lookup(const char* input, int* is_jis) {
     statusline();
     int key = prompt_in.lookup_key;
     if (!lookup_by_key(key, reading)) {
-        // The message stays on the prompt line until the next input clears it.
-        clearband(layout.prompt_y);
-        outtextxy(0, layout.prompt_y, "Word not found ");
+        // The message waits for a key and stays until the next input; q
+        // there leaves without saving.
+        screen().message("Word not found ");
         if (getkey_full() == 'q') leaveeditor();
         return 0;
     }

@@ -8,10 +8,10 @@
 constexpr int kReadingBuf = 512;  // a converted reading with its okurigana letter and NUL
 constexpr int kChooserPage = 16;  // most candidates on one page; fewer when they do not fit
 
-// Screen positions of the chooser on the prompt line.
-constexpr int kChooserQuestionX = 144;  // the "?" that stands for no candidate
-constexpr int kChooserBaseX = 120;      // candidate c-th column at 120 + 12 * c
-constexpr int kChooserColumnPx = 12;
+// Columns of the chooser on the prompt line: the candidates are spaced one
+// and a half prompt-line columns to a column of their own.
+constexpr int kChooserQuestionCol = 18;  // the "?" that stands for no candidate
+constexpr int kChooserBaseCol = 15;      // candidate column c starts at 15 + 3c/2
 constexpr int kChooserFirstColumn = 4;
 
 // Forgets the chooser's page and selection (test support).

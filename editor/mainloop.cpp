@@ -4,14 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "clipcmd.h"
+#include "coreleft.h"
 #include "display.h"
 #include "edit.h"
 #include "english.h"
 #include "files.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "help.h"
 #include "history.h"
 #include "linestore.h"
@@ -42,14 +42,17 @@ constexpr int kKeyHome = kExt + kScanHome, kKeyEnd = kExt + kScanEnd;
 constexpr int kKeyUp = kExt + kScanUp, kKeyDown = kExt + kScanDown;
 constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
 constexpr int kKeyCtrlR = 18;
-constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte character
 
 const char* cur_text() { return line_text(pos.cur_line); }
 int cur_last() { return last_char_index(cur_text()); }
 
+// The column Up and Down keep: the caret's column on its row when the first
+// of a run of vertical moves began (-1: none yet).
+int want_col = -1;
+
 void move_right() {
     int last = cur_last();
-    if (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
+    if (pos.cursor_col < last)
         set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
 }
 
@@ -64,46 +67,57 @@ void line_begin() { set_cursor_col(0); }
 
 void line_end_key() {
     int last = cur_last();
-    set_cursor_col(0);
-    while (pos.cursor_col < last && pos.cursor_col < layout.max_cols)
-        set_cursor_col(pos.cursor_col + forward_width(cur_text(), pos.cursor_col));
+    set_cursor_col(last < 0 ? 0 : last);
 }
 
-void line_up() {
-    request_caret_clear(modes.cmd_row);
+// Up (dir -1) or Down (dir 1) by one screen row: within a wrapped line, or
+// to the next line's first or the previous line's last row; the caret goes
+// to the wanted column of that row, or the row's last character.
+void vertical(int dir) {
     set_mark_col(0);
-    if (!is_text_line(pos.cur_line) || pos.cur_line == first_line()) return;
-    if (modes.cmd_row > 0) {
-        set_cmd_row(modes.cmd_row - 1);
-    } else if (pos.top_line >= 1 && is_text_line(pos.top_line - 1)) {
-        set_top_line(pos.top_line - 1);
-        request_redraw(kRedrawScrollDown);
-    }
-    set_cur_line(pos.cur_line - 1);
-    fix_column(cur_last());
-}
-
-void line_down() {
-    request_caret_clear(modes.cmd_row);
-    set_mark_col(0);
-    if (!is_text_line(pos.cur_line) || pos.cur_line == last_line()) return;
-    if (modes.cmd_row < layout.last_row) {
-        set_cmd_row(modes.cmd_row + 1);
+    if (!is_text_line(pos.cur_line)) return;
+    std::vector<int32_t> rows = line_rows(pos.cur_line);
+    int r = row_of(rows, pos.cursor_col);
+    if (want_col < 0) want_col = pos.cursor_col - rows[static_cast<size_t>(r)];
+    int32_t line = pos.cur_line;
+    if (dir < 0) {
+        if (r > 0) {
+            --r;
+        } else {
+            if (line == first_line()) return;
+            --line;
+            rows = line_rows(line);
+            r = static_cast<int>(rows.size()) - 1;
+        }
     } else {
-        // The line after the bottom row is the one scrolled in.
-        if (pos.top_line < end_line()) {
-            set_top_line(pos.top_line + 1);
-            request_scroll_up(pos.cur_line + 1);
+        if (static_cast<size_t>(r) + 1 < rows.size()) {
+            ++r;
+        } else {
+            if (line == last_line()) return;
+            ++line;
+            rows = line_rows(line);
+            r = 0;
         }
     }
-    set_cur_line(pos.cur_line + 1);
-    fix_column(cur_last());
+    const char* t = line_text(line);
+    const int32_t start = rows[static_cast<size_t>(r)];
+    const int32_t end = static_cast<size_t>(r) + 1 < rows.size() ? rows[static_cast<size_t>(r) + 1]
+                                                                 : line_len(line);
+    const int32_t target = start + want_col;
+    int32_t off = start;
+    while (off < target && off + forward_width(t, off) < end) off += forward_width(t, off);
+    set_cur_line(line);
+    set_cursor_col(off);
+    set_caret_x(off);
 }
+
+void line_up() { vertical(-1); }
+void line_down() { vertical(1); }
 
 void page_up() {
     int32_t p = pos.top_line;
     if (is_text_line(p))
-        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
+        for (int i = 0; i < text_rows() - 1 && p != first_line(); ++i) --p;
     set_cur_and_top(p);
     req.home_request = req.redraw_request = 1;
 }
@@ -112,7 +126,7 @@ void page_down() {
     set_cur_line(pos.top_line);
     if (!is_text_line(pos.top_line) || pos.top_line == last_line()) return;
     int32_t p = pos.top_line;
-    for (int i = 0; i < layout.last_row && p != last_line(); ++i) ++p;
+    for (int i = 0; i < text_rows() - 1 && p != last_line(); ++i) ++p;
     set_cur_and_top(p);
     req.home_request = req.redraw_request = 1;
 }
@@ -145,68 +159,79 @@ void search_key(int key) {
     search_done(found);
 }
 
-// The dispatcher's own keys, looked at before the command table.
-struct OwnKey {
-    int key;
-    void (*run)();
-};
 void search_slash() { search_key('/'); }
 void search_question() { search_key('?'); }
 void search_next() { search_key('n'); }
 void search_prev() { search_key('N'); }
-constexpr OwnKey kOwnKeys[] = {
-    {kKeyPgUp, page_up},    {kKeyCtrlB, page_up},    {kKeyPgDn, page_down}, {kKeyCtrlF, page_down},
-    {kKeyHome, first_page}, {kKeyEnd, go_last_page}, {kKeyUp, line_up},     {kKeyDown, line_down},
-    {kKeyLeft, move_left},  {kKeyRight, move_right}, {'b', line_begin},     {'e', line_end_key},
-    {'/', search_slash},    {'?', search_question},  {'n', search_next},    {'N', search_prev},
-};
 
-// Draws the cursor-mode caret(s) after a command.
-void draw_cursor_carets() {
-    set_caret_x(pos.cursor_col * layout.half_width);
-    drawcaret(pos.caret_x, pos.cursor_row);
+// Draws the screen after a cursor-mode command, with the carets of cursor
+// mode: two under a two-byte character, a trail while a word is marked.
+void draw_cursor_screen() {
     const char* t = cur_text();
+    int width = 1;
     if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
         (static_cast<unsigned char>(t[pos.cursor_col]) & 0x80) != 0)
-        drawcaret(pos.caret_x + kCaretPairOffset, pos.cursor_row);
+        width = 2;
+    set_caret_x(pos.cursor_col);
+    view_draw(width, modes.mark_col != 0);
+    set_cmd_row(pos.cursor_row);
 }
+
+// The command table: every cursor-mode key, one row each.  Rows without
+// vertical set end a run of Up and Down (the wanted column is forgotten).
+const Command kCommands[] = {
+    // name, key, handler, handler_key, home, redraw, pass_key, keeps_step, vertical
+    {"page up", kKeyPgUp, page_up, nullptr, 0, 0, 0, 0, 0},
+    {"page up", kKeyCtrlB, page_up, nullptr, 0, 0, 0, 0, 0},
+    {"page down", kKeyPgDn, page_down, nullptr, 0, 0, 0, 0, 0},
+    {"page down", kKeyCtrlF, page_down, nullptr, 0, 0, 0, 0, 0},
+    {"first page", kKeyHome, first_page, nullptr, 0, 0, 0, 0, 0},
+    {"last page", kKeyEnd, go_last_page, nullptr, 0, 0, 0, 0, 0},
+    {"row up", kKeyUp, line_up, nullptr, 0, 0, 0, 0, 1},
+    {"row down", kKeyDown, line_down, nullptr, 0, 0, 0, 0, 1},
+    {"left", kKeyLeft, move_left, nullptr, 0, 0, 0, 0, 0},
+    {"right", kKeyRight, move_right, nullptr, 0, 0, 0, 0, 0},
+    {"line begin", 'b', line_begin, nullptr, 0, 0, 0, 0, 0},
+    {"line end", 'e', line_end_key, nullptr, 0, 0, 0, 0, 0},
+    {"forward search", '/', search_slash, nullptr, 0, 0, 0, 0, 0},
+    {"reverse search", '?', search_question, nullptr, 0, 0, 0, 0, 0},
+    {"next forward", 'n', search_next, nullptr, 0, 0, 0, 0, 0},
+    {"next reverse", 'N', search_prev, nullptr, 0, 0, 0, 0, 0},
+    {"read file", kExt + kScanAltR, read_file_command, nullptr, 0, 0, 0, 0, 0},
+    {"write file", kExt + kScanAltW, write_file_command, nullptr, 0, 0, 0, 0, 0},
+    {"write file inq", kExt + kScanF10, write_file_ask_command, nullptr, 0, 0, 0, 0, 0},
+    {"write file and quit", kExt + kScanAltZ, write_and_leave, nullptr, 0, 0, 0, 0, 0},
+    {"mark word", kExt + kScanAltM, mark_word, nullptr, 0, 0, 0, 0, 0},
+    {"kanji lookup", kExt + kScanF7, nullptr, kanji_lookup_command, 0, 0, 1, 0, 0},
+    {"kanji lookup with english", kExt + kScanF8, nullptr, kanji_lookup_command, 0, 0, 1, 0, 0},
+    {"ask if quit", kExt + kScanF9, ask_and_leave, nullptr, 0, 0, 0, 0, 0},
+    {"help", kExt + kScanF1, help_command, nullptr, 0, 0, 0, 0, 0},
+    {"toggle EUC/JIS", kExt + kScanF6, toggle_file_code, nullptr, 0, 0, 0, 0, 0},
+    {"step file code", kExt + kScanAltC, step_file_code, nullptr, 0, 0, 0, 0, 0},
+    {"INSERT Mode", kExt + kScanF4, nullptr, start_insert, 0, 0, 1, 0, 0},
+    {"insert", 'i', nullptr, start_insert, 0, 0, 1, 0, 0},
+    {"append", 'a', nullptr, start_insert, 0, 0, 1, 0, 0},
+    {"memory usage", kExt + kScanAltS, memory_usage, nullptr, 0, 0, 0, 0, 0},
+    {"addspace", 's', add_space, nullptr, 0, 0, 0, 0, 0},
+    {"joinline", 'j', join_lines, nullptr, 0, 1, 0, 0, 0},
+    {"openline", 'o', open_line_command, nullptr, 0, 0, 0, 0, 0},
+    {"putline", 'p', put_line_command, nullptr, 0, 0, 0, 0, 0},
+    {"yankline", 'y', yank_line, nullptr, 0, 0, 0, 0, 0},
+    {"delete line", 'd', delete_line_command, nullptr, 0, 1, 0, 0, 0},
+    {"clear to eol", 'D', clear_to_eol, nullptr, 0, 0, 0, 0, 0},
+    {"delete char", 'x', delete_char, nullptr, 0, 0, 0, 0, 0},
+    {"goto line number", 'g', gotoline, nullptr, 1, 1, 0, 0, 0},
+    // Undo and redo move through the steps instead of beginning one.
+    {"undo", 'u', undo_command, nullptr, 0, 0, 0, 1, 0},
+    {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
+    {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
+    {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+};
 
 }  // namespace
 
-// The command table.  Rows of the editing commands (s j o p y d D x), goto
-// (g) and the lookups at the cursor (F7, F8) are added by their modules at the
-// places marked below; the list ends with a row whose key is 0.
-const Command command_table[] = {
-    {"read file", kExt + kScanAltR, read_file_command, nullptr, 0, 0, 0},
-    {"write file", kExt + kScanAltW, write_file_command, nullptr, 0, 0, 0},
-    {"write file inq", kExt + kScanF10, write_file_ask_command, nullptr, 0, 0, 0},
-    {"write file and quit", kExt + kScanAltZ, write_and_leave, nullptr, 0, 0, 0},
-    {"mark word", kExt + kScanAltM, mark_word, nullptr, 0, 0, 0},
-    {"kanji lookup", kExt + kScanF7, nullptr, kanji_lookup_command, 0, 0, 1},
-    {"kanji lookup with english", kExt + kScanF8, nullptr, kanji_lookup_command, 0, 0, 1},
-    {"ask if quit", kExt + kScanF9, ask_and_leave, nullptr, 0, 0, 0},
-    {"help", kExt + kScanF1, help_command, nullptr, 0, 0, 0},
-    {"toggle EUC/JIS", kExt + kScanF6, toggle_file_code, nullptr, 0, 0, 0},
-    {"step file code", kExt + kScanAltC, step_file_code, nullptr, 0, 0, 0},
-    {"INSERT Mode", kExt + kScanF4, nullptr, start_insert, 0, 0, 1},
-    {"insert", 'i', nullptr, start_insert, 0, 0, 1},
-    {"append", 'a', nullptr, start_insert, 0, 0, 1},
-    {"memory usage", kExt + kScanAltS, memory_usage, nullptr, 0, 0, 0},
-    {"addspace", 's', add_space, nullptr, 0, 0, 0},
-    {"joinline", 'j', join_lines, nullptr, 0, 1, 0},
-    {"openline", 'o', open_line_command, nullptr, 0, 0, 0},
-    {"putline", 'p', put_line_command, nullptr, 0, 0, 0},
-    {"yankline", 'y', yank_line, nullptr, 0, 0, 0},
-    {"delete line", 'd', delete_line_command, nullptr, 0, 1, 0},
-    {"clear to eol", 'D', clear_to_eol, nullptr, 0, 0, 0},
-    {"delete char", 'x', delete_char, nullptr, 0, 0, 0},
-    {"goto line number", 'g', gotoline, nullptr, 1, 1, 0},
-    {"undo", 'u', undo_command, nullptr, 0, 0, 0},
-    {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0},
-    {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0},
-    {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0},
-    {"", 0, nullptr, nullptr, 0, 0, 0},
-};
+const Command* const command_table = kCommands;
 
 void mainloop_reset() { req = Requests{}; }
 
@@ -215,13 +240,13 @@ void fix_column(int last) {
     int off = 0;
     while (off < last && off < pos.cursor_col) off += forward_width(t, off);
     set_cursor_col(off);
-    set_caret_x(off * layout.half_width);
+    set_caret_x(off);
 }
 
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
-        for (int i = 0; i < layout.last_row && p != first_line(); ++i) --p;
+        for (int i = 0; i < text_rows() - 1 && p != first_line(); ++i) --p;
         set_cur_and_top(p);
         set_cursor_row(0);
     }
@@ -246,16 +271,12 @@ void search_done(int found) {
 }
 
 void run_command_key(int key) {
-    // Every command but undo and redo begins a step of the history.
-    if (key != 'u' && key != kKeyCtrlR) history_step();
-    for (const OwnKey& k : kOwnKeys) {
-        if (k.key == key) {
-            k.run();
-            return;
-        }
-    }
+    notice_key_read();  // the key dismisses a message and then acts
     for (const Command* c = command_table; c->key != 0; ++c) {
         if (c->key != key) continue;
+        // Every command but undo and redo begins a step of the history.
+        if (!c->keeps_step) history_step();
+        if (!c->vertical) want_col = -1;
         if (c->pass_key && c->handler_key != nullptr)
             c->handler_key(key);
         else if (c->handler != nullptr)
@@ -264,13 +285,13 @@ void run_command_key(int key) {
         if (c->redraw) req.redraw_request = 1;
         return;
     }
+    // A key no row binds does nothing, but still ends a run of Up and Down.
+    want_col = -1;
 }
 
 void cursor_mode() {
-    set_cmd_row(pos.cursor_row);
-    set_caret_x(pos.cursor_col * layout.half_width);
-    clearcaret(caret_y(modes.cmd_row));
-    drawcaret(pos.caret_x, modes.cmd_row);
+    draw_cursor_screen();
+    notice_after_key();
     while (!modes.insert_mode) {
         int key = getkey_full();
         run_command_key(key);
@@ -279,7 +300,6 @@ void cursor_mode() {
 }
 
 void after_command() {
-    draw_requests();
     if (req.home_request) {
         req.home_request = 0;
         set_mark_col(0);
@@ -287,14 +307,11 @@ void after_command() {
         set_cursor_col(0);
         set_caret_x(0);
     }
-    set_cursor_row(modes.cmd_row);
     if (req.redraw_request) {
-        cleardevice();
-        redrawscreen();
+        request_redraw(kRedrawScreen);
         req.redraw_request = 0;
     }
-    if (modes.mark_col == 0) clearcaret(caret_y(pos.cursor_row));
-    draw_cursor_carets();
+    draw_cursor_screen();
     // A command that entered insert mode shares its step with the first line typed.
     if (modes.insert_mode) history_join_typed_line();
     history_notice();
@@ -306,31 +323,17 @@ void main_loop_step() {
     char converted[kPromptMax + 1] = {};
     int two_byte = 0;
     clear_end_key();
-    // What the last key's insert-mode work asked for (a new line's screen).
-    draw_requests();
-    if (!modes.insert_mode) {
-        cursor_mode();
-        statusline();
-    }
-    if (req.redraw_pending) {
-        req.redraw_pending = 0;
-        cleardevice();
-        redrawscreen();
-    } else {
-        redrawline();
-        clearcaret(caret_y(pos.cursor_row));
-        clearband(layout.prompt_y);
-    }
-    drawcaret(pos.caret_x, pos.cursor_row);
-    enterlabel();
-    promptline(kPromptMax, input);
+    if (!modes.insert_mode) cursor_mode();
+    set_caret_x(pos.cursor_col);
+    view_draw();
+    promptline("Enter: ", kPromptMax, input);
     history_step();
     if (is_cancel(input)) {
         const char* t = cur_text();
         if (pos.cursor_col != 0 && t[pos.cursor_col] == '\0')
             set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
         set_insert_mode(0);
-        request_redraw(kRedrawPrompt | kRedrawStatus);
+        request_redraw(kRedrawPrompt);
         return;
     }
     if (take_lookup()) {
@@ -342,25 +345,11 @@ void main_loop_step() {
             notice_unconverted(input);
             return;
         }
-        statusline();
         insert_text(converted, two_byte);
-        set_caret_x(pos.cursor_col * layout.half_width);
     }
     if (prompt_in.end_key == kScanF5) {
         clear_end_key();
-        clearcaret(caret_y(pos.cursor_row));
-        if (!open_line()) return;
-        request_caret_clear(pos.cursor_row);
-        set_caret_x(0);
-        req.redraw_pending = 1;
-        if (pos.cursor_row >= layout.last_row && pos.top_line != end_line()) {
-            set_top_line(pos.top_line + 1);
-            set_cursor_row(pos.cursor_row - 1);
-        }
-        while (pos.cursor_row > layout.last_row && pos.top_line != end_line()) {
-            set_top_line(pos.top_line + 1);
-            set_cursor_row(pos.cursor_row - 1);
-        }
+        open_line();
     }
 }
 
@@ -401,12 +390,7 @@ void help_command() {
 }
 
 void ask_and_leave() {
-    if (!text_modified()) leaveeditor();
-    outtextxy(0, layout.prompt_y, "File Modified. Leave anyways? ");
-    moveto(240, layout.prompt_y);
-    int k = getkey_full();
-    if (k == 'y' || k == 'Y') leaveeditor();
-    request_redraw(kRedrawPrompt);
+    if (confirm_leave()) leaveeditor();
 }
 
 void write_and_leave() {
@@ -421,7 +405,6 @@ void write_file_ask_command() {
 }
 
 void memory_usage() {
-    clearband(layout.prompt_y);
     char msg[64];
     std::snprintf(msg, sizeof msg, "Memory left is %lu bytes", coreleft());
     prompt_notice(msg);

@@ -5,7 +5,10 @@
 #include "state.h"
 
 // A row of the command table.  A handler takes no argument, or the key code
-// when pass_key is set (then handler_key is used).
+// when pass_key is set (then handler_key is used).  home puts the cursor at
+// the start of the top row after it, redraw draws the whole screen again;
+// keeps_step: the key begins no step of the undo history; vertical: the key
+// keeps the wanted column of Up and Down.
 struct Command {
     const char* name;
     int key;
@@ -14,8 +17,11 @@ struct Command {
     int home;
     int redraw;
     int pass_key;
+    int keeps_step;
+    int vertical;
 };
-extern const Command command_table[];
+// The cursor-mode keys, one row each, ended by a row whose key is 0.
+extern const Command* const command_table;
 
 // Forgets the main loop's requests (test support).
 void mainloop_reset();
@@ -23,11 +29,11 @@ void mainloop_reset();
 void main_loop_step();
 // Reads and runs cursor-mode commands until modes.insert_mode is set.
 void cursor_mode();
-// Puts pos.cursor_col on a character boundary of pos.cur_line after a vertical move
-// (last is its last character index) and sets pos.caret_x.
+// Puts pos.cursor_col on a character boundary of pos.cur_line after a move
+// (last is its last character index) and sets pos.caret_x (its column).
 void fix_column(int last);
 void go_last_page();
-// Runs one cursor-mode key (the dispatcher's own keys, then the table).
+// Runs one cursor-mode key: its row of the command table.
 void run_command_key(int key);
 // What follows every cursor-mode key: the home and redraw requests, the row,
 // the carets.

@@ -8,8 +8,6 @@
 #include "dictfile.h"
 #include "display.h"
 #include "english.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "hostpath.h"
 #include "lookup.h"
 #include "prompt.h"
@@ -26,13 +24,10 @@ int mydict_lookup(const char* reading) {
 }
 
 int compound_guess(const char* k) {
-    clearband(layout.prompt_y);
-    outtextxy(0, layout.prompt_y, "Which kanji in the word (1)st, 2)nd, ...):");
-    moveto(kPositionAnswerX, layout.prompt_y);
     char ans[kPositionAnswerMax + 1];
-    short_answer(kPositionAnswerMax, ans);
+    short_answer("Which kanji in the word (1)st, 2)nd, ...):", kPositionAnswerMax, ans);
     int n = ans[0] == kEsc ? 0 : static_cast<int>(std::strtol(ans, nullptr, 10));
-    clearband(layout.prompt_y);
+    screen().message("");
     if (n < 1 || n > kPositionMax || k[0] == '\0' || k[1] == '\0') return 0;
 
     FILE* fp = open_start_file(token_dict_path(), nullptr);
@@ -49,15 +44,15 @@ int compound_guess(const char* k) {
         parse_glosa_line(line.text, line.len, &word);
         if (std::strlen(word.head) < at + 2) continue;
         if (word.head[at] != k[0] || word.head[at + 1] != k[1]) continue;
-        drawstring(0, layout.result_y, word.head);
-        drawstring(kReadingX, layout.result_y, word.reading);
+        screen().prompt_text(0, word.head);
+        screen().prompt_text(kReadingCol, word.reading);
         int key = getkey_full();
         if (key == kEnter) {
             set_glosa_entry(word);
             std::fclose(fp);
             return 1;
         }
-        clearband(layout.prompt_y);
+        screen().message("");
         if (key == kEsc) break;
     }
     std::fclose(fp);

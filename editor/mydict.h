@@ -3,7 +3,6 @@
 
 constexpr int kPositionAnswerMax = 3;  // characters of the position answer
 constexpr int kPositionMax = 9;        // positions 1..9 of the known kanji
-constexpr int kPositionAnswerX = 340;  // x of the answer after the question
 
 // Test support; nothing persists between calls.
 void mydict_reset();

@@ -1,4 +1,4 @@
-// Prompt-line notices.
+// Prompt-line messages.
 #include "notice.h"
 
 #include <cstdio>
@@ -6,30 +6,59 @@
 #include <string>
 
 #include "display.h"
-#include "fonts.h"
-#include "prompt.h"
 #include "romaji.h"
+#include "state.h"
 
 namespace {
 
-std::string pending;  // the notice of the present key
+struct Notice {
+    std::string pending;  // posted, not drawn yet
+    bool shown = false;   // on the screen, not dismissed by a key
+    bool stale = false;   // on the screen, dismissed: cleared at the next draw
+};
+Notice notice;
 
 }  // namespace
 
 void notice_show(const char* text) {
-    pending = text;
-    clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, text);
+    if (!notice.pending.empty()) notice.pending += "  ";
+    notice.pending += text;
 }
+
+void show_message(const char* text) { notice_show(text); }
 
 void notice_after_key() {
-    if (pending.empty()) return;
-    clearband(layout.prompt_y);
-    drawstring(0, layout.prompt_y, pending.c_str());
-    pending.clear();
+    if (!notice.pending.empty()) {
+        screen().message(notice.pending);
+        notice.pending.clear();
+        notice.shown = true;
+        notice.stale = false;
+        return;
+    }
+    if (notice.stale) {
+        screen().message("");
+        notice.stale = false;
+    }
 }
 
-void notice_reset() { pending.clear(); }
+void notice_key_read() {
+    if (notice.shown) {
+        notice.shown = false;
+        notice.stale = true;
+    }
+}
+
+bool notice_hold() {
+    if (!notice.pending.empty()) notice_after_key();
+    return notice.shown;
+}
+
+void notice_taken() {
+    notice.shown = false;
+    notice.stale = false;
+}
+
+void notice_reset() { notice = Notice{}; }
 
 void notice_unconverted(const char* line) {
     int at = romaji_failed_at();
@@ -47,7 +76,4 @@ void notice_unconverted(const char* line) {
                       "No conversion for byte 0x%02X at %d: F4 brings the line back",
                       static_cast<unsigned char>(line[at]), at + 1);
     notice_show(msg);
-    int key = getkey_full();
-    clearband(layout.prompt_y);
-    unget_key(key);
 }

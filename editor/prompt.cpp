@@ -5,12 +5,13 @@
 
 #include <cstring>
 
+#include <string>
+
 #include "display.h"
 #include "files.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "help.h"
 #include "linestore.h"
+#include "notice.h"
 #include "romaji.h"
 
 namespace {
@@ -47,11 +48,11 @@ const ExtKey* find_ext(int scan) {
     return nullptr;
 }
 
-// Leaves the editor after writing the text ("q"); returns only when no file
-// could be opened or the write failed.
+// Leaves the editor after writing the text ("q"); when no file could be
+// opened or the write failed, leaves only when the user says so.
 void save_and_leave() {
-    if (open_files.text_fp == nullptr && !ask_output_file()) return;
-    if (write_text(0)) leaveeditor();
+    bool saved = (open_files.text_fp != nullptr || ask_output_file()) && write_text(0);
+    if (saved || confirm_leave()) leaveeditor();
 }
 
 }  // namespace
@@ -75,7 +76,13 @@ int getkey() {
         --input_rec.pushed_count;
         return k;
     }
-    return getch();
+    int k = screen().read_key();
+    if (k >= kExt) {
+        input_rec.pushed[0] = k - kExt;
+        input_rec.pushed_count = 1;
+        return 0;
+    }
+    return k;
 }
 
 void unget_key(int key) {
@@ -98,26 +105,45 @@ int getkey_full() {
 bool is_cancel(const char* answer) { return answer[0] == kEsc && answer[1] == '\0'; }
 
 int prompt_notice(const char* text) {
-    outtextxy(0, layout.prompt_y, text);
+    screen().message(text);
     int k = getkey_full();
-    clearband(layout.prompt_y);
+    screen().message("");
     return k;
 }
 
-void promptline(int maxlen, char* out, bool refuse_when_full) {
+bool confirm_leave() {
+    if (!text_modified()) return true;
+    int k = prompt_notice("File Modified. Leave anyways? ");
+    return k == 'y' || k == 'Y';
+}
+
+namespace {
+
+// promptline with the field holding initial at the start.
+void read_line(const char* label, int maxlen, char* out, bool refuse_when_full,
+               const char* initial) {
     if (maxlen > kPromptMax) maxlen = kPromptMax;
     if (maxlen < 0) maxlen = 0;
     // A look-up key that ended an earlier line whose reader does no look-up
     // (goto, a file name) must not turn this line into one.
     input_rec.lookup_pending = 0;
     char buf[kPromptMax + 1];
-    const int start = getx() + layout.half_width;
-    const int y = gety();
-    moveto(start, y);
-    int n = 0;
+    int n = static_cast<int>(
+        bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1), initial));
+    auto show = [&] {
+        screen().prompt_line(label, std::string_view(buf, static_cast<size_t>(n)), n);
+    };
+    // A message on the screen stays until the first key, which then acts.
+    bool held = notice_hold();
+    if (!held) show();
     End how = End::Typed;
     for (;;) {
         int key = getkey();
+        if (held) {
+            held = false;
+            notice_taken();
+            show();
+        }
         if (key == 0) {
             // An extended key: its scan code follows and is never taken as a
             // typed character, not even as Enter or a blank.
@@ -140,9 +166,8 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
                 case Act::Help:
                     helpscreen();
                     redrawscreen();
-                    enterlabel();
-                    erasecells(start, y, n);
                     n = 0;
+                    show();
                     break;
                 case Act::CycleMode:
                     set_input_mode(kCycleMode);
@@ -158,14 +183,10 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
                     break;
                 case Act::Recall:
                     if (input_rec.recall_text[0] != '\0') {
-                        erasecells(start, y, n);
                         n = static_cast<int>(
                             bounded_copy(std::span<char>(buf, static_cast<size_t>(maxlen) + 1),
                                          input_rec.recall_text));
-                        for (int i = 0; i < n; ++i) {
-                            char one[2] = {buf[i], '\0'};
-                            outtextxy(start + i * layout.half_width, y, one);
-                        }
+                        show();
                     }
                     break;
                 default:
@@ -183,14 +204,13 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
         if (key == kBackspace) {
             if (n > 0) {
                 --n;
-                erasecell(start + n * layout.half_width, y);
+                show();
             }
             continue;
         }
         if (n >= maxlen) continue;  // a full field refuses the key
-        char one[2] = {static_cast<char>(key), '\0'};
-        outtextxy(start + n * layout.half_width, y, one);
         buf[n++] = static_cast<char>(key);
+        show();
     }
     buf[n] = '\0';
     if (how == End::Cancel) {
@@ -199,7 +219,13 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
         return;
     }
     if (how == End::Typed) {
-        if (std::strcmp(buf, "z") == 0) leaveeditor();
+        // "z" leaves at once, unless the text is modified and the user,
+        // asked, says no: the input goes on with "z" in it.
+        if (std::strcmp(buf, "z") == 0) {
+            if (confirm_leave()) leaveeditor();
+            read_line(label, maxlen, out, refuse_when_full, "z");
+            return;
+        }
         if (std::strcmp(buf, "q") == 0) {
             save_and_leave();
             // The save failed and said why: the answer stands for nothing.
@@ -208,4 +234,10 @@ void promptline(int maxlen, char* out, bool refuse_when_full) {
     }
     bounded_copy(input_rec.recall_text, buf);
     bounded_copy(std::span<char>(out, static_cast<size_t>(maxlen) + 1), buf);
+}
+
+}  // namespace
+
+void promptline(const char* label, int maxlen, char* out, bool refuse_when_full) {
+    read_line(label, maxlen, out, refuse_when_full, "");
 }

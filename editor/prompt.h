@@ -3,8 +3,10 @@
 #include "scancodes.h"
 #include "state.h"
 
+#include "screen.h"
+
 // Key code of an extended key as getkey_full gives it: kExt + scan code.
-constexpr int kExt = 256;
+constexpr int kExt = kKeyExt;
 
 // Forgets the recall text and the end-key state (test support).
 void prompt_reset();
@@ -18,17 +20,21 @@ void unget_key(int key);
 // code and given as kExt + scan code, so no scan code is left over to be taken
 // as the next command.
 int getkey_full();
-// Draws text at the left end of the prompt line, waits for one whole key,
-// clears the line and returns the key.  The line is not cleared first.
+// Shows text on the prompt line, waits for one whole key, clears the line
+// and returns the key (for the messages that wait for a key).
 int prompt_notice(const char* text);
+// The question of F9 when the text is modified ("File Modified. Leave
+// anyways? "): true when the user answers y or Y, or the text is not modified.
+bool confirm_leave();
 // Reads a line of at most maxlen (<= kPromptMax) characters into out, which
-// holds maxlen+1 bytes, from half_width right of the current position.  A
-// cancelled input gives the one-character text "\x1b".  The answers "z" and
-// "q" leave the editor.  A full field ends the input at the next key, or,
-// with refuse_when_full, refuses typed characters until Enter, Esc or
+// holds maxlen+1 bytes, shown after label on the prompt line.  A cancelled
+// input gives the one-character text "\x1b".  The answer "z" leaves the
+// editor (asking first when the text is modified: no goes back to the input
+// with "z" in it); "q" saves and leaves (asking when the save failed).  A full field ends the input
+// at the next key, or, with refuse_when_full, refuses typed characters until Enter, Esc or
 // Backspace, so no key of a long answer runs as a command.  A look-up key
 // pending from an earlier line is forgotten.
-void promptline(int maxlen, char* out, bool refuse_when_full = false);
+void promptline(const char* label, int maxlen, char* out, bool refuse_when_full = false);
 // 1 when a promptline answer is the cancelled input.  promptline never keeps
 // an ESC byte in a typed text, so the answer "\x1b" means Esc alone.
 bool is_cancel(const char* answer);

@@ -11,6 +11,7 @@
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "linestore.h"
+#include "notice.h"
 
 namespace {
 // The open table and the record last read from it.

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+// A whole key as Screen::read_key gives it: a plain key is its byte, an
+// extended key (function, cursor and Alt keys) kKeyExt + its PC scan code.
+constexpr int kKeyExt = 256;
+
 // How a span of text is shown; each front end maps a face to its own look
 // (colours, underline, reverse) in one table.
 enum class Face : uint8_t {
@@ -31,6 +35,19 @@ struct ScreenSize {
     int cols = 0;
 };
 
+// The fields of the status line.  A front end that lays them out itself
+// overrides Screen::status; the others get them joined on one line.
+struct StatusFields {
+    std::string_view title;       // the program's name (EUC)
+    std::string_view mode;        // "CURSOR MODE" or "INSERT MODE"
+    std::string_view code;        // the file code: "EUC", "JIS", ...
+    std::string_view input_mode;  // "hiragana", "ascii", ...
+    std::string_view keys;        // the key help of the mode
+    std::string_view file_name;   // the edited file's name, "" for none
+    bool modified = false;        // the text differs from the file
+    bool insert = false;          // insert mode (the key help sits elsewhere)
+};
+
 class Screen {
   public:
     virtual ~Screen() = default;
@@ -45,14 +62,33 @@ class Screen {
     // Moves rows [first, last] by `by` rows (negative: up); the rows left
     // behind are cleared.  A front end may simply redraw.
     virtual void scroll_rows(int first, int last, int by) = 0;
-    // Places the caret under (row, col) of the text area.
-    virtual void set_caret(int row, int col) = 0;
+    // Places the caret under (row, col) of the text area, covering width
+    // columns (2 under a two-byte character in cursor mode).  With keep the
+    // carets placed before stay (the trail of a marked word).
+    virtual void set_caret(int row, int col, int width = 1, bool keep = false) = 0;
     virtual void status_line(std::string_view euc) = 0;
+    // The status line from its fields; by default joined into status_line.
+    virtual void status(const StatusFields& f);
     // The prompt line: a label, the answer typed so far and the caret in it
     // (a column of the answer).
     virtual void prompt_line(std::string_view label, std::string_view answer, int caret_col) = 0;
-    // A message on the prompt line, kept until the next key.
+    // A message on the prompt line, kept until the next key; "" clears the
+    // prompt line.
     virtual void message(std::string_view euc) = 0;
+    // Text on the prompt line from column col on, over what is there (the
+    // chooser's candidates, a look-up's result beside its word).  Face::Current
+    // marks the chooser's current candidate.
+    virtual void prompt_text(int col, std::string_view euc, Face face = Face::Prompt) = 0;
+    // A page that covers the text area and the status line (the help
+    // screens), in lines of the front end's page font; page_rows() of them
+    // fit.  clear() ends the page.
+    virtual int page_rows() const = 0;
+    virtual void page_line(int line, int col, std::string_view euc) = 0;
+    // Waits for one whole key (kKeyExt + scan code for an extended key);
+    // what was drawn is shown first.
+    virtual int read_key() = 0;
+    // Ends the front end (the window closes); nothing is drawn after it.
+    virtual void close() = 0;
     // Sends what was drawn since the last call to the user's eyes.
     virtual void refresh() = 0;
 };

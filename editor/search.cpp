@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include "display.h"
-#include "fonts.h"
-#include "graphics.h"
 #include "kanjicode.h"
 #include "linestore.h"
 #include "lookup.h"
@@ -21,8 +21,6 @@ const SearchState& search = search_rec;
 
 namespace {
 
-constexpr int kAnswerX = 94;       // where the answers of "Goto Line: " and "Fsearch: " start
-constexpr int kSearchTextX = 200;  // where the search text built so far is shown
 constexpr int kPieceBuf = kPromptMax + 1;  // a converted answer, NUL included
 
 // The answer of "Goto Line: " as a signed decimal number: leading blanks and a
@@ -56,10 +54,8 @@ void search_note_change(const Change&, int32_t at, int32_t count) {
 }
 
 void gotoline() {
-    outtextxy(0, layout.prompt_y, "Goto Line: ");
-    moveto(kAnswerX, layout.prompt_y);
     char answer[kGotoAnswerMax + 1];
-    promptline(kGotoAnswerMax, answer, true);
+    promptline("Goto Line: ", kGotoAnswerMax, answer, true);
     long n = goto_number(answer);
     request_redraw(kRedrawPrompt);
     if (text_empty()) return;
@@ -84,13 +80,12 @@ int append_search_piece(const char* piece) {
 int searchinput(int direction) {
     search_rec.search_text[0] = '\0';
     for (;;) {
-        outtextxy(0, layout.prompt_y, direction == kSearchBackward ? "Rsearch: " : "Fsearch: ");
-        if (search_rec.search_text[0] != '\0')
-            drawstring(kSearchTextX, layout.prompt_y, search_rec.search_text);
-        moveto(kAnswerX, layout.prompt_y);
+        // The label shows the search text built so far.
+        std::string label = direction == kSearchBackward ? "Rsearch: " : "Fsearch: ";
+        if (search_rec.search_text[0] != '\0') label += std::string(search_rec.search_text) + " ";
         char answer[kSearchAnswerMax + 1];
-        promptline(kSearchAnswerMax, answer);
-        clearband(layout.prompt_y);
+        promptline(label.c_str(), kSearchAnswerMax, answer);
+        screen().message("");
         if (is_cancel(answer)) return findnext(direction);
 
         char piece[kPieceBuf];

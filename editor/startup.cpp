@@ -21,7 +21,7 @@
 #include "english.h"
 #include "files.h"
 #include "fonts.h"
-#include "graphics.h"
+#include "frontend.h"
 #include "help.h"
 #include "hostpath.h"
 #include "learn.h"
@@ -30,11 +30,14 @@
 #include "mainloop.h"
 #include "mydict.h"
 #include "notice.h"
+#include "progopts.h"
 #include "prompt.h"
+#include "rescue.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
 #include "undo.h"
+#include "window_screen.h"
 
 namespace {
 Settings settings_rec;
@@ -84,6 +87,16 @@ void rc_filetype(const char* v) {
     settings_rec.line_end_given = 1;
 }
 
+// "wrap" on (in any case) wraps the lines wider than the screen; anything
+// else keeps one row a line, scrolled sideways.
+void rc_wrap(const char* v) {
+    settings_rec.wrap = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                v[2] == '\0'
+                            ? 1
+                            : 0;
+}
+
 // "learn" on (in any case) learns the chosen candidates; anything else is off.
 void rc_learn(const char* v) {
     settings_rec.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
@@ -91,6 +104,16 @@ void rc_learn(const char* v) {
                                  v[2] == '\0'
                              ? 1
                              : 0;
+}
+
+// "learner" on: the English look-up lists whole words and common entries
+// first (the viewer reads the same setting for its own order and pages).
+void rc_learner(const char* v) {
+    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                   v[2] == '\0'
+                               ? 1
+                               : 0;
 }
 
 struct RcKey {
@@ -106,7 +129,9 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"learn", rc_learn},      // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
     {"", nullptr},
 };
 
@@ -126,12 +151,19 @@ int read_word(FILE* fp, char* w) {
     return 1;
 }
 
-void usage(const char* prog) {
-    std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
-    std::printf("\t     -j  Input JIS codes (default is EUC)\n");
-    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
-    std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
-    std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
+std::string usage_text(const char* prog) {
+    return std::string("Usage:  ") + prog + "  <-j, -m> <filename>\n" +
+           "\t     -j  Input JIS codes (default is EUC)\n"
+           "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
+           "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
+           "\t     -s  Use skkjis files instead of wnndict files \n"
+           "\t     -t  Run in the terminal instead of a window\n";
+}
+
+// The usage after a wrong option or code, named first when there is one.
+[[noreturn]] void usage(const char* prog, const std::string& wrong = {}) {
+    if (!wrong.empty()) std::printf("kobri: %s\n", wrong.c_str());
+    std::fputs(usage_text(prog).c_str(), stdout);
     std::fflush(stdout);
     kobri_exit(255);
 }
@@ -145,6 +177,21 @@ struct StartFile {
 };
 StartFile start_file;
 
+// The learned file's operations: the suite's atomic writer, merging under
+// its lock and never replacing a set-aside file.
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
+
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -153,19 +200,12 @@ std::string start_learning() {
     std::string reason, message;
     std::string bytes;
     errno = 0;
-    FILE* fp = open_regular(path, "rb", &reason);
-    if (fp == nullptr && errno != ENOENT) {
+    if (!read_regular(path, &bytes, &reason) && errno != ENOENT) {
         // Writing choices there would replace a file that could not be read.
         settings_rec.learn = 0;
         return "Can't read " + path + ": " + reason + "; nothing is learned this time";
     }
-    if (fp != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        std::fclose(fp);
-    }
-    learn_start(path, bytes, atomic_write_file, &message);
+    learn_start(path, bytes, learn_files(), &message);
     return message;
 }
 
@@ -188,6 +228,7 @@ void set_line_end(const char* end) { settings_rec.line_end = end; }
 void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
 void set_have_token_index(int have) { settings_rec.have_token_index = have; }
 void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+void set_learner(int on) { settings_rec.learner = on; }
 
 void startup_reset() {
     settings_rec = Settings{};
@@ -223,6 +264,7 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -233,8 +275,10 @@ void apply_options(int argc, char** argv) {
                 settings_rec.file_code_given = 1;
                 break;
             case 'c':
-                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings_rec.file_code))
-                    usage(argv[0]);
+                if (i + 1 >= argc) usage(argv[0], "-c needs a code: euc, jis, utf8 or sjis");
+                if (!filecode_parse(argv[i + 1], &settings_rec.file_code))
+                    usage(argv[0], std::string("unknown code '") + argv[i + 1] +
+                                       "' for -c: euc, jis, utf8 or sjis");
                 settings_rec.file_code_given = 1;
                 code_arg = ++i;
                 break;
@@ -245,8 +289,11 @@ void apply_options(int argc, char** argv) {
             case 's':
                 use_skk();
                 break;
+            case 't':
+                bgi_choose_terminal();
+                break;
             default:
-                usage(argv[0]);
+                usage(argv[0], std::string("unknown option '") + a + "'");
         }
     }
     if (argc < 2 || argc - 1 == code_arg) return;
@@ -269,6 +316,8 @@ void apply_options(int argc, char** argv) {
         // lose it.
         start_file.start_message = "Can't read " + host + ": " + reason;
         protect_name(settings_rec.file_name, reason);
+    } else if (start_file.start_fp == nullptr) {
+        note_text_file(settings_rec.file_name, nullptr);  // a new file
     }
 }
 
@@ -281,14 +330,22 @@ void kobri_start(int argc, char** argv) {
     apply_options(argc, argv);         // 5
     setfontname();                     // 6
     open_dictionaries();               // 7-9: dictionaries, reverse table, token index
-    bgi_set_program_name("kobri");
-    Init_SJIS();  // 10
-    bgi_set_close_handler(on_window_close);
-    outtext("Reading Dictionary");  // 11
-    cleardevice();
+    set_metrics();
+    Init_SJIS();  // 10: the fonts, then the window
+    open_window("kobri", on_window_close);
+    rescue_install();
+    set_screen(&window_screen());
+    if (!load_glyph_cache()) {
+        prompt_notice("No more memory");
+        leaveeditor_status(1);
+    }
+    set_wrap(settings_rec.wrap != 0);
+    screen().put_text(0, 0, "Reading Dictionary");  // 11
+    screen().clear();
     std::string learn_message = start_learning();
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
+        note_text_file(settings_rec.file_name, start_file.start_fp);
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
@@ -312,12 +369,15 @@ void kobri_start(int argc, char** argv) {
     set_caret_x(0);
     set_insert_mode(0);
     note_text_saved();  // what was read is the file's text
-    cleardevice();      // 15
-    redrawscreen();
+    redrawscreen();     // 15
+    std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
-        drawstring(0, layout.prompt_y, start_file.start_message.c_str());
+        notice_show(start_file.start_message.c_str());
+    else if (!rescued.empty())
+        notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    notice_after_key();  // shown at once, until the first key
 }
 
 int kobri_main(int argc, char** argv) {

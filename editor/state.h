@@ -27,7 +27,7 @@ struct TextPos {
     int32_t top_line = 0;
     int32_t cursor_col = 0;
     int32_t cursor_row = 0;
-    int32_t caret_x = 0;
+    int32_t caret_x = 0;  // the caret's column on its row
 };
 extern const TextPos& pos;
 
@@ -56,6 +56,8 @@ struct Settings {
     int fonthalfsize = 0;    // width of a one-byte character, 0 = default
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
+    int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
+    int learner = 0;         // "learner": 1 for the learner's order of the English look-up
 };
 extern const Settings& settings;
 
@@ -66,20 +68,6 @@ struct Modes {
     int16_t cmd_row = 0;
 };
 extern const Modes& modes;
-
-// Screen layout (display.cpp: set_layout, set_char_width).
-constexpr int glyph_size = 16;
-constexpr int row_pitch = glyph_size + 4;
-struct ScreenLayout {
-    int last_row = 14;  // the last text row
-    int status_y = 302;
-    int prompt_y = 324;
-    int result_y = 324;
-    int half_width = 8;  // width of a one-byte character
-    int full_width = 16;
-    int max_cols = 80;  // one-byte characters on a row
-};
-extern const ScreenLayout& layout;
 
 // Prompt-line input (prompt.cpp: promptline and unget_key; clear_end_key and
 // take_lookup for the readers of a line).

@@ -15,6 +15,7 @@
 #include "romaji.h"
 #include "startup.h"
 #include "state.h"
+#include "window_screen.h"
 
 namespace {
 

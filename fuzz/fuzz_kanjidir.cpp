@@ -30,6 +30,7 @@
 #include "romaji.h"
 #include "search.h"
 #include "startup.h"
+#include "window_screen.h"
 
 namespace {
 

@@ -92,8 +92,7 @@ void putimage(int left, int top, const void* buf, int op);
 // script runs out the program ends with status 120.
 int getch();
 
-// Free memory available to the process, capped at 4294967295.
-unsigned long coreleft();
+#include "coreleft.h"
 
 // Name shown in the window title; set once by main() before initgraph.
 void bgi_set_program_name(const char* name);

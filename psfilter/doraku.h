@@ -12,7 +12,6 @@
 constexpr int linesize = 1000;  // one read: 999 bytes and a NUL
 constexpr int seqsize =
     1024;  // bytes of one token; longer words and comments are written in pieces
-constexpr int strbufsize = 1000;  // rewritten text of a string held back until its ")"
 
 using ZZFUNC = int (*)(int c, int n);
 
@@ -28,9 +27,6 @@ int zztrans3(int c, int n);
 // status: 0, or 1 after a message on standard error, and then nothing has
 // been written.  The form of the output is the one fonts_setcached chose.
 int filter(FILE* in);
-
-// Makes filter read strings as UTF-8 instead of EUC-JP and JIS.
-void setutf8(bool on);
 
 // Makes filter step every byte through the automata instead of taking runs
 // of plain bytes at once; both give the same output, which the tests check.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "atomicfile.h"
 #include "hostpath.h"
 #include "sub.h"
 
@@ -21,16 +22,9 @@ bool safename(const char* name) {
 
 int column(int size) { return (size + 7) / 8; }
 
-// Opens a drive path for reading if it names a regular file.
-FILE* openregular(const char* dos) {
-    FILE* fp = host_fopen(dos, "rb");
-    struct stat st;
-    if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(fp);
-        fp = nullptr;
-    }
-    return fp;
-}
+// Opens a drive path for reading if it names a regular file; a FIFO or a
+// device is refused without waiting on it.
+FILE* openregular(const char* dos) { return open_regular(host_path(dos), "rb", nullptr); }
 
 // Fills text with the hexadecimal digits of one glyph record; bytes past the
 // end of the file, and every byte of a cell outside the table, are zero.
@@ -148,6 +142,12 @@ void explainmissing(const char* name) {
         return;
     }
     std::string dos = std::string("\\kanji\\") + name;
+    struct stat st;
+    const std::string host = host_path(dos.c_str());
+    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "doraku: %s is not a regular file\n", host.c_str());
+        return;
+    }
     std::fprintf(stderr,
                  "doraku: tried %s; kanji-setup prepares the dot fonts (in a build tree, set "
                  "DOSROOT=build/drive)\n",

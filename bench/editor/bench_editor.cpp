@@ -9,8 +9,7 @@
 // whole text against one grep -c process, iconv's conversion for scale, the
 // time of a full redrawscreen of a screen of kanji, a 10 MB line against a
 // 10 MB file of 80-byte lines (load, e, a typed character, save), the cost
-// of a typed key in a 1 MB line against one in an 80-byte line, and the
-// key-script reader on scripts of two lengths.  The saves are
+// of a typed key in a 1 MB line against one in an 80-byte line.  The saves are
 // shown in processor time too, as their wall time holds the disk's.  Prints
 // the numbers; it checks nothing.
 #include <sys/resource.h>
@@ -28,7 +27,6 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "bgi_internal.h"
 #include "display.h"
 #include "fonts.h"
 #include "graphics.h"
@@ -37,6 +35,7 @@
 #include "state.h"
 #include "textfile.h"
 #include "textstore.h"
+#include "window_screen.h"
 
 namespace {
 
@@ -49,7 +48,6 @@ constexpr int kRedraws = 200;          // redrawscreen calls timed
 constexpr size_t kOneLine = 10 * kMB;  // the single line against lines of 80 bytes
 constexpr size_t kTypedLine = kMB;     // the line typed into
 constexpr int kTypedKeys = 2000;       // characters typed, each ended by Enter
-constexpr int kScriptTokens = 50000;   // tokens of the shorter key script
 
 using Clock = bench::Clock;
 using bench::seconds_since;
@@ -418,30 +416,6 @@ void measure_one_line(const std::string& dir) {
     run("rm -f '" + dir + "'/one-* '" + dir + "'/lines80* '" + dir + "'/typed-*");
 }
 
-// The key-script reader on scripts of n and 2n tokens on one line: twice
-// the time when it is linear.
-void measure_key_script() {
-    std::string a, b;
-    for (int i = 0; i < kScriptTokens; ++i) a += "<Enter>x";
-    b = a + a;
-    auto time_of = [](const std::string& script) {
-        std::vector<double> times;
-        for (int i = 0; i < kRuns; ++i) {
-            std::vector<ScriptItem> items;
-            std::string error;
-            auto t0 = Clock::now();
-            parse_key_script(script, &items, &error);
-            times.push_back(seconds_since(t0));
-        }
-        return median(times);
-    };
-    const double ta = time_of(a), tb = time_of(b);
-    std::printf(
-        "key script of %d tokens on one line %.3f s, twice as long %.3f s: ratio %.2f "
-        "(2 when linear)\n",
-        kScriptTokens, ta, tb, ta > 0 ? tb / ta : 0.0);
-}
-
 // The text sizes of BENCH_EDITOR_MB (megabytes, by commas; "0" for none),
 // else the defaults.
 std::vector<size_t> text_sizes() {
@@ -477,7 +451,6 @@ int main() {
     const std::vector<size_t> sizes = text_sizes();
     for (size_t i = 0; i < sizes.size(); ++i) measure(dir, sizes[i], i == 0);
     measure_one_line(dir);
-    measure_key_script();
     measure_empty_lines(dir);
     double redraw = time_redraw();
     std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", layout.last_row + 1,

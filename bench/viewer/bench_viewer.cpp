@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 
 namespace {
 
@@ -130,10 +130,10 @@ int main() {
     for (int r = 0; r < kRuns; ++r) {
         fs::remove(peldo::kIndexName);
         peldo::peldo_reset();
-        peldo::ExSet();
+        peldo::load_stop_words();
         bgi_set_key_script("y");
         auto t0 = Clock::now();
-        int st = quietly([] { return peldo::DicLoad(); });
+        int st = quietly([] { return peldo::load_dictionary(peldo::ask_index_question); });
         build.push_back(secs_since(t0));
         if (st != peldo::kGoOn) {
             std::fprintf(stderr, "bench_viewer: the index build failed\n");
@@ -142,9 +142,9 @@ int main() {
     }
     {
         std::ofstream words("words.txt", std::ios::binary);
-        for (int32_t e = 1; e <= peldo::indptr; ++e) {
-            uint32_t p = peldo::jindex[e];
-            words.write(reinterpret_cast<const char*>(&peldo::db[p]), peldo::word_length(p));
+        for (int32_t e = 1; e <= peldo::words.count; ++e) {
+            uint32_t p = peldo::words.slots[e];
+            words.write(reinterpret_cast<const char*>(&peldo::dict.text[p]), peldo::word_length(p));
             words.put('\n');
         }
     }
@@ -169,9 +169,9 @@ int main() {
     std::vector<double> load;
     for (int r = 0; r < kRuns; ++r) {
         peldo::peldo_reset();
-        peldo::ExSet();
+        peldo::load_stop_words();
         auto t0 = Clock::now();
-        int ok = quietly([] { return peldo::DicLoad(); });
+        int ok = quietly([] { return peldo::load_dictionary(peldo::ask_index_question); });
         load.push_back(secs_since(t0));
         if (ok != peldo::kGoOn) return 1;
     }
@@ -189,8 +189,7 @@ int main() {
         std::vector<double> t;
         size_t lines = 0;
         for (int r = 0; r < 2000; ++r) {
-            std::memset(peldo::sch, 0, sizeof peldo::sch);
-            std::strcpy(peldo::sch, k[0]);
+            peldo::set_key(k[0]);
             auto t0 = Clock::now();
             lines = peldo::listing_lines().size();
             t.push_back(secs_since(t0) * 1e6);

@@ -27,12 +27,14 @@
 #include "kanjicode.h"
 #include "linestore.h"
 #include "mainloop.h"
+#include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
 #include "startup.h"
 #include "state.h"
 #include "testfiles.h"
+#include "window_screen.h"
 
 // Thrown by the exit hook instead of ending the test program.
 struct Left {
@@ -238,6 +240,13 @@ class EditorTest : public ::testing::Test {
         for (size_t i = 0; i < text.size(); ++i)
             if (!cell_is_char(x + static_cast<int>(i) * step, y, text[i])) return false;
         return true;
+    }
+
+    // True when the message posted by a command starts with text once the
+    // main loop has drawn it.
+    static bool message_shown(const std::string& text) {
+        notice_after_key();
+        return text_at(0, layout.prompt_y, text);
     }
 
     // True when no pixel of the rectangle is set.

@@ -9,6 +9,7 @@
 #include "editor_fixture.h"
 #include "fixtures/dict_fixture.h"
 #include "lookup.h"
+#include "notice.h"
 #include "revtab.h"
 
 namespace {
@@ -258,6 +259,8 @@ TEST_F(DictFileTest, ReverseTableRecords) {
     start();
     keys("<Shot:" + dir.file("msg.png") + ">k");
     EXPECT_EQ(getrecord(10), 0);
+    notice_after_key();  // the main loop shows the message after the command
+    getkey();
     Shot s;
     ASSERT_TRUE(s.load(dir.file("msg.png")));
     EXPECT_TRUE(

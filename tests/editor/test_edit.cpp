@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fixtures/edit_session.h"
+#include "notice.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ TEST_F(Edit, Commands) {
         if (c.cur >= 0) go(c.cur, c.row, c.col);
         set_insert_mode(c.insert);
         c.run();
+        draw_requests();  // the view places the top line and the row
         EXPECT_EQ(text(), c.want);
         expect_links();
         EXPECT_EQ(index_of(pos.cur_line), c.want_cur);
@@ -322,8 +324,8 @@ TEST_F(Edit, Commands) {
 }
 
 // No length limit: j and s make lines far past 511 bytes.  A command whose
-// memory runs out shows the two memory messages (one key each) and leaves
-// the lines and the yank buffer as they were.
+// memory runs out shows the memory messages and leaves the lines and the
+// yank buffer as they were.
 TEST_F(Edit, LongLinesAndNoMemory) {
     struct Case {
         const char* name;
@@ -360,8 +362,10 @@ TEST_F(Edit, LongLinesAndNoMemory) {
         EXPECT_EQ(text_modified(), c.fail ? 0 : 1);
         // j yanks the joined line; one refused keeps the buffer as it was.
         EXPECT_EQ(yank.yank_buf, c.run == join_lines && !c.fail ? c.lines[1] : "");
-        EXPECT_EQ(getkey(), c.fail ? '!' : 'k');  // the messages took one key each
-        EXPECT_EQ(row_lit(layout.prompt_y / row_pitch), 0);
+        // A refusal's message stays until the next key, which it does not take.
+        notice_after_key();
+        EXPECT_EQ(row_lit(layout.prompt_y / row_pitch) > 0, c.fail);
+        EXPECT_EQ(getkey(), 'k');
     }
 }
 
@@ -441,6 +445,7 @@ TEST_F(Edit, BottomRowScrolls) {
     // Above the bottom row p only redraws the new line.
     go(3, 3);
     put_line_command();
+    draw_requests();
     EXPECT_EQ(index_of(pos.cur_line), 4);
     EXPECT_EQ(modes.cmd_row, 4);
     EXPECT_EQ(index_of(pos.top_line), 0);
@@ -474,6 +479,7 @@ TEST_F(Edit, YankBufferRoundTrips) {
 TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     set_lines({"only"});
     delete_line_command();
+    draw_requests();
     EXPECT_TRUE(text_empty());
     EXPECT_EQ(pos.cur_line, kHeadLine);
     EXPECT_EQ(pos.top_line, kHeadLine);

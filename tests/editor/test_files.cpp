@@ -266,15 +266,19 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(r.out, "1\n");
 }
 
-TEST_F(FilesTest, WriteWithoutNameShowsCantOpen) {
+// A text without a name is asked for one as F10 asks, and keeps it.
+TEST_F(FilesTest, WriteWithoutNameAsksForOne) {
     start();
     set_lines({"x"});
-    keys("<Shot:noname.png>kk");
-    EXPECT_EQ(write_text(0), 0);
-    EXPECT_EQ(text_modified(), 1);
+    ASSERT_EQ(text_modified(), 1);
+    keys("<Shot:noname.png>out.txt<Enter>");
+    EXPECT_EQ(write_text(0), 1);
+    EXPECT_EQ(text_modified(), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Can't open "));
+    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Write to file: "));
+    EXPECT_EQ(read_file(dir.file("out.txt")), "x\n");
+    EXPECT_STREQ(settings.file_name, "out.txt");
 }
 
 TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
@@ -312,16 +316,12 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
         set_lines(big);
         set_file_code(c.code);
         set_file_name((mnt + "/doc.txt").c_str());
-        keys("<Shot:full.png>k");
         EXPECT_EQ(write_text(0), 0);
         EXPECT_EQ(text_modified(), 1);
         EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
         RunResult r = run_shell(mnt, "ls -a | grep -c doc");
         EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
-        Shot s;
-        ASSERT_TRUE(s.load(dir.file("full.png")));
-        EXPECT_TRUE(s.text_at(0, layout.prompt_y,
-                              "Can't write " + mnt + "/doc.txt: No space left on device"));
+        EXPECT_TRUE(message_shown("Can't write " + mnt + "/doc.txt: No space left on device"));
     }
 }
 
@@ -545,8 +545,9 @@ TEST_F(CodesTest, WhatTheEditorCannotHoldStopsEverySave) {
             EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);
             EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
         }
-        // The "q" answer asks for a name and refuses too; the editor stays.
-        keys("iq<Enter>other.txt<Enter>k");
+        // The "q" answer asks for a name and refuses too; asked whether to
+        // leave the changed (x) text anyway, n: the editor stays.
+        keys("xiq<Enter>other.txt<Enter>kn");
         EXPECT_NO_THROW(main_loop_step());
         EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
         EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);

@@ -103,7 +103,7 @@ TEST_F(Help, F1FromCursorModeAndPromptLine) {
     set_insert_mode(1);
     keys("ka<F1><Shot:" + from_prompt + ">x<Esc>");
     char answer[kPromptMax + 1];
-    promptline(kPromptMax, answer);
+    promptline("Enter: ", kPromptMax, answer);
     EXPECT_STREQ(answer, "\x1b");
     setcolor(2);
     helpscreen_draw();

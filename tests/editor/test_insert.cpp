@@ -1,6 +1,7 @@
 // Insertion at the cursor: the line length limit, its message and allocation failures.
 #include "bounded.h"
 #include "editor_fixture.h"
+#include "notice.h"
 
 namespace {
 
@@ -56,29 +57,26 @@ TEST_F(LineStoreTest, LinesHaveNoLengthLimit) {
     EXPECT_EQ(pos.cursor_col, 40002);
 }
 
-TEST_F(LineStoreTest, AMessageTakesAnExtendedKeyWhole) {
-    // The memory message dismissed with F10: its scan code 68 is the code of
-    // D (clear to end of line) and must not run as the next command.
+TEST_F(LineStoreTest, TheKeyAfterAMessageDoesWhatItAlwaysDoes) {
+    // s without memory, then Left: the message goes and the cursor moves.
     const std::string full(4000, 'x');
-    one_line(full, 0);
+    one_line(full, 5);
     store_fail_after(0);
-    keys("<F10><F10>#");
-    add_space();
+    press("s<Left>#");
     store_fail_after(-1);
-    press("#");
     EXPECT_EQ(std::string(line_text(pos.cur_line)), full);
+    EXPECT_EQ(pos.cursor_col, 4);
+    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));
 }
 
 TEST_F(LineStoreTest, FailedAllocationsChangeNothing) {
     one_line("abc", 3);
     store_fail_after(0);
-    keys("<Shot:alloc.png>kk");
     insert_text("de", 0);
     EXPECT_STREQ(line_text(pos.cur_line), "abc");
     EXPECT_EQ(pos.cursor_col, 3);
-    Shot s;
-    ASSERT_TRUE(s.load(dir.file("alloc.png")));
-    EXPECT_TRUE(s.text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
+    notice_after_key();
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "alloc() is unable to find memory!"));
 
     store_fail_after(-1);
 }

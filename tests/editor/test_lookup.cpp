@@ -74,7 +74,7 @@ TEST_F(Lookup, ChooserPicks) {
         int r = lookup(c.input, kScanF2, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(r, c.want.empty() ? 0 : 1);
-        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()) * layout.half_width);
+        EXPECT_EQ(pos.caret_x, static_cast<int>(c.want.size()));
         EXPECT_EQ(next_key(), '!');
     }
 }
@@ -130,7 +130,7 @@ TEST_F(Lookup, PersonalDictionary) {
         SCOPED_TRACE(c.input);
         set_use_mydict(c.mydict);
         one_line();
-        clearband(layout.prompt_y);
+        screen().message("");
         lookup(c.input, c.scan, c.script);
         EXPECT_EQ(line0(), c.want);
         EXPECT_EQ(text_at_pixels(0, layout.prompt_y, "Word not found "), c.want.empty());
@@ -203,7 +203,7 @@ TEST_F(Lookup, InsertModeHandOff) {
     keys("kanji<F2><Right><Enter>!");
     main_loop_step();
     EXPECT_EQ(line0(), euc("漢字"));
-    EXPECT_EQ(pos.caret_x, 4 * layout.half_width);
+    EXPECT_EQ(pos.caret_x, 4);
     EXPECT_EQ(prompt_in.lookup_pending, 0);
     EXPECT_EQ(next_key(), '!');
     keys(std::string(30, 'a') + "<F2>!");

@@ -28,7 +28,8 @@ TEST_F(MainLoopTest, CursorMovements) {
         {"abcdef\nxy\n", "e<Down>#", 1, 1, 1, 0},  // onto the shorter line's last character
         {"abcd\n" + k3 + "\n", "<Right><Right><Right><Down>#", 1, 4, 1, 0},
         {"\xA4\xA2\xA4\xA4x\n", "e<Left>#", 0, 2, 0, 0},
-        {std::string(100, 'z') + "\n", "e#", 0, 80, 0, 0},
+        // e goes to the last character; the view scrolls sideways to show it.
+        {std::string(100, 'z') + "\n", "e#", 0, 99, 0, 0},
         {"abc\n", "e b#", 0, 0, 0, 0},
         {"a\nb\nc\n", "<PgDn>#", 2, 0, 0, 2},  // short text: the last line on top
         {"a\n", "<PgDn>#", 0, 0, 0, 0},
@@ -48,7 +49,7 @@ TEST_F(MainLoopTest, CursorMovements) {
         EXPECT_EQ(pos.cursor_col, c.col) << c.keys;
         EXPECT_EQ(pos.cursor_row, c.row) << c.keys;
         EXPECT_EQ(line_index(pos.top_line), c.top) << c.keys;
-        EXPECT_EQ(pos.caret_x, pos.cursor_col * layout.half_width) << c.keys;
+        EXPECT_EQ(pos.caret_x, pos.cursor_col) << c.keys;
         closegraph();
     }
 }
@@ -208,13 +209,26 @@ TEST_F(MainLoopTest, UnmodifiedLeavesAtOnce) {
 }
 
 TEST_F(MainLoopTest, WriteAndLeaveOnlyWhenTheWriteSucceeded) {
-    start();  // no file name: the write cannot open anything
-    keys("i<F12>text<Enter><Esc><Alt-z><Shot:fail.png>kk<F9>y");
+    // No file name: ALT-z and ALT-w ask "Write to file: " as F10 does;
+    // Esc there, or a name that cannot be written, and the editor stays.
+    start();
+    keys(
+        "i<F12>text<Enter><Esc><Alt-z><Shot:ask.png><Esc><Alt-w><Esc>"
+        "<Alt-z>nodir/x.txt<Enter><Shot:fail.png>k<F9>y");
     EXPECT_EQ(run_until_leave(), 0);
     Shot s;
+    ASSERT_TRUE(s.load(dir.file("ask.png")));
+    EXPECT_TRUE(s.text_at(0, 324, "Write to file: "));
     ASSERT_TRUE(s.load(dir.file("fail.png")));
-    EXPECT_TRUE(s.text_at(0, 324, "Can't open "));
+    EXPECT_TRUE(s.text_at(0, 324, "                  Can't open output file ("));
     EXPECT_EQ(lines(), std::vector<std::string>{"text"});
+    // A name given there is written and the editor leaves.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start();
+    keys("i<F12>text<Enter><Esc><Alt-z>named.txt<Enter>");
+    EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("named.txt")), "text\n");
 }
 
 TEST_F(MainLoopTest, WriteCommands) {
@@ -252,9 +266,37 @@ TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
 TEST_F(MainLoopTest, LeaveAnswersAtThePrompt) {
     doc("abc\n");
     start({"doc.txt"});
-    // z leaves without saving.
-    keys("i<F12>X<Enter>z<Enter>");
+    // z on a modified text asks as F9 does: n goes back to the input with z
+    // in it (here the search for "z" goes on), y leaves without saving.
+    keys("i<F12>X<Enter><Esc>/z<Enter><Shot:z.png>n<Shot:back.png><Enter>y");
     EXPECT_EQ(run_until_leave(), 0);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), "abc\n");
+    {
+        Shot s;
+        ASSERT_TRUE(s.load(dir.file("z.png")));
+        EXPECT_TRUE(s.text_at(0, 324, "File Modified. Leave anyways? "));
+        ASSERT_TRUE(s.load(dir.file("back.png")));
+        EXPECT_TRUE(s.text_at(0, 324, "Fsearch: "));
+        EXPECT_TRUE(s.text_at(80, 324, "z"));
+    }
+    // Unmodified, z leaves at once.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start({"doc.txt"});
+    keys("/z<Enter>");
+    EXPECT_EQ(run_until_leave(), 0);
+
+    // q whose save fails asks too: n stays, y leaves.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    start({"doc.txt"});
+    keys("i<F12>X<Enter>q<Enter>nodir/x.txt<Enter>k<Shot:qfail.png>n<Esc><F9>y");
+    EXPECT_EQ(run_until_leave(), 0);
+    {
+        Shot s;
+        ASSERT_TRUE(s.load(dir.file("qfail.png")));
+        EXPECT_TRUE(s.text_at(0, 324, "File Modified. Leave anyways? "));
+    }
     EXPECT_EQ(read_file(dir.file("doc.txt")), "abc\n");
 
     reset_all();

@@ -1,5 +1,5 @@
 // Notices that do not wait: the confirmation of a write, gone at the next
-// redraw; and a typed line with no conversion, named on the prompt line and
+// key; and a typed line with no conversion, named on the prompt line and
 // brought back by F4.
 #include "editor_fixture.h"
 #include "fixtures/dict_fixture.h"
@@ -8,7 +8,7 @@ namespace {
 
 class Notices : public EditorTest {};
 
-TEST_F(Notices, AWriteIsConfirmedUntilTheNextRedraw) {
+TEST_F(Notices, AWriteIsConfirmedUntilTheNextKey) {
     struct Case {
         const char* key;
         const char* rc;
@@ -26,12 +26,13 @@ TEST_F(Notices, AWriteIsConfirmedUntilTheNextRedraw) {
         write_file(kanji + "/kobri.rc", c.rc);
         write_file(dir.file("doc.txt"), "one\ntwo\n");
         start({"doc.txt"});
-        // The key after the write is a command of its own: nothing waits.
-        press(std::string(c.key) + "x#");
-        EXPECT_EQ(lines(), (std::vector<std::string>{"ne", "two"})) << c.key;
+        press(std::string(c.key) + "#");
         const std::string msg = std::string("Wrote ") + c.name + ": 2 lines, " + c.code;
         EXPECT_TRUE(text_at(0, layout.prompt_y, msg)) << c.key << ": " << msg;
-        press("<Home>#");
+        // The key after the write is a command of its own: nothing waits,
+        // and the message goes.
+        press("x#");
+        EXPECT_EQ(lines(), (std::vector<std::string>{"ne", "two"})) << c.key;
         EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + glyph_size - 1)) << c.key;
         closegraph();
     }

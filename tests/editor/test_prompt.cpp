@@ -9,12 +9,11 @@ class PromptTest : public EditorTest {
   protected:
     std::string ask(const std::string& script, int maxlen) {
         keys(script);
-        moveto(0, layout.prompt_y);
         std::vector<char> out(static_cast<size_t>(maxlen) + 1);
         clear_end_key();
         take_lookup();
         set_lookup_key(0);
-        promptline(maxlen, out.data());
+        promptline("", maxlen, out.data());
         return out.data();
     }
 };
@@ -57,9 +56,8 @@ TEST_F(PromptTest, EchoAndBackspace) {
     start();
     set_input_mode(1);
     keys("abc<BS><Shot:e.png><Enter>");
-    moveto(120, layout.prompt_y);
     char out[20];
-    promptline(19, out);
+    promptline("Write to file: ", 19, out);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("e.png")));
     EXPECT_TRUE(s.text_at(128, layout.prompt_y, "ab"));
@@ -82,13 +80,12 @@ TEST_F(PromptTest, TheKeyAfterAFullFieldIsLostWhole) {
     start();
     set_input_mode(1);
     keys("12345<F2>6<Enter>x");
-    moveto(0, layout.prompt_y);
     char out[6];
-    promptline(5, out);
+    promptline("", 5, out);
     EXPECT_STREQ(out, "12345");
     EXPECT_EQ(prompt_in.lookup_pending, 0);
     // The F2's scan code was not left over as a typed character.
-    promptline(5, out);
+    promptline("", 5, out);
     EXPECT_STREQ(out, "6");
     EXPECT_EQ(getkey(), 'x');
 }
@@ -134,9 +131,8 @@ TEST_F(PromptTest, UpperCaseQIsAnOrdinaryAnswer) {
     EXPECT_EQ(ask("Q<Enter>", 5), "Q");
     EXPECT_EQ(ask("Z<Enter>", 5), "Z");
     keys("z<Enter>");
-    moveto(0, layout.prompt_y);
     char out[6];
-    EXPECT_THROW(promptline(5, out), Left);
+    EXPECT_THROW(promptline("", 5, out), Left);
 }
 
 }  // namespace

@@ -140,12 +140,13 @@ TEST_F(StartupTest, UsageTextAndStatus255) {
     RunResult r = run_shell(dir.path, kobri("-x doc.txt"));
     EXPECT_EQ(r.status, 255);
     std::string prog = BIN_DIR "/kobri";
-    EXPECT_EQ(r.out, "Usage:  " + prog +
+    EXPECT_EQ(r.out, "kobri: unknown option '-x'\nUsage:  " + prog +
                          "  <-j, -m> <filename>\n"
                          "\t     -j  Input JIS codes (default is EUC)\n"
                          "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
                          "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
-                         "\t     -s  Use skkjis files instead of wnndict files \n");
+                         "\t     -s  Use skkjis files instead of wnndict files \n"
+                         "\t     -t  Run in the terminal instead of a window\n");
     EXPECT_EQ(run_shell(dir.path, kobri("-")).status, 255);
     EXPECT_EQ(run_shell(dir.path, kobri("-c latin1 doc.txt")).status, 255);
 }

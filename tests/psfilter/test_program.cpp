@@ -32,7 +32,9 @@ TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
     for (const char* args : {"a b", "-x a", "-c -u a b"}) {
         EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
-        EXPECT_EQ(slurp(err), "doraku [-c] [-u] [filename]\n") << args;
+        EXPECT_EQ(slurp(err),
+                  "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
+            << args;
     }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
@@ -82,6 +84,44 @@ TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes) {
     ASSERT_EQ(sh((root / "in.ps").string() + " | cat >" + (root / "pipe.ps").string()), 0);
     EXPECT_TRUE(slurp(root / "file.ps") == expected);
     EXPECT_TRUE(slurp(root / "pipe.ps") == expected);
+}
+
+// Held output beyond what stays in memory goes to an unnamed file of
+// TMPDIR: the same bytes come out, and a TMPDIR that cannot hold the file
+// fails the run with its name, writing nothing.
+TEST_F(DorakuProgram, HeldOutputGoesToTmpdir) {
+    font("dot16", 16);
+    std::string doc = "%!PS\n%%DocumentFonts: dot16\n";
+    for (int i = 0; i < 200; ++i)
+        doc += "(" +
+               std::string{static_cast<char>(0xB0 + i / 94), static_cast<char>(0xA1 + i % 94)} +
+               ") show\n";
+    fonts_setcached(true);
+    const psfix::Result whole = run(doc);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 20000u);
+    std::filesystem::create_directory(root / "tmp");
+    setheldmemory(4096);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    const psfix::Result held = run(doc);
+    setenv("TMPDIR", (root / "missing").c_str(), 1);
+    const psfix::Result missing = run(doc);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    setheldmemory(0);
+    fonts_setcached(false);
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_TRUE(held.out == whole.out);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Can't make a temporary file for the output in " +
+                               (root / "missing").string() + ": No such file or directory"),
+              std::string::npos)
+        << missing.err;
 }
 
 TEST_F(DorakuProgram, FailuresEndWithStatusOne) {

@@ -1,21 +1,18 @@
-// The viewer's kanji fonts: the level-1 file held in memory, level-2 glyphs
-// read on demand into a ring cache, and drawing one glyph.
+// The viewer's kanji fonts: the level-1 file held in memory and level-2
+// glyphs read on demand into a ring cache.
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <vector>
 
-#include "graphics.h"
-#include "peldo11.h"
-#include "peldo11_parts.h"
+#include "dictionary.h"
+#include "glyphs.h"
 
 namespace peldo {
 
-int16_t pcol = 0, prow = 0, klast = 0, khi = 0;
-int16_t Level2Font = 1;
-int16_t Ncache = 0, NNcache = 0;
-int16_t cache_list[kCacheSlots];
-
 namespace {
+
+FontCache cache;
 
 std::vector<Glyph> fontptr1;  // glyphs 0..1999
 std::vector<Glyph> fontptr2;  // glyphs 2000..3489
@@ -25,11 +22,10 @@ const Glyph kNoGlyph = {};  // drawn when no font is loaded at all
 
 }  // namespace
 
-void reset_font_state() {
-    pcol = prow = klast = khi = 0;
-    Level2Font = 1;
-    Ncache = NNcache = 0;
-    std::memset(cache_list, 0, sizeof cache_list);
+const FontCache& fonts = cache;
+
+void reset_fonts() {
+    cache = FontCache();
     fontptr1.clear();
     fontptr2.clear();
     fontptr3.clear();
@@ -37,7 +33,7 @@ void reset_font_state() {
     level2_file = nullptr;
 }
 
-int Read_kjfont() {
+int load_fonts() {
     std::string reason;
     FILE* f = open_data_file(kFont1Name, &reason);
     if (f == nullptr) {
@@ -77,27 +73,27 @@ int Read_kjfont() {
         std::fprintf(stderr, "Can't open JIS-2 font file: %s\n", kFont2Name);
         std::fprintf(stderr, "peldo: %s: %s\n", host_path(kFont2Name).c_str(), reason.c_str());
         std::fputs("Only JIS level-1 is available.\n", stderr);
-        Level2Font = 0;
+        cache.level2 = 0;
     }
-    if (Level2Font == 1) {
+    if (cache.level2 == 1) {
         try {
             fontptr3.assign(kCacheSlots, Glyph{});
         } catch (const std::bad_alloc&) {
             std::fputs("malloc() for font cache failed.\n", stderr);
-            Level2Font = 0;
+            cache.level2 = 0;
         }
-        std::memset(cache_list, 0, sizeof cache_list);
+        std::memset(cache.slot_glyph, 0, sizeof cache.slot_glyph);
     }
     return kGoOn;
 }
 
-int16_t jis2index(int16_t row, int16_t cell) {
-    return int16_t(jis2index_viewer(row, cell, Level2Font));
+int16_t glyph_index(int16_t row, int16_t cell) {
+    return int16_t(jis2index_viewer(row, cell, cache.level2));
 }
 
-int16_t Check_Cache(int16_t i) {
-    for (int16_t k = 0; k < NNcache; ++k)
-        if (cache_list[k] == i) return k;
+int16_t cache_slot(int16_t i) {
+    for (int16_t k = 0; k < cache.filled; ++k)
+        if (cache.slot_glyph[k] == i) return k;
     return -1;
 }
 
@@ -107,27 +103,19 @@ const Glyph& glyph_for(int16_t i) {
     if (i < kFont1Block) return fontptr1[i];
     if (i < kFont1Glyphs) return fontptr2[i - kFont1Block];
     const Glyph& fallback = fontptr2[kViewerFallbackGlyph - kFont1Block];
-    if (Level2Font != 1 || level2_file == nullptr) return fallback;
-    int16_t slot = Check_Cache(i);
+    if (cache.level2 != 1 || level2_file == nullptr) return fallback;
+    int16_t slot = cache_slot(i);
     if (slot >= 0) return fontptr3[slot];
     if (std::fseek(level2_file, long(i - kLevel2FirstGlyph) * kGlyphBytes, SEEK_SET) != 0)
         return fallback;
     Glyph g;
     if (std::fread(&g, sizeof g, 1, level2_file) != 1) return fallback;
-    slot = Ncache;
-    fontptr3[slot] = g;
-    cache_list[slot] = i;
-    Ncache = int16_t((Ncache + 1) % kCacheSlots);
-    if (NNcache < kCacheSlots) ++NNcache;
+    slot = cache.next_slot;
+    fontptr3[size_t(slot)] = g;
+    cache.slot_glyph[slot] = i;
+    cache.next_slot = int16_t((cache.next_slot + 1) % kCacheSlots);
+    if (cache.filled < kCacheSlots) ++cache.filled;
     return fontptr3[slot];
-}
-
-void OutKanji(int16_t i) {
-    const Glyph& g = glyph_for(i);
-    for (int r = 0; r < kGlyphSize; ++r)
-        for (int b = 0; b < kGlyphSize; ++b)
-            if (glyph_ink(g, b, r)) putpixel(pcol + b, prow + r, KanjiColor);
-    pcol = int16_t(pcol + kGlyphAdvance);
 }
 
 }  // namespace peldo
