@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,36 @@ TEST_F(TextCore, FindTextForwardAndBackward) {
             EXPECT_EQ(l, c.want_line) << c.needle << " from " << c.line << "," << c.pos;
             EXPECT_EQ(p, c.want_pos) << c.needle << " from " << c.line << "," << c.pos;
         }
+    }
+}
+
+// The step back and the last character against a walk from the start of
+// the line (a byte with bit 7 set and a byte after it are one character),
+// on random lines of ASCII, two-byte pairs and broken lone high bytes, long
+// runs of two-byte bytes included: the step only looks back over the run.
+TEST_F(TextCore, SteppingBackMatchesAWalkFromTheStart) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', ' ', '\xA4', '\xB0', '\xFE'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string t;
+        const size_t len = round < 20 ? 2000 + rng() % 3 : rng() % 40;
+        for (size_t k = 0; k < len; ++k)
+            t += round < 20 && k > 0 ? '\xA4' : alphabet[rng() % std::size(alphabet)];
+        // The walk: starts[i] is the start of the character that covers i.
+        std::vector<int32_t> start(t.size() + 1, 0);
+        int32_t last = -1;
+        for (size_t p = 0; p < t.size();) {
+            size_t w = (static_cast<unsigned char>(t[p]) & 0x80) != 0 && p + 1 < t.size() ? 2 : 1;
+            for (size_t k = p; k < p + w; ++k) start[k] = static_cast<int32_t>(p);
+            last = static_cast<int32_t>(p);
+            p += w;
+        }
+        SCOPED_TRACE(round);
+        EXPECT_EQ(last_char_index(t.c_str()), last);
+        for (size_t i = 1; i <= t.size(); ++i)
+            ASSERT_EQ(backward_width(t.c_str(), static_cast<int32_t>(i)),
+                      static_cast<int>(i) - start[i - 1])
+                << "at " << i;
     }
 }
 
