@@ -70,8 +70,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
     const char* t = line_text(line);
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = 0;
-    while (i < left && i < len) i += forward_width(t, i);
+    int32_t i = left < len ? char_start_from(t, left) : len;
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;

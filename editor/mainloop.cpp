@@ -237,8 +237,7 @@ void mainloop_reset() { req = Requests{}; }
 
 void fix_column(int last) {
     const char* t = cur_text();
-    int off = 0;
-    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
+    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
     set_cursor_col(off);
     set_caret_x(off);
 }

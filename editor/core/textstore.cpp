@@ -785,12 +785,6 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
     return false;
 }
 
-int forward_width(const char* text, int32_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0x80) != 0 && text[i + 1] != '\0') return 2;
-    return 1;
-}
-
 namespace {
 
 // The start of the run of bytes with bit 7 set that ends at i - 1 (i when
@@ -819,6 +813,13 @@ int32_t high_run_start(const char* text, int32_t i) {
 int backward_width(const char* text, int32_t i) {
     if (i <= 0) return 1;
     return (i - high_run_start(text, i)) % 2 == 0 ? 2 : 1;
+}
+
+int32_t char_start_from(const char* text, int32_t at) {
+    if (at <= 0) return 0;
+    if ((at - high_run_start(text, at)) % 2 == 0) return at;
+    // at is inside the character that starts at at - 1.
+    return at - 1 + forward_width(text, at - 1);
 }
 
 int32_t last_char_index(std::string_view text) {

@@ -126,9 +126,15 @@ void store_fail_after(long n);
 // Stepping over characters.  A byte with bit 7 set starts a two-byte
 // character only when a second byte follows it before the NUL, so a lone
 // high byte at the end of a broken line is one character of its own.
-int forward_width(const char* text, int32_t i);
+// Inline: the screen's walks over a line call it once a character.
+inline int forward_width(const char* text, int32_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0x80) != 0 && text[i + 1] != '\0' ? 2 : 1;
+}
 // The cost is that of the run of two-byte bytes before i, not of the line.
 int backward_width(const char* text, int32_t i);
+// The first character start at or after at (0 <= at <= the text's length),
+// found as the step back is, from the run of two-byte bytes before at.
+int32_t char_start_from(const char* text, int32_t at);
 // Offset of the first byte of the last character; -1 for an empty text.
 int32_t last_char_index(const char* text);
 int32_t last_char_index(std::string_view text);

@@ -236,10 +236,11 @@ TEST_F(TextCore, FindTextForwardAndBackward) {
     }
 }
 
-// The step back and the last character against a walk from the start of
-// the line (a byte with bit 7 set and a byte after it are one character),
-// on random lines of ASCII, two-byte pairs and broken lone high bytes, long
-// runs of two-byte bytes included: the step only looks back over the run.
+// The step back, the next character start and the last character against a
+// walk from the start of the line (a byte with bit 7 set and a byte after it
+// are one character), on random lines of ASCII, two-byte pairs and broken
+// lone high bytes, long runs of two-byte bytes included: the step only looks
+// back over the run.
 TEST_F(TextCore, SteppingBackMatchesAWalkFromTheStart) {
     std::mt19937 rng(7);
     const char alphabet[] = {'a', ' ', '\xA4', '\xB0', '\xFE'};
@@ -263,6 +264,14 @@ TEST_F(TextCore, SteppingBackMatchesAWalkFromTheStart) {
             ASSERT_EQ(backward_width(t.c_str(), static_cast<int32_t>(i)),
                       static_cast<int>(i) - start[i - 1])
                 << "at " << i;
+        // The character start at or after i: i itself, or the end of the
+        // character i is inside.
+        for (size_t i = 0; i < t.size(); ++i) {
+            size_t want = start[i] == static_cast<int32_t>(i) ? i : i + 1;
+            ASSERT_EQ(char_start_from(t.c_str(), static_cast<int32_t>(i)),
+                      static_cast<int32_t>(want))
+                << "from " << i;
+        }
     }
 }
 
