@@ -42,7 +42,7 @@ namespace {
 constexpr size_t kMB = 1024u * 1024;
 constexpr size_t kDefaultSizes[] = {50 * kMB, 200 * kMB};  // the texts measured by default
 constexpr size_t kEmptyLines = 5000000;                    // lines of the file of empty lines
-constexpr size_t kMaxLine = 119;       // lines of the text are at most this long
+constexpr size_t kMaxLine = 119;                           // lines as short as the manual pages'
 constexpr int kRuns = 7;               // fresh processes a figure is the median of
 constexpr int kRedraws = 200;          // redrawscreen calls timed
 constexpr size_t kOneLine = 10 * kMB;  // the single line against lines of 80 bytes

@@ -1,4 +1,4 @@
-// The EUC and JIS readers and the writer.
+// The line reader and the writer; every code but EUC-JP is converted on the way.
 #include "textfile.h"
 
 #include <algorithm>
@@ -19,12 +19,11 @@
 
 namespace {
 
-constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 // Bytes whose code decides how a file is first read: enough for the first
 // kanji of nearly any text, little against the reading of a large file.
 constexpr size_t kProbeBytes = 1u << 16;
-// Bytes of a UTF-8 or Shift_JIS file read at a time: few enough that the
+// Bytes of a file in another code than EUC-JP read at a time: few enough that the
 // block is still in the cache when it is converted (reads into a buffer of
 // 256 KB took three times as long), and converted they must fit in the read
 // buffer beside the bytes not yet taken.
@@ -32,7 +31,7 @@ constexpr size_t kRawBlock = 1u << 16;
 
 }  // namespace
 
-// The reading and conversion of a UTF-8 or Shift_JIS file on a thread of
+// The reading and conversion of a file not in EUC-JP on a thread of
 // its own, a few blocks ahead of the lines being cut from them; where no
 // thread can be had, each block is read and converted when it is taken.
 struct DecodeAhead {
@@ -264,64 +263,6 @@ int LineReader::read_line_euc(std::string& line) {
     return r > 0 && !eof_ ? 1 : 0;
 }
 
-int LineReader::read_line_jis(std::string& line) {
-    line.clear();
-    int kanji = jis_carry_kanji_;
-    bool saw_cr = false;
-    jis_carry_kanji_ = 0;
-    for (;;) {
-        int c = next_byte();
-        if (c == EOF) {
-            eof_ = true;
-            return 0;
-        }
-        if (c == '\r' && !keep_cr_) {
-            // CR LF is a line end; a CR alone is a byte of the text.
-            int d = next_byte();
-            if (d == '\n') {
-                saw_cr = true;
-                c = '\n';
-            } else if (d != EOF) {
-                push_back(d);
-            }
-        }
-        if (c == '\0') {
-            nul_seen_ = true;  // a NUL byte cannot be held in a line
-            continue;
-        }
-        if (c == kEsc) {
-            int c1 = next_byte();
-            int c2 = c1 == EOF ? EOF : next_byte();
-            if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
-                kanji = 1;
-                continue;
-            }
-            if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
-                kanji = 0;
-                continue;
-            }
-            // An ESC that starts no known sequence is kept as it stands; the
-            // bytes after it are read again as text.
-            push_back(c2);
-            push_back(c1);
-        }
-        if (c == kEsc || c == '\t' || c == '\r') {
-            // That ESC, a TAB or a lone CR stays as it is, in a kanji run
-            // too, so the text comes back as it was.
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c == '\n') {
-            // A line end inside a kanji run ends the line too; the run goes on
-            // in the next line, so no line end of the file is lost.
-            note_end(saw_cr);
-            jis_carry_kanji_ = kanji;
-            return 1;
-        }
-        line.push_back(static_cast<char>(kanji ? (c | 0x80) : c));
-    }
-}
-
 namespace {
 
 // Line ends gathered before they are added to the batch at once.
@@ -426,9 +367,9 @@ int LineReader::euc_fast(LineBatch& batch) {
 }
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
-    // UTF-8 and Shift_JIS become EUC-JP as they are read, and are then cut
-    // into lines as EUC-JP is.
-    decoding_ = code == UTF8 || code == SJIS;
+    // Every other code becomes EUC-JP as it is read, and is then cut into
+    // lines as EUC-JP is.
+    decoding_ = filecode_converts(code);
     if (decoding_) {
         decoder_start(decoder_, code);
         try {
@@ -448,149 +389,20 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
     } end_ahead{ahead_};
     if (buf_ == nullptr) return false;
     eof_ = false;
-    auto note_nul = [this]() {
+    for (;;) {
+        int got = euc_fast(batch);
+        if (got < 0) return false;
+        lines_done_ += static_cast<uint64_t>(got);
+        // The line that goes past the buffer or holds a NUL, in parts.
+        int r = euc_line([&batch](const char* p, size_t n) { return batch.append(p, n); });
+        if (r < 0) return false;
         if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
         nul_seen_ = false;
-    };
-    if (code == EUC) {
-        for (;;) {
-            int got = euc_fast(batch);
-            if (got < 0) return false;
-            lines_done_ += static_cast<uint64_t>(got);
-            // The line that goes past the buffer or holds a NUL, in parts.
-            int r = euc_line([&batch](const char* p, size_t n) { return batch.append(p, n); });
-            if (r < 0) return false;
-            note_nul();
-            if (r == 0) return true;
-            if (!batch.end_line()) return false;
-            ++lines_done_;
-        }
-    }
-    std::string line;
-    for (;;) {
-        read_line_jis(line);
-        note_nul();
-        if (line.empty() && eof_) return true;
-        if (eof_) last_open_ = true;
-        if (!batch.add(line.data(), line.size())) return false;
+        if (r == 0) return true;
+        if (!batch.end_line()) return false;
         ++lines_done_;
-        if (eof_) return true;
     }
 }
-
-namespace {
-
-// Bytes put_jis may store past the end of what it writes.
-constexpr size_t kJisOverrun = 16;
-
-// The JIS form of the bytes t of a line at out (room for 4 bytes a byte, 3
-// more and kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J,
-// their bit 7 cleared.  *in_run says whether a two-byte run is open, before
-// and after: a line goes in parts and its caller closes the last run.
-// Returns the end of what was written.
-char* put_jis(std::string_view t, char* out, bool* in_run) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
-    const unsigned char* const end = p + t.size();
-    bool kanji = *in_run;
-#ifdef __SSE2__
-    // Bit 7 cleared in every byte is the JIS form of both runs (the bytes of
-    // one-byte characters have it clear), so sixteen bytes at a time are
-    // stored once a run between the changes of run found in their mask.
-    const __m128i low7 = _mm_set1_epi8(0x7F);
-    alignas(16) unsigned char kept[48];  // sixteen bytes, bit 7 cleared, and room to copy from
-    // Puts the n bytes at kept + at, whose bit 7 are bits at to at + n - 1
-    // of high (n at most 16, at + n at most 16).
-    auto put_kept = [&](unsigned at, unsigned n, unsigned high) {
-        const unsigned live = (1u << n) - 1;
-        const unsigned bits = (high >> at) & live;
-        // Bit k: byte k starts another run than the byte before it.
-        unsigned turns = (bits ^ ((bits << 1) | (kanji ? 1u : 0u))) & live;
-        const unsigned char* const from_kept = kept + at;
-        unsigned from = 0;
-        while (turns != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(turns));
-            std::memcpy(out, from_kept + from, 16);
-            out += k - from;
-            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
-            out += 3;
-            kanji = !kanji;
-            from = k;
-            turns &= turns - 1;
-        }
-        std::memcpy(out, from_kept + from, 16);
-        out += n - from;
-    };
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == (kanji ? 0xFFFFu : 0u)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(v, low7));
-            out += 16;
-        } else {
-            _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
-            put_kept(0, 16, high);
-        }
-        p += 16;
-    }
-    // The rest of the line: the last sixteen bytes of a line that has them,
-    // else the line copied into kept (nothing past the line is read).
-    const unsigned rest = static_cast<unsigned>(end - p);
-    if (rest != 0) {
-        __m128i v;
-        unsigned at = 0;
-        if (t.size() >= 16) {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-            at = 16 - rest;
-        } else {
-            std::memset(kept, 0, 16);
-            std::memcpy(kept, p, rest);
-            v = _mm_load_si128(reinterpret_cast<const __m128i*>(kept));
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
-        put_kept(at, rest, static_cast<unsigned>(_mm_movemask_epi8(v)));
-    }
-#else
-    // Eight bytes at a time: the bytes are copied whole (bit 7 cleared in a
-    // run of two-byte bytes), and at a change of run only those before the
-    // change are kept.
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    auto change = [&](size_t keep) {
-        out += keep;
-        p += keep;
-        std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
-        out += 3;
-        kanji = !kanji;
-    };
-    const unsigned char* const start = p;
-    while (p < end) {
-        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - p));
-        uint64_t w = 0;
-        if (n == 8) {
-            std::memcpy(&w, p, 8);
-        } else if (end - start >= 8) {
-            // The last eight bytes of the line, those already written shifted out.
-            std::memcpy(&w, end - 8, 8);
-            w >>= 8 * (8 - n);
-        } else {
-            for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(p[k]) << (8 * k);
-        }
-        const uint64_t whole = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;  // the bytes read
-        const uint64_t other = (kanji ? ~w : w) & kHigh & whole;
-        if (kanji) w &= ~kHigh;
-        std::memcpy(out, &w, 8);
-        if (other == 0) {
-            out += n;
-            p += n;
-            continue;
-        }
-        change(static_cast<size_t>(__builtin_ctzll(other) / 8));
-    }
-#endif
-    *in_run = kanji;
-    return out;
-}
-
-}  // namespace
 
 FileCode detect_file_code(FILE* fp) {
     CodeDetector d;
@@ -715,23 +527,23 @@ class BlockWriter {
 }  // namespace
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
-                   const std::function<void(uint64_t written)>& progress, bool last_end) {
-    // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
+                   const std::function<void(uint64_t written)>& progress, bool last_end,
+                   CodeTrouble* refused) {
+    // Every code but EUC-JP: the EUC-JP form is gathered as below and each
     // full buffer converted before it is written.
-    const bool encoding = code == UTF8 || code == SJIS;
+    const bool encoding = filecode_converts(code);
     Encoder enc;
     if (encoding) encoder_start(enc, code, bom);
-    const FileCode form = encoding ? EUC : code;
     // Lines are gathered in a buffer of about kWriteBlock bytes, handed to
     // the writer each time it fills; two buffers take turns, so one is
-    // filled while the other is written.  UTF-8 and Shift_JIS gather the
-    // EUC-JP form in one buffer and convert it into the two in turn.
+    // filled while the other is written.  A code that converts gathers the
+    // EUC-JP form in one buffer and converts it into the two in turn.
     BlockWriter writer(fp, progress);
     std::string gathered;
     std::string bufs[2];
     int cur = 0;
     std::string* buf = encoding ? &gathered : &bufs[0];
-    buf->resize(2 * kWriteBlock + 3 + kJisOverrun);
+    buf->resize(2 * kWriteBlock);
     char* at = buf->data();
     bool ok = true;
     auto flush = [&]() {
@@ -754,30 +566,21 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         --left;
         const bool ended = left != 0 || last_end;  // the file's last line may have no end
         // A long line goes in parts of at most kWriteBlock bytes, so a save
-        // needs no buffer of the line's size.
-        bool in_run = false;
+        // needs no buffer of the line's size (a conversion carries a
+        // character cut between two parts over to the next).
         size_t off = 0;
         do {
             const std::string_view t = line.substr(off, kWriteBlock);
             off += t.size();
             const bool last = off == line.size();
-            size_t worst =
-                (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
+            const size_t worst = t.size() + line_end.size();
             if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
                 flush();
                 if (worst > buf->size()) buf->resize(worst);
                 at = buf->data();
             }
-            if (form == EUC) {
-                std::memcpy(at, t.data(), t.size());
-                at += t.size();
-            } else {
-                at = put_jis(t, at, &in_run);
-                if (last && in_run) {
-                    std::memcpy(at, "\x1b(J", 3);
-                    at += 3;
-                }
-            }
+            std::memcpy(at, t.data(), t.size());
+            at += t.size();
             if (last && ended) {
                 std::memcpy(at, line_end.data(), line_end.size());
                 at += line_end.size();
@@ -793,9 +596,11 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         ok = writer.put(out.data(), encode_finish_to(enc, out.data()));
     }
     if (!writer.finish()) return false;
-    // A byte with no form in the code would be written as the substitute:
-    // the save is refused rather than alter the text.
+    // What the code cannot hold would be written as the substitute, or
+    // would not read back as the text: the save is refused rather than
+    // alter it.
     if (ok && encoding && enc.report.unencodable.count != 0) {
+        if (refused != nullptr) *refused = enc.report.unencodable;
         errno = EILSEQ;
         ok = false;
     }

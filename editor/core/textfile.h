@@ -1,5 +1,5 @@
 // Reading and writing the text in EUC-JP, 7-bit JIS, UTF-8 or Shift_JIS with
-// LF or CR LF line ends.  The text is EUC-JP inside; UTF-8 and Shift_JIS are
+// LF or CR LF line ends.  The text is EUC-JP inside; every other code is
 // converted on the way in and out (filecode.h).  The readers take a stream
 // the caller opened, the writer writes to a stream the caller gives; opening
 // and committing files is the caller's.
@@ -37,9 +37,6 @@ class LineReader {
     // One line in EUC form into line (replacing what it held); 1 while the
     // file goes on, 0 at its end.
     int read_line_euc(std::string& line);
-    // One line in JIS form into line, stored as EUC; 1 when the line ended
-    // at LF, 0 at the end of the file.
-    int read_line_jis(std::string& line);
     // The end of the file was reached by the last read.
     bool at_end() const { return eof_; }
     // The file's first line end was CR LF.
@@ -67,8 +64,9 @@ class LineReader {
     // Feeds every block read as it stands to d (the code of the file found
     // during an EUC-JP read, so a file is read only once when it is EUC-JP).
     void detect_with(CodeDetector* d) { detector_ = d; }
-    // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
-    // mark, characters replaced by the substitute), once read_all returned.
+    // What the conversion of a file not in EUC-JP found (a byte-order mark,
+    // characters replaced by the substitute, runs of sets the text does not
+    // hold), once read_all returned.
     const DecodeReport& report() const { return decoder_.report; }
 
   private:
@@ -102,9 +100,8 @@ class LineReader {
     int error_ = 0;
     int pushed_[2] = {0, 0};
     int npushed_ = 0;
-    int jis_carry_kanji_ = 0;
     int first_crlf_ = -1;                 // -1 until the first line end was seen
-    bool decoding_ = false;               // UTF-8 or Shift_JIS: fill converts what it reads
+    bool decoding_ = false;               // not EUC-JP: fill converts what it reads
     Decoder decoder_;                     // the conversion's, while ahead_ runs
     std::unique_ptr<DecodeAhead> ahead_;  // reads and converts while decoding_
     CodeDetector* detector_ = nullptr;
@@ -123,7 +120,8 @@ FileCode guess_file_code(FILE* fp);
 // After each block it has handed to fp, progress (when set) is told the
 // bytes written so far.
 // With last_end clear, the text's last line gets no line end (the file it
-// was read from had none).
+// was read from had none).  What the code cannot write faithfully refuses
+// the save (false, errno EILSEQ), its first case in *refused when given.
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false,
-                   const std::function<void(uint64_t written)>& progress = {},
-                   bool last_end = true);
+                   const std::function<void(uint64_t written)>& progress = {}, bool last_end = true,
+                   CodeTrouble* refused = nullptr);
