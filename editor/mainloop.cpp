@@ -240,8 +240,7 @@ void mainloop_reset() { req = Requests{}; }
 
 void fix_column(int last) {
     const char* t = cur_text();
-    int off = 0;
-    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
+    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
     set_cursor_col(off);
     set_caret_x(off);
 }
@@ -362,7 +361,6 @@ void main_loop_step() {
 }
 
 void start_insert(int key) {
-    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
         set_cur_and_top(first_line());

@@ -160,8 +160,8 @@ TEST_F(MainLoopTest, LongLookupInputIsDropped) {
 TEST_F(MainLoopTest, LeaveAsksWhenModified) {
     doc("xyz\n");
     start({"doc.txt"});
-    // Entering and leaving insert mode without typing sets pos.modified.
-    keys("i<Esc><F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
+    // x changes the text; the question is asked until the answer is y.
+    keys("x<F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
     EXPECT_EQ(run_until_leave(), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("ask.png")));
@@ -175,9 +175,30 @@ TEST_F(MainLoopTest, AnExtendedKeyAtTheQuestionIsOneAnswer) {
     doc("xyz\n");
     start({"doc.txt"});
     // F10 (scan code 68, the code of D) answers no and clears nothing.
-    keys("i<Esc><F9><F10><F9>y");
+    keys("x<F9><F10><F9>y");
     EXPECT_EQ(run_until_leave(), 0);
-    EXPECT_EQ(lines(), std::vector<std::string>{"xyz"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"yz"});
+}
+
+// Modified is what the history says: insert mode entered and left without
+// typing changes nothing, and an edit undone is the text of the file again.
+TEST_F(MainLoopTest, ModifiedFollowsTheHistory) {
+    struct Case {
+        const char* keys;
+        int modified;
+    } cases[] = {
+        {"i<Esc>", 0}, {"x", 1},        {"xu", 0},        {"xu<Ctrl-r>", 1}, {"dpu", 1},
+        {"dpuu", 0},   {"x<Alt-w>", 0}, {"x<Alt-w>u", 1}, {"s", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        doc("xyz\n");
+        start({"doc.txt"});
+        press(std::string(c.keys) + "#");
+        EXPECT_EQ(text_modified(), c.modified);
+        closegraph();
+        reset_all();
+    }
 }
 
 TEST_F(MainLoopTest, UnmodifiedLeavesAtOnce) {
@@ -218,14 +239,15 @@ TEST_F(MainLoopTest, WriteCommands) {
     EXPECT_TRUE(text_at(170, 302, "JIS"));
     press("<F6>#");
     EXPECT_TRUE(text_at(170, 302, "EUC"));
-    set_modified(1);
+    press("x#");
+    EXPECT_EQ(text_modified(), 1);
     press("<Alt-w>#");
-    EXPECT_EQ(pos.modified, 0);
+    EXPECT_EQ(text_modified(), 0);
     press("<F10>copy.txt<Enter>#");
-    EXPECT_EQ(read_file(dir.file("copy.txt")), "abc\n");
+    EXPECT_EQ(read_file(dir.file("copy.txt")), "bc\n");
     press("<Alt-r>doc.txt<Enter>#");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "abc"}));
-    EXPECT_EQ(pos.modified, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"bc", "bc"}));
+    EXPECT_EQ(text_modified(), 1);
 }
 
 TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
