@@ -14,6 +14,7 @@
 #include "files.h"
 #include "help.h"
 #include "history.h"
+#include "kanjicard.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
@@ -226,6 +227,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
