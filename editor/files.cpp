@@ -22,6 +22,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "startup.h"
+#include "undo.h"
 
 namespace {
 OpenFiles files_rec;
@@ -47,6 +48,7 @@ std::string protected_reason;
 // load; 0 when none was: then no save under any name is possible.
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
+std::string substitute_what;     // else what it holds that a save would not give back, if named
 std::string last_written;        // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
@@ -135,6 +137,7 @@ void reload_text() {
     set_cursor_col(0);
     set_caret_x(0);
     set_modified(0);
+    undo_note_saved();  // the text is the file's again
     request_redraw(kRedrawScreen);
     if (r.err != 0) {
         protect_name(settings.file_name, std::strerror(r.err));
@@ -168,6 +171,7 @@ void files_reset() {
     protected_reason.clear();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -200,6 +204,9 @@ std::string view_only_message() {
     if (substitute_is_nul)
         return "Line " + std::to_string(substitute_line) +
                " holds a NUL byte, which a line cannot hold: view only";
+    if (!substitute_what.empty())
+        return "Line " + std::to_string(substitute_line) + " holds " + substitute_what +
+               ", which a save would not give back: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
 }
@@ -230,15 +237,16 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     };
     if (detect) {
         r.code = guess_file_code(fp);
-        if (r.code == EUC || r.code == JIS) reader->detect_with(&detector);
+        if (!filecode_converts(r.code)) reader->detect_with(&detector);
     }
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
-        if (r.code != EUC && r.code != JIS && reader->report().invalid.count != 0) {
+        const DecodeReport& rep = reader->report();
+        if (filecode_converts(r.code) && (rep.invalid.count != 0 || rep.foreign.count != 0)) {
             std::rewind(fp);
             found = detect_file_code(fp);
-        } else if (r.code != EUC && r.code != JIS) {
+        } else if (filecode_converts(r.code)) {
             found = r.code;
         }
         if (found != r.code) {
@@ -262,6 +270,11 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
+            (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
+            substitute_line = rep.foreign.line;
+            substitute_what = rep.foreign.what;
+        }
         if (substitute_line == 0) substitute_line = 1;
     }
     // A NUL byte was left out of its line: a save would lose it, so the
@@ -361,11 +374,23 @@ int write_text(int ask) {
             sync_file_range(fileno(files_rec.text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
         errno = saved;
     };
+    CodeTrouble refused;
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk, !settings.file_open_end)) {
+                       start_disk, !settings.file_open_end, &refused)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
-        report_write_error("write", target, std::strerror(err), false, 0);
+        if (refused.count != 0) {
+            // The code cannot write the text as it is: its first such
+            // character is named, and the key that picks another code (the
+            // message fits the prompt line after a path of 30 bytes).
+            report_write_error("write", target,
+                               "line " + std::to_string(refused.line) + ": " +
+                                   code_point_name(refused.what) + " not in " +
+                                   filecode_label(settings.file_code) + " (ALT-c)",
+                               false, 0);
+        } else {
+            report_write_error("write", target, std::strerror(err), false, 0);
+        }
         return 0;
     }
     std::string reason;

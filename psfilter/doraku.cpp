@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -21,6 +23,7 @@
 #include "fonts.h"
 #include "header.h"
 #include "layout.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -132,7 +135,11 @@ struct ScanState {
 };
 ScanState scan;
 
-bool quiet = false;   // warnings were given by an earlier run over the same input
+bool quiet = false;
+bool strictcode = false;  // a byte that begins no character fails the run
+constexpr char nocode[] =
+    "the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the code with -e "
+    "CODE";           // warnings were given by an earlier run over the same input
 bool cached = false;  // the cached prologue: strings keep their EUC bytes
 
 // Reports the first failure, at the current line unless the input has ended.
@@ -165,6 +172,10 @@ constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprint
 // A byte from 0x80 on that begins no character of the string: a dot font
 // prints the substitute in its place, whose glyph is defined here.
 void stray(unsigned char b) {
+    if (strictcode) {
+        scanfail(nocode);
+        return;
+    }
     if (!quiet && !scan.straywarned)
         std::fprintf(stderr,
                      "doraku: line %ld: byte 0x%02X in a string is no character and prints as "
@@ -831,6 +842,7 @@ void scanpiece() {
 }  // namespace
 
 void setstepwise(bool on) { stepwise = on; }
+void setstrictcode(bool on) { strictcode = on; }
 
 namespace {
 
@@ -969,7 +981,18 @@ FILE* openinput(const char* name) {
 
 namespace {
 
-constexpr char usage[] = "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+constexpr char usage[] =
+    "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+
+// Whether the word after -o names its font: gothic, mincho or a font file.
+bool isfontname(const char* w) {
+    const std::string s = w;
+    auto ends = [&](const char* x) {
+        const size_t n = std::strlen(x);
+        return s.size() > n && strcasecmp(s.c_str() + s.size() - n, x) == 0;
+    };
+    return s == "gothic" || s == "mincho" || ends(".ttf") || ends(".otf") || ends(".ttc");
+}
 
 // Reads all of in; false on a read error.
 bool readall(FILE* in, std::string* text) {
@@ -984,15 +1007,16 @@ FILE* memsource(std::string_view text) {
                         : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
 }
 
-// Filters a document in EUC-JP held in memory, in the form fonts_setcached
-// chose; the exit status.
-int filtertext(std::string_view text) {
+// Filters a document in EUC-JP, opened afresh by source for each run, in the
+// form fonts_setcached chose; the exit status.
+template <typename Source>
+int filterfrom(Source source, size_t size) {
     int status;
     if (fonts_cached()) {
         // The output is not much larger than the input: it is held until the
         // run has succeeded.
-        outreserve(text.size() + text.size() / 4 + (1 << 20));
-        FILE* f = memsource(text);
+        outreserve(size + size / 4 + (1 << 20));
+        FILE* f = source();
         fonts_init();
         status = filter(f);
         forgetfont();
@@ -1002,7 +1026,7 @@ int filtertext(std::string_view text) {
     // The output is many times the input: a first run without output makes
     // every check, and the second writes as it goes.
     setoutmode(OutMode::sink);
-    FILE* f = memsource(text);
+    FILE* f = source();
     fonts_init();
     status = filter(f);
     forgetfont();
@@ -1010,7 +1034,7 @@ int filtertext(std::string_view text) {
     if (status == 0) {
         setoutmode(OutMode::direct);
         quiet = true;  // the first run has given the warnings
-        f = memsource(text);
+        f = source();
         fonts_init();
         status = filter(f);
         forgetfont();
@@ -1021,6 +1045,17 @@ int filtertext(std::string_view text) {
     return status;
 }
 
+// The input: a regular file mapped, anything else read whole.
+struct Input {
+    std::string held;
+    const char* map = nullptr;
+    size_t size = 0;
+    std::string_view text() const { return map ? std::string_view(map, size) : held; }
+    ~Input() {
+        if (map) munmap(const_cast<char*>(map), size);
+    }
+};
+
 }  // namespace
 
 constexpr char help[] =
@@ -1028,6 +1063,7 @@ constexpr char help[] =
     "  -c          the cached form: each glyph defined once (use it for a printer)\n"
     "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
     "  -u          the same as -e utf8\n"
+    "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
     "  -t          lay out a plain text file in pages (written in the cached form)\n"
     "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
     "  -H          with -t: no header line\n"
@@ -1043,7 +1079,7 @@ int doraku_main(int argc, char** argv) {
         std::fputs(help, stdout);
         return 0;
     }
-    bool cachedform = false, textform = false, forced = false;
+    bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
     std::string title;
@@ -1084,6 +1120,18 @@ int doraku_main(int argc, char** argv) {
                 }
                 title = v;
                 titled = true;
+            } else if (*o == 'o') {
+                // The font is the rest of the word, or the next word when it
+                // names one: gothic, mincho or a font file.
+                std::string name;
+                if (o[1]) {
+                    name = o + 1;
+                    o += std::strlen(o) - 1;
+                } else if (arg + 1 < argc && isfontname(argv[arg + 1])) {
+                    name = argv[++arg];
+                }
+                if (!outline_open(name)) return 1;
+                cachedform = true;  // outlines are defined once for the job
             } else if (*o == 'H') {
                 layout.header = false;
             } else if (*o == 'p') {
@@ -1109,20 +1157,28 @@ int doraku_main(int argc, char** argv) {
         std::fprintf(stderr, "Can't open %s\n", argv[arg]);
         return 1;
     }
-    std::string raw;
+    Input input;
     struct stat st;
-    if (in != stdin && fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
         char date[64];
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
         layout.date = date;
-        raw.reserve(static_cast<size_t>(st.st_size));
+        if (st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                           fileno(in), 0);
+            if (m != MAP_FAILED) {
+                input.map = static_cast<const char*>(m);
+                input.size = static_cast<size_t>(st.st_size);
+            }
+        }
     }
-    const bool read = readall(in, &raw);
-    if (in != stdin) std::fclose(in);
-    if (!read) {
+    if (!input.map && !readall(in, &input.held)) {
+        if (in != stdin) std::fclose(in);
         std::fputs("Can't read the input\n", stderr);
         return 1;
     }
+    const std::string_view raw = input.text();
     // The code: named, else found from the document's strings (from the
     // whole text with -t).
     if (!forced) {
@@ -1131,32 +1187,53 @@ int doraku_main(int argc, char** argv) {
         } else {
             DocCode found = detectdoc(raw);
             if (!found.fits) {
-                std::fprintf(stderr,
-                             "doraku: line %ld: the strings fit no code (EUC-JP, JIS, UTF-8, "
-                             "Shift_JIS); name the code with -e CODE\n",
-                             found.line);
+                std::fprintf(stderr, "doraku: line %ld: %s\n", found.line, nocode);
+                if (in != stdin) std::fclose(in);
                 return 1;
             }
             code = found.code;
+            // Found from the first strings, the code holds for the rest.
+            partial = !found.whole;
         }
     }
     std::string warnings;
     std::string converted;
-    std::string_view text = raw;
+    bool inmemory = !regular || textform || code == FileCode::Utf8 || code == FileCode::Sjis;
     if (textform) {
         std::string euc = texttoeuc(raw, code, &warnings);
         layout.name = titled ? title : arg < argc ? argv[arg] : "";
         converted = layout_text(euc, layout);
-        text = converted;
         cachedform = true;  // the layout's glyphs are defined once for the job
     } else if (code == FileCode::Utf8 || code == FileCode::Sjis) {
-        converted = doctoeuc(raw, code, &warnings);
-        text = converted;
+        long badline = 0;
+        converted = doctoeuc(raw, code, &warnings, &badline);
+        if (partial && badline) {
+            std::fprintf(stderr, "doraku: line %ld: %s\n", badline, nocode);
+            if (in != stdin) std::fclose(in);
+            return 1;
+        }
+    } else if (!regular) {
+        converted = std::move(input.held);
     }
     std::fputs(warnings.c_str(), stderr);
     sub_init(stdout);
     fonts_setcached(cachedform);
-    int status = filtertext(text);
+    setstrictcode(partial);
+    int status;
+    if (inmemory) {
+        status = filterfrom([&] { return memsource(converted); }, converted.size());
+    } else {
+        // A file in EUC-JP or JIS is read as it stands, again for each run.
+        const int fd = fileno(in);
+        status = filterfrom(
+            [&] {
+                lseek(fd, 0, SEEK_SET);
+                return fdopen(dup(fd), "r");
+            },
+            raw.size());
+    }
+    setstrictcode(false);
+    if (in != stdin) std::fclose(in);
     if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);
         status = 1;

@@ -6,16 +6,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "frontend.h"
 #include "graphics.h"
 #include "progopts.h"
 #include "settings.h"
+#include "terminal.h"
 #include "viewer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: peldo [--help] [--version]\n"
+    "Usage: peldo [-t] [--help] [--version]\n"
+    "  -t  in the terminal instead of a window\n"
     "Looks words up in the Japanese/English dictionary \"glosa\": type an English word,\n"
     "or press F3 for romaji typed as hiragana or katakana, then Enter.\n"
     "The data is read from the current directory when it holds a glosa, else from\n"
@@ -47,13 +51,43 @@ void text_vanished(int) {
     _exit(1);
 }
 
+// The ViewScreen of each front end.
+peldo::ViewScreen& window_view() {
+    static peldo::WindowScreen s;
+    return s;
+}
+peldo::ViewScreen& terminal_view() {
+    static peldo::TerminalViewScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    peldo::ViewScreen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_view},
+    {FrontEndKind::Headless, window_view},
+    {FrontEndKind::Terminal, terminal_view},
+};
+
+peldo::ViewScreen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_view();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace peldo;
     answer_standard_options(argc, argv, "peldo", kUsage);
-    if (argc > 1) {
-        report_unknown_option(stderr, "peldo", argv[1]);
+    // -t: in the terminal instead of a window; any other argument is wrong.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-t") == 0) {
+            bgi_choose_terminal();
+            continue;
+        }
+        report_unknown_option(stderr, "peldo", argv[i]);
         std::fputs(kUsage, stderr);
         return 1;
     }
@@ -81,7 +115,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return status;
     }
-    WindowScreen screen;
+    ViewScreen& screen = front_screen();
     while (!one_search(screen)) {
     }
     close_window();

@@ -34,8 +34,9 @@ std::string current_dir() {
     return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
 }
 
-// Anything under the name counts: a glosa that is no regular file is then
-// refused with its path rather than passed over.
+// True when something is at path: a glosa that is no regular file is still
+// the one the user put there, so the viewer stops at it and its open says
+// what is wrong, rather than quietly taking another directory's.
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
