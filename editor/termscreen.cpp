@@ -6,23 +6,24 @@
 namespace {
 
 constexpr int kBottomLines = 2;  // the status line and the prompt line below the text
-constexpr int kBlue = 4, kYellow = 3, kCyan = 6;
+// The window's colours: one-byte characters green, kanji and kana cyan.
+constexpr int kGreen = 2, kCyan = 6;
 
-// How each face looks: attributes that read without colours, and a colour
-// added where the terminal has colours.
+// How each face looks: attributes that read without colours, and the
+// window's colours where the terminal has colours.
 struct FaceLook {
     Face face;
     TextLook look;
 };
 constexpr FaceLook kFaceLooks[] = {
-    {Face::Text, {}},
-    {Face::Marker, {true, false, false, kBlue}},
-    {Face::Status, {false, false, true, -1}},
-    {Face::Prompt, {true, false, false, -1}},
-    {Face::Message, {true, false, false, kYellow}},
-    {Face::Pending, {false, true, false, -1}},
-    {Face::Segment, {false, true, false, kCyan}},
-    {Face::Current, {false, true, true, -1}},
+    {Face::Text, {false, false, false, kGreen, kCyan}},
+    {Face::Marker, {false, false, false, kGreen, kCyan}},
+    {Face::Status, {false, false, true, kGreen, kCyan}},
+    {Face::Prompt, {true, false, false, kGreen, kCyan}},
+    {Face::Message, {true, false, false, kGreen, kCyan}},
+    {Face::Pending, {false, true, false, kGreen, kCyan}},
+    {Face::Segment, {false, true, false, kGreen, kCyan}},
+    {Face::Current, {false, true, true, kGreen, kCyan}},
 };
 
 TextLook look_of(Face f) {

@@ -11,11 +11,10 @@ constexpr int kSearchLine = 0;     // the line of the search key
 constexpr int kListingFirst = 1;   // the listing starts below it
 constexpr int kAroundListing = 2;  // the search line and the question line
 constexpr int kKanaGap = 2;        // columns between the key and its kana
-constexpr int kCyan = 6;
 
 constexpr TextLook kMarkLook = {true, false, false, -1};   // the mode's mark
 constexpr TextLook kLabelLook = {true, false, false, -1};  // labels and questions
-constexpr TextLook kKanaLook = {false, true, false, kCyan};
+constexpr TextLook kKanaLook = {false, true, false, -1};
 constexpr TextLook kNoticeLook = {true, false, true, -1};
 
 int question_line() { return tty_rows() - 1; }
