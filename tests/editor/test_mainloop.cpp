@@ -328,3 +328,53 @@ TEST_F(MainLoopTest, JisFileConvertedToEucWithF6) {
 }
 
 }  // namespace
+
+TEST_F(MainLoopTest, AltKShowsTheKanjiCardWithTheLearnerSetting) {
+    // 猫 in EUC-JP, and its line as KANJIDIC gives it.
+    const std::string neko = "\xC7\xAD";
+    const std::string card_line = neko +
+                                  " 472D U732b G8 S11 F1702 J2 \xA5\xD3\xA5\xE7\xA5\xA6 "
+                                  "\xA4\xCD\xA4\xB3 {cat}\n";
+    struct Case {
+        const char* what;
+        const char* rc;
+        bool kanjidic;
+        const char* keys;  // from the line's start
+        int x;             // where the expected ASCII text begins
+        std::string text;  // on the prompt line, "" for nothing at all
+    } cases[] = {
+        // 猫, two blanks, ビョウ, two blanks, ねこ, two blanks: 9 full widths.
+        {"the card", "learner on\n", true, "<Alt-k><Shot:k.png>#", 9,
+         "cat  (strokes 11, grade 8, frequency 1702, JLPT 2)"},
+        {"no kanji there", "learner on\n", true, "<Right><Right><Alt-k><Shot:k.png>#", 0,
+         "No kanji under the cursor"},
+        {"no kanjidic", "learner on\n", false, "<Alt-k><Shot:k.png>#", 0, "no kanji cards"},
+        {"without the setting", "", true, "<Alt-k><Shot:k.png>#", 0, ""},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(kanji + "/kobri.rc", std::string("graphicstype vga\n") + c.rc);
+        if (c.kanjidic)
+            write_file(kanji + "/kanjidic", card_line);
+        else
+            std::remove((kanji + "/kanjidic").c_str());
+        doc(neko + "x\n");
+        start({"doc.txt"});
+        press(c.keys);
+        Shot s;
+        ASSERT_TRUE(s.load(dir.file("k.png"))) << c.what;
+        const int y = layout.prompt_y;
+        if (c.text.empty()) {
+            EXPECT_TRUE(blank(0, y, 639, y + 15)) << c.what;
+            continue;
+        }
+        int x = c.x * layout.full_width;
+        if (std::string(c.what) == "no kanjidic") {
+            std::string path = kanji + "/kanjidic: ";
+            EXPECT_TRUE(s.text_at(0, y, path)) << c.what;
+            x = 8 * int(path.size());
+        }
+        EXPECT_TRUE(s.text_at(x, y, c.text)) << c.what;
+    }
+}
