@@ -24,6 +24,7 @@
 #include "frontend.h"
 #include "help.h"
 #include "hostpath.h"
+#include "inline.h"
 #include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
@@ -123,6 +124,10 @@ void rc_learner(const char* v) {
                                : 0;
 }
 
+// "input inline" types kana in the text and converts phrases with Space;
+// anything else keeps the prompt line's input.
+void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -140,6 +145,7 @@ constexpr RcKey kRcKeys[] = {
     {"learn", rc_learn},      // on: the chosen candidates come first next time
     {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
     {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},      // inline: kana at the caret, phrase conversion
     {"", nullptr},
 };
 
@@ -185,20 +191,6 @@ struct StartFile {
 };
 StartFile start_file;
 
-// The learned file's operations: the suite's atomic writer, merging under
-// its lock and never replacing a set-aside file.
-LearnFiles learn_files() {
-    LearnFiles files;
-    files.update = atomic_update_file;
-    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
-                      std::string* reason) {
-        errno = 0;
-        bool ok = atomic_write_new(path, bytes, reason);
-        *exists = !ok && *reason == std::strerror(EEXIST);
-        return ok;
-    };
-    return files;
-}
 
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
@@ -248,6 +240,19 @@ void draw_all_again() {
 }
 
 }  // namespace
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
 
 void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
 
@@ -391,6 +396,8 @@ void kobri_start(int argc, char** argv) {
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
+    std::string inline_message = inline_start();
+    if (learn_message.empty()) learn_message = inline_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);
@@ -445,6 +452,7 @@ void kobri_reset() {
     display_reset();
     prompt_reset();
     mainloop_reset();
+    inline_reset();
     modes_reset();
     startup_reset();
     romaji_reset();

@@ -1,5 +1,6 @@
 // Start-up of the editor: settings, configuration file, command line.
 #pragma once
+#include "learn.h"
 #include "state.h"
 
 constexpr int kRcWordMax = 19;  // characters of a kobri.rc key or value
@@ -32,3 +33,8 @@ int kobri_main(int argc, char** argv);
 [[noreturn]] void kobri_exit(int status);
 // Test support: called instead of exit; it must not return (it may throw).
 void set_exit_hook(void (*hook)(int status));
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

@@ -57,6 +57,7 @@ struct Settings {
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
     int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
     int learner = 0;         // "learner": 1 for the learner's order of the English look-up
+    int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
 };
 extern const Settings& settings;
 

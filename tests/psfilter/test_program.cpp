@@ -39,7 +39,9 @@ TEST_F(DorakuProgram, CommandLineErrors) {
             << args;
     }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
-    EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
+    const std::string missing = (root / "missing.ps").string();
+    EXPECT_EQ(slurp(err),
+              "Can't open " + missing + "\ndoraku: " + missing + ": No such file or directory\n");
 }
 
 TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
