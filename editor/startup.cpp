@@ -234,9 +234,9 @@ Screen& front_screen() {
 }
 
 // A resized terminal, or one back from a suspend: everything again.
+void draw_text_again() { redrawscreen(); }
 void draw_all_again() {
-    redrawscreen();
-    screen().refresh();
+    static_cast<TerminalScreen&>(terminal_screen()).draw_again(draw_text_again);
 }
 
 }  // namespace

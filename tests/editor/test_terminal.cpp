@@ -2,6 +2,7 @@
 // typed into with send-keys and read back with capture-pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -315,8 +316,32 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
                pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
     })) << t.screen();
 
-    // F9 on a saved text leaves at once, with status 0.
+    // A resize keeps the prompt line as it was, on the new last line, and a
+    // help page as it was.
+    t.keys("-l ika");
+    ASSERT_TRUE(t.wait_text("Enter: ka")) << t.screen();
+    t.resize(100, 30);
+    EXPECT_TRUE(line_is(29, "Enter: ka")) << t.screen();
+    EXPECT_TRUE(t.wait_for([&](const std::string&) { return cursor() == "9,29\n"; })) << cursor();
+    t.keys("BSpace BSpace Escape");
+    ASSERT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 28).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_text("kobri - Japanese text editor")) << t.screen();
+    t.resize(80, 24);
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return std::count(sc.begin(), sc.end(), '\n') == 24 &&
+               sc.find("kobri - Japanese text editor") != std::string::npos &&
+               sc.find("A貼りSCII") == std::string::npos;
+    })) << t.screen();
+    t.keys("Escape");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
+    // F9 asks, as insert mode marked the text modified; y leaves with status 0.
     t.keys("F9");
+    ASSERT_TRUE(t.wait_text("File Modified. Leave anyways?")) << t.screen();
+    t.keys("-l y");
     t.type_line("echo status=$?");
     EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
 }

@@ -42,8 +42,23 @@ TEST_F(ViewerTerminal, SearchesForCatAndNeko) {
     EXPECT_EQ(s.find("kitten"), std::string::npos) << s;
     EXPECT_EQ(s.find("dog"), std::string::npos) << s;
 
+    // The line of the pane at index n (0 the first).
+    auto pane_line = [](const std::string& sc, int n) {
+        size_t at = 0;
+        for (int i = 0; i < n && at != std::string::npos; ++i) {
+            at = sc.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        return at == std::string::npos ? std::string() : sc.substr(at, sc.find('\n', at) - at);
+    };
     for (auto [cols, rows] : {std::pair{80, 24}, std::pair{160, 50}}) {
+        // Resized, the page is drawn again at once, its question on the new last line.
         t.resize(cols, rows);
+        EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+            return std::count(sc.begin(), sc.end(), '\n') == rows &&
+                   pane_line(sc, rows - 1).rfind("(Q)uit or (A)nother search", 0) == 0 &&
+                   sc.find("猫 [ねこ]  (n) cat, Felis catus") != std::string::npos;
+        })) << t.screen();
         t.keys("-l a");
         ASSERT_TRUE(t.wait_text("Enter Search String:")) << t.screen();
         // F3 steps the mode to hiragana; the mode stays for the next search.
@@ -57,9 +72,7 @@ TEST_F(ViewerTerminal, SearchesForCatAndNeko) {
         EXPECT_NE(s.find("猫 [ねこ]  (n) cat, Felis catus"), std::string::npos) << s;
         EXPECT_EQ(s.find("kitten"), std::string::npos) << s;  // こねこ does not begin so
         // The question sits on the terminal's last line.
-        std::string last = s.substr(0, s.find_last_not_of('\n') + 1);
-        last = last.substr(last.rfind('\n') + 1);
-        EXPECT_EQ(last.rfind("(Q)uit or (A)nother search", 0), 0u) << s;
+        EXPECT_EQ(pane_line(s, rows - 1).rfind("(Q)uit or (A)nother search", 0), 0u) << s;
         EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), rows) << s;
     }
     t.keys("-l q");
