@@ -25,6 +25,7 @@
 #include "header.h"
 #include "layout.h"
 #include "outline.h"
+#include "progopts.h"
 #include "sub.h"
 
 namespace {
@@ -1098,11 +1099,9 @@ constexpr char help[] =
     "  doraku -c letter.ps > print.ps\n";
 
 int doraku_main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        std::fputs(help, stdout);
-        return 0;
-    }
+    // --help and --version stand alone: as a later word they may be a file's name.
+    if (argc == 2)
+        answer_standard_options(argc, argv, "doraku", (std::string(usage) + help).c_str());
     bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
@@ -1167,6 +1166,8 @@ int doraku_main(int argc, char** argv) {
                 }
                 layout.paperset = true;
             } else {
+                const char wrong[] = {'-', *o, '\0'};
+                report_unknown_option(stderr, "doraku", argv[arg][1] == '-' ? argv[arg] : wrong);
                 std::fputs(usage, stderr);
                 return 1;
             }
@@ -1179,8 +1180,7 @@ int doraku_main(int argc, char** argv) {
     FILE* in = stdin;
     if (arg < argc && !(in = openinput(argv[arg]))) {
         const int err = errno;
-        std::fprintf(stderr, "Can't open %s\ndoraku: %s: %s\n", argv[arg], argv[arg],
-                     std::strerror(err));
+        std::fprintf(stderr, "Can't open %s: %s\n", argv[arg], std::strerror(err));
         return 1;
     }
     Input input;
@@ -1200,8 +1200,12 @@ int doraku_main(int argc, char** argv) {
         }
     }
     if (!input.map && !readall(in, &input.held)) {
+        const int err = errno;
         if (in != stdin) std::fclose(in);
-        std::fputs("Can't read the input\n", stderr);
+        if (arg < argc)
+            std::fprintf(stderr, "Can't read %s: %s\n", argv[arg], std::strerror(err));
+        else
+            std::fprintf(stderr, "Can't read the standard input: %s\n", std::strerror(err));
         return 1;
     }
     const std::string_view raw = input.text();
