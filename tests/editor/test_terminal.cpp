@@ -338,10 +338,9 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("Escape");
     EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
 
-    // F9 asks, as insert mode marked the text modified; y leaves with status 0.
+    // Nothing changed since ALT-w (the reading typed in insert mode was taken
+    // back): F9 leaves at once, with status 0, and the terminal is given back.
     t.keys("F9");
-    ASSERT_TRUE(t.wait_text("File Modified. Leave anyways?")) << t.screen();
-    t.keys("-l y");
     t.type_line("echo status=$?");
     EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
 }
