@@ -37,6 +37,8 @@
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "termscreen.h"
+#include "tty.h"
 #include "undo.h"
 #include "window_screen.h"
 
@@ -70,6 +72,11 @@ void rc_codetype(const char* v) {
     if (!filecode_parse(v, &settings_rec.file_code))
         settings_rec.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
     settings_rec.file_code_given = 1;
+}
+// "newcode": euc, jis, utf8 or sjis, the code of a new file or of one whose
+// bytes are all ASCII; any other word leaves EUC-JP.
+void rc_newcode(const char* v) {
+    settings_rec.new_code_set = filecode_parse(v, &settings_rec.new_code);
 }
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
@@ -134,6 +141,7 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
+    {"newcode", rc_newcode},  // the code of a file that tells none
     {"learn", rc_learn},      // on: the chosen candidates come first next time
     {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
     {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
@@ -203,6 +211,33 @@ std::string start_learning() {
 
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
+
+// The Screen of each front end; the platform's graphics are open first.
+Screen& terminal_screen() {
+    static TerminalScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    Screen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_screen},
+    {FrontEndKind::Headless, window_screen},
+    {FrontEndKind::Terminal, terminal_screen},
+};
+
+Screen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_screen();
+}
+
+// A resized terminal, or one back from a suspend: everything again.
+void draw_all_again() {
+    redrawscreen();
+    screen().refresh();
+}
 
 }  // namespace
 
@@ -326,6 +361,18 @@ void apply_options(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// True when no line of the text holds a byte over 0x7F: its file told no code.
+bool text_is_ascii() {
+    for (int32_t n = 0; n < store_lines(); ++n)
+        for (unsigned char c : line_view(n))
+            if (c > 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
 void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
@@ -339,7 +386,8 @@ void kobri_start(int argc, char** argv) {
     Init_SJIS();  // 10: the fonts, then the window
     open_window("kobri", on_window_close);
     rescue_install();
-    set_screen(&window_screen());
+    set_screen(&front_screen());
+    tty_set_redraw_handler(draw_all_again);
     if (!load_glyph_cache()) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
@@ -370,6 +418,11 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_file.start_fp);
         start_file.start_fp = nullptr;
     }
+    // A file that tells no code (a new one, or one of ASCII alone) takes the
+    // "newcode" code, unless -j, -c or "codetype" chose one.
+    if (settings_rec.new_code_set && !settings_rec.file_code_given &&
+        settings_rec.file_code == EUC && text_is_ascii())
+        settings_rec.file_code = settings_rec.new_code;
     set_cur_and_top(first_line());  // 14
     set_cursor_row(0);
     set_cursor_col(0);

@@ -45,6 +45,8 @@ struct Settings {
     int use_mydict = 0;
     FileCode file_code = EUC;     // the code the text is read and written in
     int file_code_given = 0;      // -j, -c or "codetype" chose it; else detected at load
+    bool new_code_set = false;    // "newcode" gave the code of a text whose file tells none
+    FileCode new_code = EUC;      // that code
     bool file_bom = false;        // a UTF-8 byte-order mark was read and is written back
     bool file_open_end = false;   // the file's last line had no line end, nor has the text's
     const char* line_end = "\n";  // "\n" or "\r\n"

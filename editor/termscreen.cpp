@@ -86,8 +86,13 @@ void TerminalScreen::message(std::string_view euc) {
 
 void TerminalScreen::refresh() { tty_refresh(caret_line_, caret_col_); }
 
+// The chooser's current candidate takes the terminal's cursor too.
 void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
     tty_draw_euc(tty_rows() - 1, col, euc, look_of(face));
+    if (face == Face::Current) {
+        caret_line_ = tty_rows() - 1;
+        caret_col_ = col;
+    }
 }
 
 // A page covers the text rows and the status line.

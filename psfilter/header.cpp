@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fonts.h"
+#include "font.h"
 #include "sub.h"
 
 // The printer-side half of the filter, one entry a line, ended by an empty

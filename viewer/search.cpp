@@ -53,7 +53,47 @@ size_t line_number(uint32_t p) {
 // looked at once for a text.
 constexpr std::string_view kCommonMark = "/(P)/";
 
-bool is_common(uint32_t p) {
+// A line of the dictionary is seldom longer than this: its start and end
+// are looked for this far from a word before the line table is asked.
+constexpr uint32_t kNearLine = 1024;
+
+// The line around p when both its ends lie within kNearLine of p.
+bool near_line(uint32_t p, uint32_t* start, uint32_t* end) {
+    const unsigned char* t = dict.text.data();
+    const uint32_t back = std::min(p, kNearLine);
+    const void* nl = memrchr(t + p - back, '\n', back);
+    if (nl == nullptr) return false;
+    const uint32_t ahead = std::min(kNearLine, dict.stamp + 2 - p);
+    const void* e = std::memchr(t + p, '\n', ahead);
+    if (e == nullptr) return false;
+    *start = uint32_t(static_cast<const unsigned char*>(nl) - t) + 1;
+    *end = uint32_t(static_cast<const unsigned char*>(e) - t);
+    return true;
+}
+
+// True when the line from s to its line feed at e holds the mark: each "P"
+// found is looked at (a gloss seldom holds a capital P).
+bool holds_mark(uint32_t s, uint32_t e) {
+    const unsigned char* t = dict.text.data();
+    for (const unsigned char* q = t + s; q < t + e;) {
+        q = static_cast<const unsigned char*>(std::memchr(q, 'P', size_t(t + e - q)));
+        if (q == nullptr) return false;
+        if (q - t >= 2 && std::memcmp(q - 2, kCommonMark.data(), kCommonMark.size()) == 0)
+            return true;
+        ++q;
+    }
+    return false;
+}
+
+// Whether the line of the word at p is common; *start gets the line's start.
+bool is_common(uint32_t p, uint32_t* start) {
+    uint32_t s, e;
+    if (near_line(p, &s, &e)) {
+        *start = s;
+        return holds_mark(s, e);
+    }
+    *start = line_start(p);
+    // A long line is looked at once.
     size_t n = line_number(p);
     int8_t& c = lines.common[n];
     if (c < 0) {
@@ -189,7 +229,11 @@ Listing find_matches() {
     // Four buckets for each rank: when the learner's order is on, common
     // entries first, and among each of those the entries whose kana are
     // the key's own before those that match it as the other kana.
-    std::vector<int32_t> bucket[3 * 4];
+    struct Match {
+        int32_t entry;
+        uint32_t line;
+    };
+    std::vector<Match> bucket[3 * 4];
     const KeyShape shape = key_shape();
     const bool learner = viewer_settings.learner;
     for (int32_t e = l.first; e <= l.last; ++e) {
@@ -198,17 +242,23 @@ Listing find_matches() {
         if (e + int32_t(kPrefetchAhead) <= l.last)
             __builtin_prefetch(dict.text.data() + words.slots[size_t(e) + kPrefetchAhead]);
         size_t b = 4 * size_t(rank_of(e, shape));
+        uint32_t line = 0;
         if (learner) {
             const uint32_t p = words.slots[size_t(e)];
-            if (!is_common(p)) b += 2;
+            if (!is_common(p, &line)) b += 2;
             if (std::memcmp(&dict.text[p], key.text, std::min(shape.len, size_t(kKeyBytes))) != 0)
                 b += 1;
         }
-        bucket[b].push_back(e);
+        bucket[b].push_back({e, line});
     }
     l.entries.reserve(size_t(l.last - l.first + 1));
-    for (const std::vector<int32_t>& v : bucket)
-        l.entries.insert(l.entries.end(), v.begin(), v.end());
+    if (learner) l.lines.reserve(size_t(l.last - l.first + 1));
+    for (const std::vector<Match>& v : bucket) {
+        for (const Match& m : v) {
+            l.entries.push_back(m.entry);
+            if (learner) l.lines.push_back(m.line);
+        }
+    }
     return l;
 }
 
@@ -236,6 +286,10 @@ std::vector<uint32_t> lines_beginning_with(std::string_view prefix, size_t max) 
 // The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
     assert(p >= 1 && p <= dict.stamp);
+    const unsigned char* t = dict.text.data();
+    const uint32_t back = std::min(p, kNearLine);
+    const void* nl = memrchr(t + p - back, '\n', back);
+    if (nl != nullptr) return uint32_t(static_cast<const unsigned char*>(nl) - t) + 1;
     return lines.starts[line_number(p)];
 }
 
@@ -282,7 +336,8 @@ bool next_listed_line(Listing& l, uint32_t* start) {
             uint32_t ahead = words.slots[l.entries[l.next + kPrefetchAhead]];
             __builtin_prefetch(dict.text.data() + (ahead > kLineBack ? ahead - kLineBack : 0));
         }
-        uint32_t s = line_start(words.slots[l.entries[l.next++]]);
+        uint32_t s = l.lines.empty() ? line_start(words.slots[l.entries[l.next]]) : l.lines[l.next];
+        ++l.next;
         if (add_shown(s)) {
             *start = s;
             return true;

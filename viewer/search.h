@@ -62,6 +62,7 @@ enum class Rank { heading, word, prefix };
 struct Listing {
     int32_t first = 1, last = 0;
     std::vector<int32_t> entries;  // the matching entries in listing order
+    std::vector<uint32_t> lines;   // their lines' starts, when found while ranking
     size_t next = 0;               // the next of them to look at
 };
 

@@ -184,8 +184,10 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default,
-    // learned conversions, the learner's order and inline input.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nlearner on\ninput inline\n");
+    // learned conversions, the learner's order, UTF-8 for new files and
+    // inline input.
+    EXPECT_EQ(read_file(k + "kobri.rc"),
+              "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\ninput inline\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -314,7 +316,13 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive) {
     r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) + " BGI_DISPLAY=headless BGI_KEYS=" +
             quote(keys) + " " + quote(bin + "/kobri") + " letter.txt");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+    // The kanji, then desu, in UTF-8 ("newcode utf8" of the prepared
+    // kobri.rc), as iconv turns the EUC-JP of the dictionary.
+    const std::string euc = root + "/expected.euc";
+    ASSERT_TRUE(write_file(euc, expected + "\xa4\xc7\xa4\xb9\n"));
+    RunResult utf8 = run("iconv -f EUC-JP -t UTF-8 " + quote(euc));
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(read_file(text), utf8.out);
 }
 
 TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
@@ -397,7 +405,8 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
-              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
+              "kanjidic\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :

@@ -391,7 +391,10 @@ TEST_F(IndexFile, LongRunsOfOneWordBuildAndListInTime) {
         }
         EXPECT_GT(equal, r.entries - 10) << r.what;
         set_key("cat");
-        EXPECT_EQ(listing_lines().size(), r.lines) << r.what;
+        for (bool learner : {false, true}) {
+            set_learner(learner);
+            EXPECT_EQ(listing_lines().size(), r.lines) << r.what << " learner " << learner;
+        }
     }
 }
 
