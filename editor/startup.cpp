@@ -191,7 +191,6 @@ struct StartFile {
 };
 StartFile start_file;
 
-
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
