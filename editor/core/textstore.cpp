@@ -5,13 +5,20 @@
 #include "textstore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -462,8 +469,9 @@ namespace {
 constexpr long kHugeStallNs = 1000000;  // small pages fill a block in about 1.5 ms
 constexpr int kHugeRest = 64;           // blocks (128 MB) on small pages after a stall
 
+// Read and set by the thread that faults blocks in ahead of a load too.
 struct HugePages {
-    int rest = 0;  // blocks still to be mapped on small pages
+    std::atomic<int> rest{0};  // blocks still to be mapped on small pages
 };
 HugePages huge;
 
@@ -509,6 +517,94 @@ void* map_fill_block(bool populate) {
     return p;
 }
 
+// Blocks of a load mapped and faulted in on threads of their own, a few
+// ahead of the lines that fill them, so the system's handing out of pages
+// (on small pages most of a large load's time) goes on while the file is
+// read and cut into lines.  They run ahead by as many blocks as were
+// taken, up to kFillAhead, so a small file has few blocks faulted in for
+// nothing.
+constexpr size_t kFillAhead = 8;  // 16 MB: a few blocks' faulting time ahead of the reader
+constexpr int kFillThreads =
+    2;  // one thread on small pages fills blocks slower than lines fill them
+
+class FillAhead {
+  public:
+    FillAhead() = default;
+    FillAhead(const FillAhead&) = delete;
+    FillAhead& operator=(const FillAhead&) = delete;
+    ~FillAhead() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wanted_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+        for (void* p : ready_) munmap(p, kBlockFill);
+    }
+
+    // A block mapped with its pages in; nullptr when memory ran out.
+    void* take() {
+        if (!started_) start();
+        if (!threads_[0].joinable()) return map_fill_block(true);
+        void* p;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            ++taken_;
+            wanted_.notify_one();
+            made_.wait(lock, [this] { return !ready_.empty() || failed_; });
+            if (ready_.empty()) return nullptr;
+            p = ready_.front();
+            ready_.pop_front();
+        }
+        wanted_.notify_one();
+        return p;
+    }
+
+  private:
+    void start() {
+        started_ = true;
+        try {
+            for (std::thread& t : threads_) t = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread: each block is faulted in when it is taken (or by
+            // the threads there are).
+        }
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wanted_.wait(lock, [this] {
+                return stop_ || failed_ || ready_.size() + making_ < std::min(kFillAhead, taken_);
+            });
+            if (stop_ || failed_) return;
+            ++making_;
+            lock.unlock();
+            void* p = map_fill_block(true);
+            lock.lock();
+            --making_;
+            if (p == nullptr) {
+                failed_ = true;
+                made_.notify_one();
+                return;
+            }
+            ready_.push_back(p);
+            made_.notify_one();
+        }
+    }
+
+    std::thread threads_[kFillThreads];
+    bool started_ = false;
+    std::mutex m_;
+    std::condition_variable wanted_, made_;
+    std::deque<void*> ready_;  // blocks faulted in, not yet taken
+    size_t taken_ = 0;         // blocks asked for so far
+    size_t making_ = 0;        // blocks being faulted in
+    bool failed_ = false;      // a mapping failed: no more blocks
+    bool stop_ = false;
+};
+
 }  // namespace
 
 // The batch is a list of filled blocks; insert_batch splices them in.  The
@@ -517,7 +613,8 @@ void* map_fill_block(bool populate) {
 struct LineBatch::Impl {
     std::vector<Block> blocks;
     int32_t lines = 0;
-    uint32_t open = 0;  // bytes of the open line so far
+    uint32_t open = 0;                 // bytes of the open line so far
+    std::unique_ptr<FillAhead> ahead;  // from the batch's second block on
 };
 
 LineBatch::LineBatch() : impl_(new Impl) {}
@@ -527,6 +624,7 @@ LineBatch::~LineBatch() {
 }
 int32_t LineBatch::lines() const { return impl_->lines; }
 void LineBatch::clear() {
+    impl_->ahead.reset();
     for (Block& b : impl_->blocks) free_block(b);
     impl_->blocks.clear();
     impl_->lines = 0;
@@ -557,7 +655,8 @@ void close_block(Block& b) {
 // open line's bytes (the last open of them) kept at the end.  A block full
 // of other lines is closed and the open line moves to a new block; a line
 // larger than a fill block grows on the heap, doubling.
-bool batch_room(std::vector<Block>& bl, uint32_t open, uint64_t need) {
+bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint32_t open,
+                uint64_t need) {
     if (!bl.empty() && bl.back().used + need <= bl.back().cap) return true;
     const uint64_t line = open + need;
     if (line > static_cast<uint64_t>(kLineBytesMax) + 1) return false;
@@ -583,7 +682,18 @@ bool batch_room(std::vector<Block>& bl, uint32_t open, uint64_t need) {
     } else {
         // A batch's first block fills as it is written: a small file
         // costs only the pages it needs.
-        nb.bytes = static_cast<char*>(map_fill_block(!bl.empty()));
+        if (bl.empty()) {
+            nb.bytes = static_cast<char*>(map_fill_block(false));
+        } else {
+            if (!ahead) {
+                try {
+                    ahead = std::make_unique<FillAhead>();
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+            }
+            nb.bytes = static_cast<char*>(ahead->take());
+        }
         if (nb.bytes == nullptr) return false;
         nb.cap = kBlockFill;
         nb.mapped = true;
@@ -609,7 +719,7 @@ bool batch_room(std::vector<Block>& bl, uint32_t open, uint64_t need) {
 bool LineBatch::append(const char* bytes, size_t len) {
     std::vector<Block>& bl = impl_->blocks;
     if (len == 0) return true;
-    if (!batch_room(bl, impl_->open, len)) return false;
+    if (!batch_room(bl, impl_->ahead, impl_->open, len)) return false;
     Block& b = bl.back();
     std::memcpy(b.bytes + b.used, bytes, len);
     b.used += static_cast<uint32_t>(len);
@@ -619,7 +729,7 @@ bool LineBatch::append(const char* bytes, size_t len) {
 
 bool LineBatch::end_line() {
     std::vector<Block>& bl = impl_->blocks;
-    if (!batch_room(bl, impl_->open, 1)) return false;
+    if (!batch_room(bl, impl_->ahead, impl_->open, 1)) return false;
     Block& b = bl.back();
     if (b.nlines == b.ends_cap) {
         int32_t cap = b.ends_cap == 0 ? (b.mapped ? kFillEnds : 16) : b.ends_cap * 2;
@@ -640,7 +750,7 @@ bool LineBatch::add(const char* bytes, size_t len) {
     // The bytes and the NUL must fit together, so the line is not moved
     // between blocks after its bytes were copied.
     if (len + 1 > static_cast<size_t>(kLineBytesMax) + 1) return false;
-    if (impl_->open == 0 && !batch_room(impl_->blocks, 0, len + 1)) return false;
+    if (impl_->open == 0 && !batch_room(impl_->blocks, impl_->ahead, 0, len + 1)) return false;
     return append(bytes, len) && end_line();
 }
 
@@ -704,6 +814,7 @@ EditStatus insert_batch(int32_t line, LineBatch& batch) {
     int32_t count = in.lines;
     st.blocks.insert(st.blocks.begin() + static_cast<long>(at), in.blocks.begin(), in.blocks.end());
     in.blocks.clear();
+    in.ahead.reset();
     in.lines = 0;
     st.lines += count;
     forget_cache();
