@@ -268,22 +268,32 @@ namespace {
 // Line ends gathered before they are added to the batch at once.
 constexpr int32_t kRunLines = 4096;
 
-// Bit k of the result is set when p[k] is c, for k < 64.
-inline uint64_t byte_mask64(const char* p, char c) {
+// Bits k of *lf and *cr are set when p[k] is an LF or a CR, for k < 64:
+// each 16 bytes are loaded once for both.
+inline void line_end_masks(const char* p, uint64_t* lf, uint64_t* cr) {
 #ifdef __SSE2__
-    const __m128i want = _mm_set1_epi8(c);
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        m |=
-            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want))))
-            << (16 * k);
-    }
-    return m;
+    const __m128i want_lf = _mm_set1_epi8('\n');
+    const __m128i want_cr = _mm_set1_epi8('\r');
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    auto mask = [](__m128i v, __m128i want) {
+        return static_cast<uint64_t>(
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want))));
+    };
+    *lf = mask(v0, want_lf) | mask(v1, want_lf) << 16 | mask(v2, want_lf) << 32 |
+          mask(v3, want_lf) << 48;
+    *cr = mask(v0, want_cr) | mask(v1, want_cr) << 16 | mask(v2, want_cr) << 32 |
+          mask(v3, want_cr) << 48;
 #else
-    uint64_t m = 0;
-    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] == c) << k;
-    return m;
+    uint64_t l = 0, c = 0;
+    for (int k = 0; k < 64; ++k) {
+        l |= static_cast<uint64_t>(p[k] == '\n') << k;
+        c |= static_cast<uint64_t>(p[k] == '\r') << k;
+    }
+    *lf = l;
+    *cr = c;
 #endif
 }
 
@@ -335,10 +345,11 @@ int LineReader::euc_fast(LineBatch& batch) {
     };
     size_t at = 0;
     for (; at + 64 <= n; at += 64) {
-        const uint64_t lf = byte_mask64(s + at, '\n');
+        uint64_t lf, cr;
+        line_end_masks(s + at, &lf, &cr);
         if (lf == 0) continue;
         const bool cr_before = at > 0 && s[at - 1] == '\r';
-        const uint64_t cr = keep_cr_ ? 0 : byte_mask64(s + at, '\r');
+        if (keep_cr_) cr = 0;
         if ((lf & ((cr << 1) | (cr_before && !keep_cr_ ? 1u : 0u))) != 0) {
             if (!each_end(at, lf)) return -1;
             continue;

@@ -761,8 +761,10 @@ bool LineBatch::add_run(const char* bytes, const uint32_t* ends, int32_t count) 
     int32_t i = 0;
     while (i < count) {
         uint32_t room = bl.empty() ? 0 : bl.back().cap - bl.back().used;
-        int32_t j = i;
-        while (j < count && ends[j] - base <= room) ++j;
+        // The lines that fit: mostly all of them, else found by halving.
+        int32_t j = count;
+        if (ends[count - 1] - base > room)
+            j = static_cast<int32_t>(std::upper_bound(ends + i, ends + count, base + room) - ends);
         if (j == i) {
             // The next line opens a new block.
             if (!add(bytes + base, ends[i] - base - 1)) return false;
