@@ -267,6 +267,11 @@ namespace {
 
 // Line ends gathered before they are added to the batch at once.
 constexpr int32_t kRunLines = 4096;
+// Line ends of a block of 64 bytes written without a test each: lines of
+// the usual lengths give at most this many in 64 bytes.
+constexpr int kEndsAtOnce = 4;
+// Or-ed into a mask of line ends so that its lowest set bit is defined.
+constexpr uint64_t kTopBit = 1ull << 63;
 
 // Bits k of *lf and *cr are set when p[k] is an LF or a CR, for k < 64:
 // each 16 bytes are loaded once for both.
@@ -358,12 +363,21 @@ int LineReader::euc_fast(LineBatch& batch) {
         if (first_crlf_ < 0) first_crlf_ = 0;
         any_lf = true;
         if (run > kRunLines - 64 && !flush()) return -1;
+        // The first kEndsAtOnce ends are written whether or not there are
+        // as many (run counts only the real ones), so the usual block of
+        // one to three lines takes no branch that depends on its count.
+        const uint32_t off = static_cast<uint32_t>(at + 1 - run_base);
+        uint32_t* out = ends + run;
         uint64_t m = lf;
-        do {
-            ends[run++] =
-                static_cast<uint32_t>(at + static_cast<size_t>(__builtin_ctzll(m)) + 1 - run_base);
+        for (int k = 0; k < kEndsAtOnce; ++k) {
+            out[k] = off + static_cast<uint32_t>(__builtin_ctzll(m | kTopBit));
+            run += m != 0 ? 1 : 0;
             m &= m - 1;
-        } while (m != 0);
+        }
+        while (m != 0) {
+            ends[run++] = off + static_cast<uint32_t>(__builtin_ctzll(m));
+            m &= m - 1;
+        }
         line0 = at + 64 - static_cast<size_t>(__builtin_clzll(lf));
     }
     if (any_lf) ends_seen_ |= kEndLf;
