@@ -347,6 +347,17 @@ TEST_F(TextCore, ReadersTakeEachLineWhole) {
         want.push_back(w);
     }
     EXPECT_EQ(read_as(big, EUC), want);
+
+    // Blocks of 64 bytes with no line end, one, a few and 64 of them, in
+    // runs longer than the reader gathers at once.
+    big.clear();
+    want.clear();
+    for (int i = 0; big.size() < 2 * kReadBlock; ++i) {
+        const size_t len = i % 5000 < 3000 ? 0 : static_cast<size_t>(i % 131);
+        want.push_back(std::string(len, static_cast<char>('a' + i % 26)));
+        big += want.back() + "\n";
+    }
+    EXPECT_EQ(read_as(big, EUC), want);
 }
 
 // The text written in code with line_end (and a byte-order mark), as the
