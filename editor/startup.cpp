@@ -11,6 +11,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -128,6 +129,14 @@ void rc_learner(const char* v) {
 // anything else keeps the prompt line's input.
 void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
 
+// "announce" on: the prompt line says at the start that the file is new
+// or read-only.
+void rc_announce(const char* v) { settings_rec.announce = std::strcmp(v, "on") == 0 ? 1 : 0; }
+
+// "asciifont 16" draws one-byte characters from the 8 x 16 font beside the
+// kanji font; anything else keeps the 8 x 8 font.
+void rc_asciifont(const char* v) { settings_rec.ascii_font = std::strcmp(v, "16") == 0 ? 16 : 8; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -141,11 +150,13 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"newcode", rc_newcode},  // the code of a file that tells none
-    {"learn", rc_learn},      // on: the chosen candidates come first next time
-    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
-    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
-    {"input", rc_input},      // inline: kana at the caret, phrase conversion
+    {"newcode", rc_newcode},      // the code of a file that tells none
+    {"learn", rc_learn},          // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},            // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},      // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},          // inline: kana at the caret, phrase conversion
+    {"announce", rc_announce},    // on: a new or read-only file is said at the start
+    {"asciifont", rc_asciifont},  // 16: one-byte characters on the kanji's baseline
     {"", nullptr},
 };
 
@@ -190,7 +201,6 @@ struct StartFile {
     std::string start_message;
 };
 StartFile start_file;
-
 
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
@@ -303,6 +313,19 @@ void read_config() {
     std::fclose(fp);
 }
 
+namespace {
+
+// Whether a save may replace the file open as fd at host: it has a write
+// permission bit (the saves refuse a file with none, for root too) and the
+// user may write it.
+bool writable_file(int fd, const std::string& host) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;
+    return (st.st_mode & 0222) != 0 && access(host.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void apply_options(int argc, char** argv) {
     answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
     int code_arg = 0;  // the index of the word after -c
@@ -358,6 +381,9 @@ void apply_options(int argc, char** argv) {
         protect_name(settings_rec.file_name, reason);
     } else if (start_file.start_fp == nullptr) {
         note_text_file(settings_rec.file_name, nullptr);  // a new file
+        if (settings_rec.announce) start_file.start_message = "New file " + host;
+    } else if (settings_rec.announce && !writable_file(fileno(start_file.start_fp), host)) {
+        start_file.start_message = host + " is read-only: saves go to another name with F10";
     }
 }
 
