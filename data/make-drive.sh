@@ -16,15 +16,21 @@ done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
 # emulation opens by default, the learner's order, pages and kanji cards of
 # the viewer and the editor's English look-up, and kana typed into the text
-# with phrase conversion.  A kobri.rc that is there already stays, unless it
-# is one this script wrote before (then it gets the keys added since).
+# with phrase conversion, a new or read-only file announced at the start,
+# and one-byte characters in the 8 x 16 font on the kanji's baseline.  A
+# kobri.rc that is there already stays, unless it is one this script wrote
+# before (then it gets the keys added since).
 rc='graphicstype vga
 learner on
-input inline'
+input inline
+announce on
+asciifont 16'
 old=$(cat "$DRIVE/kanji/kobri.rc" 2>/dev/null || true)
 if [ ! -e "$DRIVE/kanji/kobri.rc" ] || [ "$old" = "graphicstype vga" ] ||
     [ "$old" = "graphicstype vga
 learner on" ] || [ "$old" = "graphicstype vga
+input inline" ] || [ "$old" = "graphicstype vga
+learner on
 input inline" ]; then
     printf '%s\n' "$rc" > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"

@@ -424,6 +424,10 @@ void kobri_start(int argc, char** argv) {
     std::string learn_message = start_learning();
     std::string inline_message = inline_start();
     if (learn_message.empty()) learn_message = inline_message;
+    // "asciifont 16": a font that cannot be read leaves the 8 x 8 font, and says so.
+    std::string font_message;
+    if (settings_rec.ascii_font == 16 && !load_ascii_font(&font_message) && learn_message.empty())
+        learn_message = font_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);

@@ -52,7 +52,8 @@ TEST_F(LoadFaults, AFifoIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(dir.file("doc.txt").c_str(), 0644), 0);
     EXPECT_EQ(run(keys()), 0);
     EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: not a regular file"));
-    EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: "));
+    EXPECT_TRUE(
+        shot_says("save.png", "Not written: doc.txt was not read whole (not a regular file)"));
     struct stat st;
     ASSERT_EQ(stat(dir.file("doc.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
