@@ -230,7 +230,7 @@ int helptopic(const char* name) {
         line[0] = '\0';
         int more = reader.read_line_euc(line);
         if (!more && line[0] == '\0') break;
-        screen().put_text(r, 0, line);
+        screen().page_row(r, line);
         if (r < text_rows() - 1) {
             ++r;
         } else {

@@ -40,6 +40,11 @@ constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte charac
 constexpr int kCaretBand = 4;        // pixel rows of the caret band under a row
 constexpr int kTextPitch = 8;        // advance of the 8 x 8 font of labels and the status line
 constexpr int kPagePitch = 10;       // y step of the lines of a page (help screens)
+// Pixel rows above the first text row of a help topic page: the glyphs of
+// the font reach the top pixel row of their cells, and the window's edge
+// would cut them.  The caret band's height keeps the last row above the
+// status line.
+constexpr int kPageTop = kCaretBand;
 // Where the fields of the status line stand (x, and y below status_y).
 constexpr int kModeX = 72, kCodeX = 170, kInputY = 9, kKeysY = 8;
 constexpr int kCursorKeysX = 220, kInsertKeysX = 180;
@@ -166,6 +171,9 @@ class WindowScreen : public Screen {
         }
     }
     int page_rows() const override { return layout.status_y / kPagePitch; }
+    void page_row(int row, std::string_view euc) override {
+        draw_span(0, kPageTop + row * row_pitch, euc);
+    }
     void page_line(int line, int col, std::string_view euc) override {
         draw_mixed(col * kTextPitch, line * kPagePitch, std::string(euc).c_str(), false);
     }
