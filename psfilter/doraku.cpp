@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -985,18 +986,19 @@ FILE* openinput(const char* name) {
         return nullptr;
     }
     if (S_ISFIFO(st.st_mode)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        int again = open(self.c_str(), O_RDONLY | O_CLOEXEC);
-        close(fd);
-        fd = again;
-    } else {
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            close(fd);
-            return nullptr;
+        // A named pipe is read once its writer came: the kernel reports
+        // nothing on a pipe no writer has opened yet, and its data (or its
+        // end) once one has, even when the writer is already gone.  Opening
+        // the pipe again instead would wait for a second writer.
+        struct pollfd p = {fd, POLLIN, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
         }
     }
-    if (fd < 0) return nullptr;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE* fp = fdopen(fd, "r");
     if (!fp) close(fd);
     return fp;

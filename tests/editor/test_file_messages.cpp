@@ -74,7 +74,7 @@ TEST_F(FileMessages, TheFileIsNamedWithWhatIsWrong) {
         set_exit_hook(throw_on_exit);
         start({"doc.txt"});
         if (c.save) {
-            set_modified(1);
+            ASSERT_EQ(insert_line(0, "new"), EditStatus::Done);
             EXPECT_EQ(write_text(0), 0);
             notice_after_key();
         }
