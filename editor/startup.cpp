@@ -199,6 +199,7 @@ std::string usage_text(const char* prog) {
 struct StartFile {
     FILE* start_fp = nullptr;
     std::string start_message;
+    std::string announcement;  // "announce on": a new or read-only file, shown when nothing else is
 };
 StartFile start_file;
 
@@ -287,6 +288,7 @@ void startup_reset() {
     if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
     start_file.start_fp = nullptr;
     start_file.start_message.clear();
+    start_file.announcement.clear();
 }
 
 void read_config() {
@@ -381,9 +383,9 @@ void apply_options(int argc, char** argv) {
         protect_name(settings_rec.file_name, reason);
     } else if (start_file.start_fp == nullptr) {
         note_text_file(settings_rec.file_name, nullptr);  // a new file
-        if (settings_rec.announce) start_file.start_message = "New file " + host;
+        if (settings_rec.announce) start_file.announcement = "New file " + host;
     } else if (settings_rec.announce && !writable_file(fileno(start_file.start_fp), host)) {
-        start_file.start_message = host + " is read-only: saves go to another name with F10";
+        start_file.announcement = host + " is read-only: saves go to another name with F10";
     }
 }
 
@@ -467,6 +469,8 @@ void kobri_start(int argc, char** argv) {
         notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    else if (!start_file.announcement.empty())
+        notice_show(start_file.announcement.c_str());
     notice_after_key();  // shown at once, until the first key
 }
 
