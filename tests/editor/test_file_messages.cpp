@@ -42,6 +42,14 @@ TEST_F(FileMessages, TheFileIsNamedWithWhatIsWrong) {
              write_file(d + "/doc.txt", "\xE5\xAF\xBF\xE5\x8F\xB8\nfine\nsushi \xF0\x9F\x8D\xA3\n");
          },
          true, "Not written: the text is view-only because line 3 holds U+1F363"},
+        {"a view-only text with a NUL byte is saved", "",
+         [](const std::string& d) { write_file(d + "/doc.txt", std::string("fine\na\0b\n", 8)); },
+         true, "Not written: the text is view-only because line 2 holds a NUL byte"},
+        {"a view-only text with a JIS X 0212 run is saved", "",
+         [](const std::string& d) {
+             write_file(d + "/doc.txt", "fine\na\x1b$(D\x30\x21\x1b(Bz\n");
+         },
+         true, "Not written: the text is view-only because line 2 holds ESC $ ( D"},
         {"a directory under the text's name is saved over", "",
          [](const std::string& d) { mkdir((d + "/doc.txt").c_str(), 0755); }, true,
          "Not written: HOST is a directory - F10 writes elsewhere"},
