@@ -329,7 +329,7 @@ bool writable_file(int fd, const std::string& host) {
 }  // namespace
 
 void apply_options(int argc, char** argv) {
-    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
+    if (answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str())) kobri_exit(0);
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];

@@ -1115,7 +1115,8 @@ int doraku_main(int argc, char** argv) {
         // --help and --version among the options (after "--" they name files).
         if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "--version") == 0) {
             char* word[] = {argv[0], argv[arg], nullptr};
-            answer_standard_options(2, word, "doraku", (std::string(usage) + help).c_str());
+            if (answer_standard_options(2, word, "doraku", (std::string(usage) + help).c_str()))
+                return 0;
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
             // An option's value is the rest of the word or the next word.
