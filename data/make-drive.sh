@@ -14,9 +14,14 @@ for s in "$SRC"/data/drive.d/*.sh; do
     sh "$s" "$SRC" "$BUILD" "$DRIVE"
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
-# emulation opens by default.  A kobri.rc that is there already stays.
+# emulation opens by default, and lines wider than the screen wrapped.  A
+# kobri.rc that is there already stays; one without a "wrap" line gets it.
 if [ ! -e "$DRIVE/kanji/kobri.rc" ]; then
-    echo "graphicstype vga" > "$DRIVE/kanji/kobri.rc.tmp"
+    printf 'graphicstype vga\nwrap on\n' > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
     echo "wrote $DRIVE/kanji/kobri.rc"
+elif ! grep -q '^wrap[[:space:]]' "$DRIVE/kanji/kobri.rc"; then
+    { cat "$DRIVE/kanji/kobri.rc"; echo "wrap on"; } > "$DRIVE/kanji/kobri.rc.tmp"
+    mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
+    echo "added wrap on to $DRIVE/kanji/kobri.rc"
 fi

@@ -250,11 +250,12 @@ void view_draw(int caret_width, bool keep) {
             const int32_t len = line_len(cur);
             int32_t c = pos.cursor_col;
             if (c < view.left) view.left = c;
-            for (;;) {
-                bool more = len - view.left > cols;
-                int32_t limit = view.left + cols - (more ? 1 : 0);
-                if (c + w <= limit) break;
-                view.left = c + w - (cols - 1);
+            const bool more = len - view.left > cols;
+            if (c + w > view.left + cols - (more ? 1 : 0)) {
+                // The caret in the last column, or the one before a "$".
+                int32_t l = c + w - cols;
+                if (len - l > cols) l = c + w - (cols - 1);
+                view.left = l;
             }
             if (view.left < 0) view.left = 0;
         } else {

@@ -183,6 +183,63 @@ double time_search(const std::string& path, const char* needle) {
     return best;
 }
 
+// Median wall time of fresh runs of cmd, -1 when a run failed.
+double median_runs(const std::string& cmd, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        double secs = 0;
+        if (run(cmd, &secs) != 0) return -1;
+        t.push_back(secs);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// A row scrolled in at the bottom of the screen (Down on the bottom row of
+// the text), per key: kobri drawing its headless picture against vim
+// drawing on a pseudo-terminal, each the time of kScrollKeys Downs less
+// the same start and quit without them, the median of fresh processes.
+void measure_scroll(const std::string& dir, const std::string& text) {
+    constexpr int kScrollKeys = 20000;
+    constexpr int kScrollRuns = 5;
+    std::string downs;
+    for (int i = 0; i < kScrollKeys; ++i) downs += "<Down>";
+    std::string k_scroll = put_keys(dir, "scroll", downs + "<F9>");
+    std::string k_quit = put_keys(dir, "scroll0", "<F9>");
+    std::string v_scroll = dir + "/vim-scroll", v_quit = dir + "/vim-quit";
+    {
+        FILE* f = std::fopen(v_scroll.c_str(), "w");
+        for (int i = 0; i < kScrollKeys; ++i) std::fputs("\x1b[B", f);
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+        f = std::fopen(v_quit.c_str(), "w");
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+    }
+    auto vim = [&](const std::string& keys) {
+        return "cd '" + dir +
+               "' && TERM=xterm script -q -e -c \"stty rows 24 cols 80; vim -u NONE -N -i NONE -n "
+               "'" +
+               text + "'\" /dev/null < '" + keys + "' >/dev/null 2>&1";
+    };
+    if (run("command -v vim >/dev/null && command -v script >/dev/null") != 0) {
+        std::printf("  scroll: vim or script missing; not measured\n");
+        return;
+    }
+    double k1 = median_runs(kobri_cmd(dir, k_scroll, text), kScrollRuns);
+    double k0 = median_runs(kobri_cmd(dir, k_quit, text), kScrollRuns);
+    double v1 = median_runs(vim(v_scroll), kScrollRuns);
+    double v0 = median_runs(vim(v_quit), kScrollRuns);
+    if (k1 < 0 || k0 < 0 || v1 < 0 || v0 < 0) {
+        std::printf("  scroll: a run failed; not measured\n");
+        return;
+    }
+    double kr = (k1 - k0) / kScrollKeys, vr = (v1 - v0) / kScrollKeys;
+    std::printf("  %-34s %8.1f us  %-22s %8.1f us  ratio %6.2f (target at most 3)\n",
+                "scrolled row (Down), headless", kr * 1e6, "vim on a pty", vr * 1e6,
+                vr > 0 ? kr / vr : 0.0);
+}
+
 // The figures of one text size.
 void measure(const std::string& dir, size_t size) {
     std::string text = dir + "/big.euc";
@@ -272,6 +329,7 @@ void measure(const std::string& dir, size_t size) {
         run("rm -f '" + others[k].file + "'");
     }
     ratio("kobri load + JIS save", t_jis.wall, "iconv EUC-JP -> JIS", saves[2].wall, "for scale");
+    if (size == kSizes[0]) measure_scroll(dir, text);
     run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.out'");
 }
 
