@@ -13,8 +13,7 @@
 #include "linestore.h"
 #include "modes.h"
 #include "romaji.h"
-#include "startup.h"
-#include "window_screen.h"
+#include "settings.h"
 
 namespace {
 Titles titles_rec;
@@ -36,7 +35,7 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 // What each row shows and where the view stands.
 struct View {
-    Screen* screen = nullptr;
+    Screen* drawn_on = nullptr;  // the Screen the rows were drawn on
     bool wrap = false;
     unsigned pending = 0;        // request_redraw
     int32_t top_seen = INT_MIN;  // pos.top_line when the view last drew
@@ -92,43 +91,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
 
 }  // namespace
 
-namespace {
-// Draws nothing and has no keys: the screen before a front end is chosen.
-class BlankScreen : public Screen {
-  public:
-    ScreenSize size() const override { return {15, 80}; }
-    void clear() override {}
-    void clear_row(int) override {}
-    void put_text(int, int, std::string_view, Face) override {}
-    void scroll_rows(int, int, int) override {}
-    void set_caret(int, int, int, bool) override {}
-    void status_line(std::string_view) override {}
-    void prompt_line(std::string_view, std::string_view, int) override {}
-    void message(std::string_view) override {}
-    void prompt_text(int, std::string_view, Face) override {}
-    int page_rows() const override { return 0; }
-    void page_line(int, int, std::string_view) override {}
-    int read_key() override { return kEsc; }
-    void close() override {}
-    void refresh() override {}
-
-  private:
-    static constexpr int kEsc = 27;
-};
-}  // namespace
-
-Screen& screen() { return view.screen != nullptr ? *view.screen : window_screen(); }
-void set_screen(Screen* s) {
-    view.screen = s;
-    view.valid = false;
-}
-
-void display_reset() {
-    Screen* s = view.screen;
-    view = View{};
-    view.screen = s;
-    window_layout_reset();
-}
+void display_reset() { view = View{}; }
 
 int text_rows() { return screen().size().rows; }
 int text_cols() { return screen().size().cols; }
@@ -180,6 +143,10 @@ int row_of(const std::vector<int32_t>& rows, int32_t col) {
 
 void view_draw(int caret_width, bool keep) {
     Screen& s = screen();
+    if (&s != view.drawn_on) {
+        view.drawn_on = &s;
+        view.valid = false;
+    }
     const int nrows = text_rows();
     const int cols = text_cols();
     if (view.pending & kRedrawScreen) {

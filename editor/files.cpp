@@ -21,7 +21,7 @@
 #include "linestore.h"
 #include "notice.h"
 #include "prompt.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 OpenFiles files_rec;
@@ -301,3 +301,5 @@ int write_text(int ask) {
 }
 
 const std::string& written_path() { return last_written; }
+
+bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }

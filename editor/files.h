@@ -47,6 +47,9 @@ int ask_output_file();
 // on failure a message names the file and the error, pos.modified stays set and
 // the old file is untouched.
 int write_text(int ask);
+// The save of the answer "q": the prepared output, or the file asked for
+// with "Write to file: "; true when the text was written.
+bool save_text();
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();
 // Drops a prepared output (its temporary file) without writing.

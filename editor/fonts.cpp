@@ -12,7 +12,7 @@
 #include "files.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 FontPaths paths_rec;

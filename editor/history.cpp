@@ -8,7 +8,7 @@
 #include "display.h"
 #include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
 #include "undo.h"
 
@@ -33,7 +33,7 @@ void go_to_change(int32_t line, int32_t col) {
         fix_column(last_char_index(line_text(line)));
     }
     set_modified(undo_at_saved() ? 0 : 1);
-    request_screen();
+    request_redraw(kRedrawScreen);
 }
 
 void undo_or_redo(bool undo) {

@@ -20,7 +20,7 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 
@@ -235,14 +235,6 @@ const Command* const command_table = kCommands;
 
 void mainloop_reset() { req = Requests{}; }
 
-void fix_column(int last) {
-    const char* t = cur_text();
-    int off = 0;
-    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
-    set_cursor_col(off);
-    set_caret_x(off);
-}
-
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
@@ -256,8 +248,6 @@ void go_last_page() {
     set_caret_x(0);
     req.redraw_request = 1;
 }
-
-void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {

@@ -92,3 +92,9 @@ class Screen {
     // Sends what was drawn since the last call to the user's eyes.
     virtual void refresh() = 0;
 };
+
+// The Screen everything is drawn through: the front end's, set at start-up,
+// or (nullptr, and before that) one that draws nothing and answers every
+// key wait with Esc.
+Screen& screen();
+void set_screen(Screen* s);

@@ -2,6 +2,7 @@
 // line, then the data files, the screen, the line store and the first load.
 #include "startup.h"
 #include "bounded.h"
+#include "settings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -37,9 +38,10 @@
 #include "window_screen.h"
 
 namespace {
-Settings settings_rec;
+// The start-up module writes the settings it reads from kobri.rc and the
+// command line.
+Settings& settings_rec = settings_to_set();
 }  // namespace
-const Settings& settings = settings_rec;
 
 namespace {
 
@@ -50,8 +52,6 @@ constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
 constexpr const char* kLearnedPath = "\\kanji\\learned";
 constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
-
-void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
     settings_rec.dict_kind = 2;
@@ -185,23 +185,8 @@ void on_window_close() { ask_and_leave(); }
 
 }  // namespace
 
-void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
-
-void kobri_exit(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (exit_hook != nullptr) exit_hook(status);
-    std::exit(status);
-}
-
-void set_file_code(FileCode code) { settings_rec.file_code = code; }
-void set_line_end(const char* end) { settings_rec.line_end = end; }
-void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
-void set_have_token_index(int have) { settings_rec.have_token_index = have; }
-void set_use_mydict(int use) { settings_rec.use_mydict = use; }
-
 void startup_reset() {
-    settings_rec = Settings{};
+    settings_reset();
     bounded_copy(settings_rec.dict_path, kWnnDict);
     bounded_copy(settings_rec.dict_index_path, kWnnIndex);
     if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
@@ -304,6 +289,8 @@ void kobri_start(int argc, char** argv) {
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
+    add_line_follower(search_note_change);
+    set_prompt_hooks({helpscreen, save_text});
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
@@ -347,6 +334,7 @@ void kobri_reset() {
     files_reset();
     fonts_reset();
     display_reset();
+    window_layout_reset();
     prompt_reset();
     mainloop_reset();
     modes_reset();

@@ -427,7 +427,18 @@ void putimage(int left, int top, const void* buf, int /*op*/) {
         if (sy < 0 || sy >= g_screen.height || x0 > x1) continue;
         uint8_t* dst = &g_screen.pixels[size_t(sy) * g_screen.width + x0];
         const uint8_t* src = p + (x0 - left);
-        for (int x = 0; x <= x1 - x0; ++x) dst[x] = uint8_t(src[x] & 0x0F);
+        const size_t n = size_t(x1 - x0 + 1);
+        std::memcpy(dst, src, n);
+        // Eight pixels at a time kept to the palette's 16 colours.
+        constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+        size_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, dst + x, 8);
+            v &= kLowNibbles;
+            std::memcpy(dst + x, &v, 8);
+        }
+        for (; x < n; ++x) dst[x] &= 0x0F;
     }
 }
 

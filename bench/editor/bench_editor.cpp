@@ -200,8 +200,9 @@ double median_runs(const std::string& cmd, int runs) {
 // drawing on a pseudo-terminal, each the time of kScrollKeys Downs less
 // the same start and quit without them, the median of fresh processes.
 void measure_scroll(const std::string& dir, const std::string& text) {
-    constexpr int kScrollKeys = 20000;
-    constexpr int kScrollRuns = 5;
+    // Few enough keys that reading the key script stays a small part.
+    constexpr int kScrollKeys = 3000;
+    constexpr int kScrollRuns = 7;
     std::string downs;
     for (int i = 0; i < kScrollKeys; ++i) downs += "<Down>";
     std::string k_scroll = put_keys(dir, "scroll", downs + "<F9>");
@@ -209,7 +210,8 @@ void measure_scroll(const std::string& dir, const std::string& text) {
     std::string v_scroll = dir + "/vim-scroll", v_quit = dir + "/vim-quit";
     {
         FILE* f = std::fopen(v_scroll.c_str(), "w");
-        for (int i = 0; i < kScrollKeys; ++i) std::fputs("\x1b[B", f);
+        // j, which vim reads as one key whatever the timing of its input.
+        for (int i = 0; i < kScrollKeys; ++i) std::fputc('j', f);
         std::fputs(":qa!\r", f);
         std::fclose(f);
         f = std::fopen(v_quit.c_str(), "w");
@@ -362,7 +364,11 @@ double time_redraw() {
     fonts_reset();
     linestore_reset();
     convert_titles();
+    set_metrics();
     Init_SJIS();
+    initscreen();
+    set_screen(&window_screen());
+    load_glyph_cache();
     create_store();
     for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
