@@ -5,6 +5,8 @@ JOBS       ?= $(shell nproc)
 FILE       ?= $(CURDIR)/data/sample/sample.txt
 # WERROR=ON turns warnings into errors (the CI build).
 WERROR     ?= OFF
+# Progress and errors only: no directory messages from the sub-makes.
+MAKEFLAGS  += --no-print-directory
 
 .PHONY: all deps build drive run peldo test asan bench fuzz clean install package shots
 
@@ -25,7 +27,7 @@ run: drive
 
 # The dictionary viewer on the default viewer data.
 peldo: drive
-	cd $(BUILD)/viewer && $(CURDIR)/$(BUILD)/bin/peldo
+	cd $(BUILD)/viewer && DOSROOT=$(CURDIR)/$(BUILD)/drive $(CURDIR)/$(BUILD)/bin/peldo
 
 test: drive
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

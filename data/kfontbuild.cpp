@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "atomicfile.h"
 #include "kanjicode.h"
 #include "outfile.h"
 
@@ -85,7 +86,8 @@ struct Options {
 struct Source {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
-    bool jis = false;  // charmap codes are JIS codes
+    std::string bytes;  // the font file, read whole (FreeType works from memory)
+    bool jis = false;   // charmap codes are JIS codes
     iconv_t conv = (iconv_t)-1;
     int cell = 16;        // output cell size in pixels
     int ascender = 0;     // pixels above the baseline in the font's cell
@@ -174,10 +176,14 @@ bool is_jis_registry(const char* registry) {
 void open_source(const Options& o, int cell) {
     src.cell = cell;
     if (FT_Init_FreeType(&src.lib) != 0) fail("cannot start FreeType");
-    if (FT_New_Face(src.lib, o.src.c_str(), 0, &src.face) != 0)
-        fail("cannot read the font %s: %s", o.src.c_str(),
-             access(o.src.c_str(), R_OK) != 0 ? std::strerror(errno)
-                                              : "not a font FreeType can read");
+    // Read through the guarded open first, so a FIFO or a device given as
+    // the font is refused at once instead of blocking the build.
+    std::string why;
+    if (!read_regular(o.src, &src.bytes, &why))
+        fail("cannot read the font %s: %s", o.src.c_str(), why.c_str());
+    if (FT_New_Memory_Face(src.lib, reinterpret_cast<const FT_Byte*>(src.bytes.data()),
+                           FT_Long(src.bytes.size()), 0, &src.face) != 0)
+        fail("cannot read the font %s: %s", o.src.c_str(), "not a font FreeType can read");
     FT_Face f = src.face;
     int want = o.render_size > 0 ? o.render_size : cell;
     if (FT_IS_SCALABLE(f)) {

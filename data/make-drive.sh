@@ -14,10 +14,12 @@ for s in "$SRC"/data/drive.d/*.sh; do
     sh "$s" "$SRC" "$BUILD" "$DRIVE"
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
-# emulation opens by default, and lines wider than the screen wrapped.  A
-# kobri.rc that is there already stays; one without a "wrap" line gets it.
+# emulation opens by default, the learner's order, pages and kanji cards of
+# the viewer and the editor's English look-up, and lines wider than the
+# screen wrapped.  A kobri.rc that is there already stays; one without a
+# "wrap" line gets it.
 if [ ! -e "$DRIVE/kanji/kobri.rc" ]; then
-    printf 'graphicstype vga\nwrap on\n' > "$DRIVE/kanji/kobri.rc.tmp"
+    printf 'graphicstype vga\nlearner on\nwrap on\n' > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
     echo "wrote $DRIVE/kanji/kobri.rc"
 elif ! grep -q '^wrap[[:space:]]' "$DRIVE/kanji/kobri.rc"; then

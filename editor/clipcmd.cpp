@@ -16,19 +16,6 @@
 
 namespace {
 
-// "U+XXXX" of the first UTF-8 character of s; s itself when it is none
-// ("byte 0xNN").
-std::string code_point(const std::string& s) {
-    unsigned char c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || s.size() < static_cast<size_t>(extra) + 1) return s;
-    unsigned cp = c & (0x3Fu >> extra);
-    for (int i = 1; i <= extra; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3Fu);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", cp);
-    return buf;
-}
-
 // The clipboard's text as EUC-JP; false with a message when it cannot be
 // read or holds a character with no JIS X 0208 form (named in the message).
 bool clip_read_euc(std::string* euc, std::string* message) {
@@ -41,7 +28,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
     std::string bad;
     if (!utf8_to_euc(utf8, euc, &bad)) {
         // The screen draws EUC-JP only: the character is named by its code point.
-        *message = "Not pasted: " + code_point(bad) + " has no JIS X 0208 form";
+        *message = "Not pasted: " + code_point_name(bad) + " has no JIS X 0208 form";
         return false;
     }
     return true;

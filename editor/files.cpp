@@ -22,6 +22,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "settings.h"
+#include "undo.h"
 
 namespace {
 OpenFiles files_rec;
@@ -47,7 +48,16 @@ std::string protected_reason;
 // load; 0 when none was: then no save under any name is possible.
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
+std::string substitute_what;     // else what it holds that a save would not give back, if named
 std::string last_written;        // host path of the last file written
+// The file of the text as it was read or last written by us: its host path
+// and stamp.  A save over it asks first when another program changed it.
+struct TextFileStamp {
+    bool held = false;
+    std::string host;
+    FileStamp stamp;
+};
+TextFileStamp text_stamp;
 
 // 1 when host paths a and b name the same file (the same inode when both exist).
 bool same_file(const std::string& a, const std::string& b) {
@@ -79,21 +89,89 @@ int prepare_output(const char* dos_name) {
     return 1;
 }
 
-// Shows a write failure naming the file and the reason.
-void report_write_error(const std::string& name, const std::string& reason) {
+// Shows a write failure naming the file and the reason, or the temporary
+// directory when the failure was there; a file the user may not write gets
+// the remedy.
+void report_write_error(const char* verb, const std::string& name, const std::string& reason,
+                        bool temp_dir_failed, int err) {
     char msg[kLineBuf];
-    std::snprintf(msg, sizeof msg, "Can't write %s: %s", name.c_str(), reason.c_str());
+    if (temp_dir_failed)
+        std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
+    else
+        std::snprintf(msg, sizeof msg, "Can't %s %s: %s%s", verb, name.c_str(), reason.c_str(),
+                      err == EACCES || err == EPERM ? " - F10 writes elsewhere" : "");
     show_message(msg);
+}
+
+// True when the prepared output replaces the file of the text's stamp: by
+// its name, or the same file under another name.
+bool replaces_stamped_file() {
+    if (!text_stamp.held) return false;
+    if (out.target == text_stamp.host) return true;
+    return text_stamp.stamp.exists && out.old_fd >= 0 && out.old_dev == text_stamp.stamp.dev &&
+           out.old_ino == text_stamp.stamp.ino;
+}
+
+// Reads the text's file again in place of the text (the choice at the
+// question of a changed file); the text stays when it cannot be read.
+void reload_text() {
+    std::string why;
+    FILE* fp = open_start_file(settings.file_name, &why);
+    if (fp == nullptr) {
+        report_write_error("read", host_path(settings.file_name), why, false, 0);
+        return;
+    }
+    const int32_t old_lines = store_lines();
+    substitute_line = 0;
+    substitute_is_nul = false;
+    protected_path.clear();
+    FileStamp stamp = stamp_of(fileno(fp));
+    LoadResult r = load_text(fp, 1, !settings.file_code_given);
+    std::fclose(fp);
+    const int32_t fresh = store_lines() - old_lines;
+    while (store_lines() > fresh) remove_line(store_lines() - 1);
+    set_file_code(r.code);
+    text_stamp = TextFileStamp{true, host_path(settings.file_name), stamp};
+    set_cur_and_top(first_line());
+    set_cursor_row(0);
+    set_cursor_col(0);
+    set_caret_x(0);
+    set_modified(0);
+    undo_note_saved();  // the text is the file's again
+    request_redraw(kRedrawScreen);
+    if (r.err != 0) {
+        protect_name(settings.file_name, std::strerror(r.err));
+        report_write_error("read", host_path(settings.file_name), std::strerror(r.err), false, 0);
+    } else if (r.substituted) {
+        show_message(view_only_message().c_str());
+    }
+}
+
+// Before a save over the file of the text that another program changed
+// since it was read or written: asks; 1 to write anyway.  n (or another
+// key) keeps the text unsaved, r reads the file again instead.
+int confirm_changed_file() {
+    if (!replaces_stamped_file() || !atomic_changed_since(out, text_stamp.stamp)) return 1;
+    std::string question =
+        std::string(settings.file_name[0] != '\0' ? settings.file_name : out.target.c_str()) +
+        " changed on disk since it was read. Write anyway? (y/n, r reloads) ";
+    int k = prompt_notice(question.c_str());
+    if (k == 'y' || k == 'Y') return 1;
+    discard_output();
+    if (k == 'r' || k == 'R') reload_text();
+    return 0;
 }
 
 }  // namespace
 
 void files_reset() {
     discard_output();
+    text_stamp = TextFileStamp{};
     protected_path.clear();
     protected_reason.clear();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -112,6 +190,11 @@ FILE* open_start_file(const char* name, std::string* reason) {
     return fp;
 }
 
+void note_text_file(const char* dos_name, FILE* fp) {
+    text_stamp =
+        TextFileStamp{true, host_path(dos_name), stamp_of(fp != nullptr ? fileno(fp) : -1)};
+}
+
 void protect_name(const char* dos_name, const std::string& reason) {
     protected_path = host_path(dos_name);
     protected_reason = reason;
@@ -121,6 +204,9 @@ std::string view_only_message() {
     if (substitute_is_nul)
         return "Line " + std::to_string(substitute_line) +
                " holds a NUL byte, which a line cannot hold: view only";
+    if (!substitute_what.empty())
+        return "Line " + std::to_string(substitute_line) + " holds " + substitute_what +
+               ", which a save would not give back: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
 }
@@ -151,15 +237,16 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     };
     if (detect) {
         r.code = guess_file_code(fp);
-        if (r.code == EUC || r.code == JIS) reader->detect_with(&detector);
+        if (!filecode_converts(r.code)) reader->detect_with(&detector);
     }
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
-        if (r.code != EUC && r.code != JIS && reader->report().invalid.count != 0) {
+        const DecodeReport& rep = reader->report();
+        if (filecode_converts(r.code) && (rep.invalid.count != 0 || rep.foreign.count != 0)) {
             std::rewind(fp);
             found = detect_file_code(fp);
-        } else if (r.code != EUC && r.code != JIS) {
+        } else if (filecode_converts(r.code)) {
             found = r.code;
         }
         if (found != r.code) {
@@ -183,6 +270,11 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
+            (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
+            substitute_line = rep.foreign.line;
+            substitute_what = rep.foreign.what;
+        }
         if (substitute_line == 0) substitute_line = 1;
     }
     // A NUL byte was left out of its line: a save would lose it, so the
@@ -242,8 +334,9 @@ int ask_output_file() {
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
         if (!ok) {
-            prompt_notice(
-                ("                  Can't open output file (" + out_reason + ")").c_str());
+            prompt_notice((std::string("                  Can't open output file (") +
+                           (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
+                              .c_str());
             return 0;
         }
         // A text without a name takes the first name it is written under.
@@ -258,13 +351,14 @@ int write_text(int ask) {
         if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
         } else if (!prepare_output(settings.file_name)) {
-            char msg[kLineBuf];
-            std::snprintf(msg, sizeof msg, "Can't open %s: %s",
-                          host_path(settings.file_name).c_str(), out_reason.c_str());
-            show_message(msg);
+            report_write_error("open", host_path(settings.file_name), out_reason,
+                               out.temp_dir_failed, out.err);
             return 0;
         }
     }
+    if (!confirm_changed_file()) return 0;
+    const bool stamped = replaces_stamped_file();
+    out.want_stamp = true;
     std::string target = out.target;
     std::rewind(files_rec.text_fp);
     errno = 0;
@@ -280,21 +374,37 @@ int write_text(int ask) {
             sync_file_range(fileno(files_rec.text_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
         errno = saved;
     };
+    CodeTrouble refused;
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk, !settings.file_open_end)) {
+                       start_disk, !settings.file_open_end, &refused)) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
-        report_write_error(target, std::strerror(err));
+        if (refused.count != 0) {
+            // The code cannot write the text as it is: its first such
+            // character is named, and the key that picks another code (the
+            // message fits the prompt line after a path of 30 bytes).
+            report_write_error("write", target,
+                               "line " + std::to_string(refused.line) + ": " +
+                                   code_point_name(refused.what) + " not in " +
+                                   filecode_label(settings.file_code) + " (ALT-c)",
+                               false, 0);
+        } else {
+            report_write_error("write", target, std::strerror(err), false, 0);
+        }
         return 0;
     }
     std::string reason;
     bool ok = atomic_commit(out, &reason);
+    const AtomicFile done = out;
     out = AtomicFile{};
     files_rec.text_fp = nullptr;
     if (!ok) {
-        report_write_error(target, reason);
+        report_write_error("write", target, reason, done.temp_dir_failed, 0);
         return 0;
     }
+    // What we wrote is what the next save compares with; a save under
+    // another name leaves the text's file as it was stamped.
+    if (stamped || !text_stamp.held) text_stamp = TextFileStamp{true, target, done.stamp};
     set_modified(0);
     last_written = target;
     return 1;

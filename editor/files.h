@@ -33,6 +33,10 @@ struct LoadResult {
 LoadResult load_text(FILE* fp, int at_start, bool detect = false);
 // The message of a view-only text: the first line with a substitute.
 std::string view_only_message();
+// Remembers the file of the text as read from fp (nullptr: there is none
+// yet): a save over it asks first when another program changed it since,
+// "NAME changed on disk since it was read. Write anyway? ".
+void note_text_file(const char* dos_name, FILE* fp);
 // No save may replace the file dos_name names (it was not read whole);
 // reason says why.
 void protect_name(const char* dos_name, const std::string& reason);

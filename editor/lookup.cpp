@@ -39,7 +39,8 @@ void put_learned_first(const char* reading) {
 void learn_choice(const char* reading, const char* candidate) {
     if (!settings.learn) return;
     std::string message;
-    if (!learn_choose(reading, candidate, &message)) show_message(message.c_str());
+    if (!learn_choose(reading, candidate, &message) || !message.empty())
+        show_message(message.c_str());
 }
 
 }  // namespace

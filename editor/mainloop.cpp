@@ -370,8 +370,7 @@ void toggle_file_code() {
 }
 
 void step_file_code() {
-    constexpr FileCode kNext[] = {JIS, UTF8, SJIS, EUC};  // after EUC, JIS, UTF8, SJIS
-    set_file_code(kNext[static_cast<int>(settings.file_code)]);
+    set_file_code(filecode_info(settings.file_code).next);
     request_redraw(kRedrawStatus);
 }
 

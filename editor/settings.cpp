@@ -19,6 +19,7 @@ void set_line_end(const char* end) { settings_rec.line_end = end; }
 void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
 void set_have_token_index(int have) { settings_rec.have_token_index = have; }
 void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+void set_learner(int on) { settings_rec.learner = on; }
 
 void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
 

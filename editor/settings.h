@@ -19,6 +19,8 @@ void set_line_end(const char* end);
 void set_file_name(const char* name);
 void set_have_token_index(int have);
 void set_use_mydict(int use);
+// The learner's order of the English look-up ("learner").
+void set_learner(int on);
 
 // Ends the program with a status (through the exit hook when one is set).
 [[noreturn]] void kobri_exit(int status);

@@ -22,6 +22,7 @@
 #include "english.h"
 #include "files.h"
 #include "fonts.h"
+#include "frontend.h"
 #include "help.h"
 #include "hostpath.h"
 #include "learn.h"
@@ -30,10 +31,14 @@
 #include "mainloop.h"
 #include "mydict.h"
 #include "notice.h"
+#include "progopts.h"
 #include "prompt.h"
+#include "rescue.h"
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "termscreen.h"
+#include "tty.h"
 #include "undo.h"
 #include "window_screen.h"
 
@@ -66,6 +71,11 @@ void rc_codetype(const char* v) {
     if (!filecode_parse(v, &settings_rec.file_code))
         settings_rec.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
     settings_rec.file_code_given = 1;
+}
+// "newcode": euc, jis, utf8 or sjis, the code of a new file or of one whose
+// bytes are all ASCII; any other word leaves EUC-JP.
+void rc_newcode(const char* v) {
+    settings_rec.new_code_set = filecode_parse(v, &settings_rec.new_code);
 }
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
@@ -103,6 +113,16 @@ void rc_learn(const char* v) {
                              : 0;
 }
 
+// "learner" on: the English look-up lists whole words and common entries
+// first (the viewer reads the same setting for its own order and pages).
+void rc_learner(const char* v) {
+    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                   v[2] == '\0'
+                               ? 1
+                               : 0;
+}
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -116,8 +136,10 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},  // on: the chosen candidates come first next time
-    {"wrap", rc_wrap},    // on: a line wider than the screen takes several rows
+    {"newcode", rc_newcode},  // the code of a file that tells none
+    {"learn", rc_learn},      // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
     {"", nullptr},
 };
 
@@ -137,12 +159,19 @@ int read_word(FILE* fp, char* w) {
     return 1;
 }
 
-void usage(const char* prog) {
-    std::printf("Usage:  %s  <-j, -m> <filename>\n", prog);
-    std::printf("\t     -j  Input JIS codes (default is EUC)\n");
-    std::printf("\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n");
-    std::printf("\t     -m  Write files as MSDOS (CR, LF. default is LF\n");
-    std::printf("\t     -s  Use skkjis files instead of wnndict files \n");
+std::string usage_text(const char* prog) {
+    return std::string("Usage:  ") + prog + "  <-j, -m> <filename>\n" +
+           "\t     -j  Input JIS codes (default is EUC)\n"
+           "\t     -c CODE  Read and write in CODE: euc, jis, utf8 or sjis\n"
+           "\t     -m  Write files as MSDOS (CR, LF. default is LF\n"
+           "\t     -s  Use skkjis files instead of wnndict files \n"
+           "\t     -t  Run in the terminal instead of a window\n";
+}
+
+// The usage after a wrong option or code, named first when there is one.
+[[noreturn]] void usage(const char* prog, const std::string& wrong = {}) {
+    if (!wrong.empty()) std::printf("kobri: %s\n", wrong.c_str());
+    std::fputs(usage_text(prog).c_str(), stdout);
     std::fflush(stdout);
     kobri_exit(255);
 }
@@ -156,6 +185,21 @@ struct StartFile {
 };
 StartFile start_file;
 
+// The learned file's operations: the suite's atomic writer, merging under
+// its lock and never replacing a set-aside file.
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
+
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -164,24 +208,44 @@ std::string start_learning() {
     std::string reason, message;
     std::string bytes;
     errno = 0;
-    FILE* fp = open_regular(path, "rb", &reason);
-    if (fp == nullptr && errno != ENOENT) {
+    if (!read_regular(path, &bytes, &reason) && errno != ENOENT) {
         // Writing choices there would replace a file that could not be read.
         settings_rec.learn = 0;
         return "Can't read " + path + ": " + reason + "; nothing is learned this time";
     }
-    if (fp != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        std::fclose(fp);
-    }
-    learn_start(path, bytes, atomic_write_file, &message);
+    learn_start(path, bytes, learn_files(), &message);
     return message;
 }
 
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
+
+// The Screen of each front end; the platform's graphics are open first.
+Screen& terminal_screen() {
+    static TerminalScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    Screen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_screen},
+    {FrontEndKind::Headless, window_screen},
+    {FrontEndKind::Terminal, terminal_screen},
+};
+
+Screen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_screen();
+}
+
+// A resized terminal, or one back from a suspend: everything again.
+void draw_all_again() {
+    redrawscreen();
+    screen().refresh();
+}
 
 }  // namespace
 
@@ -219,6 +283,7 @@ void read_config() {
 }
 
 void apply_options(int argc, char** argv) {
+    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -229,8 +294,10 @@ void apply_options(int argc, char** argv) {
                 settings_rec.file_code_given = 1;
                 break;
             case 'c':
-                if (i + 1 >= argc || !filecode_parse(argv[i + 1], &settings_rec.file_code))
-                    usage(argv[0]);
+                if (i + 1 >= argc) usage(argv[0], "-c needs a code: euc, jis, utf8 or sjis");
+                if (!filecode_parse(argv[i + 1], &settings_rec.file_code))
+                    usage(argv[0], std::string("unknown code '") + argv[i + 1] +
+                                       "' for -c: euc, jis, utf8 or sjis");
                 settings_rec.file_code_given = 1;
                 code_arg = ++i;
                 break;
@@ -241,8 +308,11 @@ void apply_options(int argc, char** argv) {
             case 's':
                 use_skk();
                 break;
+            case 't':
+                bgi_choose_terminal();
+                break;
             default:
-                usage(argv[0]);
+                usage(argv[0], std::string("unknown option '") + a + "'");
         }
     }
     if (argc < 2 || argc - 1 == code_arg) return;
@@ -265,8 +335,22 @@ void apply_options(int argc, char** argv) {
         // lose it.
         start_file.start_message = "Can't read " + host + ": " + reason;
         protect_name(settings_rec.file_name, reason);
+    } else if (start_file.start_fp == nullptr) {
+        note_text_file(settings_rec.file_name, nullptr);  // a new file
     }
 }
+
+namespace {
+
+// True when no line of the text holds a byte over 0x7F: its file told no code.
+bool text_is_ascii() {
+    for (int32_t n = 0; n < store_lines(); ++n)
+        for (unsigned char c : line_view(n))
+            if (c > 0x7F) return false;
+    return true;
+}
+
+}  // namespace
 
 void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
@@ -280,7 +364,9 @@ void kobri_start(int argc, char** argv) {
     set_metrics();
     Init_SJIS();  // 10: the fonts, then the window
     open_window("kobri", on_window_close);
-    set_screen(&window_screen());
+    rescue_install();
+    set_screen(&front_screen());
+    tty_set_redraw_handler(draw_all_again);
     if (!load_glyph_cache()) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
@@ -293,6 +379,7 @@ void kobri_start(int argc, char** argv) {
     set_prompt_hooks({helpscreen, save_text});
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
+        note_text_file(settings_rec.file_name, start_file.start_fp);
         LoadResult r = load_text(start_file.start_fp, 1, !settings_rec.file_code_given);
         settings_rec.file_code = r.code;
         settings_rec.file_bom = r.bom;
@@ -310,6 +397,11 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_file.start_fp);
         start_file.start_fp = nullptr;
     }
+    // A file that tells no code (a new one, or one of ASCII alone) takes the
+    // "newcode" code, unless -j, -c or "codetype" chose one.
+    if (settings_rec.new_code_set && !settings_rec.file_code_given &&
+        settings_rec.file_code == EUC && text_is_ascii())
+        settings_rec.file_code = settings_rec.new_code;
     set_cur_and_top(first_line());  // 14
     set_cursor_row(0);
     set_cursor_col(0);
@@ -317,8 +409,11 @@ void kobri_start(int argc, char** argv) {
     set_insert_mode(0);
     set_modified(0);
     redrawscreen();  // 15
+    std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         notice_show(start_file.start_message.c_str());
+    else if (!rescued.empty())
+        notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
     notice_after_key();  // shown at once, until the first key

@@ -12,7 +12,8 @@ void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.
 void read_config();
 // Applies the options and takes the file name, opening it for the start-up load;
-// prints the usage text and ends with status 255 on an unknown option.
+// answers --help and --version, and names an unknown option before the
+// usage text, ending with status 255.
 void apply_options(int argc, char** argv);
 // Start-up steps 1 to 15: everything before the main loop.
 void kobri_start(int argc, char** argv);

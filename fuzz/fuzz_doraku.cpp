@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "doccode.h"
 #include "doraku.h"
 #include "fonts.h"
 #include "fuzz_common.h"
@@ -55,6 +56,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The last byte chooses the form and the reading of strings, so that the
+    // cached prologue and UTF-8 and Shift_JIS documents are fuzzed too.
+    const unsigned form = size ? data[size - 1] : 0;
+    std::string doc(reinterpret_cast<const char*>(data), size);
+    std::string warnings;
+    if (form & 6) doc = doctoeuc(doc, form & 2 ? FileCode::Utf8 : FileCode::Sjis, &warnings);
+    data = reinterpret_cast<const uint8_t*>(doc.data());
+    size = doc.size();
     FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "r");
     if (size == 0) in = std::fopen("/dev/null", "r");
     FUZZ_CHECK(in != nullptr);
@@ -64,16 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(out != nullptr);
     sub_init(out);
     fonts_init();
-    // The last byte chooses the form and the reading of strings, so that the
-    // cached prologue and UTF-8 strings are fuzzed too.
-    const unsigned form = size ? data[size - 1] : 0;
     fonts_setcached(form & 1);
-    setutf8(form & 2);
     fuzz::silence_stderr();
     int status = filter(in);
     forgetfont();
     fonts_setcached(false);
-    setutf8(false);
     bool flushed = outflush();
     fuzz::restore_stderr();
     FUZZ_CHECK(flushed);

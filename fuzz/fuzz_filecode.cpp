@@ -2,9 +2,10 @@
 // code fed whole or in blocks; every decoder and encoder gives the same
 // bytes and the same report whole as in blocks of any size (empty ones too);
 // a UTF-8 or Shift_JIS file read without a substitute and without a byte
-// that is no text is written back byte for byte; EUC-JP is read as it
-// stands; and what an encoder wrote without reporting a character it could
-// not hold reads back to the same EUC-JP.
+// that is no text is written back byte for byte, a JIS file read without
+// trouble to bytes that read as the same text; EUC-JP is read as it stands;
+// and what an encoder wrote without reporting what it could not write
+// faithfully reads back to the same EUC-JP.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ bool same(const CodeTrouble& a, const CodeTrouble& b) {
 
 bool same(const DecodeReport& a, const DecodeReport& b) {
     return a.bom == b.bom && a.invalid_kept == b.invalid_kept && same(a.unholdable, b.unholdable) &&
-           same(a.invalid, b.invalid);
+           same(a.invalid, b.invalid) && same(a.foreign, b.foreign);
 }
 
 // Calls feed(block) for the blocks of bytes as split draws them.
@@ -121,9 +122,6 @@ void check_encoders(std::string_view euc, Split& split) {
             FUZZ_CHECK(same(parts.report.unencodable, whole.report.unencodable));
             if (code == FileCode::Euc) FUZZ_CHECK(whole.bytes == euc);
             if (whole.report.unencodable.count != 0) continue;
-            // An escape in the text itself reads back as an escape of 7-bit
-            // JIS; the writer has always let it stand.
-            if (code == FileCode::Jis && euc.find('\x1b') != std::string_view::npos) continue;
             Decoded back = decode(code, whole.bytes, nullptr);
             FUZZ_CHECK(back.euc == euc);
             FUZZ_CHECK(back.report.bom == bom);
@@ -153,7 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(back.report.unencodable.count == 0);
             FUZZ_CHECK(back.bytes == bytes);
         }
-        if (code == FileCode::Jis) check_encoders(whole.euc, split);
+        if (code == FileCode::Jis) {
+            // A JIS file read without trouble is written back to bytes that
+            // read as the same text.
+            if (!r.substituted()) {
+                Encoded back = encode(code, false, whole.euc, nullptr);
+                FUZZ_CHECK(back.report.unencodable.count == 0);
+                FUZZ_CHECK(decode(code, back.bytes, nullptr).euc == whole.euc);
+            }
+            check_encoders(whole.euc, split);
+        }
     }
     // The input itself as the editor's text.
     check_encoders(bytes, split);

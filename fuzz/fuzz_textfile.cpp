@@ -1,8 +1,9 @@
-// The editor's EUC and JIS line readers and load_text on arbitrary bytes,
-// then write_text in both codes, and the load that finds the file's code.
-// A text whose lines are short, hold no CR and no TAB (and, for JIS, only
-// printable ASCII and EUC-JP bytes) must read back to the same lines from
-// what was written.
+// The editor's line reader and load_text on arbitrary bytes read as EUC-JP
+// and as JIS, then write_text in both codes, and the load that finds the
+// file's code.  A text whose lines are whole and hold no CR must read back
+// to the same lines from what was written; the JIS writer refuses a text
+// exactly when the JIS encoder finds what it cannot write faithfully, and
+// writes every text that a JIS load gave without reporting trouble.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace {
 
 std::string path_in, path_out;
+std::string path_core;  // written by the core's writer alone, behind the editor's back
 // The "continues" flag of each line of the last load.
 std::vector<bool> continued;
 // The last load found what no line can hold (a NUL byte): the text is
@@ -47,8 +49,7 @@ std::vector<std::string> load(const std::string& path, FileCode code) {
     view_only = load_text(fp, 1).substituted;
     std::fclose(fp);
     std::vector<std::string> v = text_lines();
-    const size_t cap = code == EUC ? kEucReadMax : kJisLineMax;
-    for (const std::string& l : v) FUZZ_CHECK(l.size() <= cap);
+    for (const std::string& l : v) FUZZ_CHECK(l.size() <= static_cast<size_t>(kEucReadMax));
     return v;
 }
 
@@ -58,7 +59,8 @@ bool any_continued() {
     return false;
 }
 
-bool plain_euc(const std::vector<std::string>& lines) {
+// Lines that read back as they are from what the writers write.
+bool plain(const std::vector<std::string>& lines) {
     if (any_continued()) return false;
     for (const std::string& l : lines) {
         if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
@@ -67,33 +69,41 @@ bool plain_euc(const std::vector<std::string>& lines) {
     return true;
 }
 
-bool plain_jis(const std::vector<std::string>& lines) {
-    if (any_continued()) return false;
-    for (const std::string& l : lines) {
-        if (l.size() > static_cast<size_t>(kJisBreak)) return false;
-        for (unsigned char c : l)
-            if (!((c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c <= 0xFE))) return false;
-    }
-    return true;
+// True when the JIS encoder finds nothing in the lines it cannot write.
+bool jis_writable(const std::vector<std::string>& lines, const char* end) {
+    Encoder e;
+    encoder_start(e, JIS);
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        encode_block(e, lines[i] + (continued[i] ? "" : end), out);
+    encode_finish(e, out);
+    return e.report.unencodable.count == 0;
 }
 
-void write_and_check(const std::vector<std::string>& lines, FileCode code, const char* end) {
+void write_and_check(const std::vector<std::string>& lines, FileCode code, const char* end,
+                     bool from_clean_jis) {
     set_file_code(code);
     set_line_end(end);
     set_file_name(path_out.c_str());
     set_modified(1);
-    if (view_only) {
-        // The core's writer still writes the lines held.
-        FILE* fp = std::fopen(path_out.c_str(), "wb");
+    const bool writable = code == EUC || jis_writable(lines, end);
+    if (from_clean_jis) FUZZ_CHECK(writable);
+    const bool direct = view_only || !writable;
+    if (direct) {
+        // The core's writer still writes the lines held, what the code can
+        // hold (a refused save would wait for a key on its message).
+        FILE* fp = std::fopen(path_core.c_str(), "wb");
         FUZZ_CHECK(fp != nullptr);
-        FUZZ_CHECK(write_text_to(fp, code, end, false));
+        FUZZ_CHECK(write_text_to(fp, code, end, false) == writable);
         std::fclose(fp);
     } else {
         FUZZ_CHECK(write_text(0) == 1);
         FUZZ_CHECK(pos.modified == 0);
     }
+    if (!writable) return;
     bool ok = false;
-    std::string bytes = fuzz::get_file(path_out, &ok);
+    const std::string& written = direct ? path_core : path_out;
+    std::string bytes = fuzz::get_file(written, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
         // The EUC form is the bytes of the lines, each with its line end
@@ -102,9 +112,9 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
         for (size_t i = 0; i < lines.size(); ++i) want += lines[i] + (continued[i] ? "" : end);
         FUZZ_CHECK(bytes == want);
     }
-    bool check = code == EUC ? plain_euc(lines) : plain_jis(lines);
-    if (!check) return;
-    std::vector<std::string> back = load(path_out, code);
+    if (!plain(lines)) return;
+    std::vector<std::string> back = load(written, code);
+    FUZZ_CHECK(!view_only);
     FUZZ_CHECK(back == lines);
 }
 
@@ -115,6 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BGI_DISPLAY", "headless", 1);
     path_in = fuzz::scratch_dir() + "/in.txt";
     path_out = fuzz::scratch_dir() + "/out.txt";
+    path_core = fuzz::scratch_dir() + "/core.txt";
     return 0;
 }
 
@@ -123,11 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::put_file(path_in, std::string(reinterpret_cast<const char*>(data), size));
     for (FileCode code : {EUC, JIS}) {
         std::vector<std::string> lines = load(path_in, code);
+        const bool clean_jis = code == JIS && !view_only;
         for (FileCode out : {EUC, JIS}) {
             // A read-back replaces the text by the same lines.
-            write_and_check(lines, out, "\n");
+            write_and_check(lines, out, "\n", out == JIS && clean_jis);
         }
-        write_and_check(lines, EUC, "\r\n");
+        write_and_check(lines, EUC, "\r\n", false);
     }
     // A load that finds the code reads the file in the code of the whole
     // file, to the lines of a load in that code.

@@ -1,4 +1,4 @@
-// The viewer's DicLoad on an arbitrary "glosa" and "glosa.lex" (a missing
+// The viewer's load_dictionary on an arbitrary "glosa" and "glosa.lex" (a missing
 // or stale index is rebuilt), then a search for an arbitrary key in one of
 // the three search modes, listing and drawing every matching line.
 // Input: glosa, glosa.lex, then the mode digit and the key; without the
@@ -11,7 +11,7 @@
 
 #include "fuzz_common.h"
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 
 using namespace peldo;
 
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::put_file(kFont1Name, std::string(size_t(kFont1Bytes), '\x5a'));
     fuzz::put_file(kFont2Name, std::string(size_t(kFont2Bytes), '\xa5'));
     peldo_reset();
-    ExSet();
-    if (Read_kjfont() != kGoOn || open_graphics() != kGoOn) std::abort();
+    load_stop_words();
+    if (load_fonts() != kGoOn || open_window() != kGoOn) std::abort();
     return 0;
 }
 
@@ -38,43 +38,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unlink(kIndexName);
 
     bgi_set_key_script("y");
-    int r = DicLoad();
+    int r = load_dictionary(ask_index_question);
     // The table grows with the text, so nothing a fuzz input holds stops the
     // build.
     FUZZ_CHECK(r == kGoOn);
-    FUZZ_CHECK(diclen == p.part[0].size() + 1);
-    FUZZ_CHECK(indptr >= 0 && size_t(indptr) + 1 <= jindex.size());
-    FUZZ_CHECK(jindex[0] == diclen);
-    for (int32_t e = 1; e <= indptr; ++e) FUZZ_CHECK(jindex[e] >= 1 && jindex[e] < diclen);
+    FUZZ_CHECK(dict.stamp == p.part[0].size() + 1);
+    FUZZ_CHECK(words.count >= 0 && size_t(words.count) + 1 <= words.slots.size());
+    FUZZ_CHECK(words.slots[0] == dict.stamp);
+    for (int32_t e = 1; e <= words.count; ++e)
+        FUZZ_CHECK(words.slots[e] >= 1 && words.slots[e] < dict.stamp);
     if (!p.present[1]) {
         // A fresh index is in key order.
-        for (int32_t e = 2; e <= indptr; ++e) FUZZ_CHECK(Kstrcmp(jindex[e - 1], jindex[e]) <= 0);
+        for (int32_t e = 2; e <= words.count; ++e)
+            FUZZ_CHECK(compare_at(words.slots[e - 1], words.slots[e]) <= 0);
         bool ok = false;
         std::string lex = fuzz::get_file(kIndexName, &ok);
-        FUZZ_CHECK(ok && lex.size() == 4 * (size_t(indptr) + 1));
+        FUZZ_CHECK(ok && lex.size() == 4 * (size_t(words.count) + 1));
     }
 
     // The search: the first byte chooses the mode, the rest is the typed key.
     const std::string& q = p.part[2];
-    Smode = q.empty() ? 0 : int16_t((unsigned char)q[0] % 3);
+    set_mode(q.empty() ? 0 : int16_t((unsigned char)q[0] % 3));
     std::string typed = q.empty() ? std::string() : q.substr(1, kMaxTyped);
     typed = typed.c_str();
-    std::memset(sch, 0, sizeof sch);
-    std::memcpy(sch, typed.data(), typed.size());
-    if (Smode != 0) convert_key(int(typed.size()));
-    FUZZ_CHECK(std::memchr(sch, 0, sizeof sch) != nullptr);
+    set_key(typed.c_str());
+    if (key.mode != 0) convert_key(int(typed.size()));
+    FUZZ_CHECK(std::memchr(key.text, 0, sizeof key.text) != nullptr);
     std::vector<uint32_t> lines = listing_lines();
     // Every line is listed once.
     FUZZ_CHECK(std::unordered_set<uint32_t>(lines.begin(), lines.end()).size() == lines.size());
-    khi = 0;
-    pcol = kLeftMargin;
-    prow = kListTop;
+    WindowScreen screen;
     for (uint32_t s : lines) {
-        FUZZ_CHECK(s >= 1 && s <= diclen);
-        FUZZ_CHECK(db[s - 1] == '\n');
-        draw_line(s);
-        pcol = kLeftMargin;
-        prow = kListTop;
+        FUZZ_CHECK(s >= 1 && s <= dict.stamp);
+        FUZZ_CHECK(dict.text[s - 1] == '\n');
+        set_pen(0, 0);
+        draw_line(screen, s);
     }
     return 0;
 }

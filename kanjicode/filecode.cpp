@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #ifdef __SSE2__
@@ -34,6 +35,12 @@ constexpr size_t kCarryMax =
     kDecodeCarryMax;  // the longest unfinished character kept between blocks
 
 bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
+
+// The one-byte katakana of JIS X 0201: EUC-JP's 0x8E and a byte
+// 0xA1..0xDF, that byte alone in Shift_JIS, U+FF61..U+FF9F.
+constexpr uchar kKanaLead = 0x8E;
+constexpr uchar kKanaFirst = 0xA1, kKanaLast = 0xDF;
+constexpr uint32_t kKanaUcs = 0xFF61;
 bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool sjis_trail(uchar c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
@@ -59,7 +66,8 @@ struct Tables {
     uint32_t euc_ucs[kJisCodes];   // code point of each JIS X 0208 code, 0 for none
     uint16_t ucs_euc[kBmp];        // EUC-JP pair of a code point, 0 for none
     uint16_t sjis_euc[kPairKeys];  // EUC-JP pair of a Shift_JIS pair's key
-    uint16_t euc_sjis[kPairKeys];  // Shift_JIS pair of an EUC-JP pair's key
+    uint16_t
+        euc_sjis[kPairKeys];  // Shift_JIS pair (a katakana's byte and 0) of an EUC-JP pair's key
     // UTF-8 of an EUC-JP pair's key: its bytes as they stand in memory, their
     // count in the top byte (on a little-endian machine); 0 for none.
     uint32_t euc_utf8[kPairKeys];
@@ -105,6 +113,17 @@ std::unique_ptr<Tables> build_tables() {
             std::memcpy(&t->sjis_euc[pair_key(s)], e, 2);
             std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
         }
+    }
+    for (int k = kKanaFirst; k <= kKanaLast; ++k) {
+        const uint32_t cp = kKanaUcs + uint32_t(k - kKanaFirst);
+        const uchar e[2] = {kKanaLead, uchar(k)};
+        const uchar u8[4] = {uchar(0xE0 | cp >> 12), uchar(0x80 | (cp >> 6 & 0x3F)),
+                             uchar(0x80 | (cp & 0x3F)), 3};
+        std::memcpy(&t->euc_utf8[pair_key(e)], u8, 4);
+        std::memcpy(&t->ucs_euc[cp], e, 2);
+        // Shift_JIS's one byte, and a second byte 0 that tells it stands alone.
+        const uchar s[2] = {uchar(k), 0};
+        std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
     }
     return t;
 }
@@ -391,9 +410,9 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
                 continue;
             }
         } else if (c >= 0xA1 && c <= 0xDF) {
-            substitute(
-                d.report.unholdable, d.lines, p, i,
-                [&] { return char_utf8("SHIFT_JIS", p + i, 1); }, o, on);
+            // One-byte katakana: EUC-JP's pair for it.
+            o[on++] = char(kKanaLead);
+            o[on++] = char(c);
             ++i;
             continue;
         }
@@ -404,40 +423,98 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
     return n;
 }
 
-// 7-bit JIS as the editor has always read it: ESC $ B and ESC $ @ begin a
-// two-byte run, ESC ( B, ESC ( J and ESC ( H end it.  What that reading
-// cannot interpret (an unknown escape, 0x7F or a lone byte in a run, a byte
-// over 0x7F) stays in the text as it stands and is reported.
+// The escape sequence at p[i] (an ESC): ESC, one or two intermediate bytes
+// (0x20..0x2F) and a final byte (0x30..0x7E), its length then; an ESC and
+// intermediates without their final count as a sequence of their own.  0
+// when no intermediate follows the ESC (an ESC that stands as it is), -1
+// when the bytes end before the sequence does.
+constexpr size_t kEscapeMax = 4;  // ESC, two intermediates and the final byte
+static_assert(kEscapeMax <= kCarryMax + 1, "an escape cut by a block end is carried whole");
+int escape_length(const uchar* p, size_t i, size_t n) {
+    size_t k = i + 1;
+    while (k < n && k - i < kEscapeMax - 1 && p[k] >= 0x20 && p[k] <= 0x2F) ++k;
+    if (k >= n) return -1;
+    if (k == i + 1) return 0;
+    if (p[k] >= 0x30 && p[k] <= 0x7E) return int(k + 1 - i);
+    return int(k - i);
+}
+
+// The escape sequence of len bytes at p as a message names it: "ESC $ ( D".
+std::string escape_text(const uchar* p, size_t len) {
+    std::string t = "ESC";
+    for (size_t k = 1; k < len; ++k) {
+        t += ' ';
+        t += p[k] >= 0x21 && p[k] <= 0x7E ? std::string(1, char(p[k])) : byte_text(p[k]).substr(5);
+    }
+    return t;
+}
+
+// The set an escape sequence of 7-bit JIS designates, kJisForeign for any
+// the text does not hold; -1 for the announcer ESC & @ of JIS X 0208's 1990
+// edition, which changes none and stays in the text as it stands.
+int jis_designation(const uchar* p, size_t len) {
+    if (len != 3) return kJisForeign;
+    const uchar a = p[1], b = p[2];
+    if (a == '$' && (b == 'B' || b == '@')) return kJisKanji;
+    if (a == '(' && (b == 'B' || b == 'J' || b == 'H')) return kJisAscii;
+    if (a == '(' && b == 'I') return kJisKana;
+    if (a == '&' && b == '@') return -1;
+    return kJisForeign;
+}
+
+// 7-bit JIS (see filecode.h): JIS X 0208 and the one-byte katakana become
+// EUC-JP; the escape and run of any other set, and bytes that would not
+// come back, stay as they stand and are reported as foreign.
 size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     d.report.invalid_kept = true;
+    auto foreign_byte = [&](size_t at) {
+        note(d.report.foreign, d.lines, p, at, [c = p[at]] { return byte_text(c); });
+    };
     size_t i = 0;
     while (i < n) {
-        if (!d.kanji) {
+        if (d.esc_pending && p[i] != kEsc) {
+            // An ESC of the text meets the byte that p[i] becomes, the
+            // escapes between them read: as an intermediate byte it would
+            // make an escape sequence of them, which no save could give back.
+            const bool converted = (d.jis_set == kJisKanji && p[i] >= 0x21 && p[i] <= 0x7E) ||
+                                   (d.jis_set == kJisKana && p[i] >= 0x21 && p[i] <= 0x5F);
+            if (!converted && p[i] >= 0x20 && p[i] <= 0x2F)
+                note(d.report.foreign, d.lines, p, i, [] { return std::string("ESC"); });
+            d.esc_pending = false;
+        }
+        if (d.jis_set == kJisAscii || d.jis_set == kJisForeign) {
             i = ascii_run(p, i, n, o, on, true);
             if (i >= n) break;
         }
-        uchar c = p[i];
+        const uchar c = p[i];
         if (c == kEsc) {
-            if (i + 2 >= n && !final) return i;
-            if (i + 2 < n) {
-                uchar a = p[i + 1], b = p[i + 2];
-                if (a == '$' && (b == 'B' || b == '@')) {
-                    d.kanji = true;
-                    i += 3;
-                    continue;
-                }
-                if (a == '(' && (b == 'B' || b == 'J' || b == 'H')) {
-                    d.kanji = false;
-                    i += 3;
-                    continue;
-                }
+            int len = escape_length(p, i, n);
+            if (len < 0) {
+                if (!final) return i;  // finished by the next block
+                len = n - i > 1 ? int(n - i) : 0;
             }
-            note(d.report.invalid, d.lines, p, i, [] { return std::string("ESC"); });
-            o[on++] = char(c);
-            ++i;
+            if (len == 0) {
+                // No sequence: the ESC stays as it is.
+                d.esc_pending = true;
+                o[on++] = char(c);
+                ++i;
+                continue;
+            }
+            const size_t l = size_t(len);
+            const int set = jis_designation(p + i, l);
+            if (set == kJisForeign || set < 0) d.esc_pending = false;
+            if (set == kJisForeign) {
+                // A set the text does not hold: its escape stays, and its run.
+                note(d.report.foreign, d.lines, p, i, [&] { return escape_text(p + i, l); });
+                put(o, on, reinterpret_cast<const char*>(p + i), l);
+            } else if (set < 0) {
+                put(o, on, reinterpret_cast<const char*>(p + i), l);  // the announcer stays
+            }
+            if (set >= 0) d.jis_set = uint8_t(set);
+            i += l;
             continue;
         }
-        if (d.kanji && c >= 0x21 && c <= 0x7E) {
+        if (d.jis_set == kJisKanji && c >= 0x21 && c <= 0x7E) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
                 o[on++] = char(c | 0x80);
@@ -445,9 +522,16 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 i += 2;
                 continue;
             }
-            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
-        } else if (c >= 0x7F && (d.kanji || c >= 0x80)) {
-            note(d.report.invalid, d.lines, p, i, [c] { return byte_text(c); });
+            foreign_byte(i);
+        } else if (d.jis_set == kJisKana && c >= 0x21 && c <= 0x5F) {
+            o[on++] = char(0x8E);
+            o[on++] = char(c | 0x80);
+            ++i;
+            continue;
+        } else if (c >= 0x80 || (c >= 0x21 && d.jis_set == kJisKana) ||
+                   (c == 0x7F && d.jis_set == kJisKanji)) {
+            // Written back, such a byte would not read as it does here.
+            if (d.jis_set != kJisForeign || c >= 0x80) foreign_byte(i);
         }
         o[on++] = char(c);
         ++i;
@@ -551,7 +635,7 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         uchar c = p[i];
         if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
-        if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
+        if ((euc_byte(c) || c == kKanaLead) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, pair_key(p + i))) {
                 i += 2;
                 continue;
@@ -588,46 +672,154 @@ size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         const uint16_t s = t.euc_sjis[key];
         if (s == 0) return false;
         put_pair(o, on, s);
+        if (reinterpret_cast<const uchar*>(&s)[1] == 0) --on;  // one-byte katakana
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, kGetaSjis, 2);
 }
 
-// 7-bit JIS as the editor has always written it: ESC $ B before a run of
-// pairs, ESC ( J after it, so every line ends outside a run.
+// The escape that begins a run of a set in the JIS writer, and the one
+// that ends it.
+constexpr const char* kJisOpen[] = {"\x1b(J", "\x1b$B", "\x1b(I"};
+constexpr char kJisClose[] = "\x1b(J";
+constexpr size_t kJisEscLen = 3;
+
+#ifdef __SSE2__
+// The common stretch of a block written as 7-bit JIS sixteen bytes at a
+// time: one-byte characters other than ESC, and JIS X 0208 pairs, whose
+// JIS form is their bytes with bit 7 cleared, stored at once between the
+// changes of run found in their mask.  It stops before sixteen bytes that
+// hold any other byte, and leaves at least one byte of the block.  Returns
+// where it stopped; *mid is set when that is inside a pair, whose second
+// byte is then p[i]; *bad when a run of two-byte bytes had an odd length
+// (nothing is then written).
+size_t jis_fast(Encoder& e, const uchar* p, size_t n, char* o, size_t& on, bool* mid, bool* bad) {
+    if (e.jis_set == kJisKana) return 0;
+    bool kanji = e.jis_set == kJisKanji;
+    size_t run_start = 0;  // where the run of pairs being written began
+    char* out = o + on;
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    const __m128i first_pair_byte = _mm_set1_epi8(char(0xA1));
+    const __m128i esc = _mm_set1_epi8(char(kEsc));
+    const __m128i ff = _mm_set1_epi8(char(0xFF));
+    alignas(16) uchar kept[48];  // sixteen bytes, bit 7 cleared, and room to copy from
+    size_t i = 0;
+    while (i + 16 < n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // 0x80..0xA0 are the signed bytes below 0xA1's.
+        const __m128i other =
+            _mm_or_si128(_mm_cmplt_epi8(v, first_pair_byte),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ff)));
+        if (_mm_movemask_epi8(other) != 0) break;
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == (kanji ? 0xFFFFu : 0u)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(v, low7));
+            out += 16;
+            i += 16;
+            continue;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
+        // Bit k: byte k starts another run than the byte before it.
+        unsigned turns = (high ^ ((high << 1) | (kanji ? 1u : 0u))) & 0xFFFFu;
+        unsigned from = 0;
+        while (turns != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(turns));
+            std::memcpy(out, kept + from, 16);
+            out += k - from;
+            if (kanji && ((i + k - run_start) & 1) != 0) {
+                *bad = true;
+                return i;
+            }
+            if (!kanji) run_start = i + k;
+            std::memcpy(out, kanji ? kJisClose : kJisOpen[kJisKanji], kJisEscLen);
+            out += kJisEscLen;
+            kanji = !kanji;
+            from = k;
+            turns &= turns - 1;
+        }
+        std::memcpy(out, kept + from, 16);
+        out += 16 - from;
+        i += 16;
+    }
+    on = static_cast<size_t>(out - o);
+    e.jis_set = kanji ? kJisKanji : kJisAscii;
+    *mid = kanji && ((i - run_start) & 1) != 0;
+    return i;
+}
+#endif
+
+// 7-bit JIS (see filecode.h).  What would not read back as the text (a
+// byte that is no EUC-JP of JIS X 0208 or the katakana, an escape
+// sequence of the text itself) is reported.
 size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     size_t i = 0;
+#ifdef __SSE2__
+    {
+        const size_t on0 = on;
+        const uint8_t set0 = e.jis_set;
+        bool mid = false, bad = false;
+        i = jis_fast(e, p, n, o, on, &mid, &bad);
+        if (mid && euc_byte(p[i])) {
+            o[on++] = char(p[i] & 0x7F);
+            ++i;
+        } else if (mid || bad) {
+            // A lone byte of a pair: the block again, byte by byte, to name it.
+            on = on0;
+            e.jis_set = set0;
+            i = 0;
+        }
+    }
+#endif
+    auto enter = [&](uint8_t set) {
+        if (e.jis_set == set) return;
+        put(o, on, set == kJisAscii ? kJisClose : kJisOpen[set], kJisEscLen);
+        e.jis_set = set;
+    };
     while (i < n) {
-        if (!e.kanji) {
-            i = ascii_run(p, i, n, o, on);
+        if (e.jis_set == kJisAscii) {
+            i = ascii_run(p, i, n, o, on, true);
             if (i >= n) break;
         }
-        uchar c = p[i];
+        const uchar c = p[i];
         if (c < 0x80) {
-            if (e.kanji) put(o, on, "\x1b(J", 3);
-            e.kanji = false;
+            if (c == kEsc) {
+                if (i + 1 == n && !final) return i;
+                // It would read back as an escape sequence, not as the text.
+                if (i + 1 < n && p[i + 1] >= 0x20 && p[i + 1] <= 0x2F) {
+                    const int len = escape_length(p, i, n);
+                    if (len < 0 && !final) return i;
+                    const size_t l = len > 0 ? size_t(len) : n - i;
+                    if (jis_designation(p + i, l) >= 0)
+                        note(e.report.unencodable, e.lines, p, i,
+                             [&] { return escape_text(p + i, l); });
+                }
+            }
+            enter(kJisAscii);
             o[on++] = char(c);
             ++i;
             continue;
         }
         if (!final && unfinished_euc(p, i, n)) return i;
-        if (!e.kanji) put(o, on, "\x1b$B", 3);
-        e.kanji = true;
-        if (euc_byte(c) && i + 1 < n && euc_byte(p[i + 1])) {
+        if (i + 1 < n && euc_byte(c) && euc_byte(p[i + 1])) {
+            enter(kJisKanji);
             o[on++] = char(c & 0x7F);
+            o[on++] = char(p[i + 1] & 0x7F);
+            i += 2;
+            continue;
+        }
+        if (i + 1 < n && c == 0x8E && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
+            enter(kJisKana);
             o[on++] = char(p[i + 1] & 0x7F);
             i += 2;
             continue;
         }
         size_t len = euc_length(p, i, n);
         note_unencodable(e, p, i, len);
+        enter(kJisKanji);
         put(o, on, kGetaJis, 2);
         i += len;
     }
-    if (final && e.kanji) {
-        put(o, on, "\x1b(J", 3);
-        e.kanji = false;
-    }
+    if (final) enter(kJisAscii);
     return n;
 }
 
@@ -637,14 +829,16 @@ size_t encode_euc(Encoder&, const uchar* p, size_t n, bool, char* o, size_t& on)
 }
 
 bool counting(const Decoder& d) {
-    return d.report.unholdable.count == 0 || d.report.invalid.count == 0;
+    return d.report.unholdable.count == 0 || d.report.invalid.count == 0 ||
+           d.report.foreign.count == 0;
 }
 bool counting(const Encoder& e) { return e.report.unencodable.count == 0; }
 
 // A code's step and the room one input byte may need in its output: a byte
 // that becomes 〓 takes two bytes in EUC-JP and Shift_JIS and three in UTF-8;
 // written as JIS it may take an escape in (3), 〓 (2) and, for the next byte,
-// an escape out (3), so five a byte.
+// an escape out (3), so five a byte.  Read from JIS, a byte of one-byte
+// katakana becomes a pair.
 template <class S>
 struct Way {
     size_t (*step)(S&, const uchar*, size_t, bool, char*, size_t&);
@@ -703,33 +897,53 @@ void drive(S& s, std::string_view block, bool final, std::string& out, const Way
     out.resize(base + drive_to(s, block, final, out.data() + base, way));
 }
 
-// By FileCode: EUC, JIS, UTF-8, Shift_JIS.
-constexpr Way<Decoder> kDecoders[] = {
-    {decode_euc, 1}, {decode_jis, 1}, {decode_utf8, 2}, {decode_sjis, 2}};
-constexpr Way<Encoder> kEncoders[] = {
-    {encode_euc, 1}, {encode_jis, 5}, {encode_utf8, 3}, {encode_sjis, 2}};
-static_assert(int(FileCode::Euc) == 0 && int(FileCode::Jis) == 1 && int(FileCode::Utf8) == 2 &&
-              int(FileCode::Sjis) == 3);
+// Each code, in the order of FileCode: what it is (the public record) and
+// how it reads and writes.
+struct Code {
+    CodeInfo info;
+    Way<Decoder> decoder;
+    Way<Encoder> encoder;
+};
+constexpr Code kCodes[] = {
+    {{FileCode::Euc, "euc", "EUC", false, false, FileCode::Jis,
+      "ASCII, JIS X 0208, one-byte katakana and any other bytes as they stand"},
+     {decode_euc, 1},
+     {encode_euc, 1}},
+    {{FileCode::Jis, "jis", "JIS", true, false, FileCode::Utf8,
+      "ASCII, JIS X 0208 and one-byte katakana"},
+     {decode_jis, 2},
+     {encode_jis, 5}},
+    {{FileCode::Utf8, "utf8", "UTF8", true, true, FileCode::Sjis,
+      "every character; the text, those of JIS X 0208 and one-byte katakana"},
+     {decode_utf8, 2},
+     {encode_utf8, 3}},
+    {{FileCode::Sjis, "sjis", "SJIS", true, false, FileCode::Euc,
+      "ASCII, JIS X 0208 and one-byte katakana"},
+     {decode_sjis, 2},
+     {encode_sjis, 2}},
+};
+constexpr bool codes_in_order() {
+    for (size_t i = 0; i < std::size(kCodes); ++i)
+        if (size_t(kCodes[i].info.code) != i) return false;
+    return true;
+}
+static_assert(codes_in_order(), "kCodes is indexed by FileCode");
 
-struct CodeNames {
-    FileCode code;
-    const char* name;
-    const char* label;
-};
-constexpr CodeNames kNames[] = {
-    {FileCode::Euc, "euc", "EUC"},
-    {FileCode::Jis, "jis", "JIS"},
-    {FileCode::Utf8, "utf8", "UTF8"},
-    {FileCode::Sjis, "sjis", "SJIS"},
-};
+const Code& code_of(FileCode code) {
+    assert(size_t(code) < std::size(kCodes));
+    return kCodes[size_t(code)];
+}
 
 }  // namespace
 
-const char* filecode_name(FileCode code) { return kNames[int(code)].name; }
-const char* filecode_label(FileCode code) { return kNames[int(code)].label; }
+const CodeInfo& filecode_info(FileCode code) { return code_of(code).info; }
+const char* filecode_name(FileCode code) { return code_of(code).info.name; }
+const char* filecode_label(FileCode code) { return code_of(code).info.label; }
+bool filecode_converts(FileCode code) { return code_of(code).info.converts; }
 
 bool filecode_parse(std::string_view word, FileCode* code) {
-    for (const CodeNames& n : kNames) {
+    for (const Code& c : kCodes) {
+        const CodeInfo& n = c.info;
         if (word.size() != std::strlen(n.name)) continue;
         bool same = true;
         for (size_t i = 0; i < word.size() && same; ++i) same = (word[i] | 0x20) == n.name[i];
@@ -794,17 +1008,32 @@ void sjis_step(CodeDetector& d, uchar c) {
     }
 }
 
+// The escapes of 7-bit JIS: ESC $ B, ESC $ @, ESC $ ( F (JIS X 0212 and
+// the planes of JIS X 0213), ESC ( B, ESC ( J, ESC ( H and ESC ( I.
 void esc_step(CodeDetector& d, uchar c) {
-    if (d.esc_state == 0) {
-        if (c == kEsc) d.esc_state = 1;
-    } else if (d.esc_state == 1) {
-        d.esc_state = c == '$' ? 2 : c == '(' ? 3 : c == kEsc ? 1 : 0;
-    } else {
-        if ((d.esc_state == 2 && (c == 'B' || c == '@')) ||
-            (d.esc_state == 3 && (c == 'B' || c == 'J' || c == 'H')))
-            d.jis_esc = true;
-        d.esc_state = c == kEsc ? 1 : 0;
+    enum : uint8_t { kNone, kEscSeen, kDollar, kParen, kDollarParen };
+    switch (d.esc_state) {
+        case kNone:
+            break;
+        case kEscSeen:
+            d.esc_state = c == '$' ? kDollar : c == '(' ? kParen : kNone;
+            if (d.esc_state != kNone) return;
+            break;
+        case kDollar:
+            if (c == '(') {
+                d.esc_state = kDollarParen;
+                return;
+            }
+            if (c == 'B' || c == '@') d.jis_esc = true;
+            break;
+        case kParen:
+            if (c == 'B' || c == 'J' || c == 'H' || c == 'I') d.jis_esc = true;
+            break;
+        default:
+            if (c >= 0x40 && c <= 0x7E) d.jis_esc = true;
+            break;
     }
+    d.esc_state = c == kEsc ? kEscSeen : kNone;
 }
 
 }  // namespace
@@ -905,46 +1134,46 @@ void decoder_start(Decoder& d, FileCode code) {
 }
 
 void decode_block(Decoder& d, std::string_view block, std::string& out) {
-    drive(d, block, false, out, kDecoders[int(d.code)]);
+    drive(d, block, false, out, code_of(d.code).decoder);
 }
 
 void decode_finish(Decoder& d, std::string& out) {
-    drive(d, {}, true, out, kDecoders[int(d.code)]);
+    drive(d, {}, true, out, code_of(d.code).decoder);
 }
 
-size_t decode_room(const Decoder& d, size_t n) { return room_for(d, n, kDecoders[int(d.code)]); }
+size_t decode_room(const Decoder& d, size_t n) { return room_for(d, n, code_of(d.code).decoder); }
 
 size_t decode_block_to(Decoder& d, std::string_view block, char* out) {
-    return drive_to(d, block, false, out, kDecoders[int(d.code)]);
+    return drive_to(d, block, false, out, code_of(d.code).decoder);
 }
 
 size_t decode_finish_to(Decoder& d, char* out) {
-    return drive_to(d, {}, true, out, kDecoders[int(d.code)]);
+    return drive_to(d, {}, true, out, code_of(d.code).decoder);
 }
 
 void encoder_start(Encoder& e, FileCode code, bool bom) {
     e = Encoder{};
     e.code = code;
-    e.bom = bom && code == FileCode::Utf8;
+    e.bom = bom && code_of(code).info.bom;
     (void)tables();
 }
 
 void encode_block(Encoder& e, std::string_view euc, std::string& out) {
-    drive(e, euc, false, out, kEncoders[int(e.code)]);
+    drive(e, euc, false, out, code_of(e.code).encoder);
 }
 
 void encode_finish(Encoder& e, std::string& out) {
-    drive(e, {}, true, out, kEncoders[int(e.code)]);
+    drive(e, {}, true, out, code_of(e.code).encoder);
 }
 
-size_t encode_room(const Encoder& e, size_t n) { return room_for(e, n, kEncoders[int(e.code)]); }
+size_t encode_room(const Encoder& e, size_t n) { return room_for(e, n, code_of(e.code).encoder); }
 
 size_t encode_block_to(Encoder& e, std::string_view euc, char* out) {
-    return drive_to(e, euc, false, out, kEncoders[int(e.code)]);
+    return drive_to(e, euc, false, out, code_of(e.code).encoder);
 }
 
 size_t encode_finish_to(Encoder& e, char* out) {
-    return drive_to(e, {}, true, out, kEncoders[int(e.code)]);
+    return drive_to(e, {}, true, out, code_of(e.code).encoder);
 }
 
 bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
@@ -970,4 +1199,15 @@ bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad) {
     if (e.report.unencodable.count == 0) return true;
     if (bad != nullptr) *bad = e.report.unencodable.what;
     return false;
+}
+
+std::string code_point_name(std::string_view s) {
+    const uchar c = s.empty() ? 0 : uchar(s[0]);
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || s.size() < size_t(extra) + 1) return std::string(s);
+    unsigned cp = c & (0x3Fu >> extra);
+    for (int i = 1; i <= extra; ++i) cp = (cp << 6) | (uchar(s[size_t(i)]) & 0x3Fu);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", cp);
+    return buf;
 }

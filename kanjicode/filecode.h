@@ -2,10 +2,11 @@
 // file's bytes to the EUC-JP the editor holds and back, block by block as a
 // loader reads and a saver writes.
 //
-// The editor holds ASCII and JIS X 0208 in EUC-JP.  A character of a UTF-8
+// The editor holds ASCII, JIS X 0208 and the one-byte katakana of JIS X
+// 0201 in EUC-JP.  A character of a UTF-8
 // or Shift_JIS file fits when the mapping of glibc's iconv takes it to a JIS
 // X 0208 code and that code back to the very same bytes; every other
-// character (an emoji, a JIS X 0213 kanji, a one-byte katakana, a vendor
+// character (an emoji, a JIS X 0213 kanji, a vendor
 // extension of Shift_JIS) is replaced by 〓 and reported, so the caller can
 // keep such a text from being saved.  Shift_JIS is the mapping of iconv's
 // SHIFT_JIS: its double-byte codes are the JIS X 0208 positions, so every
@@ -14,13 +15,22 @@
 // Bytes 0x00..0x7F are ASCII in every code.
 //
 // EUC-JP is read as it stands, any byte as the editor always held it (a
-// byte that is no EUC-JP is named in the report).  7-bit JIS is read and
-// written as the editor always did: ESC $ B or ESC $ @ begins a run of
-// two-byte codes, ESC ( B, ESC ( J or ESC ( H ends it, and the writer puts
-// ESC $ B before a run and ESC ( J after it, so no line ends inside a run.
-// What that reading cannot interpret (an unknown escape, 0x7F or a lone byte
-// in a run, a byte over 0x7F) stays in the text as it stands; a line end
-// inside a run is a line end, and the run goes on.
+// byte that is no EUC-JP is named in the report); its one-byte katakana
+// (0x8E and a byte 0xA1..0xDF) is a two-byte character of the text, which
+// Shift_JIS holds as its single byte and UTF-8 as U+FF61..U+FF9F.
+//
+// 7-bit JIS: ESC $ B and ESC $ @ designate JIS X 0208 (ESC & @ before them
+// only announces its 1990 edition, and stays in the text), ESC ( I the one-byte katakana, held as
+// EUC-JP's 0x8E pairs; ESC ( B, ESC ( J and ESC ( H go back to one-byte
+// characters.  The writer puts ESC $ B before a run of JIS X 0208, ESC ( I
+// before a run of katakana, and ESC ( J after either, so no line ends
+// inside a run.  Any other designation (JIS X 0212, the planes of JIS X
+// 0213, another country's set) is a set the text does not hold: its escape
+// and its run stay in the text byte for byte and are reported as foreign,
+// as is a byte the writer would not give back (0x7F or a lone byte in a
+// run, a byte over 0x7F), so the caller can keep such a text from being
+// saved.  An ESC that begins no escape sequence stays as it stands.  A line
+// end inside a run is a line end, and the run goes on.
 //
 // Line ends (LF or CR LF), TABs and NULs pass through every conversion
 // unchanged; cutting lines is the caller's business.
@@ -32,10 +42,33 @@
 
 enum class FileCode : uint8_t { Euc, Jis, Utf8, Sjis };
 
+// The sets of 7-bit JIS a decoder or encoder is in.
+constexpr uint8_t kJisAscii = 0;    // one-byte characters
+constexpr uint8_t kJisKanji = 1;    // JIS X 0208
+constexpr uint8_t kJisKana = 2;     // JIS X 0201 katakana
+constexpr uint8_t kJisForeign = 3;  // a set the text does not hold (decoders only)
+
+// What a file code is.  Every property of a code lives here (and its
+// reading and writing beside it in filecode.cpp), so callers ask the
+// record rather than compare codes.
+struct CodeInfo {
+    FileCode code;
+    const char* name;   // the setting name: euc, jis, utf8, sjis
+    const char* label;  // the status line's: EUC, JIS, UTF8, SJIS
+    bool converts;      // its files are converted to and from the text's EUC-JP
+    bool bom;           // a UTF-8 byte-order mark may begin its files, and is written back
+    FileCode next;      // the code ALT-c steps to
+    const char* holds;  // what its files can hold, in words
+};
+const CodeInfo& filecode_info(FileCode code);
+
 // Setting names: euc, jis, utf8, sjis.
 const char* filecode_name(FileCode code);
 // Status-line labels: EUC, JIS, UTF8, SJIS.
 const char* filecode_label(FileCode code);
+// True for every code but EUC-JP, the text's own: its files are converted
+// as they are read and written.
+bool filecode_converts(FileCode code);
 // Reads a setting name (case does not matter); false for any other word.
 bool filecode_parse(std::string_view word, FileCode* code);
 
@@ -81,10 +114,14 @@ struct DecodeReport {
     CodeTrouble unholdable;     // characters with no JIS X 0208 form, each now 〓
     CodeTrouble invalid;        // bytes that are no text in the code
     bool invalid_kept = false;  // the invalid bytes stand in the text as read (EUC-JP, JIS)
-    // True when the text holds a 〓 that the file did not: saving it would
+    // JIS: escapes of sets the text does not hold, and bytes a save would
+    // not write back; each stands in the text as read ("ESC $ ( D", "byte 0x7F").
+    CodeTrouble foreign;
+    // True when the text differs from the file's meaning (a 〓 the file did
+    // not hold, a run of a set the text does not hold): saving it would
     // alter the file.
     bool substituted() const {
-        return unholdable.count != 0 || (invalid.count != 0 && !invalid_kept);
+        return unholdable.count != 0 || (invalid.count != 0 && !invalid_kept) || foreign.count != 0;
     }
 };
 
@@ -93,10 +130,11 @@ struct DecodeReport {
 struct Decoder {
     FileCode code = FileCode::Euc;
     DecodeReport report;
-    uint64_t lines = 0;     // line ends before the current block, while counted
-    bool started = false;   // the first bytes were seen (for the byte-order mark)
-    bool kanji = false;     // JIS: inside a two-byte run
-    uint8_t carry_len = 0;  // bytes of an unfinished character kept for the next block
+    uint64_t lines = 0;        // line ends before the current block, while counted
+    bool started = false;      // the first bytes were seen (for the byte-order mark)
+    uint8_t jis_set = 0;       // JIS: the set designated (kJisAscii, ...)
+    bool esc_pending = false;  // JIS: the last byte put out is an ESC of the text
+    uint8_t carry_len = 0;     // bytes of an unfinished character kept for the next block
     unsigned char carry[4] = {};
 };
 
@@ -116,7 +154,11 @@ size_t decode_block_to(Decoder& d, std::string_view block, char* out);
 size_t decode_finish_to(Decoder& d, char* out);
 
 struct EncodeReport {
-    CodeTrouble unencodable;  // EUC-JP bytes with no form in the code, each written as 〓
+    // EUC-JP bytes with no form in the code, each written as 〓 (for JIS
+    // also an escape sequence of the text, which would read back as a
+    // designation, written as it stands): the file would not read back as
+    // the text.
+    CodeTrouble unencodable;
 };
 
 // A conversion of EUC-JP text into a file's bytes.
@@ -126,7 +168,7 @@ struct Encoder {
     EncodeReport report;
     uint64_t lines = 0;
     bool started = false;
-    bool kanji = false;  // JIS: inside a two-byte run
+    uint8_t jis_set = 0;  // JIS: the set of the run being written (kJisAscii, ...)
     uint8_t carry_len = 0;
     unsigned char carry[4] = {};
 };
@@ -147,6 +189,10 @@ size_t encode_finish_to(Encoder& e, char* out);
 // are no text), when anything would be lost; *out then holds 〓 in its place.
 bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad = nullptr);
 bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad = nullptr);
+
+// "U+XXXX" of the first UTF-8 character of s, for messages on a screen
+// that draws EUC-JP only; s itself when it is none ("byte 0xNN", "ESC ( I").
+std::string code_point_name(std::string_view s);
 
 // The EUC-JP of the substitute 〓 (JIS 0x222E).
 constexpr char kGetaEuc[] = "\xA2\xAE";

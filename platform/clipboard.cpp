@@ -9,12 +9,24 @@
 #include <cstring>
 
 #include "atomicfile.h"
+#include "bgi_internal.h"
+#include "frontend.h"
+#include "tty.h"
 
 namespace {
 
-bool headless() {
-    const char* d = std::getenv("BGI_DISPLAY");
-    return d != nullptr && std::strcmp(d, "headless") == 0;
+// Whether this front end reads and writes the BGI_CLIPBOARD file (else the
+// window system's clipboard).
+bool uses_file() {
+    switch (front_end().clipboard) {
+        case ClipboardWay::Desktop:
+            return false;
+        case ClipboardWay::File:
+            return true;
+        case ClipboardWay::FileOrDesktop:
+            return std::getenv("BGI_CLIPBOARD") != nullptr || !sdl_display_available();
+    }
+    return true;
 }
 
 void set_reason(std::string* reason, std::string text) {
@@ -39,7 +51,7 @@ const char* clipboard_file() {
 
 std::string clipboard_get_utf8(std::string* reason) {
     set_reason(reason, {});
-    if (!headless()) {
+    if (!uses_file()) {
         if (!sdl_video(reason)) return {};
         char* t = SDL_GetClipboardText();
         std::string text = t != nullptr ? t : "";
@@ -72,7 +84,8 @@ std::string clipboard_get_utf8(std::string* reason) {
 
 bool clipboard_set_utf8(std::string_view text, std::string* reason) {
     set_reason(reason, {});
-    if (!headless()) {
+    if (front_end().osc52) tty_send_clipboard(text);
+    if (!uses_file()) {
         if (!sdl_video(reason)) return false;
         std::string s(text);
         if (SDL_SetClipboardText(s.c_str()) != 0) {
@@ -83,6 +96,8 @@ bool clipboard_set_utf8(std::string_view text, std::string* reason) {
     }
     const char* path = clipboard_file();
     if (path == nullptr) {
+        // The terminal took the text when it takes OSC 52.
+        if (front_end().osc52) return true;
         set_reason(reason,
                    "No clipboard on the headless display: set BGI_CLIPBOARD to a file name");
         return false;

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atomicfile.h"
 #include "bgi_internal.h"
 #include "font8x8.h"
+#include "frontend.h"
+#include "tty.h"
 
 const Rgb kPalette[kPaletteSize] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -60,6 +63,7 @@ constexpr AdapterName kAdapterNames[] = {
 struct GraphState {
     bool open = false;
     bool sdl = false;  // the open mode shows in an SDL window
+    bool tty = false;  // the open mode is the terminal front end's
     int result = grOk;
     int x = 0, y = 0;
     int colour = kDefaultColour;
@@ -75,11 +79,6 @@ struct GraphState {
     void (*close_handler)() = nullptr;
 };
 GraphState st;
-
-bool headless() {
-    const char* d = std::getenv("BGI_DISPLAY");
-    return d != nullptr && std::strcmp(d, "headless") == 0;
-}
 
 const AdapterMode* find_mode(int driver, int mode) {
     for (const AdapterMode& m : kModes)
@@ -111,7 +110,7 @@ void configured_adapter(int* driver, int* mode) {
                  a);
 }
 
-bool display_available() { return headless() || sdl_display_available(); }
+bool display_available() { return !front_end().window || sdl_display_available(); }
 
 // The hint after a failed start for want of a display.  The programs print
 // their own message about the failure first and then end, so the hint is
@@ -189,17 +188,10 @@ void load_script() {
     st.script_loaded = true;
     const char* path = std::getenv("BGI_KEYS");
     if (path == nullptr || *path == '\0') return;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        bad_script(std::string("BGI_KEYS: cannot open key script ") + path + ": " +
-                   std::strerror(errno));
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) bad_script(std::string("BGI_KEYS: cannot read key script ") + path);
+    // Read through the guarded open: a FIFO or a device is refused at once.
+    std::string text, why;
+    if (!read_regular(path, &text, &why))
+        bad_script(std::string("BGI_KEYS: cannot read key script ") + path + ": " + why);
     set_script(text);
 }
 
@@ -222,6 +214,8 @@ int next_key() {
         std::exit(kScriptExhaustedStatus);
     }
     if (st.open && st.sdl) return sdl_wait_key(st.close_handler);
+    if (st.open && st.tty) return tty_read_key();
+    signals_poll();
     int c = terminal_read_key();
     if (c < 0) {
         std::fflush(stdout);
@@ -265,7 +259,16 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/) {
         *driver = grInvalidMode;
         return;
     }
-    bool use_sdl = !headless();
+    const FrontEnd& fe = front_end();
+    bool use_sdl = fe.window;
+    std::string why;
+    if (fe.text_cells && !tty_open(&why)) {
+        std::fprintf(stderr, "%s: cannot draw in the terminal: %s\n", st.program_name.c_str(),
+                     why.c_str());
+        st.result = grNotDetected;
+        *driver = grNotDetected;
+        return;
+    }
     if (use_sdl && !sdl_display_available()) {
         note_no_display();
         st.result = grNotDetected;
@@ -284,6 +287,8 @@ void initgraph(int* driver, int* mode, const char* /*driver_path*/) {
     g_screen.pixels.assign(size_t(am->width) * am->height, 0);
     st.open = true;
     st.sdl = use_sdl;
+    st.tty = fe.text_cells;
+    signals_install();
     *driver = d;
     *mode = m;
     st.x = st.y = 0;
@@ -323,8 +328,10 @@ void closegraph() {
     if (shot != nullptr && *shot != '\0' && !bgi_save_png(shot))
         std::fprintf(stderr, "BGI_SHOT: cannot save the screen to %s\n", shot);
     if (st.sdl) sdl_close();
+    if (st.tty) tty_close();
     st.open = false;
     st.sdl = false;
+    st.tty = false;
     g_screen = Screen();
 }
 
@@ -463,7 +470,9 @@ void bgi_set_close_handler(void (*handler)()) { st.close_handler = handler; }
 void bgi_reset() {
     no_display_hint[0] = '\0';
     if (st.open && st.sdl) sdl_close();
+    if (st.open && st.tty) tty_close();
     sdl_reset();
+    front_end_reset();
     terminal_reset();
     st = GraphState();
     g_screen = Screen();

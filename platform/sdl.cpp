@@ -5,13 +5,19 @@
 #include <cstring>
 
 #include "bgi_internal.h"
+#include "tty.h"
 
 namespace {
 
 // The first window is the screen scaled by the largest whole number that
-// fits the usable area of the desktop, less this room for the window frame;
-// this box stands in when SDL cannot tell the usable area.
-constexpr int kFrameRoom = 64;
+// fits the usable area of the desktop (which already leaves out panels and
+// docks), less this room for the title bar above the picture; a frame's
+// sides are a few pixels that may pass the desktop's edge.  1280 x 1024
+// takes 640 x 480 at scale 2.  This box stands in when SDL cannot tell the
+// usable area.
+constexpr int kTitleRoom = 64;
+// SIGTERM or SIGHUP is answered within this while a key is awaited.
+constexpr int kSignalCheckMs = 100;
 constexpr int kFallbackDesktopW = 1600;
 constexpr int kFallbackDesktopH = 1000;
 
@@ -60,6 +66,8 @@ bool invisible_driver() {
 
 bool video_init() {
     if (sd.video) return true;
+    // SIGTERM and SIGHUP are the platform's (tty.h), not a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sd.video = true;
     return true;
@@ -119,8 +127,7 @@ int first_scale(int width, int height) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
         usable = SDL_Rect{0, 0, kFallbackDesktopW, kFallbackDesktopH};
     int scale = 1;
-    while ((scale + 1) * width <= usable.w - kFrameRoom &&
-           (scale + 1) * height <= usable.h - kFrameRoom)
+    while ((scale + 1) * width <= usable.w && (scale + 1) * height <= usable.h - kTitleRoom)
         ++scale;
     return scale;
 }
@@ -187,8 +194,10 @@ int sdl_wait_key(void (*close_handler)()) {
             return c;
         }
         SDL_Event ev;
-        if (SDL_WaitEvent(&ev) == 0) {
-            SDL_Delay(10);  // an error of the event queue: do not spin
+        // The wait wakes now and then for SIGTERM and SIGHUP, which
+        // arrive outside SDL's queue.
+        if (SDL_WaitEventTimeout(&ev, kSignalCheckMs) == 0) {
+            signals_poll();
             continue;
         }
         switch (ev.type) {

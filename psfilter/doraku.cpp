@@ -5,17 +5,25 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include <iconv.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "doccode.h"
+#include "filecode.h"
 #include "fonts.h"
 #include "header.h"
+#include "layout.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -110,9 +118,6 @@ int linelen = 0;
 int zs = 0;  // index of the byte being scanned; an action moves it back to scan a byte again
 int zzsubstate = 0;
 ZZstm zzstm0, zzstm1, zzstm2, zzstm3;
-char strbuf[strbufsize];
-size_t strbuflen = 0;
-bool spilled = false;   // part of the current string is already written
 bool stepwise = false;  // every byte through zztrans, without the bulk runs
 
 // The scan's own state beyond the automata: the line being read, the
@@ -125,21 +130,17 @@ struct ScanState {
     bool hexfirst = false;  // the byte after "<" comes next
     bool a85 = false;       // the "<" began an ASCII85 string "<~ ... ~>"
     unsigned char hexprev = 0;
-    bool failed = false;  // a message was written and the run ends with status 1
+    bool failed = false;       // a message was written and the run ends with status 1
+    bool straywarned = false;  // the warning about bytes that are no character was given
 };
 ScanState scan;
 
-struct Utf8State {
-    unsigned char seq[4];
-    int have = 0, need = 0;
-    bool warned = false;
-};
-Utf8State u8;
-bool utf8 = false;    // strings are read as UTF-8
-bool quiet = false;   // warnings were given by an earlier run over the same input
+bool quiet = false;
+bool strictcode = false;  // a byte that begins no character fails the run
+constexpr char nocode[] =
+    "the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the code with -e "
+    "CODE";           // warnings were given by an earlier run over the same input
 bool cached = false;  // the cached prologue: strings keep their EUC bytes
-
-constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
 
 // Reports the first failure, at the current line unless the input has ended.
 void scanfail(const char* what, bool atend = false) {
@@ -154,33 +155,60 @@ void scanfail(const char* what, bool atend = false) {
 
 const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 
-// In the cached form a string is held whole: when it holds a two-byte code,
-// its one-byte characters become two-byte codes too (0x80 and the
-// character), as the composite font reads them.
+// A string is held whole, from its "(" to its ")", so that the glyphs it
+// needs are defined before it.  In the cached form, when it holds a
+// two-byte code, its one-byte characters become two-byte codes too (0x80
+// and the character), as the composite font reads them.
 std::string cbuf;
 bool cjapanese = false;  // cbuf holds a two-byte code
 
 void strbufreset() {
-    strbuflen = 0;
-    spilled = false;
     cbuf.clear();
     cjapanese = false;
 }
 
+constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
+
+// A byte from 0x80 on that begins no character of the string: a dot font
+// prints the substitute in its place, whose glyph is defined here.
+void stray(unsigned char b) {
+    if (strictcode) {
+        scanfail(nocode);
+        return;
+    }
+    if (!quiet && !scan.straywarned)
+        std::fprintf(stderr,
+                     "doraku: line %ld: byte 0x%02X in a string is no character and prints as "
+                     "\xe3\x80\x93 in a dot font (and so does any other such byte)\n",
+                     scan.line, b);
+    scan.straywarned = true;
+    regist(geta);
+}
+
+// Appends bytes of the document that go into the string as they stand.
+void strayappend(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80) stray(p[i]);
+    cbuf.append(reinterpret_cast<const char*>(p), n);
+}
+
 // The body of a string literal with every one-byte character, an escape
 // sequence included, preceded by 0x80; pairs of bytes from 0xA1 stay as
-// they are and any other byte from 0x80 on is dropped.  The result has an
+// they are and any other byte from 0x80 on, with the byte after it,
+// becomes the substitute.  The result has an
 // even number of characters.
 void widen(const char* p, size_t n, std::string* out) {
     for (size_t i = 0; i < n;) {
         unsigned char b = static_cast<unsigned char>(p[i]);
         if (b >= 0x80) {
-            if (b >= 0xA1 && i + 1 < n && static_cast<unsigned char>(p[i + 1]) >= 0xA1) {
+            // A byte from 0x80 on and the byte after it are one character, as
+            // the default form's prologue reads them: the substitute unless
+            // both are from 0xA1 on.
+            if (b >= 0xA1 && i + 1 < n && static_cast<unsigned char>(p[i + 1]) >= 0xA1)
                 out->append(p + i, 2);
-                i += 2;
-            } else {
-                ++i;
-            }
+            else
+                out->append(kGetaEuc, 2);
+            i += i + 1 < n ? 2 : 1;
             continue;
         }
         size_t len = 1;
@@ -204,41 +232,7 @@ void widen(const char* p, size_t n, std::string* out) {
     }
 }
 
-// Appends rewritten text to strbuf; every byte of strbuf is filled here.  A
-// string whose rewritten form outgrows strbuf is written as far as it goes
-// and collected on; the definitions of glyphs it meets from then on are held
-// until it ends.
-void strspill(const char* p, size_t n) {
-    while (n > sizeof strbuf - strbuflen) {
-        size_t room = sizeof strbuf - strbuflen;
-        bool fits = bufappend(strbuf, sizeof strbuf, &strbuflen, p, room);
-        assert(fits);
-        (void)fits;
-        p += room;
-        n -= room;
-        outbytes(strbuf, strbuflen);
-        strbuflen = 0;
-        if (!spilled) {
-            spilled = true;
-            holddefs(true);
-        }
-    }
-    std::memcpy(strbuf + strbuflen, p, n);
-    strbuflen += n;
-}
-
-inline __attribute__((always_inline)) void strappend(const void* s, size_t n) {
-    if (cached) {
-        cbuf.append(static_cast<const char*>(s), n);
-        return;
-    }
-    if (n <= sizeof strbuf - strbuflen) {
-        std::memcpy(strbuf + strbuflen, s, n);
-        strbuflen += n;
-    } else {
-        strspill(static_cast<const char*>(s), n);
-    }
-}
+inline void strappend(const void* s, size_t n) { cbuf.append(static_cast<const char*>(s), n); }
 
 // Whether p[0 .. n) holds a byte below 0x80.
 bool hasonebyte(const char* p, size_t n) {
@@ -253,21 +247,121 @@ bool hasonebyte(const char* p, size_t n) {
     return false;
 }
 
-void strwrite() {
-    if (cached) {
-        if (cjapanese && cbuf.size() >= 2 && hasonebyte(cbuf.data() + 1, cbuf.size() - 2)) {
-            std::string wide = "(";
-            widen(cbuf.data() + 1, cbuf.size() - 2, &wide);
-            wide += ')';
-            outbytes(wide.data(), wide.size());
-        } else {
-            outbytes(cbuf.data(), cbuf.size());
+// PostScript's longest string and longest array, in bytes and elements.
+constexpr size_t maxpsstring = 65535;
+constexpr size_t maxpsarray = 65535;
+
+// The bytes the body of a string literal stands for, as the printer reads it.
+std::string psdecode(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    for (size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '\r') {  // an end of line, CR or CR LF, is one LF
+            out += '\n';
+            if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
+            continue;
         }
-        strbufreset();
+        if (c != '\\' || i + 1 == body.size()) {
+            out += c;
+            continue;
+        }
+        char e = body[++i];
+        switch (e) {
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case '\n':
+                break;  // a line continued
+            case '\r':
+                if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int v = e - '0';
+                    for (int k = 0;
+                         k < 2 && i + 1 < body.size() && body[i + 1] >= '0' && body[i + 1] <= '7';
+                         ++k)
+                        v = v * 8 + (body[++i] - '0');
+                    out += static_cast<char>(v & 0xFF);
+                } else {
+                    out += e;  // the backslash is ignored
+                }
+        }
+    }
+    return out;
+}
+
+// Writes a string literal (its text from "(" to ")").  One that stands for
+// more bytes than a PostScript string holds is written as an array of
+// strings, each as long as it may be without cutting a two-byte code; the
+// prologue's show and the other string operators take such an array as the
+// string it stands for.
+void writestring(const std::string& lit) {
+    if (lit.size() - 2 <= maxpsstring) {
+        outbytes(lit.data(), lit.size());
         return;
     }
-    outbytes(strbuf, strbuflen);
-    if (spilled) holddefs(false);
+    const std::string bytes = psdecode(std::string_view(lit).substr(1, lit.size() - 2));
+    if (bytes.size() <= maxpsstring) {
+        outbytes(lit.data(), lit.size());
+        return;
+    }
+    if (bytes.size() / (maxpsstring - 1) + 1 > maxpsarray) {
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "the string that begins on line %ld holds %zu bytes, more than a printer "
+                      "can take",
+                      scan.strline, bytes.size());
+        scanfail(what, true);
+        return;
+    }
+    std::string out = "[(";
+    size_t piece = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const size_t unit = b >= 0x80 && i + 1 < bytes.size() ? 2 : 1;
+        if (piece + unit > maxpsstring) {
+            out += ")\n(";
+            piece = 0;
+        }
+        for (size_t k = i; k < i + unit; ++k) {
+            const char c = bytes[k];
+            if (c == '(' || c == ')' || c == '\\')
+                out += '\\', out += c;
+            else if (c == '\r')
+                out += "\\r";
+            else
+                out += c;
+        }
+        piece += unit;
+        i += unit;
+    }
+    out += ")]";
+    outbytes(out.data(), out.size());
+}
+
+void strwrite() {
+    if (cached && cjapanese && cbuf.size() >= 2 && hasonebyte(cbuf.data() + 1, cbuf.size() - 2)) {
+        std::string wide = "(";
+        widen(cbuf.data() + 1, cbuf.size() - 2, &wide);
+        wide += ')';
+        writestring(wide);
+    } else {
+        writestring(cbuf);
+    }
     strbufreset();
 }
 
@@ -347,7 +441,7 @@ void zzaction3(int zzact, int) {
         case 2:
         case 3:
         case 7:
-            strappend(m.zzseq, m.zznth);
+            strayappend(m.zzseq, m.zznth);
             break;
         case 4:
             zzsubstate = 2;
@@ -360,7 +454,7 @@ void zzaction3(int zzact, int) {
             if (b >= 0xA0 && b <= 0xDF) {
                 appendcode(jiscode[b - 0xA0]);
             } else {  // not half-width katakana: 0x8E is an ordinary byte
-                strappend(m.zzseq, 1);
+                strayappend(m.zzseq, 1);
                 --zs;
             }
             break;
@@ -404,97 +498,6 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n) {
     return 0;
 }
 
-// The EUC code of each character of the JIS X 0208 table, by its Unicode
-// value, taken from the C library's converter once; 0 where there is none.
-const std::vector<uint16_t>& unicodejis() {
-    static const std::vector<uint16_t> table = [] {
-        std::vector<uint16_t> t(0x10000, 0);
-        iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            fatal("doraku: the C library has no EUC-JP converter\n");
-        for (unsigned r = 0xA1; r <= 0xFE; ++r)
-            for (unsigned c = 0xA1; c <= 0xFE; ++c) {
-                char in[2] = {static_cast<char>(r), static_cast<char>(c)};
-                unsigned char out[8];
-                char* ip = in;
-                char* op = reinterpret_cast<char*>(out);
-                size_t il = 2, ol = sizeof out;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 4) continue;
-                uint32_t u =
-                    out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
-                if (u < t.size() && !t[u]) t[u] = static_cast<uint16_t>(r << 8 | c);
-            }
-        iconv_close(cd);
-        return t;
-    }();
-    return table;
-}
-
-// Appends the character of a decoded UTF-8 sequence (u, or none when the
-// bytes are not UTF-8) to the string: ASCII as it stands, half-width
-// katakana as their full-width codes, the JIS X 0208 table as EUC codes and
-// anything else as the substitute, with one warning for the first.
-void utf8char(long u) {
-    if (u >= 0 && u < 0x80) {
-        char b = static_cast<char>(u);
-        strappend(&b, 1);
-        return;
-    }
-    unsigned code = 0;
-    if (u >= 0xFF60 && u <= 0xFF9F)
-        code = jiscode[u - 0xFF60];
-    else if (u > 0 && u < 0x10000)
-        code = unicodejis()[static_cast<size_t>(u)];
-    if (!code) {
-        if (!u8.warned) {
-            if (u < 0)
-                std::fprintf(
-                    stderr,
-                    "doraku: line %ld: bytes that are not UTF-8 are printed as \xe3\x80\x93\n",
-                    scan.line);
-            else
-                std::fprintf(stderr,
-                             "doraku: line %ld: U+%04lX has no JIS X 0208 form and is printed as "
-                             "\xe3\x80\x93 (and so is any other such character)\n",
-                             scan.line, u);
-            u8.warned = true;
-        }
-        code = geta;
-    }
-    appendcode(code);
-}
-
-// One byte of a UTF-8 string at or above 0x80, or any byte while a sequence
-// is open.
-void utf8byte(int c) {
-    if (u8.have) {
-        if ((c & 0xC0) == 0x80) {
-            u8.seq[u8.have++] = static_cast<unsigned char>(c);
-            if (u8.have < u8.need) return;
-            long u = u8.seq[0] & (0x7F >> u8.need);
-            for (int i = 1; i < u8.need; ++i) u = u << 6 | (u8.seq[i] & 0x3F);
-            static constexpr long least[5] = {0, 0, 0x80, 0x800, 0x10000};
-            bool good = u >= least[u8.need] && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
-            u8.have = 0;
-            utf8char(good ? u : -1);
-            return;
-        }
-        u8.have = 0;  // a cut sequence; the byte starts afresh
-        utf8char(-1);
-        zztrans3(c, 0);
-        return;
-    }
-    int need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (!need) {
-        utf8char(-1);
-        return;
-    }
-    u8.seq[0] = static_cast<unsigned char>(c);
-    u8.have = 1;
-    u8.need = need;
-}
-
 // Writes what the scanner still holds at the end of the input: an open word
 // or comment.  A string or a hexadecimal string still open cannot be printed:
 // that is a failure.
@@ -516,7 +519,6 @@ void zzflush() {
             break;
         }
     }
-    if (spilled) holddefs(false);
     strbufreset();
     zzinit(0);
 }
@@ -641,7 +643,7 @@ int zztrans2(int c, int) {
                 return 0;
             }
             m.zzseq[m.zznth++] = b;
-            strappend(m.zzseq, m.zznth);
+            strayappend(m.zzseq, m.zznth);
             break;
         case 2:
             zzsubstate = 3;
@@ -658,10 +660,6 @@ int zztrans2(int c, int) {
 // that pairs only with a second byte of the EUC range, and UTF-8.
 int zztrans3(int c, int n) {
     if (zzstm3.zzstate == 0) {
-        if (u8.have || (utf8 && c >= 0x80)) {
-            utf8byte(c);
-            return 0;
-        }
         if (c == '(') {
             ++scan.strdepth;
             strappend("(", 1);
@@ -674,7 +672,7 @@ int zztrans3(int c, int n) {
         }
     } else if (zzstm3.zzstate == 3 && c < 0xA1) {
         // A lead byte before a byte that cannot follow it is an ordinary byte.
-        strappend(zzstm3.zzseq, 1);
+        strayappend(zzstm3.zzseq, 1);
         zzstm3.zzstate = 0;
         zzstm3.zznth = 0;
         return zztrans3(c, n);
@@ -730,36 +728,30 @@ int textrun(int i) {
 }
 
 // appendcode of each EUC pair of the run that begins at linebuf[i], up to
-// the end of the piece; returns the end of the run.  The escapes of as many
+// the end of the piece; returns the end of the run: the pairs are appended
+// and then their codes registered at once.  The escapes of as many
 // pairs as fit in strbuf are appended and then their codes registered all at
 // once: nothing is written in between, so the output is the same.  A pair
 // that does not fit goes through appendcode, which writes the string so far.
 int eucrun(int i) {
     const int start = i;
-    size_t room = (sizeof strbuf - strbuflen) / 8;
-    char* out = strbuf + strbuflen;
+    for (; i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1; i += 2) {
+    }
+    if (i == start) return start;  // not a pair: the automaton takes the lead byte
+    const size_t pairs = static_cast<size_t>(i - start) / 2;
     if (cached) {
-        for (; i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1; i += 2) {
-        }
-        if (i == start) return start;
         cbuf.append(reinterpret_cast<const char*>(linebuf + start), static_cast<size_t>(i - start));
         cjapanese = true;
-        registpairs(linebuf + start, static_cast<size_t>(i - start) / 2);
-        return i;
     } else {
-        for (; room && i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1;
-             i += 2, out += 8, --room) {
-            std::memcpy(out, octalesc[linebuf[i]].data(), 4);
-            std::memcpy(out + 4, octalesc[linebuf[i + 1]].data(), 4);
+        size_t at = cbuf.size();
+        cbuf.resize(at + 8 * pairs);
+        char* out = cbuf.data() + at;
+        for (int k = start; k < i; k += 2, out += 8) {
+            std::memcpy(out, octalesc[linebuf[k]].data(), 4);
+            std::memcpy(out + 4, octalesc[linebuf[k + 1]].data(), 4);
         }
     }
-    if (i == start) {
-        if (linebuf[i + 1] < 0xA1) return start;  // not a pair: the automaton takes the lead byte
-        appendcode(static_cast<unsigned>(linebuf[i]) << 8 | linebuf[i + 1]);
-        return i + 2;
-    }
-    strbuflen = static_cast<size_t>(out - strbuf);
-    registpairs(linebuf + start, static_cast<size_t>(i - start) / 2);
+    registpairs(linebuf + start, pairs);
     return i;
 }
 
@@ -821,9 +813,9 @@ void scanpiece() {
                 // (the two steps of states 0 and 3) and plain bytes, up to the
                 // first byte that needs the automaton.
                 int i = zs;
-                while (i < linelen && !u8.have) {
+                while (i < linelen) {
                     unsigned char k = ctype3[linebuf[i]];
-                    if (k == 7 && !utf8 && i + 1 < linelen) {
+                    if (k == 7 && i + 1 < linelen) {
                         int end = eucrun(i);
                         if (end == i) break;
                         i = end;
@@ -850,39 +842,76 @@ void scanpiece() {
 }  // namespace
 
 void setstepwise(bool on) { stepwise = on; }
+void setstrictcode(bool on) { strictcode = on; }
+
+namespace {
+
+// Whether a whole comment line belongs to the header comments: a "%%" line
+// up to the first that begins the prologue, the setup, a page or the
+// trailer.  "%%EndComments" is the header's last line.
+bool headercomment(const std::string& line) {
+    static const char* const after[] = {"%%Begin", "%%Page:",           "%%Trailer",
+                                        "%%EOF",   "%%IncludeResource", "%%IncludeFeature"};
+    for (const char* word : after)
+        if (line.compare(0, std::strlen(word), word) == 0) return false;
+    return true;
+}
+
+}  // namespace
 
 int filter(FILE* in) {
     zzinit(0);
     strbufreset();
     scan = ScanState{};
-    u8 = Utf8State{};
-    u8.warned = quiet;
     cached = fonts_cached();
     linelen = 0;
     inpos = inend = 0;
-    int lineindex = 0;
+    long lineindex = 0;
     bool linestart = true;
     bool commentline = false;
-    while ((linelen = readpiece(in)) > 0) {
-        if (linestart) {
-            if (lineindex == 1) outheader();
-            commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
+    // The first line and the header comments after it are copied first; the
+    // prologue follows them, and then what the header's "DocumentFonts:"
+    // made (the dot fonts' definitions), which needs the prologue.
+    bool inheader = true;
+    std::string pending;
+    std::string comment;  // the "%%" line being read, whole, whatever its length
+    auto endheader = [&] {
+        inheader = false;
+        outheader();
+        outbytes(pending.data(), pending.size());
+        pending.clear();
+    };
+    // A whole comment line: copied, then given to conform.
+    auto commentdone = [&]() -> bool {
+        const bool header = inheader && (lineindex == 0 || headercomment(comment));
+        if (inheader && !header) endheader();
+        // The cached form defines the glyphs of the job before its first page.
+        if (cached && comment.compare(0, 7, "%%Page:") == 0) outmark();
+        outbytes(comment.data(), comment.size());
+        bool ok;
+        if (header) {
+            outcapture();
+            ok = conform(comment.c_str());
+            size_t len;
+            const char* made = outcaptured(&len);
+            pending.append(made, len);
+            if (comment.compare(0, 13, "%%EndComments") == 0 && lineindex > 0) endheader();
+        } else {
+            ok = conform(comment.c_str());
         }
+        comment.clear();
+        return ok;
+    };
+    while ((linelen = readpiece(in)) > 0) {
+        if (linestart) commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
         if (commentline) {
-            // The cached form defines the glyphs of the job before its first
-            // page.
-            if (cached && linestart && linelen >= 7 && std::memcmp(linebuf, "%%Page:", 7) == 0)
-                outmark();
-            outbytes(linebuf, linelen);
-            if (linestart) {
-                std::memmove(lineroom, linebuf, linelen);  // conform reads the line up to a NUL
-                lineroom[linelen] = '\0';
-            }
-            if (linestart && !conform(reinterpret_cast<const char*>(lineroom))) {
+            comment.append(reinterpret_cast<const char*>(linebuf), linelen);
+            if (linebuf[linelen - 1] == '\n' && !commentdone()) {
                 outdiscard();
                 return 1;
             }
         } else {
+            if (linestart && inheader && lineindex > 0) endheader();
             scanpiece();
         }
         linestart = linebuf[linelen - 1] == '\n';
@@ -891,6 +920,18 @@ int filter(FILE* in) {
             ++scan.line;
         }
         if (scan.failed) break;
+    }
+    if (!comment.empty() && !scan.failed && !commentdone()) {  // a last line without a newline
+        outdiscard();
+        return 1;
+    }
+    if (inheader) {
+        // The document is all header: the prologue still goes after its
+        // first line, unless that is all there is.
+        if (lineindex > 1 || (lineindex == 1 && !linestart))
+            endheader();
+        else
+            outbytes(pending.data(), pending.size());
     }
     if (!scan.failed) zzflush();
     if (std::ferror(in)) {
@@ -903,14 +944,146 @@ int filter(FILE* in) {
         strbufreset();
         return 1;
     }
-    outflush();
-    return 0;
+    return outflush() ? 0 : 1;
 }
 
-void setutf8(bool on) { utf8 = on; }
+namespace {
+
+// Opens the input without waiting on it, then looks at what it is: a named
+// pipe is opened again to wait for its writer, as the user asked.
+FILE* openinput(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int again = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        close(fd);
+        fd = again;
+    } else {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    if (fd < 0) return nullptr;
+    FILE* fp = fdopen(fd, "r");
+    if (!fp) close(fd);
+    return fp;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char usage[] =
+    "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+
+// Whether the word after -o names its font: gothic, mincho or a font file.
+bool isfontname(const char* w) {
+    const std::string s = w;
+    auto ends = [&](const char* x) {
+        const size_t n = std::strlen(x);
+        return s.size() > n && strcasecmp(s.c_str() + s.size() - n, x) == 0;
+    };
+    return s == "gothic" || s == "mincho" || ends(".ttf") || ends(".otf") || ends(".ttc");
+}
+
+// Reads all of in; false on a read error.
+bool readall(FILE* in, std::string* text) {
+    char buf[1 << 16];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text->append(buf, n);
+    return !std::ferror(in);
+}
+
+// A stream over text in memory.
+FILE* memsource(std::string_view text) {
+    return text.empty() ? std::fopen("/dev/null", "r")
+                        : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+}
+
+// Filters a document in EUC-JP, opened afresh by source for each run, in the
+// form fonts_setcached chose; the exit status.
+template <typename Source>
+int filterfrom(Source source, size_t size) {
+    int status;
+    if (fonts_cached()) {
+        // The output is not much larger than the input: it is held until the
+        // run has succeeded.
+        outreserve(size + size / 4 + (1 << 20));
+        FILE* f = source();
+        fonts_init();
+        status = filter(f);
+        forgetfont();
+        std::fclose(f);
+        return status;
+    }
+    // The output is many times the input: a first run without output makes
+    // every check, and the second writes as it goes.
+    setoutmode(OutMode::sink);
+    FILE* f = source();
+    fonts_init();
+    status = filter(f);
+    forgetfont();
+    std::fclose(f);
+    if (status == 0) {
+        setoutmode(OutMode::direct);
+        quiet = true;  // the first run has given the warnings
+        f = source();
+        fonts_init();
+        status = filter(f);
+        forgetfont();
+        std::fclose(f);
+        quiet = false;
+    }
+    setoutmode(OutMode::hold);
+    return status;
+}
+
+// The input: a regular file mapped, anything else read whole.
+struct Input {
+    std::string held;
+    const char* map = nullptr;
+    size_t size = 0;
+    std::string_view text() const { return map ? std::string_view(map, size) : held; }
+    ~Input() {
+        if (map) munmap(const_cast<char*>(map), size);
+    }
+};
+
+}  // namespace
+
+constexpr char help[] =
+    "Makes PostScript with Japanese strings printable on any PostScript printer.\n"
+    "  -c          the cached form: each glyph defined once (use it for a printer)\n"
+    "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
+    "  -u          the same as -e utf8\n"
+    "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
+    "  -t          lay out a plain text file in pages (written in the cached form)\n"
+    "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
+    "  -H          with -t: no header line\n"
+    "  -T TITLE    with -t: the name in the header\n"
+    "Examples:\n"
+    "  doraku -c letter.ps | lpr\n"
+    "  doraku -t notes.txt | lpr\n"
+    "  doraku -c letter.ps > print.ps\n";
 
 int doraku_main(int argc, char** argv) {
-    bool cachedform = false, utf8form = false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        std::fputs(help, stdout);
+        return 0;
+    }
+    bool cachedform = false, textform = false, forced = false, partial = false;
+    FileCode code = FileCode::Euc;
+    LayoutOptions layout;
+    std::string title;
+    bool titled = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-' && argv[arg][1]; ++arg) {
         if (std::strcmp(argv[arg], "--") == 0) {
@@ -918,83 +1091,148 @@ int doraku_main(int argc, char** argv) {
             break;
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
+            // An option's value is the rest of the word or the next word.
+            auto value = [&]() -> const char* {
+                const char* v = o[1] ? o + 1 : arg + 1 < argc ? argv[++arg] : nullptr;
+                o += std::strlen(o) - 1;
+                return v;
+            };
             if (*o == 'c') {
                 cachedform = true;
             } else if (*o == 'u') {
-                utf8form = true;
+                code = FileCode::Utf8;
+                forced = true;
+            } else if (*o == 'e') {
+                const char* v = value();
+                if (!v || !filecode_parse(v, &code)) {
+                    std::fprintf(stderr, "doraku: -e takes one of euc, jis, utf8, sjis\n");
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                forced = true;
+            } else if (*o == 't') {
+                textform = true;
+            } else if (*o == 'T') {
+                const char* v = value();
+                if (!v) {
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                title = v;
+                titled = true;
+            } else if (*o == 'o') {
+                // The font is the rest of the word, or the next word when it
+                // names one: gothic, mincho or a font file.
+                std::string name;
+                if (o[1]) {
+                    name = o + 1;
+                    o += std::strlen(o) - 1;
+                } else if (arg + 1 < argc && isfontname(argv[arg + 1])) {
+                    name = argv[++arg];
+                }
+                if (!outline_open(name)) return 1;
+                cachedform = true;  // outlines are defined once for the job
+            } else if (*o == 'H') {
+                layout.header = false;
+            } else if (*o == 'p') {
+                const char* v = value();
+                if (!v || !paper_parse(v, &layout.paper)) {
+                    std::fprintf(stderr, "doraku: -p takes a paper size: %s\n", paper_names());
+                    std::fputs(usage, stderr);
+                    return 1;
+                }
+                layout.paperset = true;
             } else {
-                std::fputs("doraku [-c] [-u] [filename]\n", stderr);
+                std::fputs(usage, stderr);
                 return 1;
             }
         }
     }
     if (argc - arg > 1) {
-        std::fputs("doraku [-c] [-u] [filename]\n", stderr);
+        std::fputs(usage, stderr);
         return 1;
     }
     FILE* in = stdin;
-    if (arg < argc) {
-        in = std::fopen(argv[arg], "r");
-        if (!in) {
-            std::fprintf(stderr, "Can't open %s\n", argv[arg]);
-            return 1;
+    if (arg < argc && !(in = openinput(argv[arg]))) {
+        std::fprintf(stderr, "Can't open %s\n", argv[arg]);
+        return 1;
+    }
+    Input input;
+    struct stat st;
+    const bool regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        char date[64];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
+        layout.date = date;
+        if (st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                           fileno(in), 0);
+            if (m != MAP_FAILED) {
+                input.map = static_cast<const char*>(m);
+                input.size = static_cast<size_t>(st.st_size);
+            }
         }
     }
-    sub_init(stdout);
-    fonts_setcached(cachedform);
-    setutf8(utf8form);
-    int status;
-    if (cachedform) {
-        // The output is not much larger than the input: it is held until the
-        // run has succeeded.
-        struct stat st;
-        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode))
-            outreserve(static_cast<size_t>(st.st_size) + st.st_size / 4 + (1 << 20));
-        fonts_init();
-        status = filter(in);
-        forgetfont();
-    } else {
-        // The output is many times the input: a first run without output
-        // makes every check, and the second writes as it goes.
-        // Input that cannot be read twice (standard input, a pipe) is kept
-        // in memory.
-        std::string text;
-        struct stat st;
-        const bool seekable = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
-        if (!seekable) {
-            char buf[1 << 16];
-            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
-            if (std::ferror(in)) {
-                std::fputs("Can't read the input\n", stderr);
+    if (!input.map && !readall(in, &input.held)) {
+        if (in != stdin) std::fclose(in);
+        std::fputs("Can't read the input\n", stderr);
+        return 1;
+    }
+    const std::string_view raw = input.text();
+    // The code: named, else found from the document's strings (from the
+    // whole text with -t).
+    if (!forced) {
+        if (textform) {
+            code = detect_code(raw);
+        } else {
+            DocCode found = detectdoc(raw);
+            if (!found.fits) {
+                std::fprintf(stderr, "doraku: line %ld: %s\n", found.line, nocode);
+                if (in != stdin) std::fclose(in);
                 return 1;
             }
+            code = found.code;
+            // Found from the first strings, the code holds for the rest.
+            partial = !found.whole;
         }
-        auto source = [&]() -> FILE* {
-            if (seekable) {
-                std::rewind(in);
-                return in;
-            }
-            return text.empty() ? std::fopen("/dev/null", "r")
-                                : fmemopen(text.data(), text.size(), "r");
-        };
-        setoutmode(OutMode::sink);
-        FILE* f = source();
-        fonts_init();
-        status = filter(f);
-        forgetfont();
-        if (f != in) std::fclose(f);
-        if (status == 0) {
-            setoutmode(OutMode::direct);
-            quiet = true;  // the first run has given the warnings
-            f = source();
-            fonts_init();
-            status = filter(f);
-            forgetfont();
-            if (f != in) std::fclose(f);
-            quiet = false;
-        }
-        setoutmode(OutMode::hold);
     }
+    std::string warnings;
+    std::string converted;
+    bool inmemory = !regular || textform || code == FileCode::Utf8 || code == FileCode::Sjis;
+    if (textform) {
+        std::string euc = texttoeuc(raw, code, &warnings);
+        layout.name = titled ? title : arg < argc ? argv[arg] : "";
+        converted = layout_text(euc, layout);
+        cachedform = true;  // the layout's glyphs are defined once for the job
+    } else if (code == FileCode::Utf8 || code == FileCode::Sjis) {
+        long badline = 0;
+        converted = doctoeuc(raw, code, &warnings, &badline);
+        if (partial && badline) {
+            std::fprintf(stderr, "doraku: line %ld: %s\n", badline, nocode);
+            if (in != stdin) std::fclose(in);
+            return 1;
+        }
+    } else if (!regular) {
+        converted = std::move(input.held);
+    }
+    std::fputs(warnings.c_str(), stderr);
+    sub_init(stdout);
+    fonts_setcached(cachedform);
+    setstrictcode(partial);
+    int status;
+    if (inmemory) {
+        status = filterfrom([&] { return memsource(converted); }, converted.size());
+    } else {
+        // A file in EUC-JP or JIS is read as it stands, again for each run.
+        const int fd = fileno(in);
+        status = filterfrom(
+            [&] {
+                lseek(fd, 0, SEEK_SET);
+                return fdopen(dup(fd), "r");
+            },
+            raw.size());
+    }
+    setstrictcode(false);
     if (in != stdin) std::fclose(in);
     if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);

@@ -12,7 +12,6 @@
 constexpr int linesize = 1000;  // one read: 999 bytes and a NUL
 constexpr int seqsize =
     1024;  // bytes of one token; longer words and comments are written in pieces
-constexpr int strbufsize = 1000;  // rewritten text of a string held back until its ")"
 
 using ZZFUNC = int (*)(int c, int n);
 
@@ -29,12 +28,14 @@ int zztrans3(int c, int n);
 // been written.  The form of the output is the one fonts_setcached chose.
 int filter(FILE* in);
 
-// Makes filter read strings as UTF-8 instead of EUC-JP and JIS.
-void setutf8(bool on);
-
 // Makes filter step every byte through the automata instead of taking runs
 // of plain bytes at once; both give the same output, which the tests check.
 void setstepwise(bool on);
+
+// Makes a byte in a string that begins no character fail the run, where it
+// would print as the substitute: the code was found from the first strings
+// only, and the rest must hold to it.
+void setstrictcode(bool on);
 
 // The program: command line, input file, filter.
 int doraku_main(int argc, char** argv);

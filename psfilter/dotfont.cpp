@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "atomicfile.h"
 #include "hostpath.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -21,16 +23,9 @@ bool safename(const char* name) {
 
 int column(int size) { return (size + 7) / 8; }
 
-// Opens a drive path for reading if it names a regular file.
-FILE* openregular(const char* dos) {
-    FILE* fp = host_fopen(dos, "rb");
-    struct stat st;
-    if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(fp);
-        fp = nullptr;
-    }
-    return fp;
-}
+// Opens a drive path for reading if it names a regular file; a FIFO or a
+// device is refused without waiting on it.
+FILE* openregular(const char* dos) { return open_regular(host_path(dos), "rb", nullptr); }
 
 // Fills text with the hexadecimal digits of one glyph record; bytes past the
 // end of the file, and every byte of a cell outside the table, are zero.
@@ -111,6 +106,16 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext) {
 
 int definedotfont(Font* font, unsigned code) {
     if (!font->fp) return 0;
+    if (fonts_cached() && outline_active()) {
+        // /name code {path} $kG: the outline in place of the bitmap.
+        char head[maxfontname + 16];
+        int n = std::snprintf(head, sizeof head, "/%s %u ", font->name, code);
+        outbytes(head, static_cast<size_t>(n));
+        const std::string path = outline_glyph(code);
+        outbytes(path.data(), path.size());
+        outbytes(" $kG\n", 5);
+        return 1;
+    }
     const size_t hexlen = 2u * font->size * column(font->size);
     int r = (code >> 8) & 0x7F, c = code & 0x7F;
     if (r == 0x21 && c == 0x21) {  // the ideographic space shows the empty cell 0x2244
@@ -148,6 +153,12 @@ void explainmissing(const char* name) {
         return;
     }
     std::string dos = std::string("\\kanji\\") + name;
+    struct stat st;
+    const std::string host = host_path(dos.c_str());
+    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "doraku: %s is not a regular file\n", host.c_str());
+        return;
+    }
     std::fprintf(stderr,
                  "doraku: tried %s; kanji-setup prepares the dot fonts (in a build tree, set "
                  "DOSROOT=build/drive)\n",

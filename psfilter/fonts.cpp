@@ -22,12 +22,10 @@ constexpr int codespace = 1 << 16;
 // cached one, where a glyph once defined stays for the rest of the job.
 uint16_t registcodes[codespace];
 int ncodes = 0;
-bool cached = false;
 
-int codelimit() { return cached ? codespace : maxcodes; }
+int codelimit() { return fonts_cached() ? codespace : maxcodes; }
 bool beforemark = false;  // the fonts were declared before the first page
 unsigned char registered[codespace];
-char nam[namsize];
 
 // Held definitions: codes registcodes[heldfrom .. ncodes) still need theirs.
 bool holding = false;
@@ -68,13 +66,13 @@ void keepcodes(int from) {
 // each font's glyph dictionary in global memory, which the page's restore
 // leaves alone.
 void writedefs(unsigned code) {
-    if (cached)
+    if (fonts_cached())
         outtext("currentglobal true setglobal\n");
     else
         outbytes("$kdata begin\n", 13);
     for (int i = 0; i < nfonts; ++i)
         if (fonts[i]->_definefont) fonts[i]->_definefont(fonts[i], code);
-    if (cached)
+    if (fonts_cached())
         outtext("setglobal\n");
     else
         outbytes("end\n", 4);
@@ -127,7 +125,7 @@ __attribute__((noinline)) void makeblock(unsigned code) {
 
 inline void definecode(unsigned code) {
     if (outsink()) return;
-    if (cached && beforemark && outmarked()) {
+    if (fonts_cached() && beforemark && outmarked()) {
         // Before the first page, where every page finds it, whichever pages
         // are printed and in whatever order.
         outinsert(true);
@@ -169,12 +167,8 @@ void fonts_init() {
     holding = false;
     heldfrom = 0;
     beforemark = false;
-    nam[0] = '\0';
     forgetblocks();
 }
-
-void fonts_setcached(bool on) { cached = on; }
-bool fonts_cached() { return cached; }
 
 int conform(const char* line) {
     const char* p = line;
@@ -234,7 +228,7 @@ void forgetfont() {
 }
 
 void forgetdef() {
-    if (cached) return;  // a new page keeps the job's glyphs
+    if (fonts_cached()) return;  // a new page keeps the job's glyphs
     // Codes whose definitions are still held stay remembered, so that they
     // are written when the string ends.
     keepcodes(holding ? heldfrom : ncodes);
@@ -275,56 +269,8 @@ void regist(unsigned code) {
     registered[code] = 1;
 }
 
-void holddefs(bool on) {
-    if (on && !holding) {
-        holding = true;
-        heldfrom = ncodes;
-    } else if (!on && holding) {
-        holding = false;
-        for (int i = heldfrom; i < ncodes; ++i) definecode(registcodes[i]);
-        heldfrom = ncodes;
-    }
-}
-
 Font* openfont(const char* name) {
     for (OpenFn open : fontopenprocs)
         if (Font* f = open(name)) return f;
     return nullptr;
-}
-
-int fontmatch(const char* name, const char* const* prefixes) {
-    for (; *prefixes; ++prefixes)
-        if (std::strncmp(name, *prefixes, std::strlen(*prefixes)) == 0) return 1;
-    return 0;
-}
-
-const char* kcode(unsigned code, const char* fontname) {
-    static const char digits[] = "0123456789ABCDEF";
-    size_t len = 0;
-    char head[6] = {'/',
-                    'k',
-                    digits[(code >> 12) & 15],
-                    digits[(code >> 8) & 15],
-                    digits[(code >> 4) & 15],
-                    digits[code & 15]};
-    bufappend(nam, sizeof nam - 1, &len, head, sizeof head);
-    bool fits = bufappend(nam, sizeof nam - 1, &len, fontname, std::strlen(fontname));
-    assert(fits && "dot font names are checked against maxfontname when opened");
-    (void)fits;
-    nam[len] = '\0';
-    return nam;
-}
-
-Font* newfont(const char* name) {
-    Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
-    size_t n = std::strlen(name);
-    f->name = static_cast<char*>(Malloc(n + 1));
-    std::memcpy(f->name, name, n + 1);
-    f->fp = nullptr;
-    f->d = "";
-    f->_definefont = nullptr;
-    f->_closefont = nullptr;
-    f->size = 0;
-    f->tail[0] = '\0';
-    return f;
 }

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-constexpr int prologuelines = 221;  // lines of the prologue, without the empty end entry
+constexpr int prologuelines = 240;  // lines of the prologue, without the empty end entry
 
 extern const char* const outstr[];
 

@@ -1,5 +1,6 @@
 #include "sub.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,7 +24,9 @@ namespace {
 // outflush writes all of it at the end.
 constexpr size_t outbufsize =
     1 << 16;  // bytes of one write: a pipe's capacity, a multiple of a page
-constexpr size_t heldmemsize = size_t{256} << 20;  // held in memory before a temporary file
+constexpr size_t heldmemdefault = size_t{256} << 20;  // held in memory before a temporary file
+size_t heldmemsize = heldmemdefault;
+bool heldfailed = false;  // the held output could not be kept
 unsigned char outbuf[outbufsize];
 size_t outlen = 0;
 bool outfailed = false;
@@ -81,16 +84,47 @@ bool writeall(const unsigned char* p, size_t n) {
     return true;
 }
 
-// Adds outbuf to the held output and empties it.
+// The directory of temporary files: TMPDIR, else /tmp.
+std::string tmpdir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// An unnamed file in the temporary directory, open for reading and writing;
+// nullptr with errno set when none can be made.
+FILE* heldtemp(const std::string& dir) {
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string path = dir + "/doraku.XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(path.c_str());
+    }
+    if (fd < 0) return nullptr;
+    FILE* fp = fdopen(fd, "w+b");
+    if (!fp) close(fd);
+    return fp;
+}
+
+// Adds outbuf to the held output and empties it.  A held output that cannot
+// be kept fails the run: the message is written once and outflush fails.
 void holdbuf() {
+    if (heldfailed) {
+        outlen = 0;
+        return;
+    }
     if (heldfile || heldmem.size() + outlen > heldmemsize) {
-        if (!heldfile && !(heldfile = std::tmpfile()))
-            fatal(
-                "Can't make a temporary file for the output: %s (set TMPDIR to a writable "
-                "directory)\n",
-                std::strerror(errno));
-        if (std::fwrite(outbuf, 1, outlen, heldfile) != outlen)
-            fatal("Can't write the temporary file of the output: %s\n", std::strerror(errno));
+        if (!heldfile && !(heldfile = heldtemp(tmpdir()))) {
+            std::fprintf(stderr,
+                         "Can't make a temporary file for the output in %s: %s (set TMPDIR to "
+                         "a writable directory)\n",
+                         tmpdir().c_str(), std::strerror(errno));
+            heldfailed = true;
+        } else if (std::fwrite(outbuf, 1, outlen, heldfile) != outlen) {
+            std::fprintf(stderr, "Can't write the temporary file of the output in %s: %s\n",
+                         tmpdir().c_str(), std::strerror(errno));
+            heldfailed = true;
+        }
     } else {
         heldmem.insert(heldmem.end(), outbuf, outbuf + outlen);
     }
@@ -98,6 +132,7 @@ void holdbuf() {
 }
 
 void dropheld() {
+    heldfailed = false;
     heldmark = nomark;
     inserted.clear();
     inserting = false;
@@ -107,6 +142,8 @@ void dropheld() {
     heldfile = nullptr;
 }
 }  // namespace
+
+void setheldmemory(size_t n) { heldmemsize = n ? n : heldmemdefault; }
 
 void sub_init(FILE* out) {
     outfile = out;
@@ -120,6 +157,12 @@ void sub_init(FILE* out) {
 }
 
 bool outflush() {
+    if (heldfailed) {
+        dropheld();
+        outlen = 0;
+        outfailed = true;
+        return false;
+    }
     size_t from = 0;
     if (heldmark != nomark) {
         if (!writeall(heldmem.data(), heldmark) ||

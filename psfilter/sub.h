@@ -25,6 +25,10 @@ bool outmark();
 bool outmarked();
 void outinsert(bool on);
 
+// The held output stays in memory up to n bytes (0: the default, 256 MB)
+// and goes on in an unnamed file of TMPDIR (else /tmp); tests set less.
+void setheldmemory(size_t n);
+
 // Makes room for n bytes of held output at once.
 void outreserve(size_t n);
 // True while output is dropped: what would only be written need not be made.

@@ -8,6 +8,9 @@ xfonts-intl-japanese skkdic edict xfonts-shinonome fonts-ipafont-gothic
 ghostscript nkf groff mandoc manpages-ja man-db dpkg-dev file
 clang libclang-rt-14-dev
 attr acl libattr1-dev libacl1-dev"
+# The content hash of a file's stamp, which tells a change by another
+# program where the modification time is too coarse to.
+PKGS="$PKGS libxxhash-dev"
 # The editor benchmark's peak-memory figures (GNU time -f %M).
 PKGS="$PKGS time"
 # The clipboard's window test: an X server of its own and another clipboard program.
@@ -39,5 +42,14 @@ echo "installing:$missing"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq </dev/null || true
-$SUDO apt-get install -y -qq --no-install-recommends $missing </dev/null
+# apt's own progress goes to a log, shown only when the install fails.
+log=$(mktemp "${TMPDIR:-/tmp}/kanji-deps.XXXXXX")
+$SUDO apt-get update -qq </dev/null >"$log" 2>&1 || true
+if ! $SUDO apt-get install -y -qq --no-install-recommends $missing </dev/null >>"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "install-deps: apt-get could not install:$missing" >&2
+    exit 1
+fi
+rm -f "$log"
+echo "installed:$missing"

@@ -13,6 +13,7 @@
 #include "dictreader.h"
 #include "kanjicode.h"
 #include "outfile.h"
+#include "progopts.h"
 
 #ifndef DEX_MAIN_RULE
 #error "DEX_MAIN_RULE must be 1 (lemdex) or 0 (pardex)"
@@ -68,6 +69,15 @@ const char* key_start(const char* buf, int n, char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string usage = std::string("usage: ") + kTool + " DICTIONARY\n" +
+                              "Writes the first-byte index \"" + kTool +
+                              "\" of DICTIONARY into the current directory.\n";
+    answer_standard_options(argc, argv, kTool, usage.c_str());
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+        report_unknown_option(stdout, kTool, argv[1]);
+        std::fputs(usage.c_str(), stdout);
+        return kExitFail;
+    }
     const char* in_name = argc > 1 ? argv[1] : "";
     DictReader in;
     std::string reason = std::string("usage: ") + kTool + " DICTIONARY";

@@ -23,6 +23,7 @@
 #include "dictreader.h"
 #include "kanjicode.h"
 #include "outfile.h"
+#include "progopts.h"
 
 namespace {
 
@@ -409,6 +410,16 @@ void tabgen_reset() {
 }
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: tabgen DICTIONARY\n"
+        "Writes the reverse kanji table \"revtab\" of DICTIONARY and its listing \"revdbg\"\n"
+        "into the current directory.\n";
+    answer_standard_options(argc, argv, "tabgen", kUsage);
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+        report_unknown_option(stdout, "tabgen", argv[1]);
+        std::fputs(kUsage, stdout);
+        return kExitInput;
+    }
     tabgen_reset();
     if (!out_create(&table, "revtab")) fail("error opening hashtab\n", kExitFail);
 

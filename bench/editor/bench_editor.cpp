@@ -37,7 +37,7 @@ namespace {
 constexpr size_t kMB = 1024u * 1024;
 constexpr size_t kSizes[] = {50 * kMB, 200 * kMB};  // the texts measured
 constexpr size_t kEmptyLines = 5000000;             // lines of the file of empty lines
-constexpr size_t kMaxLine = 119;                    // lines stay under the JIS reader's break
+constexpr size_t kMaxLine = 119;                    // lines as short as the manual pages'
 constexpr int kRuns = 7;                            // best of this many runs
 constexpr int kRedraws = 200;                       // redrawscreen calls timed
 

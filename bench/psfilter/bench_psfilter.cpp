@@ -9,6 +9,11 @@
 // turned into PDF by Ghostscript, next to the same document with every
 // Japanese string replaced by ASCII of the same byte length in Courier; and
 // the size of the -c output next to its input.
+//
+// Plain text: doraku -t next to paps on the same text file, the time of the
+// layout, the size of its output and the time of Ghostscript's pdfwrite of
+// it; and the outline glyphs of -o, their pdfwrite time beside the ASCII
+// document's and at 2,000 pages beside 400.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +245,74 @@ int main() {
         std::printf(
             "doraku -c output %zu bytes, input %zu bytes: %.2f times (target: at most 2.5)\n",
             out400, in400, static_cast<double>(out400) / static_cast<double>(in400));
+        // Outlines: the same document with -o, 400 and 2,000 pages.
+        double to400 = 0, to2000 = 0;
+        size_t oout400 = 0;
+        for (int pages : {400, 2000}) {
+            const std::filesystem::path kanji = root / "text.ps", filtered = root / "text.o.ps";
+            writefile(kanji, textdocument(lines, pages, "dot24", false));
+            seconds(doraku + " -o " + kanji.string() + " >" + filtered.string());
+            (pages == 400 ? to400 : to2000) = pdf(filtered);
+            if (pages == 400) oout400 = std::filesystem::file_size(filtered);
+        }
+        std::printf(
+            "gs pdfwrite, doraku -o, 400 pages  %7.2f s   / ASCII in Courier %.2f (target: at "
+            "most 3)  output %zu bytes\n",
+            to400, to400 / tascii, oout400);
+        std::printf(
+            "gs pdfwrite, doraku -o, 2000 pages %7.2f s   2000/400 %.2f (target: at most 6)\n",
+            to2000, to2000 / to400);
+    }
+    if (!lines.empty() && std::system("paps --help >/dev/null 2>&1") == 0 &&
+        std::system("gs --version >/dev/null 2>&1") == 0) {
+        // Plain text: doraku -t next to paps on the same UTF-8 file of
+        // manual-page lines, enough for 400 pages of doraku -t (62 lines a
+        // page of A4 at 10 points, with the header); both at 10 points with
+        // a header.
+        std::string text;
+        for (size_t i = 0; i < 400 * 62; ++i) text += lines[i % lines.size()] + "\n";
+        const std::filesystem::path euc = root / "text.euc", utf8 = root / "text.txt",
+                                    mine = root / "text.t.ps", theirs = root / "text.paps.ps";
+        writefile(euc, text);
+        seconds("iconv -f EUC-JP -t UTF-8 " + euc.string() + " >" + utf8.string());
+        const std::string tcmd = doraku + " -t -p a4 " + utf8.string() + " >" + mine.string();
+        const std::string pcmd = "paps --paper=a4 --header --font='Monospace 10' " + utf8.string() +
+                                 " >" + theirs.string() + " 2>/dev/null";
+        std::vector<double> tt, tp;
+        for (int i = 0; i < runs; ++i) {
+            tt.push_back(seconds(tcmd));
+            tp.push_back(seconds(pcmd));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        auto pages = [](const std::filesystem::path& ps) {
+            std::string cmd = "grep -c '^%%Page:' " + ps.string();
+            FILE* p = popen(cmd.c_str(), "r");
+            int n = 0;
+            if (p && std::fscanf(p, "%d", &n) != 1) n = 0;
+            if (p) pclose(p);
+            return n;
+        };
+        auto pdf = [&](const std::filesystem::path& ps) {
+            return seconds("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=" +
+                           (root / "out.pdf").string() + " " + ps.string() + " >/dev/null");
+        };
+        const double mt = median(tt), mp = median(tp);
+        const double st = static_cast<double>(std::filesystem::file_size(mine)) / 1e6,
+                     sp = static_cast<double>(std::filesystem::file_size(theirs)) / 1e6;
+        const double gt = pdf(mine), gp = pdf(theirs);
+        std::printf("plain text: %zu lines of manual pages in UTF-8, median of %d runs\n",
+                    400 * 62ul, runs);
+        std::printf("doraku -t  %7.3f s  %6.2f MB  %d pages  pdfwrite %7.2f s\n", mt, st,
+                    pages(mine), gt);
+        std::printf("paps       %7.3f s  %6.2f MB  %d pages  pdfwrite %7.2f s\n", mp, sp,
+                    pages(theirs), gp);
+        std::printf(
+            "doraku -t / paps: time %.2f (target: at most 0.5), size %.2f (at most 0.5), "
+            "pdfwrite %.3f (at most 0.1)\n",
+            mt / mp, st / sp, gt / gp);
     }
     if (!std::getenv("BENCH_KEEP"))
         std::filesystem::remove_all(root);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "atomicfile.h"
 #include "dictformat.h"
 #include "outfile.h"
 
@@ -28,9 +29,10 @@ namespace {
 using Lines = std::vector<std::string>;
 
 bool read_lines(const char* path, Lines* out) {
-    FILE* fp = std::fopen(path, "rb");
+    std::string why;
+    FILE* fp = open_regular(path, "rb", &why);
     if (fp == nullptr) {
-        std::fprintf(stderr, "prepdict: cannot open %s\n", path);
+        std::fprintf(stderr, "prepdict: cannot open %s: %s\n", path, why.c_str());
         return false;
     }
     std::string cur;

@@ -18,9 +18,8 @@ struct LearnState {
     std::list<Choice> order;  // oldest choice first
     std::unordered_map<std::string_view, std::list<Choice>::iterator> by_reading;
     std::string path;
-    LearnWriter writer;
-    std::string damaged;       // bytes of a damaged file, still to be kept aside
-    bool damaged_kept = true;  // they were written to path + ".bad"
+    LearnFiles files;
+    std::string damaged;  // bytes of the last damaged file seen, already set aside
 };
 LearnState ls;
 
@@ -60,8 +59,8 @@ std::string file_bytes() {
 }
 
 // Reads the lines of bytes into the store; the first fault with its line
-// number in *fault otherwise.
-bool parse(std::string_view bytes, std::string* fault) {
+// number in *fault otherwise (the store then holds the lines before it).
+bool parse_lines(std::string_view bytes, std::string* fault) {
     size_t line = 0;
     while (!bytes.empty()) {
         ++line;
@@ -88,27 +87,55 @@ bool parse(std::string_view bytes, std::string* fault) {
     return true;
 }
 
+// Makes the store the choices of bytes: true when they parse; else the
+// store is as it was and *fault says why.
+bool parse(std::string_view bytes, std::string* fault) {
+    std::vector<Choice> kept(ls.order.begin(), ls.order.end());
+    ls.order.clear();
+    ls.by_reading.clear();
+    if (parse_lines(bytes, fault)) return true;
+    ls.order.clear();
+    ls.by_reading.clear();
+    for (const Choice& c : kept) put(c.reading, c.candidate);
+    return false;
+}
+
+// Keeps the damaged bytes under the first free name of path.bad,
+// path.bad.1, ...; that name, or an empty one with *reason.
+std::string set_aside(std::string_view bytes, std::string* reason) {
+    for (int n = 0; n < kLearnBadMax; ++n) {
+        std::string name = ls.path + ".bad" + (n == 0 ? "" : "." + std::to_string(n));
+        bool exists = false;
+        if (ls.files.create(name, bytes, &exists, reason)) return name;
+        if (!exists) return {};
+    }
+    *reason = "no free name up to " + ls.path + ".bad." + std::to_string(kLearnBadMax - 1);
+    return {};
+}
+
 }  // namespace
 
 void learn_reset() { ls = LearnState{}; }
 
-bool learn_start(const std::string& path, std::string_view bytes, LearnWriter writer,
+bool learn_start(const std::string& path, std::string_view bytes, LearnFiles files,
                  std::string* message) {
     learn_reset();
     ls.path = path;
-    ls.writer = writer;
+    ls.files = std::move(files);
     std::string fault;
     if (parse(bytes, &fault)) return true;
-    learn_reset();
-    ls.path = path;
-    ls.writer = std::move(writer);
-    ls.damaged = bytes;
-    ls.damaged_kept = false;
-    if (message != nullptr)
-        *message = path + " is damaged (" + fault +
-                   "): learned choices start afresh; the old file "
-                   "goes to " +
-                   path + ".bad at the next choice";
+    std::string reason;
+    std::string kept = set_aside(bytes, &reason);
+    std::string said = path + " is damaged (" + fault + "): ";
+    if (kept.empty()) {
+        // Writing choices there would replace a file that is kept nowhere.
+        ls.files = LearnFiles{};
+        said += "can't set it aside (" + reason + "); nothing is learned this time";
+    } else {
+        ls.damaged = bytes;
+        said += "set aside as " + kept + "; learned choices start afresh";
+    }
+    if (message != nullptr) *message = said;
     return false;
 }
 
@@ -119,23 +146,39 @@ bool learn_choose(std::string_view reading, std::string_view candidate, std::str
         if (message != nullptr) *message = std::string("Not learned: ") + f;
         return false;
     }
-    put(reading, candidate);
-    if (!ls.writer) return true;
-    std::string reason;
-    if (!ls.damaged_kept) {
-        if (!ls.writer(ls.path + ".bad", ls.damaged, &reason)) {
-            if (message != nullptr)
-                *message = "Can't write " + ls.path + ".bad: " + reason + "; the damaged " +
-                           ls.path + " is left as it is";
-            return false;
-        }
-        ls.damaged_kept = true;
-        ls.damaged.clear();
+    if (!ls.files.update) {
+        put(reading, candidate);
+        return true;
     }
-    if (!ls.writer(ls.path, file_bytes(), &reason)) {
-        if (message != nullptr) *message = "Can't write " + ls.path + ": " + reason;
+    std::string note, failure;
+    auto merge = [&](std::string& bytes) {
+        std::string fault;
+        // What the file holds now is the base: choices another editor made
+        // meanwhile stay.  A damaged file not seen before is kept first.
+        if (!parse(bytes, &fault) && bytes != ls.damaged) {
+            std::string reason;
+            std::string kept = set_aside(bytes, &reason);
+            if (kept.empty()) {
+                failure = ls.path + " is damaged (" + fault + ") and can't be set aside (" +
+                          reason + "); it is left as it is";
+                return false;
+            }
+            ls.damaged = bytes;
+            note = ls.path + " was damaged (" + fault + "): set aside as " + kept;
+        }
+        put(reading, candidate);
+        bytes = file_bytes();
+        return true;
+    };
+    std::string reason;
+    bool written = ls.files.update(ls.path, merge, &reason);
+    put(reading, candidate);  // learned for this session, whatever became of the file
+    if (!written || !failure.empty()) {
+        if (message != nullptr)
+            *message = !failure.empty() ? failure : "Can't write " + ls.path + ": " + reason;
         return false;
     }
+    if (message != nullptr) *message = note;
     return true;
 }
 

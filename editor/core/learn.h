@@ -1,8 +1,8 @@
 // The learned choices of the kana-to-kanji conversion: for each reading, the
 // candidate the user chose last, which comes first the next time before the
 // dictionary's order.  The store knows no screen and no platform: the caller
-// reads the file and hands its bytes over, and gives the function that
-// writes the file (the suite's atomic writer), which runs after every choice
+// reads the file and hands its bytes over, and gives the functions that
+// change the file (the suite's atomic writer), which run after every choice
 // so a choice survives a crash.
 //
 // The file ("\kanji\learned") is plain EUC-JP text, one line a reading:
@@ -25,25 +25,45 @@ constexpr size_t kLearnMax = 10000;
 // so that a line longer than this shows a file that is not ours.
 constexpr size_t kLearnFieldMax = 255;
 
-// Writes bytes as the whole new contents of path; false with the system's
-// reason otherwise.  atomic_write_file has this form.
-using LearnWriter =
-    std::function<bool(const std::string& path, std::string_view bytes, std::string* reason)>;
+// The file operations of the store, given by the caller.  update changes
+// the file at path as one step among the programs that share it: the
+// change is given the file's present bytes (empty when there is none) and
+// makes them the new contents, or returns false to leave the file alone
+// (atomic_update_file has this form).  create writes bytes as a new file
+// and never replaces one: false, with *exists set, when the name is taken
+// (atomic_write_new, with the "File exists" reason, fits it).
+struct LearnFiles {
+    std::function<bool(const std::string& path, const std::function<bool(std::string&)>& change,
+                       std::string* reason)>
+        update;
+    std::function<bool(const std::string& path, std::string_view bytes, bool* exists,
+                       std::string* reason)>
+        create;
+};
 
-// Forgets every choice, the file and the writer.
+// Set-aside names tried for damaged files (path.bad, path.bad.1, ...)
+// before the store gives up keeping one.
+constexpr int kLearnBadMax = 1000;
+
+// Forgets every choice, the file and its operations.
 void learn_reset();
 
 // Starts from the bytes of the file at path (empty when it does not exist)
-// and writes later choices there through writer.  A damaged file is ignored:
-// false, with a message naming path, the line and how the file is kept (its
-// bytes are written to path + ".bad" before the first new write).
-bool learn_start(const std::string& path, std::string_view bytes, LearnWriter writer,
+// and keeps later choices there through files.  A damaged file is set
+// aside at once under the first free name of path.bad, path.bad.1, ...:
+// false, with a message naming path, the line and the name it was kept
+// under (when it could not be kept, nothing is written to path this
+// session and the message says why).
+bool learn_start(const std::string& path, std::string_view bytes, LearnFiles files,
                  std::string* message);
 
-// Records candidate as the choice for reading and rewrites the file.  False
-// with a message when the file cannot be written (the choice stays learned
-// for this session) or a field is empty, too long or holds a control byte
-// (nothing is learned).
+// Records candidate as the choice for reading and merges it into the file:
+// the file is read again (what another editor learned meanwhile is taken
+// in), the choice is added and the file written as one step.  False with a
+// message when the file cannot be written (the choice stays learned for
+// this session) or a field is empty, too long or holds a control byte
+// (nothing is learned).  True with a message when the file read again was
+// damaged and was set aside (the message names where).
 bool learn_choose(std::string_view reading, std::string_view candidate, std::string* message);
 
 // The candidate learned for reading, or an empty view.

@@ -1,4 +1,4 @@
-// The EUC and JIS readers and the writer.
+// The line reader and the writer; every code but EUC-JP is converted on the way.
 #include "textfile.h"
 
 #include <algorithm>
@@ -19,12 +19,11 @@
 
 namespace {
 
-constexpr int kEsc = 27;                  // starts a JIS escape sequence
 constexpr size_t kWriteBlock = 1u << 18;  // bytes gathered before each fwrite
 // Bytes whose code decides how a file is first read: enough for the first
 // kanji of nearly any text, little against the reading of a large file.
 constexpr size_t kProbeBytes = 1u << 16;
-// Bytes of a UTF-8 or Shift_JIS file read at a time: few enough that the
+// Bytes of a file in another code than EUC-JP read at a time: few enough that the
 // block is still in the cache when it is converted (reads into a buffer of
 // 256 KB took three times as long), and converted they must fit in the read
 // buffer beside the bytes not yet taken.
@@ -34,7 +33,7 @@ bool is_high(int c) { return (c & 0x80) != 0; }
 
 }  // namespace
 
-// The reading and conversion of a UTF-8 or Shift_JIS file on a thread of
+// The reading and conversion of a file not in EUC-JP on a thread of
 // its own, a few blocks ahead of the lines being cut from them; where no
 // thread can be had, each block is read and converted when it is taken.
 struct DecodeAhead {
@@ -276,105 +275,6 @@ int LineReader::read_line_euc(char* buf) {
     return 1;
 }
 
-int LineReader::read_line_jis(char* buf) {
-    continues_ = false;
-    int n = 0;
-    int kanji = jis_carry_kanji_;
-    int run = 0;  // bytes stored in the current kanji run, to keep pairs whole
-    bool saw_cr = false;
-    jis_carry_kanji_ = 0;
-    for (;;) {
-        int c = next_byte();
-        if (c == EOF) {
-            eof_ = true;
-            buf[n] = '\0';
-            return 0;
-        }
-        if (c == '\r' && !keep_cr_) {
-            // CR LF is a line end; a CR alone is a byte of the text.
-            int d = next_byte();
-            if (d == '\n') {
-                saw_cr = true;
-                c = '\n';
-            } else if (d != EOF) {
-                push_back(d);
-            }
-        }
-        if (n >= kJisBreak && !kanji) {
-            buf[n] = '\0';
-            if (c != '\n')
-                push_back(c);
-            else
-                note_end(saw_cr);
-            continues_ = c != '\n';
-            return 1;
-        }
-        if (c == '\0') {
-            nul_seen_ = true;  // a NUL byte cannot be held in a line
-            continue;
-        }
-        if (c == kEsc) {
-            int c1 = next_byte();
-            int c2 = c1 == EOF ? EOF : next_byte();
-            if (c1 == '$' && (c2 == 'B' || c2 == '@')) {
-                if (!kanji) run = 0;
-                kanji = 1;
-                continue;
-            }
-            if (c1 == '(' && (c2 == 'B' || c2 == 'H' || c2 == 'J')) {
-                kanji = 0;
-                continue;
-            }
-            // An ESC that starts no known sequence is kept as it stands; the
-            // bytes after it are read again as text.
-            push_back(c2);
-            push_back(c1);
-        }
-        if (c == kEsc || c == '\t' || c == '\r') {
-            // That ESC, a TAB or a lone CR stays as it is, in a kanji run
-            // too, so the text comes back as it was.
-            buf[n++] = static_cast<char>(c);
-            run = 0;
-            if (n >= kJisLineMax) {
-                buf[n] = '\0';
-                jis_carry_kanji_ = kanji;
-                continues_ = true;
-                return 0;
-            }
-            continue;
-        }
-        if (c == '\n') {
-            // A line end inside a kanji run ends the line too; the run goes on
-            // in the next line, so no line end of the file is lost.
-            buf[n] = '\0';
-            note_end(saw_cr);
-            jis_carry_kanji_ = kanji;
-            return 1;
-        }
-        if (kanji) {
-            if (n == kJisLineMax - 1 && run % 2 == 0) {
-                // The first byte of a pair would be the last of the line: it
-                // begins the next line instead.
-                push_back(c);
-                buf[n] = '\0';
-                jis_carry_kanji_ = 1;
-                continues_ = true;
-                return 0;
-            }
-            buf[n++] = static_cast<char>(c | 0x80);
-            ++run;
-        } else {
-            buf[n++] = static_cast<char>(c);
-        }
-        if (n >= kJisLineMax) {
-            buf[n] = '\0';
-            jis_carry_kanji_ = kanji;
-            continues_ = true;
-            return 0;
-        }
-    }
-}
-
 namespace {
 
 // Line ends gathered before they are added to the batch at once.
@@ -453,9 +353,9 @@ int LineReader::euc_fast(LineBatch& batch) {
 }
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
-    // UTF-8 and Shift_JIS become EUC-JP as they are read, and are then cut
-    // into lines as EUC-JP is.
-    decoding_ = code == UTF8 || code == SJIS;
+    // Every other code becomes EUC-JP as it is read, and is then cut into
+    // lines as EUC-JP is.
+    decoding_ = filecode_converts(code);
     if (decoding_) {
         decoder_start(decoder_, code);
         try {
@@ -473,13 +373,11 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
             if (ahead) ahead->finish();
         }
     } end_ahead{ahead_};
-    char line[kJisLineBuf > kEucLineBuf ? kJisLineBuf : kEucLineBuf];
-    static_assert(sizeof line >= kEucLineBuf && sizeof line >= kJisLineBuf,
-                  "line buffer fits both readers");
+    char line[kEucLineBuf];
     if (buf_ == nullptr) return false;
     eof_ = false;
     for (;;) {
-        if (code == EUC && npushed_ == 0) {
+        if (npushed_ == 0) {
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
             int got = euc_fast(batch);
             if (got < 0) return false;
@@ -488,135 +386,16 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
             if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
         }
         line[0] = '\0';
-        if (code == EUC)
-            read_line_euc(line);
-        else
-            read_line_jis(line);
+        read_line_euc(line);
         size_t len = std::strlen(line);
         if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
         nul_seen_ = false;
         if (len == 0 && eof_) return true;
-        if (eof_ && code == JIS) last_open_ = true;
         if (!batch.add(line, len, continues_)) return false;
         if (!continues_) ++lines_done_;
         if (eof_) return true;
     }
 }
-
-namespace {
-
-// Bytes put_jis may store past the end of what it writes.
-constexpr size_t kJisOverrun = 16;
-
-// The JIS form of one line at out (room for 4 bytes a byte, 3 more and
-// kJisOverrun): runs of two-byte bytes between ESC $ B and ESC ( J, their
-// bit 7 cleared.  Returns the end of what was written.
-char* put_jis(std::string_view t, char* out) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.data());
-    const unsigned char* const end = p + t.size();
-    bool kanji = false;
-#ifdef __SSE2__
-    // Bit 7 cleared in every byte is the JIS form of both runs (the bytes of
-    // one-byte characters have it clear), so sixteen bytes at a time are
-    // stored once a run between the changes of run found in their mask.
-    const __m128i low7 = _mm_set1_epi8(0x7F);
-    alignas(16) unsigned char kept[48];  // sixteen bytes, bit 7 cleared, and room to copy from
-    // Puts the n bytes at kept + at, whose bit 7 are bits at to at + n - 1
-    // of high (n at most 16, at + n at most 16).
-    auto put_kept = [&](unsigned at, unsigned n, unsigned high) {
-        const unsigned live = (1u << n) - 1;
-        const unsigned bits = (high >> at) & live;
-        // Bit k: byte k starts another run than the byte before it.
-        unsigned turns = (bits ^ ((bits << 1) | (kanji ? 1u : 0u))) & live;
-        const unsigned char* const from_kept = kept + at;
-        unsigned from = 0;
-        while (turns != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(turns));
-            std::memcpy(out, from_kept + from, 16);
-            out += k - from;
-            std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
-            out += 3;
-            kanji = !kanji;
-            from = k;
-            turns &= turns - 1;
-        }
-        std::memcpy(out, from_kept + from, 16);
-        out += n - from;
-    };
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == (kanji ? 0xFFFFu : 0u)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(v, low7));
-            out += 16;
-        } else {
-            _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
-            put_kept(0, 16, high);
-        }
-        p += 16;
-    }
-    // The rest of the line: the last sixteen bytes of a line that has them,
-    // else the line copied into kept (nothing past the line is read).
-    const unsigned rest = static_cast<unsigned>(end - p);
-    if (rest != 0) {
-        __m128i v;
-        unsigned at = 0;
-        if (t.size() >= 16) {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-            at = 16 - rest;
-        } else {
-            std::memset(kept, 0, 16);
-            std::memcpy(kept, p, rest);
-            v = _mm_load_si128(reinterpret_cast<const __m128i*>(kept));
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(kept), _mm_and_si128(v, low7));
-        put_kept(at, rest, static_cast<unsigned>(_mm_movemask_epi8(v)));
-    }
-#else
-    // Eight bytes at a time: the bytes are copied whole (bit 7 cleared in a
-    // run of two-byte bytes), and at a change of run only those before the
-    // change are kept.
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    auto change = [&](size_t keep) {
-        out += keep;
-        p += keep;
-        std::memcpy(out, kanji ? "\x1b(J" : "\x1b$B", 3);
-        out += 3;
-        kanji = !kanji;
-    };
-    const unsigned char* const start = p;
-    while (p < end) {
-        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - p));
-        uint64_t w = 0;
-        if (n == 8) {
-            std::memcpy(&w, p, 8);
-        } else if (end - start >= 8) {
-            // The last eight bytes of the line, those already written shifted out.
-            std::memcpy(&w, end - 8, 8);
-            w >>= 8 * (8 - n);
-        } else {
-            for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(p[k]) << (8 * k);
-        }
-        const uint64_t whole = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;  // the bytes read
-        const uint64_t other = (kanji ? ~w : w) & kHigh & whole;
-        if (kanji) w &= ~kHigh;
-        std::memcpy(out, &w, 8);
-        if (other == 0) {
-            out += n;
-            p += n;
-            continue;
-        }
-        change(static_cast<size_t>(__builtin_ctzll(other) / 8));
-    }
-#endif
-    if (kanji) {
-        std::memcpy(out, "\x1b(J", 3);
-        out += 3;
-    }
-    return out;
-}
-
-}  // namespace
 
 FileCode detect_file_code(FILE* fp) {
     CodeDetector d;
@@ -741,23 +520,23 @@ class BlockWriter {
 }  // namespace
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
-                   const std::function<void(uint64_t written)>& progress, bool last_end) {
-    // UTF-8 and Shift_JIS: the EUC-JP form is gathered as below and each
+                   const std::function<void(uint64_t written)>& progress, bool last_end,
+                   CodeTrouble* refused) {
+    // Every code but EUC-JP: the EUC-JP form is gathered as below and each
     // full buffer converted before it is written.
-    const bool encoding = code == UTF8 || code == SJIS;
+    const bool encoding = filecode_converts(code);
     Encoder enc;
     if (encoding) encoder_start(enc, code, bom);
-    const FileCode form = encoding ? EUC : code;
     // Lines are gathered in a buffer of about kWriteBlock bytes, handed to
     // the writer each time it fills; two buffers take turns, so one is
-    // filled while the other is written.  UTF-8 and Shift_JIS gather the
-    // EUC-JP form in one buffer and convert it into the two in turn.
+    // filled while the other is written.  A code that converts gathers the
+    // EUC-JP form in one buffer and converts it into the two in turn.
     BlockWriter writer(fp, progress);
     std::string gathered;
     std::string bufs[2];
     int cur = 0;
     std::string* buf = encoding ? &gathered : &bufs[0];
-    buf->resize(kWriteBlock + 4 * static_cast<size_t>(kLineBuf) + 3 + kJisOverrun);
+    buf->resize(kWriteBlock + static_cast<size_t>(kLineBuf));
     char* at = buf->data();
     bool ok = true;
     auto flush = [&]() {
@@ -779,18 +558,14 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
     each_line([&](std::string_view t, bool continues) {
         --left;
         if (left == 0 && !last_end) continues = true;  // no line end after it
-        size_t worst = (form == EUC ? t.size() : 4 * t.size() + 3 + kJisOverrun) + line_end.size();
+        size_t worst = t.size() + line_end.size();
         if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
             flush();
             if (worst > buf->size()) buf->resize(worst);
             at = buf->data();
         }
-        if (form == EUC) {
-            std::memcpy(at, t.data(), t.size());
-            at += t.size();
-        } else {
-            at = put_jis(t, at);
-        }
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
         // A piece of a longer line goes on in the next line of the text.
         if (!continues) {
             std::memcpy(at, line_end.data(), line_end.size());
@@ -806,9 +581,11 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         ok = writer.put(out.data(), encode_finish_to(enc, out.data()));
     }
     if (!writer.finish()) return false;
-    // A byte with no form in the code would be written as the substitute:
-    // the save is refused rather than alter the text.
+    // What the code cannot hold would be written as the substitute, or
+    // would not read back as the text: the save is refused rather than
+    // alter it.
     if (ok && encoding && enc.report.unencodable.count != 0) {
+        if (refused != nullptr) *refused = enc.report.unencodable;
         errno = EILSEQ;
         ok = false;
     }

@@ -1,5 +1,5 @@
 // Reading and writing the text in EUC-JP, 7-bit JIS, UTF-8 or Shift_JIS with
-// LF or CR LF line ends.  The text is EUC-JP inside; UTF-8 and Shift_JIS are
+// LF or CR LF line ends.  The text is EUC-JP inside; every other code is
 // converted on the way in and out (filecode.h).  The readers take a stream
 // the caller opened, the writer writes to a stream the caller gives; opening
 // and committing files is the caller's.
@@ -20,12 +20,8 @@ constexpr FileCode JIS = FileCode::Jis;
 constexpr FileCode UTF8 = FileCode::Utf8;
 constexpr FileCode SJIS = FileCode::Sjis;
 
-constexpr int kEucReadMax = 199;  // bytes the EUC reader takes for one line
-constexpr int kEucLineBuf = 200;  // its buffer, NUL included
-constexpr int kJisBreak =
-    120;  // stored bytes after which a JIS line ends at the next one-byte character
-constexpr int kJisLineMax = 200;  // a JIS line is never longer
-constexpr int kJisLineBuf = kJisLineMax + 1;
+constexpr int kEucReadMax = 199;         // bytes the EUC reader takes for one line
+constexpr int kEucLineBuf = 200;         // its buffer, NUL included
 constexpr size_t kReadBlock = 1u << 20;  // bytes read from the file at a time
 
 struct DecodeAhead;
@@ -43,10 +39,6 @@ class LineReader {
     // goes on, 0 at its end.  A cut at kEucReadMax never splits a two-byte
     // character.
     int read_line_euc(char* buf);
-    // One line in JIS form into buf (kJisLineBuf bytes), stored as EUC; 1
-    // when the line ended at LF or at the 120-byte break, 0 at the end of
-    // the file or at 200 bytes.
-    int read_line_jis(char* buf);
     // The end of the file was reached by the last read.
     bool at_end() const { return eof_; }
     // The line the last read gave is a piece of a longer line of the file,
@@ -77,8 +69,9 @@ class LineReader {
     // Feeds every block read as it stands to d (the code of the file found
     // during an EUC-JP read, so a file is read only once when it is EUC-JP).
     void detect_with(CodeDetector* d) { detector_ = d; }
-    // What the conversion of a UTF-8 or Shift_JIS file found (a byte-order
-    // mark, characters replaced by the substitute), once read_all returned.
+    // What the conversion of a file not in EUC-JP found (a byte-order mark,
+    // characters replaced by the substitute, runs of sets the text does not
+    // hold), once read_all returned.
     const DecodeReport& report() const { return decoder_.report; }
 
   private:
@@ -108,10 +101,9 @@ class LineReader {
     int error_ = 0;
     int pushed_[2] = {0, 0};
     int npushed_ = 0;
-    int jis_carry_kanji_ = 0;
     bool continues_ = false;
     int first_crlf_ = -1;                 // -1 until the first line end was seen
-    bool decoding_ = false;               // UTF-8 or Shift_JIS: fill converts what it reads
+    bool decoding_ = false;               // not EUC-JP: fill converts what it reads
     Decoder decoder_;                     // the conversion's, while ahead_ runs
     std::unique_ptr<DecodeAhead> ahead_;  // reads and converts while decoding_
     CodeDetector* detector_ = nullptr;
@@ -130,7 +122,8 @@ FileCode guess_file_code(FILE* fp);
 // After each block it has handed to fp, progress (when set) is told the
 // bytes written so far.
 // With last_end clear, the text's last line gets no line end (the file it
-// was read from had none).
+// was read from had none).  What the code cannot write faithfully refuses
+// the save (false, errno EILSEQ), its first case in *refused when given.
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false,
-                   const std::function<void(uint64_t written)>& progress = {},
-                   bool last_end = true);
+                   const std::function<void(uint64_t written)>& progress = {}, bool last_end = true,
+                   CodeTrouble* refused = nullptr);

@@ -355,8 +355,9 @@ TEST_F(TextCore, FilesComeBackAsTheyWere) {
         {"piece of exactly 199 bytes", std::string(199, 'q') + "\n" + std::string(398, 'r') + "\n",
          EUC, "\n", false},
         {"JIS long line", jis_long + "\n", JIS, "\n", false},
-        {"JIS unknown escape", "abc\x1bXyz\n\x1b(Ib\n", JIS, "\n", false},
-        {"JIS 0x7F in kanji mode", "\x1b$B\x7f\x1b(J\nafter\n", JIS, "\n", false},
+        {"JIS lone ESC", "abc\x1bXyz\n", JIS, "\n", false},
+        {"JIS katakana", "\x1b(I12\x1b(Jb\n\x1b$B0!\x1b(I3\x1b(J\n", JIS, "\n", false},
+        {"JIS 1990 announcer", "\x1b&@\x1b$B0!\x1b(J\n", JIS, "\n", false},
         {"JIS CR LF", "a\r\nb\r\n", JIS, "\r\n", true},
     };
     for (const Case& c : cases) {

@@ -80,6 +80,39 @@ TEST_F(English, Search) {
     }
 }
 
+TEST_F(English, LearnerOrderPutsWholeWordsAndCommonEntriesFirst) {
+    // With "learner on": the meanings where the word stands alone before
+    // those where it is inside a longer word, each with the "(P)" entries
+    // first, then in file order.
+    const char* glosa =
+        "熱狗 /hot dog/\n"
+        "教義 [きょうぎ] /dogma/(P)/\n"
+        "犬 [いぬ] /dog/hound/(P)/\n"
+        "独断 [どくだん] /dogmatism/\n"
+        "大犬 /big dog/\n";
+    std::ofstream(kanji + "/glosa", std::ios::binary) << euc(glosa);
+    struct Case {
+        int learner;
+        const char* script;
+        std::string want;
+    } cases[] = {
+        {1, "<Enter>!", euc("犬")},       {1, "x<Enter>!", euc("熱狗")},
+        {1, "xx<Enter>!", euc("大犬")},   {1, "xxx<Enter>!", euc("教義")},
+        {1, "xxxx<Enter>!", euc("独断")}, {1, "<Esc>y!", ""},
+        {0, "<Enter>!", euc("熱狗")},  // without the setting: file order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " learner " + std::to_string(c.learner));
+        set_learner(c.learner);
+        set_input_mode(1);
+        one_line();
+        lookup("dog", kScanAltE, c.script);
+        EXPECT_EQ(line0(), c.want);
+        EXPECT_EQ(next_key(), '!');
+    }
+    set_learner(0);
+}
+
 TEST_F(English, Skeleton) {
     struct Case {
         const char* input;
@@ -279,6 +312,28 @@ TEST_F(English, GlosaLineShape) {
     EXPECT_EQ(next_key(), '!');
     std::string g = glosa();
     EXPECT_EQ(g.substr(euc(kGlosa).size()), "dog [dog] /" + a39 + "/" + a39 + "/\n");
+}
+
+// An addition first ends a last line left without its line end, so the new
+// entry never joins it; a file that ends properly or is empty gets nothing
+// more.  Another editor's addition made meanwhile stays.
+TEST_F(English, AnAdditionEndsAnUnfinishedLastLine) {
+    const std::string entry = euc("猫 [ねこ] /cat/\n");
+    const struct {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"no final line end", "a [a] /a/", "a [a] /a/\n" + entry},
+        {"a final line end", "a [a] /a/\n", "a [a] /a/\n" + entry},
+        {"a CR LF end", "a [a] /a/\r\n", "a [a] /a/\r\n" + entry},
+        {"empty", "", entry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(kanji + "/glosa", c.before);
+        ASSERT_EQ(append_glosa_line(entry.c_str()), 1);
+        EXPECT_EQ(glosa(), c.after);
+    }
 }
 
 }  // namespace

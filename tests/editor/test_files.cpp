@@ -76,11 +76,14 @@ TEST_F(FilesTest, ReadsJis) {
         {"\x1b$B\x24\x22\x1b(Jz\r\n", {"\xA4\xA2z"}},
         // An LF inside kanji mode ends the line; the kanji run goes on.
         {"\x1b$B\x24\x22\n\x24\x24\x1b(B\n", {"\xA4\xA2", "\xA4\xA4"}},
-        // An escape that starts no sequence the reader knows stays as it stands.
-        {"a\x1b(Ib\n", {"a\x1b(Ib"}},
+        // One-byte katakana is held as EUC-JP holds it.
+        {"a\x1b(I1\x1b(Bb\n",
+         {"a\x8E\xB1"
+          "b"}},
+        // An ESC that starts no escape sequence stays as it stands.
         {"abc\x1bXyz\n", {"abc\x1bXyz"}},
-        // 0x7F in kanji mode is kept (as the byte 0xFF).
-        {"\x1b$B\x7f\x1b(J\nafter\n", {"\xFF", "after"}},
+        // 0x7F in kanji mode stays as it stands (the text is view-only).
+        {"\x1b$B\x7f\x1b(J\nafter\n", {"\x7F", "after"}},
         // A TAB stays a TAB.
         {"abc\tX\n", {"abc\tX"}},
         {"\tX\n", {"\tX"}},
@@ -89,14 +92,8 @@ TEST_F(FilesTest, ReadsJis) {
         // A line of the single byte 0xFF is a line like any other.
         {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
-        // After 120 bytes the line ends at the next one-byte character.
-        {a120 + "bc\n", {a120, "bc"}},
-        {a120 + "\n", {a120}},
-        // An escape outside kanji mode is such a character ...
-        {a120 + "\x1b$B\x24\x22\x1b(Bxy\n", {a120, "\xA4\xA2xy"}},
-        // ... while bytes inside kanji mode go on being stored.
-        {a120.substr(2) + "\x1b$B\x24\x22\x24\x24\x1b(Bxy\n",
-         {a120.substr(2) + "\xA4\xA2\xA4\xA4", "xy"}},
+        // A JIS line is cut where an EUC-JP line is.
+        {a120 + "bc\x1b$B\x24\x22\x1b(Bxy\n", {a120 + "bc\xA4\xA2xy"}},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -496,6 +493,81 @@ TEST_F(CodesTest, TheCodeOfTheWholeFileWinsOverItsFirstBytes) {
     }
 }
 
+// A text read in any code and saved in any other holds what iconv makes of
+// the file: ASCII, kana, kanji of both levels and one-byte katakana; JIS is
+// compared through iconv's reading, as its escapes may differ from iconv's.
+TEST_F(CodesTest, EveryCodePairThroughLoadAndSave) {
+    const std::string euc = "abc \xA4\xA2 \xB4\xC1\xE8\xA2 \x8E\xB1\x8E\xDF\x8E\xA1 z\nline 2\n";
+    const struct {
+        FileCode code;
+        const char* iconv;
+    } codes[] = {{EUC, "EUC-JP"}, {JIS, "ISO-2022-JP-3"}, {UTF8, "UTF-8"}, {SJIS, "SHIFT_JIS"}};
+    start();
+    for (const auto& from : codes) {
+        for (const auto& to : codes) {
+            SCOPED_TRACE(std::string(filecode_name(from.code)) + " to " + filecode_name(to.code));
+            while (!text_empty()) remove_line(0);
+            write_file(dir.file("in.txt"), iconv_to(euc, from.iconv));
+            FILE* fp = std::fopen(dir.file("in.txt").c_str(), "rb");
+            ASSERT_NE(fp, nullptr);
+            set_file_code(from.code);
+            LoadResult r = load_text(fp, 1);
+            std::fclose(fp);
+            EXPECT_FALSE(r.substituted);
+            set_file_code(to.code);
+            set_file_name("out.txt");
+            set_modified(1);
+            ASSERT_EQ(write_text(0), 1);
+            const std::string saved = read_file(dir.file("out.txt"));
+            write_file(dir.file("conv.in"), saved);
+            RunResult back =
+                run_shell(dir.path, std::string("iconv -t EUC-JP -f ") + to.iconv + " conv.in");
+            EXPECT_EQ(back.status, 0);
+            EXPECT_TRUE(back.out == euc);
+            if (to.code != JIS) {
+                EXPECT_TRUE(saved == iconv_to(euc, to.iconv));
+            }
+        }
+    }
+}
+
+// A save in a code that cannot hold what the text holds is refused, naming
+// the first such character and its line; the file stays as it was.
+TEST_F(CodesTest, ASaveTheCodeCannotHoldIsRefusedAndNamed) {
+    const struct {
+        std::string euc;
+        FileCode code;
+        const char* message;
+    } cases[] = {
+        {"ok\n\xFF\n", JIS, "line 2: byte 0xFF not in JIS"},
+        {"ok\nx\x8E\xE0\n", JIS, "line 2: byte 0x8E not in JIS"},
+        {"\x8F\xB0\xA1\n", JIS, "line 1: U+4E02 not in JIS"},
+        {"a\nb\n\x1b(Ix\n", JIS, "line 3: ESC ( I not in JIS"},
+        {"\x8F\xB0\xA1\n", UTF8, "line 1: U+4E02 not in UTF8"},
+        {"ok\n\xA4\n", SJIS, "line 2: byte 0xA4 not in SJIS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(dir.file("doc.txt"), c.euc);
+        start({"-c", "euc", "doc.txt"});
+        set_file_code(c.code);
+        set_modified(1);
+        EXPECT_EQ(write_text(0), 0);
+        notice_after_key();
+        keys("<Shot:refused.png>!");
+        EXPECT_EQ(getkey_full(), '!');
+        Shot shot;
+        ASSERT_TRUE(shot.load(dir.file("refused.png")));
+        EXPECT_TRUE(shot.text_at(0, layout.prompt_y,
+                                 std::string("Can't write doc.txt: ") + c.message + " (ALT-c)"));
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.euc);
+        EXPECT_EQ(pos.modified, 1);
+        closegraph();
+    }
+}
+
 TEST_F(CodesTest, F6AndAltCStepTheCode) {
     write_file(dir.file("doc.txt"), "abc\n");
     start({"doc.txt"});
@@ -530,6 +602,16 @@ TEST_F(CodesTest, WhatTheEditorCannotHoldStopsEverySave) {
          std::string("smile ") + kGetaEuc,
          "Line 2 holds a character with no JIS X 0208 form"},
         {"NUL in EUC-JP", "fine\na\0bcd\n\0\n"s, {"doc.txt"}, "abcd", "Line 2 holds a NUL byte"},
+        {"JIS X 0212 in JIS",
+         "fine\na\x1b$(D\x30\x21\x1b(Bz\n",
+         {"doc.txt"},
+         "a\x1b$(D\x30\x21z",
+         "Line 2 holds ESC $ ( D, which a save would not give back"},
+        {"a stray byte in JIS",
+         "fine\n\x1b$B\x30\n\x1b(B",
+         {"-j", "doc.txt"},
+         "\x30",
+         "Line 2 holds byte 0x30, which a save would not give back"},
         {"NUL in JIS",
          "fine\na\0b\x1b$B4A\x1b(Jc\n"s,
          {"-j", "doc.txt"},

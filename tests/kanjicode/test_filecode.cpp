@@ -135,11 +135,11 @@ TEST(FileCode, EveryJisCharacterMapsAsIconvDoes) {
 struct TroubleCase {
     FileCode code;
     std::string bytes;
-    std::string euc;   // what the editor holds
-    bool unholdable;   // else invalid bytes
-    uint64_t line;     // of the first case
-    std::string what;  // the first case
-    bool substituted;  // a 〓 stands for something the file held
+    std::string euc;                  // what the editor holds
+    CodeTrouble DecodeReport::*kind;  // the trouble reported
+    uint64_t line;                    // of the first case
+    std::string what;                 // the first case
+    bool substituted;                 // a 〓 stands for something the file held
 };
 
 // Lines of several lengths, so that line ends fall everywhere in a block.
@@ -149,46 +149,63 @@ std::string many_lines(int n) {
     return s;
 }
 
+constexpr CodeTrouble DecodeReport::*kU = &DecodeReport::unholdable;
+constexpr CodeTrouble DecodeReport::*kI = &DecodeReport::invalid;
+constexpr CodeTrouble DecodeReport::*kF = &DecodeReport::foreign;
+
 const TroubleCase kTrouble[] = {
-    {FileCode::Utf8, many_lines(1000) + "\xF0\x9F\x98\x80\n", many_lines(1000) + "\xA2\xAE\n", true,
+    {FileCode::Utf8, many_lines(1000) + "\xF0\x9F\x98\x80\n", many_lines(1000) + "\xA2\xAE\n", kU,
      1001, "\xF0\x9F\x98\x80", true},
-    {FileCode::Utf8, "ok\n\xF0\x9F\x98\x80 x\n", "ok\n\xA2\xAE x\n", true, 2, "\xF0\x9F\x98\x80",
+    {FileCode::Utf8, "ok\n\xF0\x9F\x98\x80 x\n", "ok\n\xA2\xAE x\n", kU, 2, "\xF0\x9F\x98\x80",
      true},
-    // A JIS X 0213 kanji, a one-byte katakana and the full-width tilde of
+    // A JIS X 0213 kanji and the full-width tilde of
     // another mapping: none is JIS X 0208 both ways.
-    {FileCode::Utf8, "a\nb\n\xE4\xBF\xB1", "a\nb\n\xA2\xAE", true, 3, "\xE4\xBF\xB1", true},
-    {FileCode::Utf8, "\xEF\xBD\xB1", "\xA2\xAE", true, 1, "\xEF\xBD\xB1", true},
-    {FileCode::Utf8, "\xEF\xBD\x9E", "\xA2\xAE", true, 1, "\xEF\xBD\x9E", true},
-    {FileCode::Utf8, "x\xFFy", "x\xA2\xAEy", false, 1, "byte 0xFF", true},
-    {FileCode::Utf8, "\xC0\x80", "\xA2\xAE\xA2\xAE", false, 1, "byte 0xC0", true},
-    {FileCode::Utf8, "\xED\xA0\x80", "\xA2\xAE\xA2\xAE\xA2\xAE", false, 1, "byte 0xED", true},
+    {FileCode::Utf8, "a\nb\n\xE4\xBF\xB1", "a\nb\n\xA2\xAE", kU, 3, "\xE4\xBF\xB1", true},
+    {FileCode::Utf8, "\xEF\xBD\x9E", "\xA2\xAE", kU, 1, "\xEF\xBD\x9E", true},
+    {FileCode::Utf8, "x\xFFy", "x\xA2\xAEy", kI, 1, "byte 0xFF", true},
+    {FileCode::Utf8, "\xC0\x80", "\xA2\xAE\xA2\xAE", kI, 1, "byte 0xC0", true},
+    {FileCode::Utf8, "\xED\xA0\x80", "\xA2\xAE\xA2\xAE\xA2\xAE", kI, 1, "byte 0xED", true},
     // The same with bytes after them, where three-byte characters are read
     // four bytes at a time: an overlong form of a character that has an
     // EUC-JP pair (U+00A7), a surrogate, a character with none amid kanji.
-    {FileCode::Utf8, "\xE0\x82\xA7xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", false, 1, "byte 0xE0", true},
-    {FileCode::Utf8, "\xED\xA0\x80xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", false, 1, "byte 0xED", true},
-    {FileCode::Utf8, "\n\xE6\xBC\xA2\xE4\xBF\xB1\xE6\xBC\xA2\n", "\n\xB4\xC1\xA2\xAE\xB4\xC1\n",
-     true, 2, "\xE4\xBF\xB1", true},
-    {FileCode::Utf8, "\n\n\xE3\x81", "\n\n\xA2\xAE\xA2\xAE", false, 3, "byte 0xE3", true},
-    // NEC row 13, an IBM extension, the user area and a one-byte katakana.
-    {FileCode::Sjis, "\x87\x40", "\xA2\xAE", true, 1, "\xE2\x91\xA0", true},
-    {FileCode::Sjis, "\n\xFA\x40", "\n\xA2\xAE", true, 2, "\xE2\x85\xB0", true},
-    {FileCode::Sjis, "\xF0\x40", "\xA2\xAE", true, 1, "\xEE\x80\x80", true},
-    {FileCode::Sjis, "\xB1", "\xA2\xAE", true, 1, "\xEF\xBD\xB1", true},
+    {FileCode::Utf8, "\xE0\x82\xA7xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", kI, 1, "byte 0xE0", true},
+    {FileCode::Utf8, "\xED\xA0\x80xyz", "\xA2\xAE\xA2\xAE\xA2\xAExyz", kI, 1, "byte 0xED", true},
+    {FileCode::Utf8, "\n\xE6\xBC\xA2\xE4\xBF\xB1\xE6\xBC\xA2\n", "\n\xB4\xC1\xA2\xAE\xB4\xC1\n", kU,
+     2, "\xE4\xBF\xB1", true},
+    {FileCode::Utf8, "\n\n\xE3\x81", "\n\n\xA2\xAE\xA2\xAE", kI, 3, "byte 0xE3", true},
+    // NEC row 13, an IBM extension and the user area.
+    {FileCode::Sjis, "\x87\x40", "\xA2\xAE", kU, 1, "\xE2\x91\xA0", true},
+    {FileCode::Sjis, "\n\xFA\x40", "\n\xA2\xAE", kU, 2, "\xE2\x85\xB0", true},
+    {FileCode::Sjis, "\xF0\x40", "\xA2\xAE", kU, 1, "\xEE\x80\x80", true},
     // A bad trail byte: the line end after it survives.
-    {FileCode::Sjis, "\x81\n", "\xA2\xAE\n", false, 1, "byte 0x81", true},
-    {FileCode::Sjis, "\x80", "\xA2\xAE", false, 1, "byte 0x80", true},
-    // What the JIS reader cannot interpret stays as it stands.
-    {FileCode::Jis, "abc\x1bXyz", "abc\x1bXyz", false, 1, "ESC", false},
+    {FileCode::Sjis, "\x81\n", "\xA2\xAE\n", kI, 1, "byte 0x81", true},
+    {FileCode::Sjis, "\x80", "\xA2\xAE", kI, 1, "byte 0x80", true},
+    // What 7-bit JIS cannot give back stays as it stands, and the text is
+    // marked as one a save would alter.
     {FileCode::Jis, "\x1b$B\x7F\x1b(Jafter",
      "\x7F"
      "after",
-     false, 1, "byte 0x7F", false},
-    {FileCode::Jis, "\x1b$B\x30\n\x1b(B", "\x30\n", false, 1, "byte 0x30", false},
-    {FileCode::Jis, "l\n\xFFz", "l\n\xFFz", false, 2, "byte 0xFF", false},
+     kF, 1, "byte 0x7F", true},
+    {FileCode::Jis, "\x1b$B\x30\n\x1b(B", "\x30\n", kF, 1, "byte 0x30", true},
+    {FileCode::Jis, "l\n\xFFz", "l\n\xFFz", kF, 2, "byte 0xFF", true},
+    {FileCode::Jis, "\x1b(I\x60", "\x60", kF, 1, "byte 0x60", true},
+    // Sets the text does not hold: the escape and the run stay byte for byte.
+    {FileCode::Jis, "a\n\x1b$(D\x30\x21\x1b(Bz", "a\n\x1b$(D\x30\x21z", kF, 2, "ESC $ ( D", true},
+    {FileCode::Jis, "\x1b$(Q\x2E\x22\x1b(B", "\x1b$(Q\x2E\x22", kF, 1, "ESC $ ( Q", true},
+    {FileCode::Jis, "\x1b$(O\x2E\x22\x1b$B\x30\x21", "\x1b$(O\x2E\x22\xB0\xA1", kF, 1, "ESC $ ( O",
+     true},
+    {FileCode::Jis, "\x1b$(P\x21\x21", "\x1b$(P\x21\x21", kF, 1, "ESC $ ( P", true},
+    {FileCode::Jis, "\x1b$A\x30\x21", "\x1b$A\x30\x21", kF, 1, "ESC $ A", true},
+    {FileCode::Jis, "\x1b.A\x1bNA", "\x1b.A\x1bNA", kF, 1, "ESC . A", true},
+    {FileCode::Jis, "x\x1b(", "x\x1b(", kF, 1, "ESC (", true},
+    // An ESC that begins no sequence, right before one that is read: in the
+    // text it meets the byte after that one, here an intermediate byte.
+    {FileCode::Jis, "\x1b\x1b(B'", "\x1b'", kF, 1, "ESC", true},
+    {FileCode::Jis, "a\n\x1b\x1b$B \x1b(B", "a\n\x1b ", kF, 2, "ESC", true},
+    {FileCode::Jis, "\x1b(\n", "\x1b(\n", kF, 1, "ESC (", true},
     // EUC-JP holds any bytes, as it always has, and names the first odd one.
-    {FileCode::Euc, "\xB4\xC1\n\xFF\n\xB4", "\xB4\xC1\n\xFF\n\xB4", false, 2, "byte 0xFF", false},
-    {FileCode::Euc, "\x8E\xE0\x8F\xB0\xA1", "\x8E\xE0\x8F\xB0\xA1", false, 1, "byte 0x8E", false},
+    {FileCode::Euc, "\xB4\xC1\n\xFF\n\xB4", "\xB4\xC1\n\xFF\n\xB4", kI, 2, "byte 0xFF", false},
+    {FileCode::Euc, "\x8E\xE0\x8F\xB0\xA1", "\x8E\xE0\x8F\xB0\xA1", kI, 1, "byte 0x8E", false},
 };
 
 TEST(FileCode, TroubleIsReportedAndNothingIsDropped) {
@@ -198,11 +215,14 @@ TEST(FileCode, TroubleIsReportedAndNothingIsDropped) {
             SCOPED_TRACE(block);
             DecodeReport r;
             EXPECT_EQ(decode(c.code, c.bytes, block, &r), c.euc);
-            const CodeTrouble& t = c.unholdable ? r.unholdable : r.invalid;
+            const CodeTrouble& t = r.*c.kind;
             EXPECT_GE(t.count, 1u);
             EXPECT_EQ(t.line, c.line);
             EXPECT_EQ(t.what, c.what);
-            EXPECT_EQ((c.unholdable ? r.invalid : r.unholdable).count, 0u);
+            for (CodeTrouble DecodeReport::*other : {kU, kI, kF})
+                if (other != c.kind) {
+                    EXPECT_EQ((r.*other).count, 0u);
+                }
             EXPECT_EQ(r.substituted(), c.substituted);
         }
     }
@@ -216,11 +236,18 @@ TEST(FileCode, UnencodableTextIsReported) {
         uint64_t line;
     };
     const Case cases[] = {
-        {FileCode::Utf8, "a\n\x8E\xB1", "a\n\xE3\x80\x93", "\xEF\xBD\xB1", 2},
+        {FileCode::Utf8, "a\n\x8E\xE0", "a\n\xE3\x80\x93", "byte 0x8E", 2},
         {FileCode::Utf8, "\xA4", "\xE3\x80\x93", "byte 0xA4", 1},
         {FileCode::Sjis, "\xAD\xA1x", "\x81\xACx", "byte 0xAD", 1},
         {FileCode::Sjis, "\x8F\xB0\xA1", "\x81\xAC", "\xE4\xB8\x82", 1},
         {FileCode::Jis, "\xFF", "\x1b$B\x22\x2E\x1b(J", "byte 0xFF", 1},
+        // What would read back otherwise: a lone byte of a pair, JIS X 0212,
+        // a katakana byte outside the set, an escape sequence of the text.
+        {FileCode::Jis, "x\xA4y", "x\x1b$B\x22\x2E\x1b(Jy", "byte 0xA4", 1},
+        {FileCode::Jis, "\n\x8F\xB0\xA1", "\n\x1b$B\x22\x2E\x1b(J", "\xE4\xB8\x82", 2},
+        {FileCode::Jis, "\x8E\xE0", "\x1b$B\x22\x2E\x1b(J", "byte 0x8E", 1},
+        {FileCode::Jis, "a\n\x1b(I1", "a\n\x1b(I1", "ESC ( I", 2},
+        {FileCode::Jis, "\x1b$(D", "\x1b$(D", "ESC $ ( D", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.euc);
@@ -230,6 +257,76 @@ TEST(FileCode, UnencodableTextIsReported) {
             EXPECT_EQ(r.unencodable.count, 1u);
             EXPECT_EQ(r.unencodable.line, c.line);
             EXPECT_EQ(r.unencodable.what, c.what);
+        }
+    }
+}
+
+// Every designation of 7-bit JIS in ISO-2022-JP-2004 and JIS X 0201: the
+// sets the text holds read as iconv reads them, and written back so iconv
+// reads the same text; an ESC that begins no sequence stays as it is.
+TEST(FileCode, EveryJisDesignationIsReadAsIconvReadsIt) {
+    std::string kana;  // every one-byte katakana
+    for (int c = 0x21; c <= 0x5F; ++c) kana += char(c);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", "\x1b(Babc \\ ~\n"},
+        {"JIS X 0201 Roman", "\x1b(Jabc\x1b(B\n"},
+        {"JIS X 0201 katakana", "a\x1b(I" + kana + "\x1b(B z\n"},
+        {"katakana across a line end", "\x1b(I12\n34\x1b(B\n"},
+        {"JIS X 0208-1978", "\x1b$@\x30\x21\x1b(B\n"},
+        {"JIS X 0208-1983", "\x1b$B\x30\x21\x34\x41\x1b(B\n"},
+        {"JIS X 0208-1990", "\x1b&@\x1b$B\x30\x21\x1b(B\n"},
+        {"katakana then kanji then ASCII", "\x1b(I1\x1b$B\x30\x21\x1b(Bz\n"},
+        {"a lone ESC", "abc\x1bXyz\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult want = iconv_cmd("ISO-2022-JP-3", "EUC-JP", c.bytes);
+        if (std::string(c.what) != "a lone ESC") {
+            ASSERT_EQ(want.status, 0);
+        } else {
+            want.out = c.bytes;
+        }
+        for (size_t block : kBlocks) {
+            SCOPED_TRACE(block);
+            DecodeReport dr;
+            EXPECT_EQ(decode(FileCode::Jis, c.bytes, block, &dr), want.out);
+            EXPECT_FALSE(dr.substituted());
+            EncodeReport er;
+            const std::string bytes = encode(FileCode::Jis, want.out, block, &er);
+            EXPECT_EQ(er.unencodable.count, 0u);
+            EXPECT_EQ(decode(FileCode::Jis, bytes, block, nullptr), want.out);
+            if (std::string(c.what) != "a lone ESC") {
+                EXPECT_EQ(iconv_cmd("ISO-2022-JP-3", "EUC-JP", bytes).out, want.out);
+            }
+        }
+    }
+}
+
+// The one-byte katakana through every code, against iconv.
+TEST(FileCode, OneByteKatakanaInEveryCode) {
+    std::string text = "a ";
+    for (int c = 0xA1; c <= 0xDF; ++c) text += {'\x8E', char(c)};
+    text += " \xB4\xC1\x8E\xB1z\n";
+    for (FileCode code : {FileCode::Utf8, FileCode::Sjis, FileCode::Jis, FileCode::Euc}) {
+        SCOPED_TRACE(filecode_name(code));
+        const char* name = code == FileCode::Jis ? "ISO-2022-JP-3" : iconv_name(code);
+        RunResult file = iconv_cmd("EUC-JP", name, text);
+        ASSERT_EQ(file.status, 0);
+        for (size_t block : kBlocks) {
+            SCOPED_TRACE(block);
+            DecodeReport dr;
+            EXPECT_EQ(decode(code, file.out, block, &dr), text);
+            EXPECT_FALSE(dr.substituted());
+            EncodeReport er;
+            const std::string bytes = encode(code, text, block, &er);
+            EXPECT_EQ(er.unencodable.count, 0u);
+            if (code == FileCode::Jis)
+                EXPECT_EQ(iconv_cmd(name, "EUC-JP", bytes).out, text);
+            else
+                EXPECT_EQ(bytes, file.out);
         }
     }
 }
@@ -305,8 +402,12 @@ TEST(FileCode, StringsAndNames) {
     EXPECT_EQ(bad, "\xF0\x9F\x98\x80");
     EXPECT_TRUE(euc_to_utf8("\xB4\xC1 x", &out, &bad));
     EXPECT_EQ(out, "\xE6\xBC\xA2 x");
-    EXPECT_FALSE(euc_to_utf8("\x8E\xB1", &out, &bad));
-    EXPECT_EQ(bad, "\xEF\xBD\xB1");
+    EXPECT_TRUE(euc_to_utf8("\x8E\xB1", &out, &bad));
+    EXPECT_EQ(out, "\xEF\xBD\xB1");
+    EXPECT_FALSE(euc_to_utf8("\x8F\xB0\xA1", &out, &bad));
+    EXPECT_EQ(bad, "\xE4\xB8\x82");
+    EXPECT_EQ(code_point_name(bad), "U+4E02");
+    EXPECT_EQ(code_point_name("byte 0xFF"), "byte 0xFF");
 
     for (FileCode code : {FileCode::Euc, FileCode::Jis, FileCode::Utf8, FileCode::Sjis}) {
         FileCode back;

@@ -183,9 +183,11 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
-    // The editor's layout for the 640 x 480 screen it opens by default, and
-    // learned conversions.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nwrap on\n");
+    // The editor's layout for the 640 x 480 screen it opens by default,
+    // learned conversions, the learner's order, UTF-8 for new files and
+    // wrapped lines.
+    EXPECT_EQ(read_file(k + "kobri.rc"),
+              "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\nwrap on\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -263,6 +265,27 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails) {
     EXPECT_FALSE(file_exists(root + "/kanji/mydict"));
 }
 
+// The user's additions kept at an update go on lines of their own, also
+// after a new glosa whose last line has no line end.
+TEST_F(Installed, SetupKeepsAdditionsOnLinesOfTheirOwn) {
+    const std::string root = drive_root();
+    const std::string data = root + "/data";
+    ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d")).status, 0);
+    const std::string script = data + "/data/drive.d/10-make.sh";
+    const std::string setup_cmd =
+        quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data);
+    ASSERT_TRUE(write_file(script, "printf 'one /1/' > \"$3/kanji/glosa\"\n"));
+    RunResult r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(read_file(root + "/kanji/glosa"), "one /1/");
+    // The editor ends the unfinished line before its addition.
+    ASSERT_TRUE(write_file(root + "/kanji/glosa", "one /1/\nmine /m/\n"));
+    ASSERT_TRUE(write_file(script, "printf 'two /2/' > \"$3/kanji/glosa\"\n"));
+    r = run(setup_cmd);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(root + "/kanji/glosa"), "two /2/\nmine /m/\n");
+}
+
 // The first candidate of a reading in a main dictionary file, or "".
 std::string first_candidate(const std::string& dict, const std::string& reading) {
     std::istringstream in(dict);
@@ -293,7 +316,13 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive) {
     r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) + " BGI_DISPLAY=headless BGI_KEYS=" +
             quote(keys) + " " + quote(bin + "/kobri") + " letter.txt");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+    // The kanji, then desu, in UTF-8 ("newcode utf8" of the prepared
+    // kobri.rc), as iconv turns the EUC-JP of the dictionary.
+    const std::string euc = root + "/expected.euc";
+    ASSERT_TRUE(write_file(euc, expected + "\xa4\xc7\xa4\xb9\n"));
+    RunResult utf8 = run("iconv -f EUC-JP -t UTF-8 " + quote(euc));
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(read_file(text), utf8.out);
 }
 
 TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
@@ -376,7 +405,8 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
-              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
+              "kanjidic\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
@@ -416,6 +446,9 @@ TEST_F(Installed, DesktopEntriesAreValidAndHaveTheirIcons) {
         const std::string entry = share + "/applications/" + app + ".desktop";
         ASSERT_TRUE(file_exists(entry));
         EXPECT_NE(read_file(entry).find(std::string("\nIcon=") + app + "\n"), std::string::npos);
+        // A Japanese desktop shows the entry by its Japanese name and comment.
+        for (const char* key : {"\nName[ja]=", "\nComment[ja]="})
+            EXPECT_NE(read_file(entry).find(key), std::string::npos) << key;
         for (int size : {16, 32, 48, 128, 256}) {
             const std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +
                                      std::to_string(size) + "/apps/" + app + ".png";
@@ -479,6 +512,60 @@ long misplaced_pixels(const RgbImage& window, const RgbImage& screen) {
             if (std::memcmp(window.at(x, y), want, 3) != 0) ++bad;
         }
     return bad;
+}
+
+// The first window's scale on desktops of three sizes: the largest whole
+// number at which the picture fits the desktop, less the room of a title bar.
+TEST_F(Installed, FirstWindowTakesTheLargestWholeScaleThatFits) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (run(std::string("command -v ") + tool).status != 0)
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string home = drive_root();
+    RunResult r = setup(home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(write_file(home + "/letter.txt", "kobri in a window\n"));
+    struct ScaleCase {
+        const char* screen;
+        const char* window;
+    };
+    const ScaleCase cases[] = {
+        {"1280x1024", "WIDTH=1280\nHEIGHT=960\n"},   // 2: 960 + a title bar fit 1024
+        {"1024x768", "WIDTH=640\nHEIGHT=480\n"},     // 1: 1280 is wider than 1024
+        {"3840x2160", "WIDTH=2560\nHEIGHT=1920\n"},  // 4: 5 x 480 is taller than 2160
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const std::string fd = home + "/display-" + c.screen;
+        r = run("Xvfb -displayfd 1 -screen 0 " + std::string(c.screen) + "x24 -nolisten tcp > " +
+                quote(fd) + " 2>/dev/null & echo $!");
+        const std::string xvfb = r.out.substr(0, r.out.find('\n'));
+        ASSERT_FALSE(xvfb.empty());
+        std::string display;
+        for (int i = 0; i < 100 && display.empty(); ++i) {
+            display = read_file(fd);
+            display = display.substr(0, display.find('\n'));
+            if (display.empty()) usleep(100 * 1000);
+        }
+        if (display.empty()) run("kill " + xvfb);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        const std::string x = "DISPLAY=:" + display + " ";
+        r = run("cd " + quote(home) + " && env -u BGI_DISPLAY " + x + "HOME=" + quote(home) +
+                " setsid " + quote(bin + "/kobri") +
+                " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
+        const std::string kobri = r.out.substr(0, r.out.find('\n'));
+        const std::string window = run(x +
+                                       "timeout 30 xdotool search --sync --onlyvisible --name "
+                                       "'^kobri$' | tail -n 1 | tr -d '\\n'")
+                                       .out;
+        std::string geometry;
+        if (!window.empty())
+            geometry = run(x + "xdotool getwindowgeometry --shell " + window +
+                           " | grep -E '^(WIDTH|HEIGHT)='")
+                           .out;
+        run("kill " + kobri + "; sleep 0.2; kill " + xvfb);
+        ASSERT_FALSE(window.empty()) << "no kobri window appeared";
+        EXPECT_EQ(geometry, c.window);
+    }
 }
 
 // The editor in a real window of an X server without a screen: the first

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -382,4 +384,179 @@ TEST(OpenRegular, OnlyRegularFiles) {
     }
 }
 
+// A stamp tells every change another program can make: another file under
+// the name, another size or time, and other bytes with the same size and
+// time (the hash of a file changed within a coarse clock's tick).
+TEST(FileStamps, EveryChangeIsSeen) {
+    struct Case {
+        const char* what;
+        const char* change;  // shell commands on the file f
+        bool time_put_back;  // its modification time is set back to the stamped one
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing", "true", false, false},
+        {"read only", "cat f >/dev/null", false, false},
+        {"same size, other bytes, same time", "printf NEW > f", true, true},
+        {"same bytes, same time", "printf old > f", true, false},
+        {"appended", "printf x >> f", false, true},
+        {"replaced by a rename", "printf old > g && mv g f", false, true},
+        {"removed", "rm f", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("f"), "old");
+        int fd = open(dir.file("f").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        FileStamp s = stamp_of(fd);  // just written: hashed
+        close(fd);
+        EXPECT_TRUE(s.exists);
+        EXPECT_TRUE(s.hashed);
+        ASSERT_EQ(run_shell(dir.path, c.change).status, 0);
+        if (c.time_put_back) {
+            const timespec times[2] = {s.mtime, s.mtime};
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.file("f").c_str(), times, 0), 0);
+        }
+        fd = open(dir.file("f").c_str(), O_RDONLY);
+        EXPECT_EQ(stamp_changed(s, fd), c.changed);
+        if (fd >= 0) close(fd);
+    }
+    // No file then, one now; none then and none now.
+    TempDir dir;
+    write_file(dir.file("f"), "x");
+    int fd = open(dir.file("f").c_str(), O_RDONLY);
+    EXPECT_TRUE(stamp_changed(FileStamp{}, fd));
+    close(fd);
+    EXPECT_FALSE(stamp_changed(FileStamp{}, -1));
+}
+
+// A write that must make a new file never replaces one, also one made
+// between its start and its commit; a locked update reads the file it then
+// replaces, and updates of one directory take turns.
+TEST(AtomicFile, NewFilesAndUpdates) {
+    TempDir dir;
+    std::string reason;
+    ASSERT_TRUE(atomic_write_new(dir.file("n"), "one", &reason)) << reason;
+    EXPECT_FALSE(atomic_write_new(dir.file("n"), "two", &reason));
+    EXPECT_EQ(reason, std::strerror(EEXIST));
+    EXPECT_EQ(read_file(dir.file("n")), "one");
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    EXPECT_FALSE(atomic_write_new(dir.file("dangling"), "x", &reason));
+    EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
+    // Made by another program while the new file was being written.
+    AtomicFile f;
+    f.must_be_new = true;
+    ASSERT_TRUE(atomic_open(f, dir.file("m"), &reason)) << reason;
+    std::fputs("mine", f.fp);
+    write_file(dir.file("m"), "theirs");
+    EXPECT_FALSE(atomic_commit(f, &reason));
+    EXPECT_EQ(read_file(dir.file("m")), "theirs");
+    // An old file replaced by another program between the open and the commit.
+    write_file(dir.file("r"), "old");
+    ASSERT_TRUE(atomic_open(f, dir.file("r"), &reason)) << reason;
+    std::fputs("mine", f.fp);
+    write_file(dir.file("r.new"), "theirs");
+    ASSERT_EQ(rename(dir.file("r.new").c_str(), dir.file("r").c_str()), 0);
+    EXPECT_FALSE(atomic_commit(f, &reason));
+    EXPECT_EQ(read_file(dir.file("r")), "theirs");
+    EXPECT_EQ(leftovers(dir.path), "");
+
+    // Forty processes each add a line under the lock: none is lost.
+    write_file(dir.file("u"), "");
+    constexpr int kWriters = 40;
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kWriters; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string why;
+            bool ok = atomic_update_file(
+                dir.file("u"),
+                [i](std::string& bytes) {
+                    bytes += std::to_string(i) + "\n";
+                    return true;
+                },
+                &why);
+            _exit(ok ? 0 : 1);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    std::string all = read_file(dir.file("u"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kWriters) << all;
+    // A change that declines leaves the file as it was.
+    ASSERT_TRUE(atomic_update_file(
+        dir.file("u"), [](std::string&) { return false; }, &reason));
+    EXPECT_EQ(read_file(dir.file("u")), all);
+    EXPECT_EQ(leftovers(dir.path), "");
+}
+
+// A file without any write bit is refused for every user, root too; a
+// failure to make the temporary file of an in-place save names $TMPDIR.
+TEST(AtomicFile, ReadOnlyFilesAndAMissingTmpdir) {
+    TempDir dir;
+    write_file(dir.file("ro"), "old");
+    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0444), 0);
+    std::string reason;
+    EXPECT_FALSE(atomic_write_file(dir.file("ro"), "new", &reason));
+    EXPECT_EQ(reason, "Permission denied (read-only)");
+    EXPECT_EQ(read_file(dir.file("ro")), "old");
+    write_file(dir.file("a"), "old");
+    ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+    const std::string missing = dir.file("gone");
+    setenv("TMPDIR", missing.c_str(), 1);
+    AtomicFile f;
+    EXPECT_FALSE(atomic_open(f, dir.file("a"), &reason));
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(f.temp_dir_failed);
+    EXPECT_EQ(reason, missing + " (TMPDIR): No such file or directory");
+    EXPECT_EQ(read_file(dir.file("a")), "old");
+}
+
 }  // namespace
+
+// An update through a link to a read-only shared file makes the caller's
+// own copy in the link's place; a link to a file of the caller's own, or a
+// plain file, is updated where it is.
+TEST(AtomicFile, UpdateOwnCopiesASharedFileAtTheFirstChange) {
+    TempDir shared, home;
+    std::string reason;
+    auto add = [](std::string& bytes) {
+        bytes += "added\n";
+        return true;
+    };
+    struct Case {
+        const char* what;
+        bool link;
+        mode_t target_mode;
+        bool own_copy;  // the name becomes a regular file; the target stays
+    } cases[] = {
+        {"link to read-only", true, 0444, true},
+        {"link to writable", true, 0644, false},
+        {"plain file", false, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = shared.file(c.what), name = home.file(c.what);
+        write_file(target, "shared\n");
+        chmod(target.c_str(), c.target_mode);
+        if (c.link)
+            ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        else
+            write_file(name, "shared\n");
+        ASSERT_TRUE(atomic_update_own(name, add, &reason)) << reason;
+        EXPECT_EQ(read_file(name), "shared\nadded\n");
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link && !c.own_copy);
+        EXPECT_EQ(read_file(target), c.own_copy || !c.link ? "shared\n" : "shared\nadded\n");
+        // A second change goes to the copy.
+        ASSERT_TRUE(atomic_update_own(name, add, &reason)) << reason;
+        EXPECT_EQ(read_file(name), "shared\nadded\nadded\n");
+    }
+    EXPECT_EQ(leftovers(home.path), "");
+}

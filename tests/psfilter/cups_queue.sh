@@ -182,6 +182,65 @@ cmp -s "$T/alone1.pbm" "$T/direct2.pbm" || fail "page 2 printed alone differs fr
 # The pages have the kanji's ink: a page of random dots is far from blank.
 [ "$(tr -d '\000' < "$T/direct1.pbm" | wc -c)" -gt 2000 ] || fail "page 1 has no ink"
 
+# waitjob: the queue is empty and the device file has the job's output.
+waitjob() {
+    for i in $(seq 1 600); do
+        if [ -z "$(lpstat $H -o kanji 2>/dev/null)" ] && [ -s "$T/out/job.ps" ]; then return 0; fi
+        sleep 0.2
+    done
+    fail "$1 did not finish"
+}
+
+# The same letter in UTF-8: doraku finds the code, and the page has the
+# pixels of the EUC-JP letter.
+rm -f "$T/out/job.ps"
+lp $H -d kanji "$T/letter.ps" >/dev/null || fail "lp of the UTF-8 letter"
+waitjob "the UTF-8 letter"
+render "$T/out/job.ps" "$T/utf8"
+for p in 1 2; do
+    cmp -s "$T/utf8$p.pbm" "$T/direct$p.pbm" || fail "page $p of the UTF-8 letter differs from the EUC-JP one"
+done
+
+# A plain text file goes to doraku -t, before the print system's own text
+# filter; its pages are those of doraku -t on the same file (below the
+# header, whose date is the time of the file).
+{
+    echo "拝啓　日本語の手紙を印刷します。"
+    for i in $(seq 1 12); do printf '%s' "長い行は右の余白で折り返され、句読点は行頭に来ません。"; done
+    echo
+    printf 'tab\tstops\tand ASCII words\n'
+    for i in $(seq 1 80); do echo "行 $i"; done
+} > "$T/letter.txt"
+rm -f "$T/out/job.ps"
+lp $H -d kanji "$T/letter.txt" >/dev/null || fail "lp of a text file"
+waitjob "the text file"
+grep -q "doraku -t" "$T/out/job.ps" || fail "the text did not go through doraku -t: $(head -c 300 "$T/out/job.ps")"
+DOSROOT=$T/drive "$P/bin/doraku" -t -T letter.txt -p letter "$T/letter.txt" > "$T/text.ps" || fail "doraku -t"
+body() {
+    gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pbmraw -r72 -g612x792 -dFIXEDMEDIA \
+        -sOutputFile="$2%d.pbm" -c "<< /BeginPage { pop 0 0 612 740 rectclip } >> setpagedevice" \
+        -f "$1" >"$2.log" 2>&1 || { cat "$2.log"; fail "gs on $1"; }
+}
+body "$T/out/job.ps" "$T/tqueue"
+body "$T/text.ps" "$T/tdirect"
+[ -s "$T/tdirect2.pbm" ] && [ ! -e "$T/tdirect3.pbm" ] || fail "the text is not two pages"
+for p in 1 2; do
+    cmp -s "$T/tqueue$p.pbm" "$T/tdirect$p.pbm" || fail "page $p of the text from the queue differs from doraku -t"
+done
+
+# A document whose strings fit no code fails in the queue: the job is not
+# reported completed.
+printf '%%!PS\n%%%%DocumentFonts: dot24\n/dot24 findfont 24 scalefont setfont\n(\377\376) show showpage\n' > "$T/nocode.ps"
+id=$(lp $H -d kanji "$T/nocode.ps" | sed -n 's/^request id is kanji-\([0-9]*\).*/\1/p')
+[ -n "$id" ] || fail "lp of the document of no code"
+for i in $(seq 1 300); do
+    grep -q "\[Job $id\] .*\(stopped\|aborted\|failed\|Job completed\)" "$T/log/error_log" && break
+    sleep 0.2
+done
+grep -q "^E .*\[Job $id\].*the strings fit no code" "$T/log/error_log" || fail "the refused document is not reported as an error"
+! grep -q "\[Job $id\] Job completed" "$T/log/error_log" || fail "the refused job was reported completed"
+cupsenable $H kanji 2>/dev/null
+
 # A document whose dot font is missing fails in the queue, and no page is printed.
 rm -f "$T/out/job.ps"
 sed 's/dot24/dot48/g' "$T/letter.euc.ps" > "$T/missing.ps"

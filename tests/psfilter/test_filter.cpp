@@ -2,6 +2,7 @@
 // codings of Japanese text, with the input limits.
 #include <algorithm>
 
+#include "doccode.h"
 #include "psfixture.h"
 
 using psfix::count;
@@ -40,14 +41,14 @@ TEST_F(DorakuScanner, RewritesStringsAndPassesEverythingElse) {
         {"JIS () is a character", "(\x1b$B()\x1b(B)\n", nodefs + "(\\250\\251)\n"},
         {"half-width katakana a", "(\x8e\xb1)\n", nodefs + "(\\245\\242)\n"},
         {"half-width katakana 0xDF", "(\x8e\xdf)\n", nodefs + "(\\241\\254)\n"},
-        {"0x8E before a non-katakana byte", "(\x8e)\n", "(\x8e)\n"},
+        {"0x8E before a non-katakana byte", "(\x8e)\n", nodefs + "(\x8e)\n"},
         {"ESC without $ is an ordinary byte", "(a\x1bxb)\n", "(a\x1bxb)\n"},
         // In JIS text the byte after a stray ESC is not paired again, so the
         // real ESC ( B ends the JIS text.
         {"ESC without ( in JIS text", "(\x1b$B4A\x1bx\x1b(B) show\n",
          nodefs + "(\\264\\301\x1bx) show\n"},
         {"ESC in the middle of a JIS pair", "(\x1b$B4\x1b(Bz) show\n", "(z) show\n"},
-        {"a lead byte before ) is an ordinary byte", "(a\xb4) show\n", "(a\xb4) show\n"},
+        {"a lead byte before ) is an ordinary byte", "(a\xb4) show\n", nodefs + "(a\xb4) show\n"},
         {"backslash and a digit take three bytes", "(\\1)x) y\n", "(\\1)x) y\n"},
         {"string across lines", "(a\nb) show\n", "(a\nb) show\n"},
     };
@@ -113,8 +114,8 @@ TEST_F(DorakuScanner, LongWordsCommentsAndLinesPassWhole) {
     const std::string pieces = "(" + std::string(998, 'x') + "%%\xb4\xc1)\n";
     psfix::Result r = run(head + word + " " + comment + "\n" + pieces);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" + "(" + std::string(998, 'x') +
-                         "%%\\264\\301)" + nodefs + "\n");
+    EXPECT_EQ(r.out, head + prologue() + word + " " + comment + "\n" + nodefs + "(" +
+                         std::string(998, 'x') + "%%\\264\\301)\n");
 }
 
 TEST_F(DorakuScanner, ByteCountsArePreservedForNulBytes) {
@@ -235,12 +236,11 @@ TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
     for (const Form& f : forms) {
         fonts_setcached(f.cached);
         psfix::Result expected = run(head + euc);
-        setutf8(true);
-        psfix::Result got = run(head + body);
-        setutf8(false);
+        std::string warnings;
+        psfix::Result got = run(doctoeuc(head + body, FileCode::Utf8, &warnings));
         fonts_setcached(false);
         EXPECT_EQ(got.status, 0) << f.what << got.err;
-        EXPECT_EQ(got.err, "") << f.what;
+        EXPECT_EQ(warnings, "") << f.what;
         EXPECT_TRUE(got.out == expected.out) << f.what;
     }
 }
@@ -249,7 +249,6 @@ TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
 // print as the geta mark with one warning that names the first of them.
 TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
     fonts_setcached(true);
-    setutf8(true);
     const Case cases[] = {
         {"a character of JIS X 0212", "(a\xe4\xb8\x82z)\n", "U+4E02"},
         {"an emoji and a second one", "(\xf0\x9f\x98\x80\xc2\xa9)\n", "U+1F600"},
@@ -257,15 +256,18 @@ TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
         {"an overlong form", "(\xc0\xaf)\n", "bytes that are not UTF-8"},
     };
     for (const Case& c : cases) {
-        psfix::Result r = run(head + "x\n" + c.in);
+        std::string warnings;
+        psfix::Result r = run(doctoeuc(head + "x\n" + c.in, FileCode::Utf8, &warnings));
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_NE(r.out.find("\xa2\xae"), std::string::npos) << c.what;
-        EXPECT_EQ(count(r.err, "\n"), 1u) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find("line 3: " + c.out), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(count(warnings, "\n"), 1u) << c.what << ": " << warnings;
+        EXPECT_NE(warnings.find("line 3: " + c.out), std::string::npos)
+            << c.what << ": " << warnings;
     }
-    psfix::Result kana = run(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n");  // half-width ｱﾟ
+    std::string warnings;
+    psfix::Result kana =
+        run(doctoeuc(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n", FileCode::Utf8, &warnings));  // ｱﾟ
     EXPECT_NE(kana.out.find("(\xa5\xa2\xa1\xac)"), std::string::npos);
-    setutf8(false);
     fonts_setcached(false);
 }
 

@@ -1,5 +1,7 @@
 // The font registry and the dot fonts: declarations, glyph lines, the once
 // per page rule and the limits.
+#include <sys/stat.h>
+
 #include "psfixture.h"
 
 using psfix::count;
@@ -39,7 +41,7 @@ TEST_F(DorakuFonts, ExampleLineInEucAndJis) {
     font("dot24", 24);
     const std::string decl = "%%DocumentFonts: dot24\n";
     const std::string expected =
-        head + prologue() + decl + newdotfont("dot24", 24) + "100 200 moveto " + "$kdata begin\n" +
+        head + decl + prologue() + newdotfont("dot24", 24) + "100 200 moveto " + "$kdata begin\n" +
         glyphline(0xB4C1, "dot24", 24, 0x34, 0x41) + "end\n" + "$kdata begin\n" +
         glyphline(0xBBFA, "dot24", 24, 0x3B, 0x7A) + "end\n" + "(\\264\\301\\273\\372) show\n";
     EXPECT_EQ(run(head + decl + "100 200 moveto (\xb4\xc1\xbb\xfa) show\n").out, expected);
@@ -146,6 +148,8 @@ TEST_F(DorakuFonts, DeclarationErrorsEndTheRun) {
     const std::string hundred = "dot24" + std::string(95, 'a');
     font(hundred, 24);
     std::filesystem::create_directory(kanji / "jis16");
+    ASSERT_EQ(mkfifo((kanji / "dot16").c_str(), 0600), 0);
+    const std::string notfile = " is not a regular file\n";
     // A missing dot font names the host path tried and how to prepare the
     // fonts; a name that is no font at all says which names are.
     const std::string prepare =
@@ -160,7 +164,9 @@ TEST_F(DorakuFonts, DeclarationErrorsEndTheRun) {
     } cases[] = {
         {"Times-Roman Foo", "font Foo not found\ndoraku: Foo" + nofont},
         {"dot99", "font dot99 not found\ndoraku: tried " + (kanji / "dot99").string() + prepare},
-        {"jis16", "font jis16 not found\ndoraku: tried " + (kanji / "jis16").string() + prepare},
+        {"jis16", "font jis16 not found\ndoraku: " + (kanji / "jis16").string() + notfile},
+        // A named pipe is refused at once, without waiting for a writer.
+        {"dot16", "font dot16 not found\ndoraku: " + (kanji / "dot16").string() + notfile},
         {"dot", "font dot not found\ndoraku: dot" + nofont},
         {"dot0", "font dot0 not found\ndoraku: dot0" + nofont},
         {"dot24/../dot24", "font dot24/../dot24 not found\ndoraku: dot24/../dot24" + badname},

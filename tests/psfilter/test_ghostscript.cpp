@@ -253,7 +253,8 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
     ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log, "-c"));
     const std::string cached = slurp(root / "out.ps");
     EXPECT_EQ(psfix::count(cached, "/dot24 46273 <"), 1u) << "a glyph is defined once per job";
-    EXPECT_EQ(psfix::count(cached, "> $kG\n"), 2 * 6u) << "six codes in two fonts";
+    EXPECT_EQ(psfix::count(cached, "> $kG\n"), 2 * 7u)
+        << "six codes and the substitute for the lone 0xB4, in two fonts";
     for (int p = 1; p <= 2; ++p) {
         int w = 0, h = 0, w2 = 0, h2 = 0;
         std::vector<unsigned char> plain = png(p, &w, &h, "plain");
@@ -282,18 +283,115 @@ TEST_F(DorakuGhostscript, BothFormsPrintTheSamePixels) {
     EXPECT_GT(inkin(1, 106, 540, 130, 580), 30) << "the A is printed";
 }
 
+// A "%%" line of any length is copied whole, and its font names are all
+// read; the prologue and the fonts it declares come after the header
+// comments, in both forms.
+TEST_F(DorakuGhostscript, LongCommentLinesAreCopiedWhole) {
+    font("dot24", 24);
+    const std::vector<Page> pages = {
+        {{{"dot24", 48, 10, 100, "\xb4\xc1\xbb\xfa", {0xB4C1, 0xBBFA}}}}};
+    const std::string fonts =
+        std::string(1500, ' ') + "Times-Roman" + std::string(1500, ' ') + "dot24";
+    const std::string title = "%%Title: " + std::string(4000, 't') + "\n";
+    std::string doc = document(pages, fonts, "");
+    doc.insert(doc.find('\n') + 1, title);
+    for (const char* form : {"", "-c"}) {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, form));
+        EXPECT_EQ(mismatches(pages[0], 1, kanji), 0) << form;
+        const std::string out = slurp(root / "out.ps");
+        EXPECT_NE(out.find("\n" + title), std::string::npos) << form;
+        EXPECT_NE(out.find("\n%%DocumentFonts: " + fonts + "\n"), std::string::npos) << form;
+        const size_t end = out.find("%%EndComments\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_GT(out.find("$doraku begin"), end) << form << ": the prologue follows the header";
+        EXPECT_EQ(out.find("%\n", end), end + 14) << form;
+    }
+}
+
+// Bytes in a dot font's string that are no character print as the
+// substitute, with a warning, in both forms; a string longer than a
+// PostScript string (65,535 bytes) prints whole.  The printer never stops.
+TEST_F(DorakuGhostscript, EveryByteSequencePrints) {
+    font("dot24", 24);
+    const unsigned g = 0xA2AE;
+    const std::string x(100000, 'x');
+    const std::vector<Page> pages = {
+        {{
+            {"dot24", 48, 10, 500, "\xff\xfe", {g}},
+            {"dot24", 48, 10, 440, "\xb4\xc1\xa4\x81\xb4\xc1", {0xB4C1, g, 0xB4C1}},
+            {"dot24", 48, 10, 380, "\x85\x41\xbb\xfa", {g, 0xBBFA}},
+            {"dot24", 48, 10, 320, "\x8e\x41", {g}},
+            {"dot24", 48, 10, 260, "\xbb\xfa\xb4", {0xBBFA, g}},
+            {"dot24", 48, 10, 200, "\xb4\xc1\xbb\xfa" + x + "\xb4\xc1", {0xB4C1, 0xBBFA}},
+        }},
+    };
+    const std::string probe = "/dot24 findfont 24 scalefont setfont (\xb4\xc1\xbb\xfa" + x +
+                              "\xb4\xc1) stringwidth pop ==\n";
+    const std::string doc = document(pages, "dot24", probe);
+    // Found by themselves, such strings fit no code: the run is refused,
+    // naming the first string's line; named as EUC-JP, they print.
+    std::ofstream(root / "in.ps", std::ios::binary) << doc;
+    EXPECT_EQ(sh(std::string(BIN_DIR) + "/doraku " + (root / "in.ps").string() + " >" +
+                 (root / "out.ps").string() + " 2>" + (root / "err").string()),
+              1);
+    EXPECT_EQ(slurp(root / "out.ps"), "");
+    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"),
+              std::string::npos)
+        << slurp(root / "err");
+    for (const char* form : {"-e euc", "-c -e euc"}) {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 600, 600, &log, form));
+        EXPECT_EQ(mismatches(pages[0], 1, kanji), 0) << form;
+        EXPECT_NE(log.find("1200072"), std::string::npos) << form << ": " << log;
+        EXPECT_NE(slurp(root / "out.ps").find("[("), std::string::npos) << form;
+    }
+    psfix::Result r = run(doc);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(psfix::count(r.err, "in a string is no character and prints as"), 1u) << r.err;
+}
+
+// The fuzz corpus with the printer as the oracle: every document the filter
+// takes (in either form, its code found or named) prints without a
+// PostScript error, with the corpus's fonts (dot16 whole, jis12 cut short,
+// dot7 empty).
+TEST_F(DorakuGhostscript, TheFuzzCorpusPrints) {
+    font("dot16", 16);
+    font("jis12", 12, 1000);
+    font("dot7", 7, 0);
+    int printed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS)) {
+        // "long" ends with a name of 1,250 bytes, which the printer refuses
+        // by itself (/limitcheck): the filter copies it as it stands.
+        if (entry.path().filename() == "long") continue;
+        for (const char* form : {"", "-c", "-e euc", "-c -e euc"}) {
+            const std::string cmd = std::string(BIN_DIR) + "/doraku " + form + " " +
+                                    entry.path().string() + " >" + (root / "out.ps").string() +
+                                    " 2>/dev/null";
+            if (sh(cmd) != 0) {
+                EXPECT_EQ(std::filesystem::file_size(root / "out.ps"), 0u) << entry.path() << form;
+                continue;
+            }
+            std::string log;
+            render(root / "out.ps", 100, 100, &log);
+            EXPECT_FALSE(HasFatalFailure()) << entry.path() << " " << form;
+            ++printed;
+        }
+    }
+    EXPECT_GT(printed, 10);
+}
+
 TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {
-    // A name longer than 20 characters, and a string whose odd last byte is
-    // ignored.
+    // A name longer than 20 characters, and a string whose odd last byte
+    // prints as the substitute.
     const std::string name = "dot16-a-rather-long-font-name";
     font(name, 16);
     const std::vector<Page> pages = {{{
-        {name, 64, 10, 100, "\xb4\xc1\xbb\xfa\xb4", {0xB4C1, 0xBBFA}},
+        {name, 64, 10, 100, "\xb4\xc1\xbb\xfa\xb4", {0xB4C1, 0xBBFA, 0xA2AE}},
     }}};
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 200, 200, &log));
+    ASSERT_NO_FATAL_FAILURE(print(document(pages, name, ""), 260, 200, &log, "-e euc"));
     EXPECT_EQ(mismatches(pages[0], 1, kanji), 0);
-    EXPECT_EQ(inkin(1, 138, 0, 200, 200), 0) << "nothing is drawn after the two characters";
 }
 
 TEST_F(DorakuGhostscript, OutlineFontsDrawTheirProcedures) {

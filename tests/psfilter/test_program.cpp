@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "filecode.h"
 #include "psfixture.h"
 
 namespace {
@@ -32,7 +33,10 @@ TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
     for (const char* args : {"a b", "-x a", "-c -u a b"}) {
         EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
-        EXPECT_EQ(slurp(err), "doraku [-c] [-u] [filename]\n") << args;
+        EXPECT_EQ(
+            slurp(err),
+            "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
+            << args;
     }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
@@ -82,6 +86,94 @@ TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes) {
     ASSERT_EQ(sh((root / "in.ps").string() + " | cat >" + (root / "pipe.ps").string()), 0);
     EXPECT_TRUE(slurp(root / "file.ps") == expected);
     EXPECT_TRUE(slurp(root / "pipe.ps") == expected);
+}
+
+// The code of a document's strings is found by itself: the same letter in
+// EUC-JP, JIS, UTF-8 and Shift_JIS gives the same output, and strings that
+// fit no code are refused with the line of the first of them.
+TEST_F(DorakuProgram, TheCodeOfTheStringsIsFound) {
+    font("dot16", 16);
+    // 表 ends in a backslash in Shift_JIS; 「」 in JIS hold parentheses.
+    const std::string utf8 =
+        "%!PS\n%%DocumentFonts: dot16\n% a comment: (x\n/dot16 findfont 16 scalefont "
+        "setfont\n(漢字の表「かな」 (nested) \\(x) show\n(ｱｲｳ) show\n<a4a2> pop\n";
+    auto convert = [&](FileCode code) {
+        Encoder e;
+        std::string euc, out;
+        EXPECT_TRUE(utf8_to_euc(utf8.substr(0, utf8.find("(ｱ")), &euc));
+        encoder_start(e, code);
+        encode_block(e, euc, out);
+        encode_finish(e, out);
+        return out;
+    };
+    const std::string euc = convert(FileCode::Euc);
+    write(root / "euc.ps", euc + "(\x8e\xb1\x8e\xb2\x8e\xb3) show\n<a4a2> pop\n");
+    ASSERT_EQ(sh("-c -e euc " + (root / "euc.ps").string() + " >" + (root / "want.ps").string()),
+              0);
+    const std::string want = slurp(root / "want.ps");
+    ASSERT_NE(want.find("(\xb4\xc1"), std::string::npos);
+    struct Doc {
+        const char* what;
+        std::string text;
+    } docs[] = {
+        {"EUC-JP", euc + "(\x8e\xb1\x8e\xb2\x8e\xb3) show\n<a4a2> pop\n"},
+        {"JIS", convert(FileCode::Jis) + "(\x1b$B%\"%$%&\x1b(B) show\n<a4a2> pop\n"},
+        {"UTF-8", utf8},
+        {"Shift_JIS", convert(FileCode::Sjis) + "(\xb1\xb2\xb3) show\n<a4a2> pop\n"},
+    };
+    for (const Doc& d : docs) {
+        write(root / "in.ps", d.text);
+        ASSERT_EQ(sh("-c " + (root / "in.ps").string() + " >" + (root / "out.ps").string()), 0)
+            << d.what;
+        EXPECT_TRUE(slurp(root / "out.ps") == want) << d.what;
+    }
+    write(root / "bad.ps", euc + "(\xff\xfe) show\n");
+    const std::string err = (root / "err").string();
+    EXPECT_EQ(
+        sh("-c " + (root / "bad.ps").string() + " >" + (root / "out.ps").string() + " 2>" + err),
+        1);
+    EXPECT_EQ(std::filesystem::file_size(root / "out.ps"), 0u);
+    EXPECT_EQ(slurp(err),
+              "doraku: line 6: the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the "
+              "code with -e CODE\n");
+}
+
+// Held output beyond what stays in memory goes to an unnamed file of
+// TMPDIR: the same bytes come out, and a TMPDIR that cannot hold the file
+// fails the run with its name, writing nothing.
+TEST_F(DorakuProgram, HeldOutputGoesToTmpdir) {
+    font("dot16", 16);
+    std::string doc = "%!PS\n%%DocumentFonts: dot16\n";
+    for (int i = 0; i < 200; ++i)
+        doc += "(" +
+               std::string{static_cast<char>(0xB0 + i / 94), static_cast<char>(0xA1 + i % 94)} +
+               ") show\n";
+    fonts_setcached(true);
+    const psfix::Result whole = run(doc);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 20000u);
+    std::filesystem::create_directory(root / "tmp");
+    setheldmemory(4096);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    const psfix::Result held = run(doc);
+    setenv("TMPDIR", (root / "missing").c_str(), 1);
+    const psfix::Result missing = run(doc);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    setheldmemory(0);
+    fonts_setcached(false);
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_TRUE(held.out == whole.out);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Can't make a temporary file for the output in " +
+                               (root / "missing").string() + ": No such file or directory"),
+              std::string::npos)
+        << missing.err;
 }
 
 TEST_F(DorakuProgram, FailuresEndWithStatusOne) {

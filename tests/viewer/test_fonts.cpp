@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -14,7 +14,7 @@ class Fonts : public vt::ViewerTest {
   protected:
     int load(std::string* err) {
         testing::internal::CaptureStderr();
-        int r = Read_kjfont();
+        int r = load_fonts();
         *err = testing::internal::GetCapturedStderr();
         return r;
     }
@@ -57,9 +57,9 @@ TEST_F(Fonts, WithoutLevelTwoEveryLevelTwoKanjiIsTheFallback) {
     ASSERT_EQ(load(&err), kGoOn);
     EXPECT_EQ(err, "Can't open JIS-2 font file: k16jis2.fnt\npeldo: " + dir +
                        "/k16jis2.fnt: No such file or directory\nOnly JIS level-1 is available.\n");
-    EXPECT_EQ(Level2Font, 0);
-    EXPECT_EQ(jis2index(0x50, 0x21), kViewerFallbackGlyph);
-    EXPECT_EQ(jis2index(0x30, 0x21), 524);  // level-1 kanji still map
+    EXPECT_EQ(fonts.level2, 0);
+    EXPECT_EQ(glyph_index(0x50, 0x21), kViewerFallbackGlyph);
+    EXPECT_EQ(glyph_index(0x30, 0x21), 524);  // level-1 kanji still map
     EXPECT_EQ(drawn(3489), 3489);
 }
 
@@ -85,7 +85,7 @@ TEST_F(Fonts, MappingOfTheViewer) {
         {0x28, 0x21, 3489},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(jis2index(int16_t(r.row), int16_t(r.cell)), r.glyph)
+        EXPECT_EQ(glyph_index(int16_t(r.row), int16_t(r.cell)), r.glyph)
             << std::hex << r.row << r.cell;
 }
 
@@ -93,25 +93,25 @@ TEST_F(Fonts, LevelTwoCacheIsARingOf256) {
     vt::write_fonts(".");
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
-    EXPECT_EQ(Check_Cache(0), -1);  // the zeros of the empty cache are no glyph 0
+    EXPECT_EQ(cache_slot(0), -1);  // the zeros of the empty cache are no glyph 0
     EXPECT_EQ(drawn(10), 10);
     EXPECT_EQ(drawn(2500), 2500);
-    EXPECT_EQ(NNcache, 0);  // level-1 glyphs do not go through the cache
+    EXPECT_EQ(cache_filled(), 0);  // level-1 glyphs do not go through the cache
 
     for (int k = 0; k < 256; ++k) EXPECT_EQ(drawn(int16_t(3490 + k)), 3490 + k);
-    EXPECT_EQ(NNcache, 256);
-    EXPECT_EQ(Ncache, 0);
-    EXPECT_EQ(Check_Cache(3490), 0);
+    EXPECT_EQ(cache_filled(), 256);
+    EXPECT_EQ(cache_next(), 0);
+    EXPECT_EQ(cache_slot(3490), 0);
     // A hit does not move anything; the oldest slot is replaced next anyway.
     EXPECT_EQ(drawn(3490), 3490);
     EXPECT_EQ(drawn(4000), 4000);
-    EXPECT_EQ(Check_Cache(3490), -1);
-    EXPECT_EQ(Check_Cache(4000), 0);
-    EXPECT_EQ(Ncache, 1);
+    EXPECT_EQ(cache_slot(3490), -1);
+    EXPECT_EQ(cache_slot(4000), 0);
+    EXPECT_EQ(cache_next(), 1);
     // The first glyph is read again from the file when it comes back.
     EXPECT_EQ(drawn(3490), 3490);
-    EXPECT_EQ(Check_Cache(3490), 1);
-    EXPECT_EQ(Check_Cache(3491), -1);
+    EXPECT_EQ(cache_slot(3490), 1);
+    EXPECT_EQ(cache_slot(3491), -1);
 }
 
 TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached) {
@@ -119,11 +119,11 @@ TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached) {
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
     EXPECT_EQ(drawn(3589), 3589);
-    EXPECT_EQ(NNcache, 1);
+    EXPECT_EQ(cache_filled(), 1);
     EXPECT_EQ(drawn(3590), 3489);
     EXPECT_EQ(drawn(6877), 3489);
-    EXPECT_EQ(NNcache, 1);
-    EXPECT_EQ(Ncache, 1);
+    EXPECT_EQ(cache_filled(), 1);
+    EXPECT_EQ(cache_next(), 1);
 }
 
 TEST_F(Fonts, GlyphPixelsInKanjiColour) {
@@ -133,14 +133,11 @@ TEST_F(Fonts, GlyphPixelsInKanjiColour) {
     int d = DETECT, m = 0;
     initgraph(&d, &m, "");
     ASSERT_EQ(graphresult(), grOk);
-    pcol = 100;
-    prow = 50;
-    OutKanji(0x555);  // bits 0, 2, 4, 6, 8, 10 of the top row
-    EXPECT_EQ(pcol, 118);
+    EXPECT_EQ(draw_glyph(100, 50, 0x555), 118);  // bits 0, 2, 4, 6, 8, 10 of the top row
     EXPECT_EQ(vt::glyph_at(100, 50), 0x555);
-    EXPECT_EQ(getpixel(100, 50), KanjiColor);
+    EXPECT_EQ(getpixel(100, 50), kKanjiColour);
     EXPECT_EQ(getpixel(101, 50), 0);
-    EXPECT_EQ(getpixel(110, 50), KanjiColor);
+    EXPECT_EQ(getpixel(110, 50), kKanjiColour);
     EXPECT_EQ(vt::ink_in(100, 51, 115, 63), 0);
     EXPECT_EQ(vt::ink_in(100, 64, 115, 64), 16);
     EXPECT_EQ(vt::ink_in(116, 50, 117, 65), 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -41,11 +41,11 @@ class IndexFile : public vt::ViewerTest {
         EXPECT_EQ(build_index(), kGoOn);
         return testing::internal::GetCapturedStdout();
     }
-    // DicLoad with the answer key; its result, stdout in *out.
+    // load_dictionary with the answer key; its result, stdout in *out.
     int dicload(const std::string& keys, std::string* out) {
         bgi_set_key_script(keys);
         testing::internal::CaptureStdout();
-        int r = DicLoad();
+        int r = load_dictionary(ask_index_question);
         *out = testing::internal::GetCapturedStdout();
         return r;
     }
@@ -75,7 +75,7 @@ TEST_F(IndexFile, FixtureIndexByteForByte) {
         expect += le32(uint32_t(at + skip + 1));
     }
     EXPECT_EQ(vt::read_file("glosa.lex"), expect);
-    EXPECT_EQ(jindex.size(), 20u);
+    EXPECT_EQ(words.slots.size(), 20u);
     // Nothing but the index file is left in the directory.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator("."))
@@ -105,7 +105,7 @@ TEST_F(IndexFile, ListingOrderForKeys) {
         {"adjx", {}},
     };
     for (const Row& r : rows) {
-        std::strcpy(sch, r.key.c_str());
+        set_key(r.key.c_str());
         EXPECT_EQ(listing_lines(), r.lines) << r.key;
     }
 }
@@ -139,7 +139,7 @@ TEST_F(IndexFile, ListingPutsTheWordFirst) {
         {"", {catalog, nekoze, neko, stray}},  // no word is empty: key order
     };
     for (const Row& r : rows) {
-        std::strcpy(sch, r.key.c_str());
+        set_key(r.key.c_str());
         EXPECT_EQ(listing_lines(), r.lines) << r.key;
     }
 }
@@ -167,7 +167,7 @@ TEST_F(IndexFile, ReadsOnlyIndexesThatFitTheText) {
         ASSERT_TRUE(load_text(text));
         vt::write_file("glosa.lex", r.file);
         EXPECT_EQ(read_index("glosa.lex"), r.state) << r.what;
-        EXPECT_EQ(indptr, r.entries) << r.what;
+        EXPECT_EQ(words.count, r.entries) << r.what;
     }
     std::remove("glosa.lex");
     EXPECT_EQ(read_index("glosa.lex"), IndexState::missing);
@@ -185,16 +185,16 @@ TEST_F(IndexFile, MissingIndexAsksAndBuildsOnY) {
                   " bytes.\n "
                   " There is no glosa.lex file. Create one? (y/n) \n"
                   " Parsing.... Index entries: 19  \nSorting ......Sorted\n");
-    EXPECT_EQ(indptr, 19);
+    EXPECT_EQ(words.count, 19);
     std::string built = vt::read_file("glosa.lex");
     EXPECT_EQ(built.size(), 80u);
 
     // The next start uses the file as it stands: no question, no build.
     peldo_reset();
-    ExSet();
+    load_stop_words();
     ASSERT_EQ(dicload("", &out), kGoOn);
     EXPECT_EQ(out.find("(y/n)"), std::string::npos);
-    EXPECT_EQ(indptr, 19);
+    EXPECT_EQ(words.count, 19);
 }
 
 TEST_F(IndexFile, QuestionAnsweredNoEndsQuietly) {
@@ -216,7 +216,7 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY) {
     };
     for (const Row& r : rows) {
         peldo_reset();
-        ExSet();
+        load_stop_words();
         vt::write_file("glosa", fixture_glosa());
         vt::write_file("glosa.lex", r.lex);
         std::string out;
@@ -228,7 +228,7 @@ TEST_F(IndexFile, StaleIndexIsRebuiltOnY) {
     }
 }
 
-TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
+TEST_F(IndexFile, LoadDictionaryMakesTheSameBlockAsLoadText) {
     // Texts that end just before, at and after a page boundary too.
     const std::string texts[] = {fixture_glosa(),        "",
                                  "no final line feed",   std::string(3, '\0'),
@@ -237,15 +237,15 @@ TEST_F(IndexFile, DicLoadMakesTheSameBlockAsLoadText) {
     for (const std::string& text : texts) {
         peldo_reset();
         ASSERT_TRUE(load_text(text));
-        std::vector<unsigned char> expect(db.begin(), db.end());
-        uint32_t expect_len = diclen;
+        std::vector<unsigned char> expect(dict.text.begin(), dict.text.end());
+        uint32_t expect_len = dict.stamp;
         peldo_reset();
         vt::write_file("glosa", text);
         std::remove("glosa.lex");
         std::string out;
         EXPECT_EQ(dicload("n", &out), 0) << text;
-        EXPECT_EQ(diclen, expect_len) << text;
-        EXPECT_EQ(std::vector<unsigned char>(db.begin(), db.end()), expect) << text;
+        EXPECT_EQ(dict.stamp, expect_len) << text;
+        EXPECT_EQ(std::vector<unsigned char>(dict.text.begin(), dict.text.end()), expect) << text;
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(IndexFile, DataFilesThatAreNotFilesAreRefused) {
     };
     for (const Row& r : rows) {
         peldo_reset();
-        ExSet();
+        load_stop_words();
         std::filesystem::remove_all("glosa");
         std::filesystem::remove_all("glosa.lex");
         vt::write_file("glosa", fixture_glosa());
@@ -320,27 +320,116 @@ TEST_F(IndexFile, TableGrowsWithTheDictionary) {
     // Far more words than a table of 16000 slots would take.
     const int n = 40000;
     build(many_words(n) + "of an\n");
-    ASSERT_EQ(indptr, n);
+    ASSERT_EQ(words.count, n);
     EXPECT_EQ(vt::read_file("glosa.lex").size(), 4u * (n + 1));
-    EXPECT_EQ(jindex.size(), size_t(n) + 1);
-    for (int k = 1; k < indptr; ++k) ASSERT_LE(Kstrcmp(jindex[k], jindex[k + 1]), 0) << k;
+    EXPECT_EQ(words.slots.size(), size_t(n) + 1);
+    for (int k = 1; k < words.count; ++k)
+        ASSERT_LE(compare_at(words.slots[k], words.slots[k + 1]), 0) << k;
     // The last word of the text is found like the first.
-    std::strcpy(sch, "aaaa");
+    set_key("aaaa");
     EXPECT_EQ(listing_lines().size(), 1u);
     std::string last = many_words(n).substr(5 * (n - 1), 4);
-    std::strcpy(sch, last.c_str());
+    set_key(last.c_str());
     EXPECT_EQ(listing_lines(), std::vector<uint32_t>{uint32_t(5 * (n - 1) + 1)});
     EXPECT_EQ(read_index("glosa.lex"), IndexState::valid);
-    EXPECT_EQ(indptr, n);
+    EXPECT_EQ(words.count, n);
 }
 
 TEST_F(IndexFile, DictionaryWithoutLongWordsHasAnEmptyValidIndex) {
     build("ab /x/\n");
-    EXPECT_EQ(indptr, 0);
+    EXPECT_EQ(words.count, 0);
     EXPECT_EQ(vt::read_file("glosa.lex"), le32(8));
     EXPECT_EQ(read_index("glosa.lex"), IndexState::valid);
-    std::strcpy(sch, "");
+    set_key("");
     EXPECT_TRUE(listing_lines().empty());
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeated(const std::string& piece, size_t bytes) {
+    std::string s;
+    s.reserve(bytes + piece.size());
+    while (s.size() < bytes) s += piece;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(IndexFile, LongRunsOfOneWordBuildAndListInTime) {
+    // Shapes where a sort that is quadratic on equal keys, or a walk back
+    // to the line's start for every word, would not end within the test's
+    // time: a megabyte line of one word, many lines of one word, a line
+    // where every word follows a ")".
+    struct Row {
+        const char* what;
+        std::string text;
+        int32_t entries;
+        size_t lines;  // listed for "cat"
+    } rows[] = {
+        {"one long line", repeated("cat ", 1 << 20) + "\n", 1 << 18, 1},
+        {"many lines", repeated("cat\n", 1 << 19), 1 << 17, 1 << 17},
+        {"marks without a start", repeated("cat) ", 5 << 18) + "\n", 1 << 18, 1},
+    };
+    for (const Row& r : rows) {
+        peldo_reset();
+        load_stop_words();
+        build(r.text);
+        ASSERT_EQ(words.count, r.entries) << r.what;
+        // In key order, equal keys in text order (the last words see the
+        // text's end within their 20 bytes and sort apart).
+        int equal = 0;
+        for (int32_t k = 1; k < words.count; ++k) {
+            uint32_t a = words.slots[size_t(k)], b = words.slots[size_t(k) + 1];
+            int16_t c = compare_at(a, b);
+            ASSERT_LE(c, 0) << r.what << k;
+            if (c == 0) {
+                ASSERT_LT(a, b) << r.what << k;
+            }
+            equal += c == 0;
+        }
+        EXPECT_GT(equal, r.entries - 10) << r.what;
+        set_key("cat");
+        for (bool learner : {false, true}) {
+            set_learner(learner);
+            EXPECT_EQ(listing_lines().size(), r.lines) << r.what << " learner " << learner;
+        }
+    }
+}
+
+TEST_F(IndexFile, LearnerOrderPutsCommonEntriesFirstInEachGroup) {
+    // Lines of three groups for the key: the key starting a field, the key
+    // elsewhere, words that begin with it; "(P)" marks the common lines.
+    const std::string text =
+        euc("唐猫 [からねこ] /(n) (arch) cat (imported)/\n"  // 1 heading
+            "猫 [ねこ] /(n) cat (domestic)/(P)/\n"           // 2 heading, common
+            "野良 [のら] /(n) stray cat/\n"                  // 3 word
+            "三毛 [みけ] /(n) tortoiseshell cat/(P)/\n"      // 4 word, common
+            "猫科 [ねこか] /(n) cats, the family/\n"         // 5 prefix
+            "子猫 [こねこ] /(n) catkin/(P)/\n"               // 6 prefix, common
+            "ネコ /(n) cat (written in katakana)/(P)/\n");   // 7 heading, common
+    build(text);
+    std::vector<uint32_t> starts;
+    for (size_t p = 0; p < text.size(); p = text.find('\n', p) + 1)
+        starts.push_back(uint32_t(p + 1));
+    struct Row {
+        bool learner;
+        const char* key;
+        std::vector<int> lines;  // line numbers from 1 in listing order
+    } rows[] = {
+        // The Part's order: each group in index order.
+        {false, "cat", {2, 1, 7, 3, 4, 6, 5}},
+        {true, "cat", {2, 7, 1, 4, 3, 6, 5}},
+        // Hiragana typed: the hiragana reading before the katakana headword,
+        // both common.
+        {true, "\xA4\xCD\xA4\xB3", {2, 7, 5}},
+    };
+    for (const Row& r : rows) {
+        set_learner(r.learner);
+        set_key(r.key);
+        std::vector<uint32_t> want;
+        for (int n : r.lines) want.push_back(starts[size_t(n - 1)]);
+        EXPECT_EQ(listing_lines(), want) << r.key << " learner " << r.learner;
+    }
+}

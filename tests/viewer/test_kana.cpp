@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -14,12 +14,11 @@ class Kana : public vt::ViewerTest {
   protected:
     // Converts typed as if typed in mode; the key afterwards.
     std::string convert(int mode, const std::string& typed, bool* replaced = nullptr) {
-        Smode = int16_t(mode);
-        std::memset(sch, 0, sizeof sch);
-        std::strcpy(sch, typed.c_str());
+        set_mode(int16_t(mode));
+        set_key(typed.c_str());
         bool r = convert_key(int(typed.size()));
         if (replaced != nullptr) *replaced = r;
-        return sch;
+        return key.text;
     }
 };
 
@@ -47,21 +46,19 @@ TEST_F(Kana, OneSyllable) {
         {1, "l", 0, 1, 0, ""},
     };
     for (const Row& r : rows) {
-        Smode = int16_t(r.mode);
-        std::memset(sch, 0, sizeof sch);
-        std::strcpy(sch, r.key);
-        ktarg[0] = 0;
-        EXPECT_EQ(kanaconv(r.pos, r.len), r.result) << r.key;
-        EXPECT_EQ(std::string(ktarg), euc(r.kana)) << r.key;
+        set_mode(int16_t(r.mode));
+        set_key(r.key);
+        EXPECT_EQ(convert_syllable(r.pos, r.len), r.result) << r.key;
+        EXPECT_EQ(std::string(key.kana), euc(r.kana)) << r.key;
     }
 }
 
 TEST_F(Kana, KatakanaHalfMirrorsTheHiraganaHalf) {
     for (int k = 0; k < kSyllables; ++k) {
-        const char* roma_h = kanatab.field[2 * k];
-        const char* roma_k = kanatab.field[2 * (kSyllables + k)];
+        const char* roma_h = kana_table.field[2 * k];
+        const char* roma_k = kana_table.field[2 * (kSyllables + k)];
         EXPECT_STREQ(roma_h, roma_k);
-        std::string h = kanatab.field[2 * k + 1], t = kanatab.field[2 * (kSyllables + k) + 1];
+        std::string h = kana_table.field[2 * k + 1], t = kana_table.field[2 * (kSyllables + k) + 1];
         if (std::strcmp(roma_h, "-") == 0) {
             EXPECT_EQ(t, "\xA1\xBC");
             continue;
@@ -139,11 +136,11 @@ TEST_F(Kana, UntypedKeyIsTheLastSearchedKey) {
     // again, and an earlier romaji key gets no apostrophe.
     EXPECT_EQ(convert(1, "neko"), euc("ねこ"));
     EXPECT_FALSE(convert_key(0));
-    EXPECT_EQ(std::string(sch), euc("ねこ"));
-    Smode = 1;
-    std::strcpy(sch, "kan");
+    EXPECT_EQ(std::string(key.text), euc("ねこ"));
+    set_mode(1);
+    set_key("kan");
     EXPECT_TRUE(convert_key(0));
-    EXPECT_EQ(std::string(sch), euc("かん"));
+    EXPECT_EQ(std::string(key.text), euc("かん"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -44,16 +44,16 @@ TEST(KeyOrder, ComparesTwentyFoldedSignedBytes) {
 TEST(KeyOrder, TextPositionsRunPastTheWord) {
     ASSERT_TRUE(load_text("cat horse\ncat;dog\n"));
     // Position 1 is "cat horse", position 11 "cat;dog": they differ at the blank.
-    EXPECT_EQ(Kstrcmp(1, 11), ' ' - ';');
+    EXPECT_EQ(compare_at(1, 11), ' ' - ';');
     // The comparison stops at the zero bytes behind the text.
     ASSERT_TRUE(load_text("dog\n"));
-    EXPECT_EQ(Kstrcmp(1, 1), 0);
+    EXPECT_EQ(compare_at(1, 1), 0);
 }
 
 TEST(WordChars, LettersAndHighBytes) {
     for (int c = 0; c < 256; ++c) {
         bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
-        EXPECT_EQ(alphaoreuc((unsigned char)c), word ? 1 : 0) << c;
+        EXPECT_EQ(is_word_byte((unsigned char)c), word) << c;
     }
 }
 
@@ -61,13 +61,14 @@ class IndexWords : public vt::ViewerTest {};
 
 // The words of the built index, in key order, as text up to a separator.
 std::vector<std::string> indexed_words() {
-    std::vector<std::string> words;
-    for (int k = 1; k <= indptr; ++k) {
+    std::vector<std::string> list;
+    for (int k = 1; k <= words.count; ++k) {
         std::string w;
-        for (uint32_t p = jindex[k]; alphaoreuc(db[p]); ++p) w += char(db[p]);
-        words.push_back(w);
+        for (uint32_t p = words.slots[size_t(k)]; is_word_byte(dict.text[p]); ++p)
+            w += char(dict.text[p]);
+        list.push_back(w);
     }
-    return words;
+    return list;
 }
 
 TEST_F(IndexWords, LengthAndStopWordRules) {
@@ -88,7 +89,7 @@ TEST_F(IndexWords, LengthAndStopWordRules) {
     };
     for (const Row& r : rows) {
         peldo_reset();
-        ExSet();
+        load_stop_words();
         ASSERT_TRUE(load_text(r.text));
         testing::internal::CaptureStdout();
         ASSERT_EQ(build_index(), kGoOn);
@@ -102,23 +103,44 @@ TEST_F(IndexWords, LatinAndKatakanaMakeOneSevenByteWord) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(build_index(), kGoOn);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(indptr, 1);
-    EXPECT_EQ(jindex[1], 2u);
+    ASSERT_EQ(words.count, 1);
+    EXPECT_EQ(words.slots[1], 2u);
     EXPECT_EQ(indexed_words()[0].size(), 7u);
 }
 
-TEST_F(IndexWords, EqualKeysKeepTheSortsOwnOrder) {
-    // Four words equal in their first 20 bytes: the sort leaves them as
-    // second, third, first, fourth.
-    std::string line = "abcdefghijklmnopqrstuvwxyz\n";
-    ASSERT_TRUE(load_text(line + line + line + line));
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(build_index(), kGoOn);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(indptr, 4);
-    uint32_t n = line.size();
-    std::vector<uint32_t> got(jindex.begin() + 1, jindex.begin() + 5);
-    EXPECT_EQ(got, (std::vector<uint32_t>{1 + n, 1 + 2 * n, 1, 1 + 3 * n}));
+TEST_F(IndexWords, EqualKeysKeepTheirTextOrder) {
+    // Words equal in their first 20 bytes (however they differ after, in
+    // letter case or katakana for hiragana) stay in the order of the text,
+    // between the words that sort before and after them.
+    struct Row {
+        std::vector<std::string> lines;
+        std::vector<int> order;  // line numbers in index order
+    } rows[] = {
+        {{"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz",
+          "abcdefghijklmnopqrstuvwxyz"},
+         {0, 1, 2, 3}},
+        {{"zzzz", "ABCDEFGHIJKLMNOPQRSTuvw", "abcdefghijklmnopqrstXYZ", "aaaa",
+          "abcdefghijklmnopqrst"},
+         {3, 1, 2, 4, 0}},
+        {{"abcdefghijklmnopqrstBB", "abcdefghijklmnopqrstAA", "aaa"}, {2, 0, 1}},
+        {{euc("ねこですねこですねこ"), euc("ネコデスネコデスネコ"), euc("いぬです")}, {2, 0, 1}},
+    };
+    for (const Row& r : rows) {
+        peldo_reset();
+        load_stop_words();
+        std::string text;
+        std::vector<uint32_t> starts;
+        for (const std::string& l : r.lines) {
+            starts.push_back(uint32_t(text.size() + 1));
+            text += l + "\n";
+        }
+        ASSERT_TRUE(load_text(text));
+        ASSERT_TRUE(make_index());
+        std::vector<uint32_t> want;
+        for (int k : r.order) want.push_back(starts[size_t(k)]);
+        std::vector<uint32_t> got(words.slots.begin() + 1, words.slots.end());
+        EXPECT_EQ(got, want) << r.lines[0];
+    }
 }
 
 TEST_F(IndexWords, SortsIntoKeyOrder) {
@@ -133,8 +155,9 @@ TEST_F(IndexWords, SortsIntoKeyOrder) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(build_index(), kGoOn);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(indptr, 500);
-    for (int k = 1; k < indptr; ++k) EXPECT_LE(Kstrcmp(jindex[k], jindex[k + 1]), 0) << k;
+    ASSERT_EQ(words.count, 500);
+    for (int k = 1; k < words.count; ++k)
+        EXPECT_LE(compare_at(words.slots[k], words.slots[k + 1]), 0) << k;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "peldo11.h"
+#include "viewer.h"
 #include "viewer_fixture.h"
 
 using namespace peldo;
@@ -25,7 +25,7 @@ const std::string kGlosa =
 std::vector<int> glyphs_of(const std::string& e) {
     std::vector<int> g;
     for (size_t b = 0; b + 1 < e.size(); b += 2)
-        g.push_back(jis2index(int16_t(e[b] & 0x7F), int16_t(e[b + 1] & 0x7F)));
+        g.push_back(glyph_index(int16_t(e[b] & 0x7F), int16_t(e[b + 1] & 0x7F)));
     return g;
 }
 
@@ -39,6 +39,7 @@ std::string line_kanji(int k) { return std::string{char(0xB0 + k / 94), char(0xA
 
 class Search : public vt::ViewerTest {
   protected:
+    WindowScreen screen;
     // Prepares the directory with text and the fonts, loads them (building
     // the index) and opens the screen.
     void start(const std::string& text) {
@@ -46,15 +47,15 @@ class Search : public vt::ViewerTest {
         vt::write_fonts(".");
         bgi_set_key_script("y");
         testing::internal::CaptureStdout();
-        ASSERT_EQ(DicLoad(), kGoOn);
-        ASSERT_EQ(Read_kjfont(), kGoOn);
-        ASSERT_EQ(open_graphics(), kGoOn);
+        ASSERT_EQ(load_dictionary(ask_index_question), kGoOn);
+        ASSERT_EQ(load_fonts(), kGoOn);
+        ASSERT_EQ(open_window(), kGoOn);
         testing::internal::GetCapturedStdout();
     }
     // One search with the keys; true when it ended with quit.
     bool search(const std::string& keys) {
         bgi_set_key_script(keys);
-        return one_search();
+        return one_search(screen);
     }
     // Lines of kanji (one a line) that fill pages: n lines, each with one
     // word beginning "dog", in the order of the lines.
@@ -65,15 +66,18 @@ class Search : public vt::ViewerTest {
         return text;
     }
     static bool no_match_shown() {
-        return vt::ink_in(maxx / 2 - 80, maxy / 2, maxx / 2 - 80 + 14 * 8, maxy / 2 + 7) > 0;
+        return vt::ink_in(window.maxx / 2 - 80, window.maxy / 2, window.maxx / 2 - 80 + 14 * 8,
+                          window.maxy / 2 + 7) > 0;
     }
-    static bool end_prompt_shown() { return vt::ink_in(20, maxy - 14, 20 + 28 * 8, maxy - 7) > 0; }
+    static bool end_prompt_shown() {
+        return vt::ink_in(20, window.maxy - 14, 20 + 28 * 8, window.maxy - 7) > 0;
+    }
 };
 
 TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder) {
     start(kGlosa);
     EXPECT_TRUE(search("cat<Enter>q"));
-    EXPECT_EQ(Smode, 0);
+    EXPECT_EQ(key.mode, 0);
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(1)), glyphs_of_utf8("猫ねこ"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャッチ"));
@@ -85,8 +89,8 @@ TEST_F(Search, AlphabeticKeyListsEachLineOnceInKeyOrder) {
 TEST_F(Search, HiraganaModeConvertsAndDrawsTheKey) {
     start(kGlosa);
     EXPECT_TRUE(search("<F3>NEKO<Enter>q"));
-    EXPECT_EQ(Smode, 1);
-    EXPECT_EQ(std::string(sch), euc("ねこ"));
+    EXPECT_EQ(key.mode, 1);
+    EXPECT_EQ(std::string(key.text), euc("ねこ"));
     // The kana follow the typed key 16 pixels on, at y = 4.
     EXPECT_EQ(vt::glyph_at(kKeyX + 4 * kCharAdvance + kKanaKeyGap, kKanaKeyY),
               glyphs_of_utf8("ね")[0]);
@@ -98,7 +102,7 @@ TEST_F(Search, HiraganaModeConvertsAndDrawsTheKey) {
 TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana) {
     start(kGlosa + euc("きゃく [きゃく] /guest/\n"));
     EXPECT_TRUE(search("<F3><F3>kya<Enter>q"));
-    EXPECT_EQ(Smode, 2);
+    EXPECT_EQ(key.mode, 2);
     EXPECT_EQ(vt::glyphs_on_row(kKanaKeyY), glyphs_of_utf8("キャ"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("きゃくきゃく"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(1)), glyphs_of_utf8("キャッチ"));
@@ -108,8 +112,8 @@ TEST_F(Search, KatakanaModeFindsHiraganaAndKatakana) {
 TEST_F(Search, ThirdF3ReturnsToAlphabetic) {
     start(kGlosa);
     EXPECT_TRUE(search("<F3><F3><F3>neko<Enter>q"));
-    EXPECT_EQ(Smode, 0);
-    EXPECT_STREQ(sch, "neko");
+    EXPECT_EQ(key.mode, 0);
+    EXPECT_STREQ(key.text, "neko");
     EXPECT_TRUE(no_match_shown());
     // The mark shows (A) again: it looks as on a fresh search line.
     std::vector<int> mark;
@@ -130,42 +134,42 @@ TEST_F(Search, NoMatchShowsTheMessageAndTheEndPrompt) {
         EXPECT_TRUE(end_prompt_shown()) << keys;
         EXPECT_TRUE(vt::glyphs_on_row(row_y(0)).empty()) << keys;
     }
-    EXPECT_STREQ(sch, "lemon'");
+    EXPECT_STREQ(key.text, "lemon'");
 }
 
 TEST_F(Search, EnterAloneRepeatsTheLastKey) {
     start(kGlosa);
     EXPECT_FALSE(search("cat<Enter>a"));
     EXPECT_TRUE(search("<Enter>q"));
-    EXPECT_STREQ(sch, "cat");
+    EXPECT_STREQ(key.text, "cat");
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(2)), glyphs_of_utf8("キャッチ"));
 
     // A kana key stays kana: in mode (H) Enter finds the same line again.
     EXPECT_FALSE(search("<F3>koneko<Enter>a"));
     EXPECT_TRUE(search("<Enter>q"));
-    EXPECT_EQ(std::string(sch), euc("こねこ"));
+    EXPECT_EQ(std::string(key.text), euc("こねこ"));
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("子猫こねこ"));
 
     // A shorter new key ends at its own last character.
     EXPECT_TRUE(search("<F3><F3>ki<Enter>q"));
-    EXPECT_STREQ(sch, "ki");
+    EXPECT_STREQ(key.text, "ki");
 }
 
 TEST_F(Search, EditingKeysAndIgnoredKeys) {
     start(kGlosa);
     EXPECT_TRUE(search("<BS>c a<Tab>x<BS><Left><F1><Down>t<Byte:E9><Enter>q"));
-    EXPECT_STREQ(sch, "cat");
+    EXPECT_STREQ(key.text, "cat");
     EXPECT_EQ(vt::glyphs_on_row(row_y(0)), glyphs_of_utf8("キャット"));
 }
 
 TEST_F(Search, KeyTakesAtMost29Characters) {
     start(kGlosa);
     EXPECT_TRUE(search(std::string(35, 'b') + "<Enter>q"));
-    EXPECT_EQ(std::strlen(sch), 29u);
+    EXPECT_EQ(std::strlen(key.text), 29u);
     // Backspace then works on the 29th character.
     EXPECT_TRUE(search(std::string(35, 'c') + "<BS>d<Enter>q"));
-    EXPECT_EQ(std::string(sch), std::string(28, 'c') + "d");
+    EXPECT_EQ(std::string(key.text), std::string(28, 'c') + "d");
 }
 
 TEST_F(Search, PagePromptMoreAnotherQuit) {
@@ -204,13 +208,13 @@ TEST_F(Search, EveryLineIsShownOnceHoweverManyMatch) {
         text += w + " " + w + "z\n";
     }
     start(text);
-    std::strcpy(sch, "owl");
+    set_key("owl");
     std::vector<uint32_t> lines = listing_lines();
     ASSERT_EQ(lines.size(), 1100u);
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     // The same on the screen, page after page.
     EXPECT_TRUE(search("owl<Enter>" + std::string(60, 'm') + "q"));
-    EXPECT_EQ(shown_lines.size(), 1100u);
+    EXPECT_EQ(shown_lines().size(), 1100u);
 }
 
 TEST_F(Search, ScreenAndListingShowTheSameLines) {
@@ -222,8 +226,8 @@ TEST_F(Search, ScreenAndListingShowTheSameLines) {
     }
     start(text);
     EXPECT_TRUE(search("dog<Enter>mmq"));
-    std::vector<uint32_t> shown = shown_lines.in_order();
-    std::strcpy(sch, "dog");
+    std::vector<uint32_t> shown = shown_lines().in_order();
+    set_key("dog");
     std::vector<uint32_t> lines = listing_lines();
     ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines, shown);
@@ -233,23 +237,22 @@ TEST_F(Search, DrawingOneLine) {
     start(kGlosa);
     std::string line = euc("漢字 [かんじ] /Chinese character/kanji/\n");
     ASSERT_TRUE(load_text(line));
-    pcol = kLeftMargin;
-    prow = 100;
-    khi = 0;
-    draw_line(1);
+    set_pen(4, 0);
+    draw_line(screen, 1);
     // Glyphs 18 apart; the first gloss starts 27 pixels after the last glyph;
     // the first "/" is a blank, the next a comma and a blank, the last two
     // blanks.
-    EXPECT_EQ(vt::glyphs_on_row(100), glyphs_of_utf8("漢字かんじ"));
-    EXPECT_EQ(vt::glyph_at(10, 100), glyphs_of_utf8("漢")[0]);
-    EXPECT_EQ(vt::glyph_at(64, 100), glyphs_of_utf8("か")[0]);
-    EXPECT_EQ(klast, 145);
-    EXPECT_EQ(pcol, 379);
-    EXPECT_EQ(vt::ink_in(136, 100, 144, 107), 0);  // first "/"
-    EXPECT_GT(vt::ink_in(298, 100, 305, 107), 0);  // the comma
-    EXPECT_EQ(vt::ink_in(307, 100, 315, 107), 0);  // its blank
-    EXPECT_EQ(vt::ink_in(361, 100, 378, 107), 0);  // last "/"
-    EXPECT_GT(vt::ink_in(145, 100, 152, 107), 0);  // C of Chinese under klast
+    const int y = row_y(4);
+    EXPECT_EQ(vt::glyphs_on_row(y), glyphs_of_utf8("漢字かんじ"));
+    EXPECT_EQ(vt::glyph_at(10, y), glyphs_of_utf8("漢")[0]);
+    EXPECT_EQ(vt::glyph_at(64, y), glyphs_of_utf8("か")[0]);
+    EXPECT_EQ(pen.wrap_col, 15);                   // x 145
+    EXPECT_EQ(pen.col, 41);                        // x 379
+    EXPECT_EQ(vt::ink_in(136, y, 144, y + 7), 0);  // first "/"
+    EXPECT_GT(vt::ink_in(298, y, 305, y + 7), 0);  // the comma
+    EXPECT_EQ(vt::ink_in(307, y, 315, y + 7), 0);  // its blank
+    EXPECT_EQ(vt::ink_in(361, y, 378, y + 7), 0);  // last "/"
+    EXPECT_GT(vt::ink_in(145, y, 152, y + 7), 0);  // C of Chinese under the wrap column
 }
 
 TEST_F(Search, LongLineWrapsUnderTheFirstGloss) {
@@ -257,14 +260,13 @@ TEST_F(Search, LongLineWrapsUnderTheFirstGloss) {
     std::string gloss;
     for (int k = 0; k < 12; ++k) gloss += "word" + std::to_string(k) + "/";
     ASSERT_TRUE(load_text(euc("猫 /") + gloss + "\r\n"));
-    pcol = kLeftMargin;
-    prow = 100;
-    khi = 0;
-    draw_line(1);
-    EXPECT_EQ(klast, 10 + 18 + 27);
-    EXPECT_EQ(prow, 117);
-    EXPECT_GE(pcol, klast);
-    EXPECT_GT(vt::ink_in(klast, 117, klast + 7, 124), 0);  // the continuation row
+    set_pen(4, 0);
+    draw_line(screen, 1);
+    EXPECT_EQ(pen.wrap_col, 2 + 3);  // x 10 + 18 + 27
+    EXPECT_EQ(pen.row, 5);
+    EXPECT_GE(pen.col, pen.wrap_col);
+    const int x = WindowScreen::x_of(pen.wrap_col), y = row_y(5);
+    EXPECT_GT(vt::ink_in(x, y, x + 7, y + 7), 0);  // the continuation row
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "bgi_internal.h"
 #include "graphics.h"
 #include "kanjicode.h"
-#include "peldo11.h"
+#include "viewer.h"
 
 namespace vt {
 
@@ -56,10 +56,10 @@ namespace {
 template <typename Pixel>
 int glyph_at_with(Pixel pixel, int x, int y) {
     for (int b = 0; b < 16; ++b)
-        if (pixel(x + b, y + 14) != peldo::KanjiColor) return -1;
+        if (pixel(x + b, y + 14) != peldo::kKanjiColour) return -1;
     int g = 0;
     for (int b = 0; b < 16; ++b)
-        if (pixel(x + b, y) == peldo::KanjiColor) g |= 1 << b;
+        if (pixel(x + b, y) == peldo::kKanjiColour) g |= 1 << b;
     return g;
 }
 
@@ -140,7 +140,7 @@ void ViewerTest::SetUp() {
     unsetenv("BGI_ADAPTER");
     bgi_reset();
     peldo::peldo_reset();
-    peldo::ExSet();
+    peldo::load_stop_words();
 }
 
 void ViewerTest::TearDown() {

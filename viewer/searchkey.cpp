@@ -1,23 +1,18 @@
-// The viewer's search: bisection over the index, the listing with its
-// exact words first and the shown-lines set, and the romaji search keys.
-#include <algorithm>
+// The viewer's search key: typing it, its mode, and its conversion from
+// romaji to kana with the viewer's own romaji table.
 #include <cassert>
 #include <cstring>
 
 #include "bounded.h"
-#include "peldo11.h"
-#include "peldo11_parts.h"
+#include "search.h"
 
 namespace peldo {
 
-char sch[kKeyField];
-int16_t Smode = 0;
-char targ[kTargField];
-char ktarg[kKanaField];
-const char Stype[3][4] = {"(A)", "(H)", "(K)"};
-LineSet shown_lines;
+const char kModeMarks[kModeCount][4] = {"(A)", "(H)", "(K)"};
 
 namespace {
+
+SearchKey the_key;
 
 // The hiragana half of the romaji table; the katakana half is made from it.
 struct Syllable {
@@ -249,277 +244,109 @@ static_assert(fields_fit(), "every syllable has 1 to 3 letters and one or two ka
 
 unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-unsigned char fold(unsigned char c) {
-    if (c == 0xA5) return 0xA4;
-    return lower_ascii(c);
-}
-
-const unsigned char* key_bytes() { return reinterpret_cast<const unsigned char*>(sch); }
-
 }  // namespace
 
-const KanaTable kanatab = make_kanatab();
+const SearchKey& key = the_key;
+const KanaTable kana_table = make_kanatab();
 
-void reset_search_state() {
-    std::memset(sch, 0, sizeof sch);
-    Smode = 0;
-    std::memset(targ, 0, sizeof targ);
-    std::memset(ktarg, 0, sizeof ktarg);
-    shown_lines.clear();
+void reset_search_key() { the_key = SearchKey(); }
+
+void set_key(const char* text) {
+    std::memset(the_key.text, 0, sizeof the_key.text);
+    bounded_copy(the_key.text, text);
+    the_key.kana[0] = 0;
 }
 
-// ---- Bisection and listing -----------------------------------------------
-
-int16_t Kstrcmp2(int32_t e) {
-    assert(e >= 1 && e <= indptr);
-    uint32_t p = jindex[e];
-    assert(p + kKeyBytes <= db.size());
-    return key_compare(key_bytes(), &db[p]);
+void set_mode(int16_t mode) {
+    assert(mode >= 0 && mode < kModeCount);
+    the_key.mode = mode;
 }
 
-namespace {
+void next_mode() { the_key.mode = int16_t((the_key.mode + 1) % kModeCount); }
 
-// The shown-lines set starts with this many slots (a power of two, kept at
-// most half full) and doubles as it fills.
-constexpr size_t kLineSetFirstSlots = 1024;
-// How far ahead the walks over the matching entries ask for their text, and
-// how far before an entry its line is expected to begin (a cache line).
-constexpr size_t kPrefetchAhead = 8;
-constexpr uint32_t kLineBack = 64;
+void start_typing() { the_key.typed = 0; }
 
-// True when the word at p starts a field of its line: the line itself, the
-// reading in brackets, or a gloss after its slash and the parenthesized
-// marks that may lead it ("/(n) (1) cat").
-bool starts_field(uint32_t p) {
-    uint32_t q = p - 1;
-    for (;;) {
-        unsigned char c = db[q];
-        if (c == '\n' || c == '[' || c == '/') return true;
-        if (c == ' ') {
-            --q;
-            continue;
-        }
-        if (c != ')') return false;
-        while (db[q] != '(') {
-            if (db[q] == '/' || db[q] == '\n') return false;
-            --q;
-        }
-        --q;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// What the ranking needs of the key, measured once per search.
-struct KeyShape {
-    size_t len;
-    bool is_word;  // the key is made of word characters only
-};
-
-KeyShape key_shape() {
-    KeyShape k{std::strlen(sch), true};
-    for (size_t b = 0; b < k.len; ++b) k.is_word = k.is_word && alphaoreuc((unsigned char)sch[b]);
-    return k;
-}
-
-// The rank of entry e, which matches the key: its first bytes (up to the
-// 20 of the key order) are the key's already.
-Rank rank_of(int32_t e, const KeyShape& k) {
-    uint32_t p = jindex[e];
-    if (!k.is_word || k.len == 0) return Rank::prefix;
-    for (size_t b = kKeyBytes; b < k.len; ++b)
-        if (fold((unsigned char)sch[b]) != fold(db[p + b])) return Rank::prefix;
-    if (alphaoreuc(db[p + k.len])) return Rank::prefix;
-    return starts_field(p) ? Rank::heading : Rank::word;
-}
-
-}  // namespace
-
-// Two bisections: the first entry that does not sort before the key, and
-// the first that sorts after it.  The entries between begin with the key;
-// one walk over them sorts them into their ranks.
-Listing find_matches() {
-    Listing l;
-    int32_t lo = 1, hi = indptr + 1;
-    while (lo < hi) {
-        int32_t it = lo + (hi - lo) / 2;
-        if (Kstrcmp2(it) > 0)
-            lo = it + 1;
-        else
-            hi = it;
-    }
-    l.first = lo;
-    hi = indptr + 1;
-    while (lo < hi) {
-        int32_t it = lo + (hi - lo) / 2;
-        if (Kstrcmp2(it) >= 0)
-            lo = it + 1;
-        else
-            hi = it;
-    }
-    l.last = lo - 1;
-    if (l.first > l.last) return l;
-    l.entries.resize(size_t(l.last - l.first + 1));
-    size_t at[3] = {0, 0, 0};
-    std::vector<int32_t> word, prefix;
-    const KeyShape shape = key_shape();
-    for (int32_t e = l.first; e <= l.last; ++e) {
-        // The entries lie all over the text: ask for the text a few entries
-        // ahead while this one is ranked.
-        if (e + int32_t(kPrefetchAhead) <= l.last)
-            __builtin_prefetch(db.data() + jindex[size_t(e) + kPrefetchAhead]);
-        switch (rank_of(e, shape)) {
-            case Rank::heading:
-                l.entries[at[0]++] = e;
-                break;
-            case Rank::word:
-                word.push_back(e);
-                break;
-            case Rank::prefix:
-                prefix.push_back(e);
-                break;
-        }
-    }
-    std::copy(word.begin(), word.end(), l.entries.begin() + ptrdiff_t(at[0]));
-    std::copy(prefix.begin(), prefix.end(), l.entries.begin() + ptrdiff_t(at[0] + word.size()));
-    return l;
-}
-
-// The line feed at position 0 ends the walk back for the first line.
-uint32_t line_start(uint32_t p) {
-    const void* nl = memrchr(db.data(), '\n', p);
-    assert(nl != nullptr);
-    return uint32_t(static_cast<const unsigned char*>(nl) - db.data()) + 1;
-}
-
-void LineSet::clear() {
-    // A table grown large by a long listing goes rather than be swept.
-    if (slots_.size() > 4 * kLineSetFirstSlots)
-        slots_.clear();
-    else
-        std::fill(slots_.begin(), slots_.end(), 0);
-    order_.clear();
-}
-
-void LineSet::grow() {
-    slots_.assign(slots_.empty() ? kLineSetFirstSlots : 2 * slots_.size(), 0);
-    const size_t mask = slots_.size() - 1;
-    for (uint32_t v : order_) {
-        size_t h = (v * 2654435761u) & mask;
-        while (slots_[h] != 0) h = (h + 1) & mask;
-        slots_[h] = v;
-    }
-}
-
-bool LineSet::insert(uint32_t start) {
-    assert(start != 0);
-    if (2 * (order_.size() + 1) > slots_.size()) grow();
-    const size_t mask = slots_.size() - 1;
-    size_t h = (start * 2654435761u) & mask;
-    while (slots_[h] != 0) {
-        if (slots_[h] == start) return false;
-        h = (h + 1) & mask;
-    }
-    slots_[h] = start;
-    order_.push_back(start);
+bool type_char(char c) {
+    if (the_key.typed >= kMaxTyped) return false;
+    the_key.text[the_key.typed] = c;
+    the_key.text[the_key.typed + 1] = 0;
+    ++the_key.typed;
     return true;
 }
 
-void clear_hits() { shown_lines.clear(); }
-
-int16_t addhit(uint32_t start) { return shown_lines.insert(start) ? 1 : 0; }
-
-bool next_listed_line(Listing& l, uint32_t* start) {
-    while (l.next < l.entries.size()) {
-        if (l.next + kPrefetchAhead < l.entries.size()) {
-            uint32_t ahead = jindex[l.entries[l.next + kPrefetchAhead]];
-            __builtin_prefetch(db.data() + (ahead > kLineBack ? ahead - kLineBack : 0));
-        }
-        uint32_t s = line_start(jindex[l.entries[l.next++]]);
-        if (addhit(s)) {
-            *start = s;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<uint32_t> listing_lines() {
-    std::vector<uint32_t> lines;
-    Listing l = find_matches();
-    clear_hits();
-    uint32_t s;
-    while (next_listed_line(l, &s)) lines.push_back(s);
-    return lines;
+bool erase_char() {
+    if (the_key.typed == 0) return false;
+    --the_key.typed;
+    the_key.text[the_key.typed] = 0;
+    return true;
 }
 
 // ---- Romaji keys ---------------------------------------------------------
 
-int16_t kanaconv(int16_t rpos, int16_t rlen) {
+int16_t convert_syllable(int16_t rpos, int16_t rlen) {
     assert(rpos >= 0 && rlen >= 1 && rlen <= 3 && rpos + rlen <= kKeyField);
     int n = 0;
-    while (n < rlen && sch[rpos + n] != 0) {
-        targ[n] = sch[rpos + n];
+    while (n < rlen && the_key.text[rpos + n] != 0) {
+        the_key.syllable[n] = the_key.text[rpos + n];
         ++n;
     }
-    targ[n] = 0;
-    int first = Smode == 2 ? kSyllables : 0;
+    the_key.syllable[n] = 0;
+    int first = the_key.mode == kKatakana ? kSyllables : 0;
     for (int k = first; k < first + kSyllables; ++k) {
-        const char* roma = kanatab.field[2 * k];
+        const char* roma = kana_table.field[2 * k];
         if (std::strlen(roma) != size_t(n)) continue;
         int b = 0;
-        while (b < n && lower_ascii((unsigned char)targ[b]) == (unsigned char)roma[b]) ++b;
+        while (b < n && lower_ascii((unsigned char)the_key.syllable[b]) == (unsigned char)roma[b])
+            ++b;
         if (b < n) continue;
-        const char* kana = kanatab.field[2 * k + 1];
-        size_t have = std::strlen(ktarg);
-        assert(have + std::strlen(kana) < sizeof ktarg);
-        bounded_copy(std::span<char>(ktarg).subspan(have), kana);
+        const char* kana = kana_table.field[2 * k + 1];
+        size_t have = std::strlen(the_key.kana);
+        assert(have + std::strlen(kana) < sizeof the_key.kana);
+        bounded_copy(std::span<char>(the_key.kana).subspan(have), kana);
         return 1;
     }
     return 0;
 }
 
 bool convert_key(int typed_now) {
-    for (char& c : sch) c = char(lower_ascii((unsigned char)c));
-    ktarg[0] = 0;
-    if (typed_now > 0 && sch[typed_now - 1] == 'n') {
-        size_t len = std::strlen(sch);
-        assert(len + 1 < sizeof sch);
-        sch[len] = '\'';
-        sch[len + 1] = 0;
+    for (char& c : the_key.text) c = char(lower_ascii((unsigned char)c));
+    the_key.kana[0] = 0;
+    if (typed_now > 0 && the_key.text[typed_now - 1] == 'n') {
+        size_t len = std::strlen(the_key.text);
+        assert(len + 1 < sizeof the_key.text);
+        the_key.text[len] = '\'';
+        the_key.text[len + 1] = 0;
     }
     // The key holds at most 30 characters, so a three-letter syllable at
     // its end still lies inside the field.
     int16_t cur = 0;
-    while (sch[cur] != 0) {
-        char& c = sch[cur];
-        char d = sch[cur + 1];
+    while (the_key.text[cur] != 0) {
+        char& c = the_key.text[cur];
+        char d = the_key.text[cur + 1];
         if (c == 'n' && d == 'n') c = 'q';
         // "tch" is a doubled "ch" as people write it (matcha).
-        bool doubled = c == d || (c == 't' && d == 'c' && sch[cur + 2] == 'h');
-        if (kanaconv(cur, 1)) {
+        bool doubled = c == d || (c == 't' && d == 'c' && the_key.text[cur + 2] == 'h');
+        if (convert_syllable(cur, 1)) {
             cur += 1;
         } else if (doubled) {
             c = '*';
-            kanaconv(cur, 1);
+            convert_syllable(cur, 1);
             cur += 1;
-        } else if (kanaconv(cur, 2)) {
+        } else if (convert_syllable(cur, 2)) {
             cur += 2;
-        } else if (kanaconv(cur, 3)) {
+        } else if (convert_syllable(cur, 3)) {
             cur += 3;
         } else if (c == 'n') {
             c = 'q';
-            kanaconv(cur, 1);
+            convert_syllable(cur, 1);
             cur += 1;
         } else {
             break;
         }
     }
-    if (ktarg[0] == 0) return false;
-    static_assert(sizeof ktarg <= sizeof sch);
-    bounded_copy(sch, ktarg);
+    if (the_key.kana[0] == 0) return false;
+    static_assert(sizeof the_key.kana <= sizeof the_key.text);
+    bounded_copy(the_key.text, the_key.kana);
     return true;
 }
 

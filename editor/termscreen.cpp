@@ -1,0 +1,112 @@
+// The terminal's Screen, drawn through the platform's terminal session.
+#include "termscreen.h"
+
+#include "tty.h"
+
+namespace {
+
+constexpr int kBottomLines = 2;  // the status line and the prompt line below the text
+constexpr int kBlue = 4, kYellow = 3, kCyan = 6;
+
+// How each face looks: attributes that read without colours, and a colour
+// added where the terminal has colours.
+struct FaceLook {
+    Face face;
+    TextLook look;
+};
+constexpr FaceLook kFaceLooks[] = {
+    {Face::Text, {}},
+    {Face::Marker, {true, false, false, kBlue}},
+    {Face::Status, {false, false, true, -1}},
+    {Face::Prompt, {true, false, false, -1}},
+    {Face::Message, {true, false, false, kYellow}},
+    {Face::Pending, {false, true, false, -1}},
+    {Face::Segment, {false, true, false, kCyan}},
+    {Face::Current, {false, true, true, -1}},
+};
+
+TextLook look_of(Face f) {
+    for (const FaceLook& l : kFaceLooks)
+        if (l.face == f) return l.look;
+    return {};
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen() = default;
+
+ScreenSize TerminalScreen::size() const {
+    ScreenSize s;
+    s.rows = tty_rows() > kBottomLines ? tty_rows() - kBottomLines : 1;
+    s.cols = tty_cols();
+    return s;
+}
+
+void TerminalScreen::clear() { tty_clear(); }
+
+void TerminalScreen::clear_row(int row) { tty_clear_line(row); }
+
+void TerminalScreen::put_text(int row, int col, std::string_view euc, Face face) {
+    if (row < 0 || row >= size().rows) return;
+    tty_draw_euc(row, col, euc, look_of(face));
+}
+
+void TerminalScreen::scroll_rows(int first, int last, int by) {
+    int rows = size().rows;
+    tty_scroll(first, last < rows ? last : rows - 1, by);
+}
+
+// The terminal's cursor is the caret: one cell, whatever width it covers.
+void TerminalScreen::set_caret(int row, int col, int, bool) {
+    caret_line_ = row;
+    caret_col_ = col;
+}
+
+void TerminalScreen::status_line(std::string_view euc) {
+    int line = tty_rows() - 2;
+    tty_clear_line(line);
+    int end = tty_draw_euc(line, 0, euc, look_of(Face::Status));
+    tty_fill(line, end, look_of(Face::Status));
+}
+
+void TerminalScreen::prompt_line(std::string_view label, std::string_view answer, int caret_col) {
+    int line = tty_rows() - 1;
+    tty_clear_line(line);
+    int start = tty_draw_euc(line, 0, label, look_of(Face::Prompt));
+    tty_draw_euc(line, start, answer, look_of(Face::Text));
+    caret_line_ = line;
+    caret_col_ = start + caret_col;
+}
+
+void TerminalScreen::message(std::string_view euc) {
+    int line = tty_rows() - 1;
+    tty_clear_line(line);
+    tty_draw_euc(line, 0, euc, look_of(Face::Message));
+}
+
+void TerminalScreen::refresh() { tty_refresh(caret_line_, caret_col_); }
+
+// The chooser's current candidate takes the terminal's cursor too.
+void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
+    tty_draw_euc(tty_rows() - 1, col, euc, look_of(face));
+    if (face == Face::Current) {
+        caret_line_ = tty_rows() - 1;
+        caret_col_ = col;
+    }
+}
+
+// A page covers the text rows and the status line.
+int TerminalScreen::page_rows() const { return tty_rows() > 1 ? tty_rows() - 1 : 1; }
+
+void TerminalScreen::page_line(int line, int col, std::string_view euc) {
+    if (line < 0 || line >= page_rows()) return;
+    if (col == 0) tty_clear_line(line);
+    tty_draw_euc(line, col, euc, look_of(Face::Text));
+}
+
+int TerminalScreen::read_key() {
+    refresh();
+    return tty_read_key();
+}
+
+void TerminalScreen::close() { tty_close(); }

@@ -1,0 +1,65 @@
+// A real terminal for tests: a tmux server of the test's own (its socket in
+// a private directory) running sh in one pane, typed into with send-keys
+// and read with capture-pane.  Waits poll the pane until a deadline.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "testfiles.h"
+
+class Tmux {
+  public:
+    // A pane of cols x rows running sh in dir, with env (NAME=value words)
+    // set for it.
+    Tmux(const std::string& dir, int cols, int rows, const std::string& env = "")
+        : dir_(dir), socket_(dir + "/tmux.sock") {
+        run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+            std::to_string(rows) + " \"env -u BGI_DISPLAY -u TMUX PS1='$ ' " + env + " sh\"");
+        run("set-option -g status off");
+        started_ = wait_for([](const std::string& s) { return s.find('$') != std::string::npos; });
+    }
+    ~Tmux() { run("kill-server"); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    bool started() const { return started_; }
+    // Runs a tmux command on this server; its output.
+    std::string run(const std::string& args) const {
+        return run_shell(dir_, "LANG=C.UTF-8 tmux -S '" + socket_ + "' " + args).out;
+    }
+    // Types a line of shell and Enter.
+    void type_line(const std::string& line) const {
+        std::string quoted;
+        for (char c : line) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        keys("-l '" + quoted + "'");
+        keys("Enter");
+    }
+    // send-keys with its own arguments (key names, or -l literal text).
+    void keys(const std::string& args) const { run("send-keys -t 0 " + args); }
+    // The pane's text now.
+    std::string screen() const { return run("capture-pane -p -t 0"); }
+    // Polls the pane until pred holds (true) or the deadline passes (false).
+    bool wait_for(const std::function<bool(const std::string&)>& pred,
+                  std::chrono::seconds deadline = std::chrono::seconds(20)) const {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            if (pred(screen())) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    bool wait_text(const std::string& text) const {
+        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    void resize(int cols, int rows) const {
+        run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    }
+
+  private:
+    std::string dir_;
+    std::string socket_;
+    bool started_ = false;
+};
