@@ -371,11 +371,12 @@ void kobri_start(int argc, char** argv) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
     }
-    set_wrap(settings_rec.wrap != 0);
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
     add_line_follower(search_note_change);
+    display_reset();  // the view follows the changes of the text
+    set_wrap(settings_rec.wrap != 0);
     set_prompt_hooks({helpscreen, save_text});
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13

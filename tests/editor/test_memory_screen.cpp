@@ -108,4 +108,28 @@ TEST_F(MemoryScreenTest, WrappedAndSidewaysRows) {
     EXPECT_EQ(mem.rows()[1], "");  // "x" is off to the left
 }
 
+// The rows of a wrapped line, kept through edits of its bytes, are the rows
+// found by reading the line again from its start, after every edit.
+TEST_F(MemoryScreenTest, RowsFollowTheEditsOfALine) {
+    set_wrap(true);
+    std::string line;
+    for (int i = 0; i < 150; ++i) line += i % 3 == 0 ? "a" : "\xB0\xA1";
+    lines({line});
+    const std::string pieces[] = {"x", "\xA4\xA2", "\xA4", "yz", "\xB0\xA1\xB0\xA1q"};
+    uint32_t r = 12345;
+    for (int step = 0; step < 300; ++step) {
+        r = r * 1103515245u + 12345u;
+        const int32_t len = line_len(0);
+        const int32_t at = static_cast<int32_t>((r >> 8) % static_cast<uint32_t>(len + 1));
+        if ((r >> 4) % 3 == 0 && len > 0)
+            delete_range(0, at, 1 + static_cast<int32_t>((r >> 20) % 5));
+        else
+            insert_bytes(0, at, pieces[(r >> 16) % 5]);
+        std::vector<int32_t> kept = line_rows(0);
+        display_reset();
+        set_wrap(true);
+        ASSERT_EQ(kept, line_rows(0)) << "step " << step;
+    }
+}
+
 }  // namespace
