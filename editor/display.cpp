@@ -43,6 +43,7 @@ struct View {
     int top_row = 0;             // the first row of the top line shown on row 0
     int32_t left = 0;            // wrap off: columns scrolled off to the left
     bool valid = false;          // rows and status are what the screen shows
+    int caret_col = 0;           // the caret's column when the view last drew
     std::vector<std::string> rows;
     std::string status;
 };
@@ -70,8 +71,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
     const char* t = line_text(line);
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = 0;
-    while (i < left && i < len) i += forward_width(t, i);
+    int32_t i = left < len ? char_start_from(t, left) : len;
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;
@@ -402,7 +402,15 @@ void view_draw(int caret_width, bool keep) {
     statusline();
     set_cursor_row(caret_row);
     set_cmd_row(caret_row);
+    view.caret_col = caret_col;
     s.set_caret(caret_row, caret_col, caret_width, keep);
+}
+
+int view_caret_col() { return view.caret_col; }
+
+void view_row_drawn_over(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < view.rows.size())
+        view.rows[row] = std::string(1, '?');
 }
 
 void draw_requests() { view_draw(); }
@@ -422,7 +430,7 @@ void statusline() {
     f.keys = f.insert ? "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"
                       : "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save";
     f.file_name = settings.file_name;
-    f.modified = pos.modified != 0;
+    f.modified = text_modified() != 0;
     std::string key = std::string(f.mode) + '\x01' + std::string(f.code) + '\x01' +
                       std::string(f.input_mode) + '\x01' + std::string(f.file_name) +
                       (f.modified ? "\x01*" : "");

@@ -94,7 +94,7 @@ int prepare_output(const char* dos_name) {
 // the remedy.
 void report_write_error(const char* verb, const std::string& name, const std::string& reason,
                         bool temp_dir_failed, int err) {
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     if (temp_dir_failed)
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
@@ -136,8 +136,7 @@ void reload_text() {
     set_cursor_row(0);
     set_cursor_col(0);
     set_caret_x(0);
-    set_modified(0);
-    undo_note_saved();  // the text is the file's again
+    note_text_saved();  // the text is the file's again
     request_redraw(kRedrawScreen);
     if (r.err != 0) {
         protect_name(settings.file_name, std::strerror(r.err));
@@ -315,13 +314,12 @@ void read_file_command() {
     if (r.err != 0) {
         // What was read stays; a save over the named file would lose the rest.
         if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
         show_message(msg);
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    set_modified(1);
     if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
@@ -405,7 +403,7 @@ int write_text(int ask) {
     // What we wrote is what the next save compares with; a save under
     // another name leaves the text's file as it was stamped.
     if (stamped || !text_stamp.held) text_stamp = TextFileStamp{true, target, done.stamp};
-    set_modified(0);
+    note_text_saved();
     last_written = target;
     return 1;
 }
@@ -413,3 +411,16 @@ int write_text(int ask) {
 const std::string& written_path() { return last_written; }
 
 bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include "learn.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -47,9 +48,9 @@ int ask_output_file();
 // Writes the whole text (asking for a file name when ask is set and no output
 // is open).  The text goes to a temporary file beside the target, which
 // replaces the target only when every byte was written and flushed; the
-// target keeps its permissions.  Returns 1 and clears pos.modified on success;
-// on failure a message names the file and the error, pos.modified stays set and
-// the old file is untouched.
+// target keeps its permissions.  Returns 1 and notes the text saved (it is
+// then not modified) on success; on failure a message names the file and
+// the error, the text stays modified and the old file is untouched.
 int write_text(int ask);
 // The save of the answer "q": the prepared output, or the file asked for
 // with "Write to file: "; true when the text was written.
@@ -70,3 +71,8 @@ FILE* open_start_file(const char* name, std::string* reason);
 // Test support: write the text to an already open stream in the current
 // settings.file_code and settings.line_end; returns 1 when every write succeeded.
 int write_lines(FILE* fp);
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

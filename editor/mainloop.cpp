@@ -14,9 +14,12 @@
 #include "files.h"
 #include "help.h"
 #include "history.h"
+#include "inline.h"
+#include "kanjicard.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
+#include "printcmd.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
@@ -226,6 +229,8 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
+    {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
@@ -316,7 +321,10 @@ void main_loop_step() {
     if (!modes.insert_mode) cursor_mode();
     set_caret_x(pos.cursor_col);
     view_draw();
-    promptline("Enter: ", kPromptMax, input);
+    if (settings.input_inline)
+        inline_line(input);  // what it takes in is in the text already
+    else
+        promptline("Enter: ", kPromptMax, input);
     history_step();
     if (is_cancel(input)) {
         const char* t = cur_text();
@@ -326,7 +334,9 @@ void main_loop_step() {
         request_redraw(kRedrawPrompt);
         return;
     }
-    if (take_lookup()) {
+    if (settings.input_inline) {
+        // Nothing left to convert.
+    } else if (take_lookup()) {
         if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }
@@ -344,7 +354,6 @@ void main_loop_step() {
 }
 
 void start_insert(int key) {
-    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
         set_cur_and_top(first_line());

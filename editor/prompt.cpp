@@ -69,6 +69,7 @@ bool take_lookup() {
 }
 
 void set_lookup_key(int scan) { input_rec.lookup_key = scan; }
+void set_end_key(int scan) { input_rec.end_key = scan; }
 
 int getkey() {
     if (input_rec.pushed_count > 0) {
@@ -113,7 +114,7 @@ int prompt_notice(const char* text) {
 }
 
 bool confirm_leave() {
-    if (!pos.modified) return true;
+    if (!text_modified()) return true;
     int k = prompt_notice("File Modified. Leave anyways? ");
     return k == 'y' || k == 'Y';
 }
@@ -244,7 +245,7 @@ void promptline(const char* label, int maxlen, char* out, bool refuse_when_full)
 }
 
 void short_answer(const char* label, int maxlen, char* out) {
-    if (maxlen > kAnswerMax) maxlen = kAnswerMax;
+    if (maxlen > kShortAnswerMax) maxlen = kShortAnswerMax;
     int n = 0;
     auto show = [&] {
         screen().prompt_line(label, std::string_view(out, static_cast<size_t>(n)), n);

@@ -53,10 +53,12 @@ void clear_end_key();
 bool take_lookup();
 // Sets the key a look-up is done by, as a line ended with it would (test support).
 void set_lookup_key(int scan);
+// Sets the extended key that ended the input, as promptline does (inline input).
+void set_end_key(int scan);
 
-constexpr int kAnswerMax = 512;  // characters the short answer reader can hold
-constexpr int kReadingCol = 12;  // column of a reading beside its word on the prompt line
-// Reads a short answer of at most maxlen characters (<= kAnswerMax) into out
+constexpr int kShortAnswerMax = 512;  // characters the short answer reader can hold
+constexpr int kReadingCol = 12;       // column of a reading beside its word on the prompt line
+// Reads a short answer of at most maxlen characters (<= kShortAnswerMax) into out
 // (maxlen + 1 bytes), shown after label on the prompt line; none of the
 // special keys of promptline.  Esc gives the one-byte text ESC.
 void short_answer(const char* label, int maxlen, char* out);
@@ -71,4 +73,4 @@ constexpr int kBackspace = 8;
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kScanAltC = 46;
-constexpr int kScanAltY = 21, kScanAltP = 25;
+constexpr int kScanAltY = 21, kScanAltP = 25, kScanAltK = 37;

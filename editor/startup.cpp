@@ -25,6 +25,7 @@
 #include "frontend.h"
 #include "help.h"
 #include "hostpath.h"
+#include "inline.h"
 #include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
@@ -123,6 +124,10 @@ void rc_learner(const char* v) {
                                : 0;
 }
 
+// "input inline" types kana in the text and converts phrases with Space;
+// anything else keeps the prompt line's input.
+void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -140,6 +145,7 @@ constexpr RcKey kRcKeys[] = {
     {"learn", rc_learn},      // on: the chosen candidates come first next time
     {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
     {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},      // inline: kana at the caret, phrase conversion
     {"", nullptr},
 };
 
@@ -185,21 +191,6 @@ struct StartFile {
 };
 StartFile start_file;
 
-// The learned file's operations: the suite's atomic writer, merging under
-// its lock and never replacing a set-aside file.
-LearnFiles learn_files() {
-    LearnFiles files;
-    files.update = atomic_update_file;
-    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
-                      std::string* reason) {
-        errno = 0;
-        bool ok = atomic_write_new(path, bytes, reason);
-        *exists = !ok && *reason == std::strerror(EEXIST);
-        return ok;
-    };
-    return files;
-}
-
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -217,7 +208,7 @@ std::string start_learning() {
     return message;
 }
 
-// Closing the window asks as F9 does when the text is pos.modified.
+// Closing the window asks as F9 does when the text is modified.
 void on_window_close() { ask_and_leave(); }
 
 // The Screen of each front end; the platform's graphics are open first.
@@ -242,9 +233,9 @@ Screen& front_screen() {
 }
 
 // A resized terminal, or one back from a suspend: everything again.
+void draw_text_again() { redrawscreen(); }
 void draw_all_again() {
-    redrawscreen();
-    screen().refresh();
+    static_cast<TerminalScreen&>(terminal_screen()).draw_again(draw_text_again);
 }
 
 }  // namespace
@@ -378,6 +369,8 @@ void kobri_start(int argc, char** argv) {
     display_reset();  // the view follows the changes of the text
     set_wrap(settings_rec.wrap != 0);
     set_prompt_hooks({helpscreen, save_text});
+    std::string inline_message = inline_start();
+    if (learn_message.empty()) learn_message = inline_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);
@@ -408,8 +401,8 @@ void kobri_start(int argc, char** argv) {
     set_cursor_col(0);
     set_caret_x(0);
     set_insert_mode(0);
-    set_modified(0);
-    redrawscreen();  // 15
+    note_text_saved();  // what was read is the file's text
+    redrawscreen();     // 15
     std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         notice_show(start_file.start_message.c_str());
@@ -433,6 +426,7 @@ void kobri_reset() {
     window_layout_reset();
     prompt_reset();
     mainloop_reset();
+    inline_reset();
     modes_reset();
     startup_reset();
     romaji_reset();

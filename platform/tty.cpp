@@ -31,7 +31,9 @@ namespace {
 constexpr int kSuspendKey = 26;        // Ctrl-Z: the terminal's suspend key, read raw
 constexpr size_t kReadAhead = 256;     // bytes of input taken at once (a paste comes in bursts)
 constexpr size_t kExitStringMax = 64;  // the terminal's restore sequences kept for a crash
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that end the program at once: the terminal is given back first.
+// (Ctrl-C and Ctrl-\ are keys in raw mode; these come from elsewhere.)
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGQUIT};
 constexpr int kSessionSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 constexpr int kColours = 8;                    // the ANSI colours a look may name
@@ -224,6 +226,15 @@ bool tty_open(std::string* reason) {
         return false;
     }
     set_term(tty.screen);
+    if (tigetstr(const_cast<char*>("cup")) == nullptr ||
+        tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(tty.screen);
+        tty.screen = nullptr;
+        *reason = std::string("TERM=") + (term != nullptr ? term : "") +
+                  " cannot place the cursor (try TERM=xterm)";
+        return false;
+    }
     raw();  // Ctrl-Z, Ctrl-C and Ctrl-S reach the program as keys
     noecho();
     nonl();
@@ -318,9 +329,10 @@ attr_t attrs_of(const TextLook& look) {
     return a;
 }
 
-short pair_of(const TextLook& look) {
-    return has_colors() && look.colour >= 0 && look.colour < kColours ? short(look.colour + 1) : 0;
+short pair_of(int colour) {
+    return has_colors() && colour >= 0 && colour < kColours ? short(colour + 1) : 0;
 }
+short pair_of(const TextLook& look) { return pair_of(look.colour); }
 
 void put_cell(int line, int col, wchar_t wc, attr_t attrs, short pair) {
     wchar_t s[2] = {wc, L'\0'};
@@ -347,6 +359,7 @@ int tty_draw_euc(int line, int col, std::string_view euc, TextLook look) {
     attr_t attrs = attrs_of(look);
     attr_t odd = attrs ^ A_REVERSE;  // a control character or a byte of no character
     short pair = pair_of(look);
+    short wide_pair = look.wide_colour >= 0 ? pair_of(look.wide_colour) : pair;
     for (size_t i = 0; i < euc.size() && col < COLS;) {
         unsigned char c = (unsigned char)euc[i];
         if (c < 0x20 || c == 0x7F) {
@@ -360,15 +373,15 @@ int tty_draw_euc(int line, int col, std::string_view euc, TextLook look) {
             wchar_t wc = wide_of(c, (unsigned char)euc[i + 1]);
             int w = wc != 0 ? wcwidth(wc) : -1;
             if (w == 2) {
-                put_cell(line, col, wc, attrs, pair);
+                put_cell(line, col, wc, attrs, wide_pair);
             } else if (w == 1) {
                 // A character of one column in this terminal's font (Greek,
                 // Cyrillic, box drawing): a blank after it keeps the columns.
-                put_cell(line, col, wc, attrs, pair);
-                put_cell(line, col + 1, L' ', attrs, pair);
+                put_cell(line, col, wc, attrs, wide_pair);
+                put_cell(line, col + 1, L' ', attrs, wide_pair);
             } else {
-                put_cell(line, col, L'?', odd, pair);
-                put_cell(line, col + 1, L'?', odd, pair);
+                put_cell(line, col, L'?', odd, wide_pair);
+                put_cell(line, col + 1, L'?', odd, wide_pair);
             }
             col += 2;
             i += 2;

@@ -38,7 +38,8 @@ struct TextLook {
     bool bold = false;
     bool underline = false;
     bool reverse = false;
-    int colour = -1;
+    int colour = -1;       // of one-byte characters
+    int wide_colour = -1;  // of two-byte characters; -1: as colour
 };
 // Draws EUC-JP text from (line, col): a one-byte character in one column, a
 // two-byte character in two whatever width the terminal's font gives it, a

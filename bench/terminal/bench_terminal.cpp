@@ -143,7 +143,9 @@ double key_redraw(Pty& p, const std::string& key, const std::string& back) {
         p.drain(kQuietMs);
         auto t0 = Clock::now();
         p.type(i % 2 == 0 ? key : back);
-        Clock::time_point last = p.drain(kQuietMs);
+        size_t n = 0;
+        Clock::time_point last = p.drain(kQuietMs, &n);
+        if (n == 0) return -1;  // the key drew nothing: no redraw to time
         if (i % 2 == 0) times.push_back(ms(last - t0));
     }
     return median(times);
@@ -230,6 +232,19 @@ int main() {
             std::printf(
                 "  bytes per scrolled row, terminal Screen alone: %zu bytes for %zu of "
                 "text, ratio %.2f (limit 2)\n",
+                per_row, rows_in[0].size(), r);
+        }
+    }
+    if (drive) {
+        Pty p;
+        p.spawn("cd " + dir + " && " + kobri + "letter.txt");
+        if (p.wait_for("CURSOR")) {
+            for (int i = 0; i < kRows - 3; ++i) p.type("\x1b[B");  // the caret to the last row
+            size_t per_row = 0;
+            double r = scroll_ratio(p, "\x1b[B", rows_in, &per_row);
+            std::printf(
+                "  bytes per scrolled row, kobri -t: %zu bytes for %zu of text, ratio "
+                "%.2f (limit 2)\n",
                 per_row, rows_in[0].size(), r);
         }
     }

@@ -337,3 +337,26 @@ TEST_F(English, AnAdditionEndsAnUnfinishedLastLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glosa linked to the read-only shared data: the first addition makes the
+// user's own copy in the link's place and the shared file stays as it was,
+// so another user linked to it sees no addition.
+TEST_F(English, AnAdditionToASharedGlosaMakesAnOwnCopy) {
+    TempDir shared;
+    const std::string entry = euc("猫 [ねこ] /cat/\n");
+    const std::string target = shared.file("glosa");
+    write_file(target, "a [a] /a/\n");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    std::remove((kanji + "/glosa").c_str());
+    ASSERT_EQ(symlink(target.c_str(), (kanji + "/glosa").c_str()), 0);
+    ASSERT_EQ(append_glosa_line(entry.c_str()), 1);
+    EXPECT_EQ(glosa(), "a [a] /a/\n" + entry);
+    EXPECT_EQ(read_file(target), "a [a] /a/\n");
+    struct stat st;
+    ASSERT_EQ(lstat((kanji + "/glosa").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // typed into with send-keys and read back with capture-pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -99,7 +100,7 @@ TEST_F(TerminalTest, TextKeysResizeSuspendAndHangup) {
 
     // A hangup: the rescue runs, the terminal is given back in cooked mode.
     t.run("send-keys -t 0 ''");
-    std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kProbe + " text.euc'").out;
+    std::string pid = t.program_pid();
     ASSERT_FALSE(pid.empty());
     run_shell(dir.path, "kill -HUP " + pid);
     EXPECT_TRUE(t.wait_text("probe: rescued")) << t.screen();
@@ -156,7 +157,7 @@ TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
         t.keys("M-y");
         ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.run("show-buffer") == line; }))
             << t.screen() << t.run("show-buffer");
-        std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + "$'").out;
+        std::string pid = t.program_pid();
         ASSERT_FALSE(pid.empty());
         run_shell(dir.path, std::string("kill -") + r.signal + " " + pid);
         // The shell's word for a job a signal ended.
@@ -208,7 +209,8 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     write_file(kanji + "/kobri.rc", "wrap on\n");
     const std::string lng = "long " + std::string(95, 'a') + "漢字" + std::string(40, 'b');
     write_file(dir.file("doc.txt"), euc("ASCII 漢字 かな one\n" + lng + "\nthird line\n"));
-    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    Tmux t(dir.path, 100, 30,
+           "HOME='" + dir.path + "' DOSROOT='" + dir.path + "' BGI_CLIPBOARD=clip");
     ASSERT_TRUE(t.started());
     t.type_line(BIN_DIR "/kobri -t doc.txt");
     ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
@@ -232,16 +234,30 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("F2");
     ASSERT_TRUE(t.wait_text("漢字  感じ  幹事")) << t.screen();
     t.keys("Right Right");
+    // Whether the last occurrence of word is drawn in reverse: an SGR 7
+    // since the last reset before it.
     auto reverse_before = [](const std::string& esc, const std::string& word) {
         size_t at = esc.rfind(word);
-        size_t sgr = at == std::string::npos ? at : esc.rfind("\x1b[", at);
-        if (sgr == std::string::npos) return false;
-        std::string seq = esc.substr(sgr, at - sgr);
-        return seq.find('7') != std::string::npos && seq.back() == 'm';
+        if (at == std::string::npos) return false;
+        bool reverse = false;
+        for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
+             p = esc.find("\x1b[", p + 1)) {
+            size_t end = esc.find('m', p);
+            if (end == std::string::npos || end > at) break;
+            std::string params = esc.substr(p + 2, end - p - 2) + ";";
+            for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
+                std::string v = params.substr(q, n - q);
+                if (v == "" || v == "0") reverse = false;
+                if (v == "7") reverse = true;
+                if (v == "27") reverse = false;
+            }
+        }
+        return reverse;
     };
     EXPECT_TRUE(t.wait_for([&](const std::string&) {
         return reverse_before(t.run("capture-pane -e -p -t 0"), "感じ");
     })) << t.run("capture-pane -e -p -t 0");
+    EXPECT_FALSE(reverse_before(t.run("capture-pane -e -p -t 0"), "幹事"));  // not current
     t.keys("Enter");
     EXPECT_TRUE(line_is(0, "A感じSCII 漢字 かな one")) << t.screen();
     t.keys("Escape");
@@ -261,10 +277,16 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("PPage");
     EXPECT_TRUE(line_is(0, "ASCII 漢字 かな one")) << t.screen();
 
+    // ALT-p takes the BGI_CLIPBOARD file.
+    write_file(dir.file("clip"), "貼り");
+    t.keys("M-p");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
     // ALT-w writes the text in its code.
     t.keys("M-w");
     ASSERT_TRUE(t.wait_text("Wrote doc.txt")) << t.screen();
-    EXPECT_EQ(read_file(dir.file("doc.txt")), euc("ASCII 漢字 かな one\n" + lng + "\nhird line\n"));
+    EXPECT_EQ(read_file(dir.file("doc.txt")),
+              euc("A貼りSCII 漢字 かな one\n" + lng + "\nhird line\n"));
 
     // Resized, the screen is laid out for the new size.
     t.resize(80, 24);
@@ -290,14 +312,86 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
     t.type_line("fg");
     EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
-        return pane_line(sc, 0) == "ASCII 漢字 かな one" &&
+        return pane_line(sc, 0) == "A貼りSCII 漢字 かな one" &&
                pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
     })) << t.screen();
 
-    // F9 on a saved text leaves at once, with status 0.
+    // A resize keeps the prompt line as it was, on the new last line, and a
+    // help page as it was.
+    t.keys("-l ika");
+    ASSERT_TRUE(t.wait_text("Enter: ka")) << t.screen();
+    t.resize(100, 30);
+    EXPECT_TRUE(line_is(29, "Enter: ka")) << t.screen();
+    EXPECT_TRUE(t.wait_for([&](const std::string&) { return cursor() == "9,29\n"; })) << cursor();
+    t.keys("BSpace BSpace Escape");
+    ASSERT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 28).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_text("kobri - Japanese text editor")) << t.screen();
+    t.resize(80, 24);
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return std::count(sc.begin(), sc.end(), '\n') == 24 &&
+               sc.find("kobri - Japanese text editor") != std::string::npos &&
+               sc.find("A貼りSCII") == std::string::npos;
+    })) << t.screen();
+    t.keys("Escape");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
+    // Nothing changed since ALT-w (the reading typed in insert mode was taken
+    // back): F9 leaves at once, with status 0, and the terminal is given back.
     t.keys("F9");
     t.type_line("echo status=$?");
     EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+}
+
+// Which front end a start takes: -t, BGI_DISPLAY=terminal, or by itself with
+// no display and a terminal on both standard input and output; without a
+// terminal the no-display message stays.
+TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
+    write_fixture_dictionaries(kanji);
+    write_file(dir.file("doc.txt"), "text\n");
+    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    ASSERT_TRUE(t.started());
+    const std::string kobri = BIN_DIR "/kobri";
+    for (const std::string& start :
+         {kobri + " doc.txt", "BGI_DISPLAY=terminal " + kobri + " doc.txt",
+          kobri + " -t doc.txt"}) {
+        SCOPED_TRACE(start);
+        t.type_line("clear; " + start);
+        ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+        t.keys("F9");
+        t.type_line("echo status=$?");
+        ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    }
+    // Standard input no terminal: no window either, and the reasons said.
+    const std::string env =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u BGI_DISPLAY DOSROOT='" + dir.path + "' ";
+    RunResult r = run_shell(dir.path, env + kobri + " doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: no display to open a window on"), std::string::npos) << r.out;
+    r = run_shell(dir.path, env + kobri + " -t doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: cannot draw in the terminal: standard input and output must be "
+                         "a terminal"),
+              std::string::npos)
+        << r.out;
+
+    // A terminal that cannot place its cursor is said, not drawn on.
+    t.type_line("clear; TERM=dumb " + kobri + " -t doc.txt; echo status=$?");
+    EXPECT_TRUE(t.wait_text("TERM=dumb cannot place the cursor (try TERM=xterm)")) << t.screen();
+    EXPECT_TRUE(t.wait_text("\nstatus=1")) << t.screen();
+
+    // A crash gives the terminal back too.
+    t.type_line("clear; " + kobri + " -t doc.txt");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+    std::string pid = t.program_pid();
+    ASSERT_FALSE(pid.empty());
+    run_shell(dir.path, "kill -SEGV " + pid);
+    ASSERT_TRUE(t.wait_text("Segmentation fault")) << t.screen();
+    t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked");
+    EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
 }
 
 }  // namespace

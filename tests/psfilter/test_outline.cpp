@@ -129,4 +129,24 @@ TEST_F(DorakuOutline, GlyphsMatchFreeTypeAt300Dpi) {
     }
 }
 
+// -o with -t and a UTF-8 text: the pages print, their kanji from outlines.
+TEST_F(DorakuOutline, TextPagesTakeOutlines) {
+    if (!std::filesystem::exists(outlinegothic))
+        GTEST_SKIP() << outlinegothic << " is not installed";
+    font("dot24", 24);
+    std::ofstream(root / "letter.txt", std::ios::binary) << "拝啓　outline の文字\n";
+    ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku -t -o " + (root / "letter.txt").string() + " >" +
+                 (root / "out.ps").string()),
+              0);
+    const std::string out = slurp(root / "out.ps");
+    EXPECT_EQ(psfix::count(out, "} $kG\n"), 6u)
+        << "a path for each of the six, the ideographic space too";
+    EXPECT_EQ(psfix::count(out, "> $kG\n"), 0u) << "no bitmaps";
+    ASSERT_EQ(sh("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage " + (root / "out.ps").string() +
+                 " >" + (root / "gs.log").string() + " 2>&1"),
+              0)
+        << slurp(root / "gs.log");
+    EXPECT_EQ(slurp(root / "gs.log").find("Error"), std::string::npos);
+}
+
 }  // namespace
