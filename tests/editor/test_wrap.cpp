@@ -59,11 +59,10 @@ std::string kanji_run(int n) {
 
 TEST_F(WrapTest, EveryCharacterOfAWrappedLineIsOnTheScreen) {
     rc("wrap on\n");
-    // Lines of the file shorter than 199 bytes, which the reader keeps whole.
     std::string ascii;
-    for (int i = 0; i < 190; ++i) ascii += static_cast<char>('!' + i % 90);
-    // 79 columns and then a kanji that does not fit on the row.
-    const std::string mixed = std::string(79, 'm') + kanji_run(50) + "end";
+    for (int i = 0; i < 390; ++i) ascii += static_cast<char>('!' + i % 90);
+    // 79 columns and then a kanji that does not fit on the row, and more.
+    const std::string mixed = std::string(79, 'm') + kanji_run(150) + "end";
     doc(ascii + "\n" + mixed + "\nlast\n");
     start({"doc.txt"});
     int row = 0;
@@ -78,7 +77,9 @@ TEST_F(WrapTest, EveryCharacterOfAWrappedLineIsOnTheScreen) {
         }
         row += rows;
     }
-    EXPECT_EQ(row, 3 + 3);  // 190 bytes on 3 rows; 79 + 100 + 3 columns on 3 rows
+    // 390 bytes on 5 rows; 79 columns, 300 of kanji and 3 on 5 rows (every
+    // kanji row holds 40 of them).
+    EXPECT_EQ(row, 5 + 5);
     EXPECT_TRUE(text_at(0, row * row_pitch, "last"));
     EXPECT_TRUE(text_at(0, (row + 1) * row_pitch, "~"));
     // No "$" when lines wrap.
@@ -115,10 +116,11 @@ TEST_F(WrapTest, UpAndDownMoveByRowsAndKeepTheColumn) {
 // After every command the caret is under the character at the cursor, on
 // the screen, with wrap on and off.
 TEST_F(WrapTest, TheCaretIsOnTheScreenAfterEachCommand) {
-    const std::string kanji_line = "k" + kanji_run(90);
+    // Lines taller than the screen when they wrap (15 rows of 80 columns).
+    const std::string kanji_line = "k" + kanji_run(700);
     std::string text;
     for (int i = 0; i < 20; ++i) text += "short " + std::to_string(i) + "\n";
-    text += std::string(190, 'w') + "\n" + kanji_line + "\n";
+    text += std::string(2500, 'w') + "\n" + kanji_line + "\n";
     for (int i = 0; i < 20; ++i) text += "tail " + std::to_string(i) + "\n";
     const char* keys[] = {"<Down>",  "<PgDn>", "<Down>", "<Down>", "<Down>", "e",    "<Up>",
                           "<Down>",  "<Down>", "<Down>", "e",      "<Left>", "x",    "b",
