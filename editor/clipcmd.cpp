@@ -11,7 +11,7 @@
 #include "display.h"
 #include "filecode.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
 
 namespace {
@@ -145,6 +145,6 @@ void paste_command() {
     set_cursor_col(c);
     fix_column(last_char_index(line_text(line)));
     set_mark_col(0);
-    request_screen();
+    request_redraw(kRedrawScreen);
     if (!ok) notice_show("The paste stopped: no memory left");
 }

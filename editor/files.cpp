@@ -21,7 +21,7 @@
 #include "linestore.h"
 #include "notice.h"
 #include "prompt.h"
-#include "startup.h"
+#include "settings.h"
 #include "undo.h"
 
 namespace {
@@ -448,3 +448,18 @@ int write_text(int ask) {
 }
 
 const std::string& written_path() { return last_written; }
+
+bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include "learn.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -54,6 +55,9 @@ int ask_output_file();
 // then not modified) on success; on failure a message names the file and
 // the error, the text stays modified and the old file is untouched.
 int write_text(int ask);
+// The save of the answer "q": the prepared output, or the file asked for
+// with "Write to file: "; true when the text was written.
+bool save_text();
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();
 // Drops a prepared output (its temporary file) without writing.
@@ -70,3 +74,8 @@ FILE* open_start_file(const char* name, std::string* reason);
 // Test support: write the text to an already open stream in the current
 // settings.file_code and settings.line_end; returns 1 when every write succeeded.
 int write_lines(FILE* fp);
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

@@ -16,7 +16,7 @@
 #include "glyphstore.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 FontPaths paths_rec;

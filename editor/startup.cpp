@@ -2,6 +2,7 @@
 // line, then the data files, the screen, the line store and the first load.
 #include "startup.h"
 #include "bounded.h"
+#include "settings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -44,9 +45,10 @@
 #include "window_screen.h"
 
 namespace {
-Settings settings_rec;
+// The start-up module writes the settings it reads from kobri.rc and the
+// command line.
+Settings& settings_rec = settings_to_set();
 }  // namespace
-const Settings& settings = settings_rec;
 
 namespace {
 
@@ -57,8 +59,6 @@ constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
 constexpr const char* kLearnedPath = "\\kanji\\learned";
 constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
-
-void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
     settings_rec.dict_kind = 2;
@@ -252,37 +252,8 @@ void draw_all_again() {
 
 }  // namespace
 
-LearnFiles learn_files() {
-    LearnFiles files;
-    files.update = atomic_update_file;
-    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
-                      std::string* reason) {
-        errno = 0;
-        bool ok = atomic_write_new(path, bytes, reason);
-        *exists = !ok && *reason == std::strerror(EEXIST);
-        return ok;
-    };
-    return files;
-}
-
-void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
-
-void kobri_exit(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (exit_hook != nullptr) exit_hook(status);
-    std::exit(status);
-}
-
-void set_file_code(FileCode code) { settings_rec.file_code = code; }
-void set_line_end(const char* end) { settings_rec.line_end = end; }
-void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
-void set_have_token_index(int have) { settings_rec.have_token_index = have; }
-void set_use_mydict(int use) { settings_rec.use_mydict = use; }
-void set_learner(int on) { settings_rec.learner = on; }
-
 void startup_reset() {
-    settings_rec = Settings{};
+    settings_reset();
     bounded_copy(settings_rec.dict_path, kWnnDict);
     bounded_copy(settings_rec.dict_index_path, kWnnIndex);
     if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
@@ -420,10 +391,13 @@ void kobri_start(int argc, char** argv) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
     }
-    set_wrap(settings_rec.wrap != 0);
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
+    add_line_follower(search_note_change);
+    display_reset();  // the view follows the changes of the text
+    set_wrap(settings_rec.wrap != 0);
+    set_prompt_hooks({helpscreen, save_text});
     std::string inline_message = inline_start();
     if (learn_message.empty()) learn_message = inline_message;
     // "asciifont 16": a font that cannot be read leaves the 8 x 8 font, and says so.
@@ -484,6 +458,7 @@ void kobri_reset() {
     files_reset();
     fonts_reset();
     display_reset();
+    window_layout_reset();
     prompt_reset();
     mainloop_reset();
     inline_reset();

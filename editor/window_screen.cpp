@@ -11,7 +11,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 ScreenLayout layout_rec;
@@ -243,22 +243,6 @@ void WindowScreen::status(const StatusFields& f) {
 }
 
 }  // namespace
-
-void Screen::status(const StatusFields& f) {
-    std::string line(f.title);
-    line += ' ';
-    line += f.mode;
-    line += ' ';
-    line += f.code;
-    line += ' ';
-    line += f.input_mode;
-    if (f.modified) line += " *";
-    if (!f.file_name.empty()) {
-        line += ' ';
-        line += f.file_name;
-    }
-    status_line(line);
-}
 
 Screen& window_screen() {
     static WindowScreen screen;
