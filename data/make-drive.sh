@@ -15,14 +15,17 @@ for s in "$SRC"/data/drive.d/*.sh; do
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
 # emulation opens by default, the learner's order, pages and kanji cards of
-# the viewer and the editor's English look-up, kana typed into the text
-# with phrase conversion, and lines wider than the screen wrapped.  A
-# kobri.rc that is there already stays, unless it is one this script wrote
-# before (then it gets the keys added since); one without a "wrap" line
-# gets it.
+# the viewer and the editor's English look-up, and kana typed into the text
+# with phrase conversion, a new or read-only file announced at the start,
+# one-byte characters in the 8 x 16 font on the kanji's baseline, and lines
+# wider than the screen wrapped.  A kobri.rc that is there already stays,
+# unless it is one this script wrote before (then it gets the keys added
+# since); one without a "wrap" line gets it.
 rc='graphicstype vga
 learner on
 input inline
+announce on
+asciifont 16
 wrap on'
 old=$(cat "$DRIVE/kanji/kobri.rc" 2>/dev/null || true)
 if [ ! -e "$DRIVE/kanji/kobri.rc" ] || [ "$old" = "graphicstype vga" ] ||

@@ -34,6 +34,9 @@ struct LoadResult {
 LoadResult load_text(FILE* fp, int at_start, bool detect = false);
 // The message of a view-only text: the first line with a substitute.
 std::string view_only_message();
+// Why no save of a view-only text is made: "the text is view-only because
+// line 3 holds U+1F363".
+std::string view_only_reason();
 // Remembers the file of the text as read from fp (nullptr: there is none
 // yet): a save over it asks first when another program changed it since,
 // "NAME changed on disk since it was read. Write anyway? ".

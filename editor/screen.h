@@ -87,6 +87,10 @@ class Screen {
     // fit.  clear() ends the page.
     virtual int page_rows() const = 0;
     virtual void page_line(int line, int col, std::string_view euc) = 0;
+    // A row of a page in text rows (a help topic), as put_text draws it; the
+    // window sets the rows below a margin, so that the first one stands
+    // whole under the window's top edge.
+    virtual void page_row(int row, std::string_view euc) { put_text(row, 0, euc); }
     // Waits for one whole key (kKeyExt + scan code for an extended key);
     // what was drawn is shown first.
     virtual int read_key() = 0;

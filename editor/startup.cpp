@@ -12,6 +12,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -128,6 +129,14 @@ void rc_learner(const char* v) {
 // anything else keeps the prompt line's input.
 void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
 
+// "announce" on: the prompt line says at the start that the file is new
+// or read-only.
+void rc_announce(const char* v) { settings_rec.announce = std::strcmp(v, "on") == 0 ? 1 : 0; }
+
+// "asciifont 16" draws one-byte characters from the 8 x 16 font beside the
+// kanji font; anything else keeps the 8 x 8 font.
+void rc_asciifont(const char* v) { settings_rec.ascii_font = std::strcmp(v, "16") == 0 ? 16 : 8; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -141,11 +150,13 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"newcode", rc_newcode},  // the code of a file that tells none
-    {"learn", rc_learn},      // on: the chosen candidates come first next time
-    {"wrap", rc_wrap},        // on: a line wider than the screen takes several rows
-    {"learner", rc_learner},  // on: the learner's order of ALT-e and the viewer
-    {"input", rc_input},      // inline: kana at the caret, phrase conversion
+    {"newcode", rc_newcode},      // the code of a file that tells none
+    {"learn", rc_learn},          // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},            // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},      // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},          // inline: kana at the caret, phrase conversion
+    {"announce", rc_announce},    // on: a new or read-only file is said at the start
+    {"asciifont", rc_asciifont},  // 16: one-byte characters on the kanji's baseline
     {"", nullptr},
 };
 
@@ -188,6 +199,7 @@ std::string usage_text(const char* prog) {
 struct StartFile {
     FILE* start_fp = nullptr;
     std::string start_message;
+    std::string announcement;  // "announce on": a new or read-only file, shown when nothing else is
 };
 StartFile start_file;
 
@@ -247,6 +259,7 @@ void startup_reset() {
     if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
     start_file.start_fp = nullptr;
     start_file.start_message.clear();
+    start_file.announcement.clear();
 }
 
 void read_config() {
@@ -272,6 +285,19 @@ void read_config() {
     }
     std::fclose(fp);
 }
+
+namespace {
+
+// Whether a save may replace the file open as fd at host: it has a write
+// permission bit (the saves refuse a file with none, for root too) and the
+// user may write it.
+bool writable_file(int fd, const std::string& host) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;
+    return (st.st_mode & 0222) != 0 && access(host.c_str(), W_OK) == 0;
+}
+
+}  // namespace
 
 void apply_options(int argc, char** argv) {
     answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
@@ -328,6 +354,9 @@ void apply_options(int argc, char** argv) {
         protect_name(settings_rec.file_name, reason);
     } else if (start_file.start_fp == nullptr) {
         note_text_file(settings_rec.file_name, nullptr);  // a new file
+        if (settings_rec.announce) start_file.announcement = "New file " + host;
+    } else if (settings_rec.announce && !writable_file(fileno(start_file.start_fp), host)) {
+        start_file.announcement = host + " is read-only: saves go to another name with F10";
     }
 }
 
@@ -371,6 +400,10 @@ void kobri_start(int argc, char** argv) {
     set_prompt_hooks({helpscreen, save_text});
     std::string inline_message = inline_start();
     if (learn_message.empty()) learn_message = inline_message;
+    // "asciifont 16": a font that cannot be read leaves the 8 x 8 font, and says so.
+    std::string font_message;
+    if (settings_rec.ascii_font == 16 && !load_ascii_font(&font_message) && learn_message.empty())
+        learn_message = font_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);
@@ -410,6 +443,8 @@ void kobri_start(int argc, char** argv) {
         notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    else if (!start_file.announcement.empty())
+        notice_show(start_file.announcement.c_str());
     notice_after_key();  // shown at once, until the first key
 }
 

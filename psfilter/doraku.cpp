@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -985,18 +986,19 @@ FILE* openinput(const char* name) {
         return nullptr;
     }
     if (S_ISFIFO(st.st_mode)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        int again = open(self.c_str(), O_RDONLY | O_CLOEXEC);
-        close(fd);
-        fd = again;
-    } else {
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            close(fd);
-            return nullptr;
+        // A named pipe is read once its writer came: the kernel reports
+        // nothing on a pipe no writer has opened yet, and its data (or its
+        // end) once one has, even when the writer is already gone.  Opening
+        // the pipe again instead would wait for a second writer.
+        struct pollfd p = {fd, POLLIN, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
         }
     }
-    if (fd < 0) return nullptr;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE* fp = fdopen(fd, "r");
     if (!fp) close(fd);
     return fp;
@@ -1099,9 +1101,6 @@ constexpr char help[] =
     "  doraku -c letter.ps > print.ps\n";
 
 int doraku_main(int argc, char** argv) {
-    // --help and --version stand alone: as a later word they may be a file's name.
-    if (argc == 2)
-        answer_standard_options(argc, argv, "doraku", (std::string(usage) + help).c_str());
     bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
@@ -1112,6 +1111,11 @@ int doraku_main(int argc, char** argv) {
         if (std::strcmp(argv[arg], "--") == 0) {
             ++arg;
             break;
+        }
+        // --help and --version among the options (after "--" they name files).
+        if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "--version") == 0) {
+            char* word[] = {argv[0], argv[arg], nullptr};
+            answer_standard_options(2, word, "doraku", (std::string(usage) + help).c_str());
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
             // An option's value is the rest of the word or the next word.

@@ -1,6 +1,8 @@
 // The program doraku: its command line, its input file and its exit status.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -66,9 +68,19 @@ TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
     ASSERT_EQ(sh((root / "fifo").string() + " >" + (root / "c.ps").string() + " & cat " +
                  (root / "in.ps").string() + " >" + (root / "fifo").string() + "; wait $!"),
               0);
+    // A writer that was done before doraku came: its bytes wait in the pipe
+    // (held open here by a reader of the test's own) and are read whole.
+    int keep = open((root / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(keep, 0);
+    ASSERT_EQ(
+        std::system(("cat " + (root / "in.ps").string() + " >" + (root / "fifo").string()).c_str()),
+        0);
+    ASSERT_EQ(sh((root / "fifo").string() + " >" + (root / "d.ps").string()), 0);
+    close(keep);
     std::string a = slurp(root / "a.ps");
     EXPECT_EQ(a, slurp(root / "b.ps"));
     EXPECT_EQ(a, slurp(root / "c.ps"));
+    EXPECT_EQ(a, slurp(root / "d.ps"));
     EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
 }
 
