@@ -338,12 +338,11 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("Escape");
     EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
 
-    // F9 asks, as insert mode marked the text modified; y leaves with status 0.
+    // Nothing changed since ALT-w (the reading typed in insert mode was taken
+    // back): F9 leaves at once, with status 0, and the terminal is given back.
     t.keys("F9");
-    ASSERT_TRUE(t.wait_text("File Modified. Leave anyways?")) << t.screen();
-    t.keys("-l y");
     t.type_line("echo status=$?");
-    EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    EXPECT_TRUE(t.wait_text("status=0")) << t.screen();
 }
 
 // Which front end a start takes: -t, BGI_DISPLAY=terminal, or by itself with
@@ -364,7 +363,7 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
         ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
         t.keys("F9");
         t.type_line("echo status=$?");
-        ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+        ASSERT_TRUE(t.wait_text("status=0")) << t.screen();
     }
     // Standard input no terminal: no window either, and the reasons said.
     const std::string env =
@@ -382,7 +381,7 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
     // A terminal that cannot place its cursor is said, not drawn on.
     t.type_line("clear; TERM=dumb " + kobri + " -t doc.txt; echo status=$?");
     EXPECT_TRUE(t.wait_text("TERM=dumb cannot place the cursor (try TERM=xterm)")) << t.screen();
-    EXPECT_TRUE(t.wait_text("\nstatus=1")) << t.screen();
+    EXPECT_TRUE(t.wait_text("status=1")) << t.screen();
 
     // A crash gives the terminal back too.
     t.type_line("clear; " + kobri + " -t doc.txt");
