@@ -10,6 +10,7 @@
 #include "clipboard.h"
 #include "display.h"
 #include "filecode.h"
+#include "files.h"
 #include "linestore.h"
 #include "mainloop.h"
 #include "notice.h"
@@ -26,7 +27,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
         return false;
     }
     std::string bad;
-    if (!utf8_to_euc(utf8, euc, &bad)) {
+    if (!utf8_to_euc(utf8, euc, &bad, text_extras())) {
         // The screen draws EUC-JP only: the character is named by its code point.
         *message = "Not pasted: " + code_point_name(bad) + " has no JIS X 0208 form";
         return false;
@@ -39,7 +40,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
 // substitute character.
 bool clip_write_euc(std::string_view euc, bool* substituted, std::string* message) {
     std::string utf8, bad, reason;
-    *substituted = !euc_to_utf8(euc, &utf8, &bad);
+    *substituted = !euc_to_utf8(euc, &utf8, &bad, text_extras());
     if (!clipboard_set_utf8(utf8, &reason)) {
         *message = "Can't copy to the clipboard: " + reason;
         return false;

@@ -48,6 +48,8 @@ std::string protected_reason;
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string substitute_what;     // else what it holds that a save would not give back, if named
+bool extras_full = false;        // else the text needed more extra characters than it can hold
+ExtraChars extras;               // the text's extra characters, where "extrachars" is on
 std::string last_written;        // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
@@ -170,6 +172,8 @@ void files_reset() {
     substitute_line = 0;
     substitute_is_nul = false;
     substitute_what.clear();
+    extras_full = false;
+    extras.clear();
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -202,6 +206,10 @@ std::string view_only_message() {
     if (substitute_is_nul)
         return "Line " + std::to_string(substitute_line) +
                " holds a NUL byte, which a line cannot hold: view only";
+    if (extras_full)
+        return "Line " + std::to_string(substitute_line) + ": more than " +
+               std::to_string(ExtraChars::kSlots) +
+               " characters with no JIS X 0208 form, the rest shown as " + kGetaEuc + ": view only";
     if (!substitute_what.empty())
         return "Line " + std::to_string(substitute_line) + " holds " + substitute_what +
                ", which a save would not give back: view only";
@@ -225,12 +233,19 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     // A file of another code after all is read again in its code.
     CodeDetector detector;
     std::unique_ptr<LineReader> reader(new LineReader(fp));
+    // A new text starts with no extra characters; a file read into a text
+    // adds its own to the text's.  A read again starts from the same table.
+    if (at_start) extras.clear();
+    const size_t extras_before = extras.size();
+    if (settings.extra_chars) reader->hold_extras(&extras);
     // The file read again from its start, in r.code.
     auto read_again = [&](bool keep_cr) {
         batch.clear();
         std::rewind(fp);
         reader.reset(new LineReader(fp));
         reader->keep_cr(keep_cr);
+        extras.truncate(extras_before);
+        if (settings.extra_chars) reader->hold_extras(&extras);
         return reader->read_all(r.code, batch);
     };
     if (detect) {
@@ -268,6 +283,8 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        extras_full = rep.unholdable.count != 0 && settings.extra_chars &&
+                      extras.size() == size_t(ExtraChars::kSlots);
         if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
             (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
             substitute_line = rep.foreign.line;
@@ -374,7 +391,7 @@ int write_text(int ask) {
     };
     CodeTrouble refused;
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk, !settings.file_open_end, &refused)) {
+                       start_disk, !settings.file_open_end, &refused, text_extras())) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
         if (refused.count != 0) {
@@ -409,3 +426,5 @@ int write_text(int ask) {
 }
 
 const std::string& written_path() { return last_written; }
+
+ExtraChars* text_extras() { return settings.extra_chars ? &extras : nullptr; }

@@ -53,6 +53,9 @@ int ask_output_file();
 int write_text(int ask);
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();
+// The text's characters with no JIS X 0208 form, where "extrachars" holds
+// them (loads, saves and the clipboard use it); null where it does not.
+ExtraChars* text_extras();
 // Drops a prepared output (its temporary file) without writing.
 void discard_output();
 // The read-file command (ALT-r).

@@ -106,6 +106,16 @@ void rc_learn(const char* v) {
                              : 0;
 }
 
+// "extrachars" on (in any case) holds the characters with no JIS X 0208
+// form in the text; anything else shows each as the substitute, view-only.
+void rc_extrachars(const char* v) {
+    settings_rec.extra_chars = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                       std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                       v[2] == '\0'
+                                   ? 1
+                                   : 0;
+}
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -120,6 +130,7 @@ constexpr RcKey kRcKeys[] = {
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
     {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
     {"wrap", rc_wrap},    // on: a line wider than the screen takes several rows
     {"", nullptr},
 };

@@ -54,6 +54,7 @@ struct Settings {
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
     int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
+    int extra_chars = 0;     // "extrachars": 1 when characters with no JIS X 0208 form are held
 };
 extern const Settings& settings;
 

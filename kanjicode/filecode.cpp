@@ -71,6 +71,9 @@ struct Tables {
     // UTF-8 of an EUC-JP pair's key: its bytes as they stand in memory, their
     // count in the top byte (on a little-endian machine); 0 for none.
     uint32_t euc_utf8[kPairKeys];
+    // Code point of a Shift_JIS pair's key in the Windows form (CP932) for
+    // the pairs with no JIS X 0208 form; 0 for none.
+    uint32_t sjis_cp932[kPairKeys];
 };
 
 // Converts in to out with cd; true when all of in became exactly one
@@ -86,7 +89,11 @@ bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
     return true;
 }
 
-// kJisUcs and kJisSjis, read off iconv when the suite was built.
+// kJisUcs, kJisSjis and kCp932Extra, read off iconv when the suite was built.
+struct Cp932Extra {
+    uint16_t sjis;  // lead << 8 | trail
+    uint32_t cp;
+};
 #include "filecode_tables.inc"
 
 // The tables of look-up, spread from the build's tables.
@@ -113,6 +120,10 @@ std::unique_ptr<Tables> build_tables() {
             std::memcpy(&t->sjis_euc[pair_key(s)], e, 2);
             std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
         }
+    }
+    for (const Cp932Extra& x : kCp932Extra) {
+        const uchar b[2] = {uchar(x.sjis >> 8), uchar(x.sjis)};
+        t->sjis_cp932[pair_key(b)] = x.cp;
     }
     for (int k = kKanaFirst; k <= kKanaLast; ++k) {
         const uint32_t cp = kKanaUcs + uint32_t(k - kKanaFirst);
@@ -204,6 +215,25 @@ void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what) {
 inline void put(char* o, size_t& on, const char* s, size_t n) {
     if (n != 0) std::memcpy(o + on, s, n);
     on += n;
+}
+
+// The UTF-8 of a code point (at most four bytes) at o + on.
+inline void put_utf8(uint32_t cp, char* o, size_t& on) {
+    if (cp < 0x80) {
+        o[on++] = char(cp);
+    } else if (cp < 0x800) {
+        o[on++] = char(0xC0 | cp >> 6);
+        o[on++] = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        o[on++] = char(0xE0 | cp >> 12);
+        o[on++] = char(0x80 | (cp >> 6 & 0x3F));
+        o[on++] = char(0x80 | (cp & 0x3F));
+    } else {
+        o[on++] = char(0xF0 | cp >> 18);
+        o[on++] = char(0x80 | (cp >> 12 & 0x3F));
+        o[on++] = char(0x80 | (cp >> 6 & 0x3F));
+        o[on++] = char(0x80 | (cp & 0x3F));
+    }
 }
 
 // Reads the run of bytes under 0x80 that begins at p[i], eight bytes at a
@@ -349,10 +379,15 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         else if (len == 3)
             cp = (c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
         else
-            cp = kBmp;
+            cp = uint32_t(c & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 |
+                 (p[i + 3] & 0x3F);
         uint16_t e = cp < kBmp ? t.ucs_euc[cp] : 0;
+        uchar pair[2];
         if (e != 0) {
             put_pair(o, on, e);
+        } else if (d.extras != nullptr && d.extras->pair_of_cp(cp, pair)) {
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
         } else {
             substitute(
                 d.report.unholdable, d.lines, p, i,
@@ -396,8 +431,15 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
                 uint16_t e = t.sjis_euc[pair_key(p + i)];
+                uchar pair[2];
                 if (e != 0) {
                     put_pair(o, on, e);
+                } else if (d.extras != nullptr &&
+                           d.extras->pair_of_bytes(FileCode::Sjis, p + i, 2,
+                                                   t.sjis_cp932[pair_key(p + i)], pair)) {
+                    // A character of the Windows form (CP932): its bytes come back.
+                    o[on++] = char(pair[0]);
+                    o[on++] = char(pair[1]);
                 } else {
                     auto what = [&] {
                         std::string what = char_utf8("CP932", p + i, 2);
@@ -560,6 +602,7 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 continue;
             }
             if (i + 1 >= n || !euc_byte(a) || !euc_byte(p[i + 1])) break;
+            if (extra_row(a) && d.extras != nullptr) break;
             o[k] = char(a);
             o[k + 1] = char(p[i + 1]);
             k += 2;
@@ -568,6 +611,16 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         on = k;
         if (i >= n) break;
         uchar c = p[i];
+        uchar pair[2];
+        if (extra_row(c) && d.extras != nullptr && i + 1 < n && euc_byte(p[i + 1]) &&
+            d.extras->pair_of_bytes(FileCode::Euc, p + i, 2, 0, pair)) {
+            // A user-defined character of the file, where the text holds its
+            // extra characters: it takes a pair of its own, and comes back.
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
+            i += 2;
+            continue;
+        }
         size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : 0;
         if (len != 0 && i + len > n && !final) return i;
         bool ok = false;
@@ -607,9 +660,28 @@ bool unfinished_euc(const uchar* p, size_t i, size_t n) {
     return (p[i] == 0x8F && i + 3 > n) || i + 2 > n;
 }
 
-template <class Table>
+// The UTF-8 of the code point of an extra character, for messages; "byte
+// 0xNN" of the pair's first byte when it has none.
+std::string extra_text(const ExtraChars::Entry& x, uchar hi) {
+    if (x.cp == 0) return byte_text(x.len != 0 ? x.bytes[0] : hi);
+    char u[4];
+    size_t n = 0;
+    put_utf8(x.cp, u, n);
+    return std::string(u, n);
+}
+
+// The entry of the extra character whose pair is at p[i..n), null for none.
+inline const ExtraChars::Entry* extra_at(const Encoder& e, const uchar* p, size_t i, size_t n) {
+    if (e.extras == nullptr || !extra_row(p[i]) || i + 1 >= n || !euc_byte(p[i + 1]))
+        return nullptr;
+    return e.extras->entry(p[i], p[i + 1]);
+}
+
+// Writes the pairs of a text through lookup, and an extra character through
+// extra (false when the code has no form for it).
+template <class Table, class Extra>
 size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on,
-                    Table lookup, const char* geta, size_t geta_len) {
+                    Table lookup, Extra extra, const char* geta, size_t geta_len) {
     size_t i = 0;
     while (i < n) {
         // ASCII and the pairs of the table.
@@ -635,6 +707,14 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         uchar c = p[i];
         if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            if (!extra(o, on, *x)) {
+                note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+                put(o, on, geta, geta_len);
+            }
+            i += 2;
+            continue;
+        }
         if ((euc_byte(c) || c == kKanaLead) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, pair_key(p + i))) {
                 i += 2;
@@ -663,7 +743,12 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         on += std::endian::native == std::endian::little ? u >> 24 : u & 0xFF;
         return true;
     };
-    return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
+    auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
+        if (x.cp == 0) return false;
+        put_utf8(x.cp, o, on);
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaUtf8, 3);
 }
 
 size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
@@ -675,7 +760,12 @@ size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         if (reinterpret_cast<const uchar*>(&s)[1] == 0) --on;  // one-byte katakana
         return true;
     };
-    return encode_pairs(e, p, n, final, o, on, lookup, kGetaSjis, 2);
+    auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
+        if (x.from != FileCode::Sjis || x.len == 0) return false;
+        put(o, on, reinterpret_cast<const char*>(x.bytes), x.len);
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaSjis, 2);
 }
 
 // The escape that begins a run of a set in the JIS writer, and the one
@@ -754,7 +844,8 @@ size_t jis_fast(Encoder& e, const uchar* p, size_t n, char* o, size_t& on, bool*
 size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     size_t i = 0;
 #ifdef __SSE2__
-    {
+    // The fast stretch takes every pair for JIS X 0208: not with extra characters.
+    if (e.extras == nullptr || e.extras->empty()) {
         const size_t on0 = on;
         const uint8_t set0 = e.jis_set;
         bool mid = false, bad = false;
@@ -800,6 +891,13 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
             continue;
         }
         if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+            enter(kJisKanji);
+            put(o, on, kGetaJis, 2);
+            i += 2;
+            continue;
+        }
         if (i + 1 < n && euc_byte(c) && euc_byte(p[i + 1])) {
             enter(kJisKanji);
             o[on++] = char(c & 0x7F);
@@ -823,8 +921,36 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
     return n;
 }
 
-size_t encode_euc(Encoder&, const uchar* p, size_t n, bool, char* o, size_t& on) {
-    put(o, on, reinterpret_cast<const char*>(p), n);
+// EUC-JP is the text as it stands, but for its extra characters, which
+// have no form there.
+size_t encode_euc(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    if (e.extras == nullptr || e.extras->empty()) {
+        put(o, on, reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+    size_t i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            if (x->from == FileCode::Euc) {
+                put(o, on, reinterpret_cast<const char*>(x->bytes), x->len);
+            } else {
+                note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+                put(o, on, kGetaEuc, 2);
+            }
+            i += 2;
+            continue;
+        }
+        const size_t len = c == 0x8F ? std::min<size_t>(3, n - i) : std::min<size_t>(2, n - i);
+        put(o, on, reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
     return n;
 }
 
@@ -1176,9 +1302,10 @@ size_t encode_finish_to(Encoder& e, char* out) {
     return drive_to(e, {}, true, out, code_of(e.code).encoder);
 }
 
-bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
+bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad, ExtraChars* extras) {
     Decoder d;
     decoder_start(d, FileCode::Utf8);
+    d.extras = extras;
     d.started = true;  // a string has no byte-order mark to drop
     out->clear();
     decode_block(d, utf8, *out);
@@ -1190,9 +1317,11 @@ bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
     return false;
 }
 
-bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad) {
+bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad,
+                 const ExtraChars* extras) {
     Encoder e;
     encoder_start(e, FileCode::Utf8);
+    e.extras = extras;
     out->clear();
     encode_block(e, euc, *out);
     encode_finish(e, *out);
@@ -1210,4 +1339,63 @@ std::string code_point_name(std::string_view s) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", cp);
     return buf;
+}
+
+bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
+    auto it = index_.find(key);
+    size_t slot;
+    if (it != index_.end()) {
+        slot = it->second;
+    } else {
+        if (entries_.size() >= size_t(kSlots)) return false;
+        slot = entries_.size();
+        entries_.push_back(e);
+        index_.emplace(key, uint16_t(slot));
+    }
+    pair[0] = uchar(kFirstRow + slot / kCells);
+    pair[1] = uchar(0xA1 + slot % kCells);
+    return true;
+}
+
+uint64_t ExtraChars::key_of(const Entry& e) {
+    if (e.len == 0) return e.cp;
+    // Keys of bytes lie above every code point.
+    uint64_t key = uint64_t(1) << 40 | uint64_t(e.from) << 32;
+    for (size_t k = 0; k < e.len; ++k) key |= uint64_t(e.bytes[k]) << (8 * k);
+    return key;
+}
+
+bool ExtraChars::pair_of_cp(uint32_t cp, unsigned char* pair) {
+    Entry e;
+    e.cp = cp;
+    return add(key_of(e), e, pair);
+}
+
+bool ExtraChars::pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
+                               unsigned char* pair) {
+    assert(n > 0 && n <= sizeof(Entry::bytes));
+    Entry e;
+    e.cp = cp;
+    e.from = code;
+    e.len = uint8_t(n);
+    std::memcpy(e.bytes, bytes, n);
+    return add(key_of(e), e, pair);
+}
+
+const ExtraChars::Entry* ExtraChars::entry(unsigned char hi, unsigned char lo) const {
+    if (!extra_row(hi) || lo < 0xA1 || lo > 0xFE) return nullptr;
+    const size_t slot = size_t(hi - kFirstRow) * kCells + size_t(lo - 0xA1);
+    return slot < entries_.size() ? &entries_[slot] : nullptr;
+}
+
+void ExtraChars::clear() {
+    entries_.clear();
+    index_.clear();
+}
+
+void ExtraChars::truncate(size_t n) {
+    while (entries_.size() > n) {
+        index_.erase(key_of(entries_.back()));
+        entries_.pop_back();
+    }
 }
