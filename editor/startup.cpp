@@ -129,9 +129,9 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},  // on: the chosen candidates come first next time
+    {"learn", rc_learn},            // on: the chosen candidates come first next time
     {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
-    {"wrap", rc_wrap},    // on: a line wider than the screen takes several rows
+    {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
     {"", nullptr},
 };
 

@@ -141,9 +141,9 @@ class ExtraChars {
     static constexpr int kSlots = 940;  // rows 0xF5..0xFE of 94 cells
     static constexpr unsigned char kFirstRow = 0xF5;
     struct Entry {
-        uint32_t cp = 0;                    // its code point, 0 when it has none
-        FileCode from = FileCode::Utf8;     // the code whose bytes these are
-        uint8_t len = 0;                    // bytes of the file, 0 for a code point alone
+        uint32_t cp = 0;                 // its code point, 0 when it has none
+        FileCode from = FileCode::Utf8;  // the code whose bytes these are
+        uint8_t len = 0;                 // bytes of the file, 0 for a code point alone
         unsigned char bytes[4] = {};
     };
     // The pair (two bytes at pair) of a code point, given one when it is

@@ -48,9 +48,9 @@ iconv_t open_or_die(const char* to, const char* from) {
     return cd;
 }
 
-uint16_t ucs[kJisCodes];   // code point of each code, 0 for none
-uint16_t sjis[kJisCodes];  // Shift_JIS pair (lead << 8 | trail) of each code, 0 for none
-bool taken[kBmp];          // the code point belongs to a code already
+uint16_t ucs[kJisCodes];              // code point of each code, 0 for none
+uint16_t sjis[kJisCodes];             // Shift_JIS pair (lead << 8 | trail) of each code, 0 for none
+bool taken[kBmp];                     // the code point belongs to a code already
 constexpr int kSjisPairs = 188 * 60;  // more than every lead and trail byte of Shift_JIS
 uint32_t cp932_extra[kSjisPairs][2];  // Shift_JIS pair and code point
 int cp932_count = 0;

@@ -130,8 +130,8 @@ struct DecodeAhead {
     FILE* const fp;
     Decoder& d;                    // the thread's while it runs
     CodeDetector* const detector;  // fed the blocks as read, when set (the thread's too)
-    const size_t cap;  // the most a block can become
-    std::string raw;   // a block as read, before its conversion
+    const size_t cap;              // the most a block can become
+    std::string raw;               // a block as read, before its conversion
     Slot slots[kSlots];
     int next = 0;   // the slot taken next
     int error = 0;  // of the read, set before the last slot is filled
