@@ -14,9 +14,10 @@ for s in "$SRC"/data/drive.d/*.sh; do
     sh "$s" "$SRC" "$BUILD" "$DRIVE"
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
-# emulation opens by default.  A kobri.rc that is there already stays.
+# emulation opens by default, and characters with no JIS X 0208 form held
+# in the text.  A kobri.rc that is there already stays.
 if [ ! -e "$DRIVE/kanji/kobri.rc" ]; then
-    echo "graphicstype vga" > "$DRIVE/kanji/kobri.rc.tmp"
+    printf 'graphicstype vga\nextrachars on\n' > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
     echo "wrote $DRIVE/kanji/kobri.rc"
 fi

@@ -185,7 +185,7 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default, and
     // learned conversions.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\n");
+    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nextrachars on\n");
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
