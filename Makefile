@@ -27,7 +27,7 @@ run: drive
 
 # The dictionary viewer on the default viewer data.
 peldo: drive
-	cd $(BUILD)/viewer && $(CURDIR)/$(BUILD)/bin/peldo
+	cd $(BUILD)/viewer && DOSROOT=$(CURDIR)/$(BUILD)/drive $(CURDIR)/$(BUILD)/bin/peldo
 
 test: drive
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

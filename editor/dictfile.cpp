@@ -65,6 +65,18 @@ int personal_lookup(FILE* fp, const char* reading) {
     return find_personal_entry(fp, reading, &scratch_rec.cand_rec);
 }
 
+void set_candidates(const char* key, const std::vector<std::string>& words) {
+    CandidateRecord& c = scratch_rec.cand_rec;
+    bounded_copy(c.key, char_prefix(key, sizeof c.key - 1));
+    c.count = 0;
+    for (const std::string& w : words) {
+        if (c.count >= kMaxCands) break;
+        bounded_copy(c.cand[c.count], char_prefix(w.c_str(), sizeof c.cand[0] - 1));
+        c.len[c.count] = static_cast<int16_t>(std::strlen(c.cand[c.count]));
+        ++c.count;
+    }
+}
+
 void set_only_candidate(const char* word) {
     CandidateRecord& c = scratch_rec.cand_rec;
     bounded_copy(c.cand[0], char_prefix(word, sizeof c.cand[0] - 1));

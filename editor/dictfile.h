@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dictparse.h"
 
@@ -41,6 +43,9 @@ int read_main_line_at(uint32_t off);
 int personal_lookup(FILE* fp, const char* reading);
 // Makes word (cut to a candidate's size) the one candidate of the record.
 void set_only_candidate(const char* word);
+// Makes the candidate record hold key and the words (each cut to a
+// candidate's size, as many as the record holds), for the chooser.
+void set_candidates(const char* key, const std::vector<std::string>& words);
 // Moves candidate i to the front, the ones before it one place back.
 void move_candidate_first(int i);
 // Keeps entry as the glosa record.

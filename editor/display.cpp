@@ -43,6 +43,7 @@ struct View {
     int top_row = 0;             // the first row of the top line shown on row 0
     int32_t left = 0;            // wrap off: columns scrolled off to the left
     bool valid = false;          // rows and status are what the screen shows
+    int caret_col = 0;           // the caret's column when the view last drew
     std::vector<std::string> rows;
     std::string status;
 };
@@ -351,7 +352,15 @@ void view_draw(int caret_width, bool keep) {
     statusline();
     set_cursor_row(caret_row);
     set_cmd_row(caret_row);
+    view.caret_col = caret_col;
     s.set_caret(caret_row, caret_col, caret_width, keep);
+}
+
+int view_caret_col() { return view.caret_col; }
+
+void view_row_drawn_over(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < view.rows.size())
+        view.rows[row] = std::string(1, '?');
 }
 
 void draw_requests() { view_draw(); }

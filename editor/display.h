@@ -49,6 +49,11 @@ void request_redraw(unsigned what);
 // caret_width is 2 under a two-byte character in cursor mode; keep leaves
 // the carets drawn before (the trail of a marked word).
 void view_draw(int caret_width = 1, bool keep = false);
+// The column of the caret on pos.cursor_row when the view last drew.
+int view_caret_col();
+// Someone drew over a text row (inline input's pending reading): the next
+// view_draw draws it again.
+void view_row_drawn_over(int row);
 // Draws what was asked and what changed (view_draw with a one-column caret).
 void draw_requests();
 // The whole screen again.

@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atomicfile.h"
 #include "dictfile.h"
@@ -109,6 +111,77 @@ void short_answer(const char* label, int maxlen, char* out) {
     out[n] = '\0';
 }
 
+namespace {
+
+// One match of the learner's English look-up: the offset of its line, the
+// meaning that holds the word, and its place in the order (below).
+struct EnglishMatch {
+    long offset;
+    int meaning;
+    int group;
+};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// True when w stands in the meaning as a word of its own somewhere.
+bool has_whole_word(const char* meaning, const char* w) {
+    const size_t len = std::strlen(w);
+    for (const char* at = std::strstr(meaning, w); at != nullptr; at = std::strstr(at + 1, w))
+        if ((at == meaning || !is_letter(at[-1])) && !is_letter(at[len])) return true;
+    return false;
+}
+
+// edict marks a common word with a meaning "(P)" (folded here).
+bool is_common(const GlosaRecord& g) {
+    for (int i = 0; i < g.count; ++i)
+        if (std::strcmp(g.meaning[i], "(p)") == 0) return true;
+    return false;
+}
+
+// The matches of the folded word w in the glosa: whole words before words
+// inside a longer word, each with the common entries first, then in file
+// order.
+std::vector<EnglishMatch> ordered_matches(FILE* fp, const char* w) {
+    std::vector<EnglishMatch> matches;
+    GlosaRecord entry = {};
+    for (long offset = std::ftell(fp); read_glosa_line(fp, &entry); offset = std::ftell(fp)) {
+        for (int i = 0; i < entry.count; ++i) fold_lower(entry.meaning[i]);
+        const int common = is_common(entry) ? 0 : 1;
+        for (int i = 0; i < entry.count; ++i) {
+            if (std::strstr(entry.meaning[i], w) == nullptr) continue;
+            const int inside = has_whole_word(entry.meaning[i], w) ? 0 : 2;
+            matches.push_back({offset, i, inside + common});
+        }
+    }
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [](const EnglishMatch& a, const EnglishMatch& b) { return a.group < b.group; });
+    return matches;
+}
+
+// The learner's English look-up: the matches in their order, each shown
+// as the file-order look-up shows it.
+int english_search_ordered(FILE* fp, const char* w) {
+    GlosaRecord entry = {};
+    for (const EnglishMatch& m : ordered_matches(fp, w)) {
+        if (std::fseek(fp, m.offset, SEEK_SET) != 0 || !read_glosa_line(fp, &entry)) break;
+        screen().prompt_text(0, entry.head);
+        draw_meaning_row(entry);
+        int last = getkey_full();
+        if (last == kEnter) {
+            set_only_candidate(entry.head);
+            std::fclose(fp);
+            return 1;
+        }
+        screen().message("");
+        if (last == kEsc) break;
+    }
+    std::fclose(fp);
+    return 0;
+}
+
+}  // namespace
+
 int english_search(const char* word) {
     char w[kReadingBuf];
     bounded_copy(w, word);
@@ -116,6 +189,7 @@ int english_search(const char* word) {
     screen().message("");
     FILE* fp = open_glosa_for_reading();
     if (fp == nullptr) return 0;
+    if (settings.learner) return english_search_ordered(fp, w);
     int last = 0;
     GlosaRecord entry = {};
     while (last != kEsc && read_glosa_line(fp, &entry)) {
@@ -321,7 +395,9 @@ int append_glosa_line(const char* line) {
         bytes += line;
         return true;
     };
-    if (!atomic_update_file(host, add, &reason)) {
+    // A glosa linked to the shared, read-only data becomes the user's own
+    // copy at the first addition.
+    if (!atomic_update_own(host, add, &reason)) {
         char msg[kLineBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);

@@ -22,6 +22,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "startup.h"
+#include "undo.h"
 
 namespace {
 OpenFiles files_rec;
@@ -138,6 +139,7 @@ void reload_text() {
     set_cursor_col(0);
     set_caret_x(0);
     set_modified(0);
+    undo_note_saved();  // the text is the file's again
     request_redraw(kRedrawScreen);
     if (r.err != 0) {
         protect_name(settings.file_name, std::strerror(r.err));

@@ -1,4 +1,5 @@
-// Kanji font files, the glyph cache and glyph and string drawing.
+// Kanji font files and the glyph cache, in the suite's glyph store (shared
+// with the viewer), and glyph and string drawing.
 #include "fonts.h"
 #include "bounded.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "files.h"
+#include "glyphstore.h"
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "startup.h"
@@ -26,15 +28,14 @@ constexpr int kGlyphColour = 3;  // ink of a kanji glyph
 constexpr int kCharColour = 2;   // one-byte characters of a mixed string
 constexpr const char* kDefaultFont1 = "\\kanji\\k16jis1.fnt";
 constexpr const char* kRevFontName = "kjfont16.rev";
-static_assert(kBlockGlyphs * kGlyphBytes <= kCacheBlockBytes, "first cache block holds its glyphs");
-static_assert((kCacheGlyphs - kBlockGlyphs) * kGlyphBytes <= kCacheBlockBytes,
-              "second cache block holds the rest");
+static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,
+              "the glyph store holds the cache's blocks");
 
-// The open font files and the glyph cache.
+// The open first font file and the glyphs, in the suite's glyph store
+// (which holds the open level-2 file).
 struct FontFiles {
     FILE* font1_fp = nullptr;
-    FILE* font2_fp = nullptr;
-    uint8_t* cache_block[2] = {nullptr, nullptr};
+    GlyphStore glyphs;
 };
 FontFiles font_files;
 
@@ -42,11 +43,8 @@ FontFiles font_files;
 
 void fonts_reset() {
     if (font_files.font1_fp != nullptr) std::fclose(font_files.font1_fp);
-    if (font_files.font2_fp != nullptr) std::fclose(font_files.font2_fp);
-    font_files.font1_fp = font_files.font2_fp = nullptr;
-    std::free(font_files.cache_block[0]);
-    std::free(font_files.cache_block[1]);
-    font_files.cache_block[0] = font_files.cache_block[1] = nullptr;
+    font_files.font1_fp = nullptr;
+    font_files.glyphs.clear();
     paths_rec = FontPaths{};
 }
 
@@ -66,8 +64,9 @@ int open_fonts(char* missing) {
                      host_path(paths_rec.font_path).c_str());
         return 0;
     }
-    font_files.font2_fp = open_start_file(level2_font_path, nullptr);
-    if (font_files.font2_fp == nullptr) {
+    FILE* level2 = open_start_file(level2_font_path, nullptr);
+    font_files.glyphs.set_level2(level2);
+    if (level2 == nullptr) {
         bounded_copy(std::span<char>(missing, kFontPathMax + 1),
                      host_path(level2_font_path).c_str());
         return 0;
@@ -78,16 +77,8 @@ int open_fonts(char* missing) {
 // Reads the cache from the first font file; 0 when memory runs out.  Short
 // reads leave the missing glyphs empty.
 static int load_cache() {
-    font_files.cache_block[0] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
-    font_files.cache_block[1] = static_cast<uint8_t*>(std::calloc(kCacheBlockBytes, 1));
-    if (font_files.cache_block[0] == nullptr || font_files.cache_block[1] == nullptr) return 0;
-    std::fseek(font_files.font1_fp, 0, SEEK_SET);
-    size_t got =
-        std::fread(font_files.cache_block[0], kGlyphBytes, kBlockGlyphs, font_files.font1_fp);
-    if (got == static_cast<size_t>(kBlockGlyphs))
-        got += std::fread(font_files.cache_block[1], kGlyphBytes, kCacheGlyphs - kBlockGlyphs,
-                          font_files.font1_fp);
-    return 1;
+    size_t got[2];
+    return font_files.glyphs.load_level1(font_files.font1_fp, got) == 0 ? 1 : 0;
 }
 
 void Init_SJIS() {
@@ -114,21 +105,9 @@ int load_glyph_cache() { return load_cache(); }
 int fetch_glyph(int g, uint8_t out[32]) {
     std::memset(out, 0, kGlyphBytes);
     if (g < 0) return 0;
-    if (g < kCacheGlyphs) {
-        if (font_files.cache_block[0] == nullptr) return 0;
-        const uint8_t* src = g < kBlockGlyphs
-                                 ? font_files.cache_block[0] + g * kGlyphBytes
-                                 : font_files.cache_block[1] + (g - kBlockGlyphs) * kGlyphBytes;
-        std::memcpy(out, src, kGlyphBytes);
-        return 1;
-    }
-    if (font_files.font2_fp == nullptr) return 0;
-    if (std::fseek(font_files.font2_fp, static_cast<long>(g - kLevel2Base) * kGlyphBytes,
-                   SEEK_SET) != 0)
-        return 0;
-    if (std::fread(out, 1, kGlyphBytes, font_files.font2_fp) != static_cast<size_t>(kGlyphBytes)) {
-        std::memset(out, 0, kGlyphBytes);
-        return 0;
-    }
+    const Glyph* glyph =
+        g < kCacheGlyphs ? font_files.glyphs.level1(g) : font_files.glyphs.level2(g);
+    if (glyph == nullptr) return 0;
+    std::memcpy(out, glyph->row, kGlyphBytes);
     return 1;
 }

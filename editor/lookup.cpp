@@ -233,7 +233,10 @@ int dictionary_lookup(const char* input, int* is_jis) {
         return 0;
     }
     statusline();
-    int key = prompt_in.lookup_key;
+    return lookup_and_insert(prompt_in.lookup_key, reading, okuri);
+}
+
+int lookup_and_insert(int key, const char* reading, int okuri) {
     if (!lookup_by_key(key, reading)) {
         // The message waits for a key and stays until the next input; q
         // there leaves without saving.

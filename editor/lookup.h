@@ -35,6 +35,11 @@ int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int*
 // Insert mode: converts, looks up by lookup_key, lets the user choose and
 // inserts the choice at the cursor.  Returns 1 when something was inserted.
 int dictionary_lookup(const char* input, int* is_jis);
+// The look-up of dictionary_lookup after the conversion: reading (EUC-JP,
+// with the okurigana letter okuri at its end when okuri is not 0) looked up
+// by the lookup key's scan code, chosen and inserted.  1 when something was
+// inserted.
+int lookup_and_insert(int key, const char* reading, int okuri);
 // Search prompt: as dictionary_lookup, but the chosen candidate goes to out
 // (outsize bytes).  0 when the conversion failed, nothing was found (out holds
 // the reading) or nothing was chosen.

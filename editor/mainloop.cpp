@@ -14,9 +14,11 @@
 #include "files.h"
 #include "help.h"
 #include "history.h"
+#include "inline.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
+#include "printcmd.h"
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
@@ -226,6 +228,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
@@ -326,7 +329,10 @@ void main_loop_step() {
     if (!modes.insert_mode) cursor_mode();
     set_caret_x(pos.cursor_col);
     view_draw();
-    promptline("Enter: ", kPromptMax, input);
+    if (settings.input_inline)
+        inline_line(input);  // what it takes in is in the text already
+    else
+        promptline("Enter: ", kPromptMax, input);
     history_step();
     if (is_cancel(input)) {
         const char* t = cur_text();
@@ -336,7 +342,9 @@ void main_loop_step() {
         request_redraw(kRedrawPrompt);
         return;
     }
-    if (take_lookup()) {
+    if (settings.input_inline) {
+        // Nothing left to convert.
+    } else if (take_lookup()) {
         if (std::strlen(input) <= static_cast<size_t>(kLookupInputMax)) {
             dictionary_lookup(input, &two_byte);
         }

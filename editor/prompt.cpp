@@ -68,6 +68,7 @@ bool take_lookup() {
 }
 
 void set_lookup_key(int scan) { input_rec.lookup_key = scan; }
+void set_end_key(int scan) { input_rec.end_key = scan; }
 
 int getkey() {
     if (input_rec.pushed_count > 0) {

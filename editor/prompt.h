@@ -44,6 +44,8 @@ void clear_end_key();
 bool take_lookup();
 // Sets the key a look-up is done by, as a line ended with it would (test support).
 void set_lookup_key(int scan);
+// Sets the extended key that ended the input, as promptline does (inline input).
+void set_end_key(int scan);
 
 // Codes of the plain keys that end or edit an answer.
 constexpr int kEnter = 13;

@@ -24,6 +24,7 @@
 #include "frontend.h"
 #include "help.h"
 #include "hostpath.h"
+#include "inline.h"
 #include "learn.h"
 #include "linestore.h"
 #include "lookup.h"
@@ -36,6 +37,8 @@
 #include "revtab.h"
 #include "romaji.h"
 #include "search.h"
+#include "termscreen.h"
+#include "tty.h"
 #include "undo.h"
 #include "window_screen.h"
 
@@ -69,6 +72,11 @@ void rc_codetype(const char* v) {
     if (!filecode_parse(v, &settings_rec.file_code))
         settings_rec.file_code = (v[0] == 'E' || v[0] == 'e') ? EUC : JIS;
     settings_rec.file_code_given = 1;
+}
+// "newcode": euc, jis, utf8 or sjis, the code of a new file or of one whose
+// bytes are all ASCII; any other word leaves EUC-JP.
+void rc_newcode(const char* v) {
+    settings_rec.new_code_set = filecode_parse(v, &settings_rec.new_code);
 }
 void rc_graphicstype(const char* v) { set_layout(v[0]); }
 void rc_dictionary(const char* v) {
@@ -116,6 +124,20 @@ void rc_extrachars(const char* v) {
                                    : 0;
 }
 
+// "learner" on: the English look-up lists whole words and common entries
+// first (the viewer reads the same setting for its own order and pages).
+void rc_learner(const char* v) {
+    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                   v[2] == '\0'
+                               ? 1
+                               : 0;
+}
+
+// "input inline" types kana in the text and converts phrases with Space;
+// anything else keeps the prompt line's input.
+void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -132,6 +154,11 @@ constexpr RcKey kRcKeys[] = {
     {"learn", rc_learn},            // on: the chosen candidates come first next time
     {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
     {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
+    {"newcode", rc_newcode},        // the code of a file that tells none
+    {"learn", rc_learn},            // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},        // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},            // inline: kana at the caret, phrase conversion
     {"", nullptr},
 };
 
@@ -177,21 +204,6 @@ struct StartFile {
 };
 StartFile start_file;
 
-// The learned file's operations: the suite's atomic writer, merging under
-// its lock and never replacing a set-aside file.
-LearnFiles learn_files() {
-    LearnFiles files;
-    files.update = atomic_update_file;
-    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
-                      std::string* reason) {
-        errno = 0;
-        bool ok = atomic_write_new(path, bytes, reason);
-        *exists = !ok && *reason == std::strerror(EEXIST);
-        return ok;
-    };
-    return files;
-}
-
 // With "learn on", reads the learned choices; a damaged or unreadable file
 // is no reason to stop: the message says what happened to it.
 std::string start_learning() {
@@ -212,7 +224,47 @@ std::string start_learning() {
 // Closing the window asks as F9 does when the text is pos.modified.
 void on_window_close() { ask_and_leave(); }
 
+// The Screen of each front end; the platform's graphics are open first.
+Screen& terminal_screen() {
+    static TerminalScreen s;
+    return s;
+}
+struct FrontScreen {
+    FrontEndKind kind;
+    Screen& (*screen)();
+};
+constexpr FrontScreen kFrontScreens[] = {
+    {FrontEndKind::Window, window_screen},
+    {FrontEndKind::Headless, window_screen},
+    {FrontEndKind::Terminal, terminal_screen},
+};
+
+Screen& front_screen() {
+    for (const FrontScreen& f : kFrontScreens)
+        if (f.kind == front_end().kind) return f.screen();
+    return window_screen();
+}
+
+// A resized terminal, or one back from a suspend: everything again.
+void draw_all_again() {
+    redrawscreen();
+    screen().refresh();
+}
+
 }  // namespace
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}
 
 void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
 
@@ -228,6 +280,7 @@ void set_line_end(const char* end) { settings_rec.line_end = end; }
 void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
 void set_have_token_index(int have) { settings_rec.have_token_index = have; }
 void set_use_mydict(int use) { settings_rec.use_mydict = use; }
+void set_learner(int on) { settings_rec.learner = on; }
 
 void startup_reset() {
     settings_rec = Settings{};
@@ -320,6 +373,18 @@ void apply_options(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// True when no line of the text holds a byte over 0x7F: its file told no code.
+bool text_is_ascii() {
+    for (int32_t n = 0; n < store_lines(); ++n)
+        for (unsigned char c : line_view(n))
+            if (c > 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
 void kobri_start(int argc, char** argv) {
     convert_titles();  // 1
     startup_reset();   // 2: defaults and the Wnn paths
@@ -333,7 +398,8 @@ void kobri_start(int argc, char** argv) {
     Init_SJIS();  // 10: the fonts, then the window
     open_window("kobri", on_window_close);
     rescue_install();
-    set_screen(&window_screen());
+    set_screen(&front_screen());
+    tty_set_redraw_handler(draw_all_again);
     if (!load_glyph_cache()) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
@@ -342,6 +408,8 @@ void kobri_start(int argc, char** argv) {
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
+    std::string inline_message = inline_start();
+    if (learn_message.empty()) learn_message = inline_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);
@@ -362,6 +430,11 @@ void kobri_start(int argc, char** argv) {
         std::fclose(start_file.start_fp);
         start_file.start_fp = nullptr;
     }
+    // A file that tells no code (a new one, or one of ASCII alone) takes the
+    // "newcode" code, unless -j, -c or "codetype" chose one.
+    if (settings_rec.new_code_set && !settings_rec.file_code_given &&
+        settings_rec.file_code == EUC && text_is_ascii())
+        settings_rec.file_code = settings_rec.new_code;
     set_cur_and_top(first_line());  // 14
     set_cursor_row(0);
     set_cursor_col(0);
@@ -391,6 +464,7 @@ void kobri_reset() {
     display_reset();
     prompt_reset();
     mainloop_reset();
+    inline_reset();
     modes_reset();
     startup_reset();
     romaji_reset();

@@ -1,5 +1,6 @@
 // Start-up of the editor: settings, configuration file, command line.
 #pragma once
+#include "learn.h"
 #include "state.h"
 
 constexpr int kRcWordMax = 19;  // characters of a kobri.rc key or value
@@ -14,6 +15,7 @@ void set_line_end(const char* end);
 void set_file_name(const char* name);
 void set_have_token_index(int have);
 void set_use_mydict(int use);
+void set_learner(int on);
 // Resets the state of every editor module, as at program start (test support).
 void kobri_reset();
 // Reads "\kanji\kobri.rc" when it exists.
@@ -31,3 +33,8 @@ int kobri_main(int argc, char** argv);
 [[noreturn]] void kobri_exit(int status);
 // Test support: called instead of exit; it must not return (it may throw).
 void set_exit_hook(void (*hook)(int status));
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

@@ -45,6 +45,8 @@ struct Settings {
     int use_mydict = 0;
     FileCode file_code = EUC;     // the code the text is read and written in
     int file_code_given = 0;      // -j, -c or "codetype" chose it; else detected at load
+    bool new_code_set = false;    // "newcode" gave the code of a text whose file tells none
+    FileCode new_code = EUC;      // that code
     bool file_bom = false;        // a UTF-8 byte-order mark was read and is written back
     bool file_open_end = false;   // the file's last line had no line end, nor has the text's
     const char* line_end = "\n";  // "\n" or "\r\n"
@@ -54,6 +56,8 @@ struct Settings {
     int line_end_given = 0;  // -m or "filetype" chose line_end; else the file's own
     int learn = 0;           // "learn": 1 when the chosen candidates are learned
     int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
+    int learner = 0;         // "learner": 1 for the learner's order of the English look-up
+    int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
     int extra_chars = 0;     // "extrachars": 1 when characters with no JIS X 0208 form are held
 };
 extern const Settings& settings;

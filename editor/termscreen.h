@@ -25,9 +25,6 @@ class TerminalScreen final : public Screen {
     void refresh() override;
 
   private:
-    // Draws text on a terminal row from col on, clipped at the last column;
-    // returns the column after it.
-    int draw(int line, int col, std::string_view euc, Face face);
     int caret_line_ = 0;
     int caret_col_ = 0;
 };

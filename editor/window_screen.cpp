@@ -1,6 +1,7 @@
 // The window front end's Screen on the platform's graphics.
 #include "window_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,22 @@ void drawchar(int x, int y, char c) {
 }
 
 // Columns a mixed string takes (a two-byte character two).
+int columns(std::string_view s);
+
+// Inline input's text is underlined on the last pixel row of its cells (the
+// caret band below is the caret's): the pending reading and the segments
+// once, the current segment on two rows.
+void underline(int row, int col, std::string_view euc, Face face) {
+    int rows = face == Face::Current ? 2 : face == Face::Pending || face == Face::Segment ? 1 : 0;
+    if (rows == 0 || col >= layout.max_cols) return;
+    int cols = std::min(columns(euc), layout.max_cols - col);
+    int x0 = col * layout.half_width, x1 = (col + cols) * layout.half_width - 2;
+    for (int r = 0; r < rows; ++r)
+        for (int x = x0; x <= x1; ++x)
+            putpixel(x, row * row_pitch + glyph_size - 1 - r, kGlyphColour);
+}
+
+// Columns a mixed string takes (a two-byte character two).
 int columns(std::string_view s) {
     int n = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -104,8 +121,9 @@ class WindowScreen : public Screen {
     void clear_row(int row) override {
         band(0, row * row_pitch, kScreenWidth, row * row_pitch + glyph_size - 1);
     }
-    void put_text(int row, int col, std::string_view euc, Face) override {
+    void put_text(int row, int col, std::string_view euc, Face face) override {
         draw_span(col, row * row_pitch, euc);
+        underline(row, col, euc, face);
     }
     void scroll_rows(int first, int last, int by) override;
     void set_caret(int row, int col, int width, bool keep) override;

@@ -647,6 +647,79 @@ bool atomic_update_file(const std::string& path,
     return atomic_commit(f, reason);
 }
 
+bool atomic_update_own(const std::string& path,
+                       const std::function<bool(std::string& bytes)>& change, std::string* reason) {
+    // A link to a file that nobody may write (the shared data is 0444) or
+    // that this process may not write: root's changes are kept out of the
+    // shared data as well.
+    struct stat lst, target;
+    const bool shared = lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+                        stat(path.c_str(), &target) == 0 &&
+                        ((target.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0);
+    if (!shared) return atomic_update_file(path, change, reason);
+    const std::string dir = dir_of(path);
+    DirLock lock(dir);
+    // The shared file is read through the link, as the kernel's link rules
+    // allow; the copy is made in the link's own directory, under its name.
+    int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        set_reason(reason, errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        if (reason != nullptr) *reason = "not a regular file";
+        return false;
+    }
+    std::string bytes;
+    int e = read_all(in, &bytes);
+    close(in);
+    if (e != 0) {
+        set_reason(reason, e);
+        return false;
+    }
+    if (!change(bytes)) return true;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "/." + name + ".XXXXXX";
+    int out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        set_reason(reason, errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(out, 0666 & ~mask) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t w = write(out, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(w);
+    }
+    ok = ok && fsync(out) == 0;
+    e = ok ? 0 : errno;
+    close(out);
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        set_reason(reason, e != 0 ? e : EIO);
+        return false;
+    }
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
 namespace {
 
 // xxHash of the whole open file fd; false when it could not be read.

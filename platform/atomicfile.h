@@ -129,6 +129,14 @@ bool atomic_write_new(const std::string& path, std::string_view bytes, std::stri
 bool atomic_update_file(const std::string& path,
                         const std::function<bool(std::string& bytes)>& change, std::string* reason);
 
+// As atomic_update_file, but when path is a symbolic link to a file that
+// nobody may write or this process may not (a file of the shared, read-only
+// data), the changed
+// bytes become a file of the caller's own that takes the link's place in
+// the link's directory: the shared file stays as it is.
+bool atomic_update_own(const std::string& path,
+                       const std::function<bool(std::string& bytes)>& change, std::string* reason);
+
 // Opens path for reading only when it is a regular file: a FIFO or a device
 // is refused without blocking (reason "not a regular file").  nullptr with
 // the reason otherwise.  mode is a reading mode ("rb"); the file is opened

@@ -31,7 +31,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Home", 0, kScanHome}, {"Up", 0, kScanUp},       {"PgUp", 0, kScanPgUp},
     {"Left", 0, kScanLeft}, {"Right", 0, kScanRight}, {"End", 0, kScanEnd},
     {"Down", 0, kScanDown}, {"PgDn", 0, kScanPgDn},   {"Ins", 0, kScanIns},
-    {"Del", 0, kScanDel},
+    {"Del", 0, kScanDel},   {"S-Left", 0, kScanShiftLeft}, {"S-Right", 0, kScanShiftRight},
 };
 
 int hex_digit(char c) {

@@ -26,6 +26,10 @@ constexpr int kScanDown = 80;
 constexpr int kScanPgDn = 81;
 constexpr int kScanIns = 82;
 constexpr int kScanDel = 83;
+// Shift with the arrow keys, which the PC keyboard gives no code of its own: two
+// codes it does not use.
+constexpr int kScanShiftLeft = 192;
+constexpr int kScanShiftRight = 193;
 
 // PC scan codes of the letter keys a..z, used for Alt+letter.
 extern const int kLetterScan[26];

@@ -79,6 +79,10 @@ int key_of(const SDL_KeyboardEvent& k) {
     Uint16 mod = k.keysym.mod;
     for (const CtlKey& c : kCtlKeys)
         if (c.sym == sym) return c.byte;
+    if (mod & KMOD_SHIFT) {
+        if (sym == SDLK_LEFT) return 256 + kScanShiftLeft;
+        if (sym == SDLK_RIGHT) return 256 + kScanShiftRight;
+    }
     for (const ExtKey& e : kExtKeys)
         if (e.sym == sym) return 256 + e.scan;
     if (sym >= SDLK_a && sym <= SDLK_z) {

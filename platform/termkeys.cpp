@@ -70,6 +70,10 @@ constexpr KeySequence kFallback[] = {
     {"\x1b[21~", ext(kScanF10)},
     {"\x1b[23~", ext(kScanF11)},
     {"\x1b[24~", ext(kScanF12)},
+    // Shift with the arrows, which inline input resizes with: xterm's
+    // modifier 2 (other terminals' come from terminfo's kLFT and kRIT).
+    {"\x1b[1;2D", ext(kScanShiftLeft)},
+    {"\x1b[1;2C", ext(kScanShiftRight)},
 };
 
 // terminfo capabilities of the extended keys.
@@ -85,7 +89,7 @@ constexpr Capability kCapabilities[] = {
     {"kf3", ext(kScanF3)},     {"kf4", ext(kScanF4)},     {"kf5", ext(kScanF5)},
     {"kf6", ext(kScanF6)},     {"kf7", ext(kScanF7)},     {"kf8", ext(kScanF8)},
     {"kf9", ext(kScanF9)},     {"kf10", ext(kScanF10)},   {"kf11", ext(kScanF11)},
-    {"kf12", ext(kScanF12)},
+    {"kf12", ext(kScanF12)},   {"kLFT", ext(kScanShiftLeft)}, {"kRIT", ext(kScanShiftRight)},
 };
 
 // ESC + one of these stands for a function key a terminal may keep for itself.

@@ -14,10 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
+#include "filecode.h"
 #include "termkeys.h"
 
 // Last: the curses headers define macros with short common names.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
 #include <curses.h>
 #include <term.h>
 
@@ -26,9 +31,13 @@ namespace {
 constexpr int kSuspendKey = 26;        // Ctrl-Z: the terminal's suspend key, read raw
 constexpr size_t kReadAhead = 256;     // bytes of input taken at once (a paste comes in bursts)
 constexpr size_t kExitStringMax = 64;  // the terminal's restore sequences kept for a crash
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that end the program at once: the terminal is given back first.
+// (Ctrl-C and Ctrl-\ are keys in raw mode; these come from elsewhere.)
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGQUIT};
 constexpr int kSessionSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+constexpr int kColours = 8;                    // the ANSI colours a look may name
+constexpr unsigned char kFirstEucByte = 0xA1;  // the first byte of a two-byte character
 
 struct TtyState {
     bool open = false;
@@ -217,6 +226,15 @@ bool tty_open(std::string* reason) {
         return false;
     }
     set_term(tty.screen);
+    if (tigetstr(const_cast<char*>("cup")) == nullptr ||
+        tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(tty.screen);
+        tty.screen = nullptr;
+        *reason = std::string("TERM=") + (term != nullptr ? term : "") +
+                  " cannot place the cursor (try TERM=xterm)";
+        return false;
+    }
     raw();  // Ctrl-Z, Ctrl-C and Ctrl-S reach the program as keys
     noecho();
     nonl();
@@ -224,9 +242,13 @@ bool tty_open(std::string* reason) {
     keypad(stdscr, FALSE);  // keys are decoded by the platform's table
     typeahead(-1);
     if (has_colors()) {
+        // Pair n + 1 is colour n on the terminal's own background.
         start_color();
         use_default_colors();
+        for (int c = 0; c < kColours; ++c) init_pair(short(c + 1), short(c), -1);
     }
+    idlok(stdscr, TRUE);  // scrolled lines move with the terminal's own scrolling
+    leaveok(stdscr, FALSE);
     tty.exit_len = 0;
     keep_exit_string("sgr0");
     keep_exit_string("cnorm");
@@ -295,4 +317,114 @@ void tty_send_clipboard(std::string_view utf8) {
     out += '\a';
     std::fflush(stdout);
     (void)!write(1, out.data(), out.size());
+}
+
+namespace {
+
+attr_t attrs_of(const TextLook& look) {
+    attr_t a = A_NORMAL;
+    if (look.bold) a |= A_BOLD;
+    if (look.underline) a |= A_UNDERLINE;
+    if (look.reverse) a |= A_REVERSE;
+    return a;
+}
+
+short pair_of(int colour) {
+    return has_colors() && colour >= 0 && colour < kColours ? short(colour + 1) : 0;
+}
+short pair_of(const TextLook& look) { return pair_of(look.colour); }
+
+void put_cell(int line, int col, wchar_t wc, attr_t attrs, short pair) {
+    wchar_t s[2] = {wc, L'\0'};
+    cchar_t cc;
+    setcchar(&cc, s, attrs, pair, nullptr);
+    mvadd_wch(line, col, &cc);
+}
+
+// The wide character of a two-byte EUC-JP character, or 0.
+wchar_t wide_of(unsigned char a, unsigned char b) {
+    char pair[2] = {char(a), char(b)};
+    std::string utf8;
+    if (!euc_to_utf8(std::string_view(pair, 2), &utf8)) return 0;
+    std::mbstate_t st{};
+    wchar_t wc = 0;
+    size_t n = std::mbrtowc(&wc, utf8.data(), utf8.size(), &st);
+    return n == utf8.size() ? wc : 0;
+}
+
+}  // namespace
+
+int tty_draw_euc(int line, int col, std::string_view euc, TextLook look) {
+    if (!tty.open || line < 0 || line >= LINES || col < 0) return col;
+    attr_t attrs = attrs_of(look);
+    attr_t odd = attrs ^ A_REVERSE;  // a control character or a byte of no character
+    short pair = pair_of(look);
+    short wide_pair = look.wide_colour >= 0 ? pair_of(look.wide_colour) : pair;
+    for (size_t i = 0; i < euc.size() && col < COLS;) {
+        unsigned char c = (unsigned char)euc[i];
+        if (c < 0x20 || c == 0x7F) {
+            put_cell(line, col++, wchar_t(c == 0x7F ? '?' : c + '@'), odd, pair);
+            ++i;
+        } else if (c < 0x80) {
+            put_cell(line, col++, wchar_t(c), attrs, pair);
+            ++i;
+        } else if (c >= kFirstEucByte && i + 1 < euc.size()) {
+            if (col + 2 > COLS) break;
+            wchar_t wc = wide_of(c, (unsigned char)euc[i + 1]);
+            int w = wc != 0 ? wcwidth(wc) : -1;
+            if (w == 2) {
+                put_cell(line, col, wc, attrs, wide_pair);
+            } else if (w == 1) {
+                // A character of one column in this terminal's font (Greek,
+                // Cyrillic, box drawing): a blank after it keeps the columns.
+                put_cell(line, col, wc, attrs, wide_pair);
+                put_cell(line, col + 1, L' ', attrs, wide_pair);
+            } else {
+                put_cell(line, col, L'?', odd, wide_pair);
+                put_cell(line, col + 1, L'?', odd, wide_pair);
+            }
+            col += 2;
+            i += 2;
+        } else {
+            put_cell(line, col++, L'?', odd, pair);
+            ++i;
+        }
+    }
+    return col;
+}
+
+void tty_fill(int line, int col, TextLook look) {
+    if (!tty.open || line < 0 || line >= LINES) return;
+    for (int c = col < 0 ? 0 : col; c < COLS; ++c)
+        put_cell(line, c, L' ', attrs_of(look), pair_of(look));
+}
+
+void tty_clear() {
+    if (tty.open) erase();
+}
+
+void tty_clear_line(int line) {
+    if (!tty.open || line < 0 || line >= LINES) return;
+    move(line, 0);
+    clrtoeol();
+}
+
+void tty_scroll(int first, int last, int by) {
+    if (!tty.open) return;
+    if (first < 0) first = 0;
+    if (last >= LINES) last = LINES - 1;
+    if (first > last || by == 0) return;
+    setscrreg(first, last);
+    scrollok(stdscr, TRUE);
+    scrl(-by);
+    scrollok(stdscr, FALSE);
+    setscrreg(0, LINES - 1);
+}
+
+void tty_refresh(int line, int col) {
+    if (!tty.open) return;
+    if (line >= LINES) line = LINES - 1;
+    if (col >= COLS) col = COLS - 1;
+    move(line < 0 ? 0 : line, col < 0 ? 0 : col);
+    refresh();
 }

@@ -28,6 +28,34 @@ int tty_read_key();
 // Called after the terminal was resized or came back from a suspend, with
 // the new size already in place: the front end draws everything again.
 void tty_set_redraw_handler(void (*handler)());
+// Drawing in the open terminal, by line and column of the whole terminal.
+// Nothing shows before tty_refresh, which sends only the cells that changed.
+//
+// How text looks: attributes that read without colours, and a foreground
+// colour (0-7, the ANSI order: black, red, green, yellow, blue, magenta,
+// cyan, white; -1 the terminal's own) added where the terminal has colours.
+struct TextLook {
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    int colour = -1;       // of one-byte characters
+    int wide_colour = -1;  // of two-byte characters; -1: as colour
+};
+// Draws EUC-JP text from (line, col): a one-byte character in one column, a
+// two-byte character in two whatever width the terminal's font gives it, a
+// control character as its caret letter in reverse; what passes the last
+// column is not drawn.  Returns the column after the text.
+int tty_draw_euc(int line, int col, std::string_view euc, TextLook look);
+// Blanks from col to the end of the line, in the look (a reverse bar).
+void tty_fill(int line, int col, TextLook look);
+void tty_clear();
+void tty_clear_line(int line);
+// Moves lines [first, last] by `by` (negative: up) with the terminal's own
+// scrolling; the lines left behind are blank.
+void tty_scroll(int first, int last, int by);
+// Sends what changed, with the cursor left at (line, col).
+void tty_refresh(int line, int col);
+
 // Puts UTF-8 text on the terminal's clipboard (OSC 52); terminals that do
 // not take it ignore the sequence.
 void tty_send_clipboard(std::string_view utf8);

@@ -16,7 +16,7 @@ constexpr std::array<bool, 256> textstop = [] {
 }();
 constexpr std::array<bool, 256> strstop = [] {
     std::array<bool, 256> t{};
-    t['\\'] = t['('] = t[')'] = true;
+    t['\\'] = t['('] = t[')'] = t[0x1B] = true;
     return t;
 }();
 
@@ -25,12 +25,14 @@ constexpr std::array<bool, 256> strstop = [] {
 // from one string into the next (a string of other bytes fits every code).
 // Calls ruledout with the line where a string began when, after it, the
 // strings fit no code.
+// Returns false when it stopped after detectbytes.
 template <typename F>
-void feedstrings(std::string_view doc, CodeDetector& d, F ruledout) {
+bool feedstrings(std::string_view doc, CodeDetector& d, F ruledout) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(doc.data());
     const size_t n = doc.size();
     bool fitted = true;
     for (size_t i = 0; i < n; ++i) {
+        if (d.fed >= detectbytes) return false;
         while (i < n && !textstop[p[i]]) ++i;
         if (i == n) break;
         const unsigned char c = p[i];
@@ -52,12 +54,23 @@ void feedstrings(std::string_view doc, CodeDetector& d, F ruledout) {
             for (++i; i < n; ++i) {
                 const size_t from = i;
                 while (i < n && !strstop[p[i]]) ++i;
-                for (size_t k = from; k < i; ++k)
-                    seen |= static_cast<unsigned char>(p[k] == 0x1B ? 0x80 : p[k]);
+                for (size_t k = from; k < i; ++k) seen |= p[k];
                 if (i == n) break;
-                if (p[i] == '\\') {
+                if (p[i] == 0x1B) {
+                    // ESC ( x ends 7-bit JIS text, ESC $ x begins it: pairs of
+                    // bytes, parentheses and backslashes among them, up to the
+                    // next ESC, as the scanner reads them.
+                    seen |= 0x80;
+                    const bool jis = i + 1 < n && p[i + 1] == '$';
+                    i = std::min(n - 1, i + 2);
+                    if (jis) {
+                        size_t j = i + 1;
+                        while (j < n && p[j] != 0x1B) j += j + 1 < n && p[j + 1] != 0x1B ? 2 : 1;
+                        i = j - 1;
+                    }
+                } else if (p[i] == '\\') {
                     ++i;
-                    if (i < n) seen |= static_cast<unsigned char>(p[i] == 0x1B ? 0x80 : p[i]);
+                    if (i < n) seen |= p[i];
                 } else if (p[i] == '(') {
                     ++depth;
                 } else if (--depth == 0) {
@@ -75,6 +88,7 @@ void feedstrings(std::string_view doc, CodeDetector& d, F ruledout) {
             }
         }
     }
+    return true;
 }
 
 // The code point of the first UTF-8 character of s, or -1.
@@ -96,7 +110,7 @@ constexpr char geta[] = "\xe3\x80\x93";  // 〓 in UTF-8, for messages
 DocCode detectdoc(std::string_view doc) {
     CodeDetector d;
     DocCode r;
-    feedstrings(doc, d, [&](long line) {
+    r.whole = feedstrings(doc, d, [&](long line) {
         r.fits = false;
         r.line = line;
     });
@@ -104,7 +118,8 @@ DocCode detectdoc(std::string_view doc) {
     return r;
 }
 
-std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings) {
+std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings, long* badline) {
+    if (badline) *badline = 0;
     if (code == FileCode::Euc || code == FileCode::Jis) return std::string(doc);
     std::string out;
     out.reserve(doc.size() + doc.size() / 8);
@@ -154,6 +169,7 @@ std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings)
                       static_cast<unsigned long long>(rep.unholdable.line), u < 0 ? 0 : u, geta);
         *warnings += msg;
     }
+    if (rep.invalid.count && badline) *badline = static_cast<long>(rep.invalid.line);
     if (rep.invalid.count) {
         std::snprintf(
             msg, sizeof msg, "doraku: line %llu: bytes that are not %s (%s) are printed as %s\n",

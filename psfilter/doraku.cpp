@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -21,6 +24,7 @@
 #include "fonts.h"
 #include "header.h"
 #include "layout.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -107,15 +111,28 @@ constexpr uint16_t jiscode[64] = {
     0xA5E9, 0xA5EA, 0xA5EB, 0xA5EC, 0xA5ED, 0xA5EF, 0xA5F3, 0xA1AB, 0xA1AC,
 };
 
-// The current piece of input: in the input block where it lies there whole,
-// else put together in lineroom.
-const unsigned char* linebuf = nullptr;
-unsigned char lineroom[linesize];
-int linelen = 0;
-int zs = 0;  // index of the byte being scanned; an action moves it back to scan a byte again
-int zzsubstate = 0;
-ZZstm zzstm0, zzstm1, zzstm2, zzstm3;
-bool stepwise = false;  // every byte through zztrans, without the bulk runs
+// The scanner: the current piece of input (in the input block where it lies
+// there whole, else put together in lineroom), the byte being scanned and
+// the four automata.  Written by the scan only; zzinit resets it.
+struct Scanner {
+    const unsigned char* linebuf = nullptr;
+    unsigned char lineroom[linesize];
+    int linelen = 0;
+    int zs = 0;  // index of the byte being scanned; an action moves it back to scan a byte again
+    int zzsubstate = 0;
+    ZZstm zzstm0, zzstm1, zzstm2, zzstm3;
+};
+Scanner sc;
+
+// How runs go: set by the program (and the tests) between runs, read by the
+// scan.
+struct RunSettings {
+    bool stepwise = false;    // every byte through zztrans, without the bulk runs
+    bool quiet = false;       // warnings were given by an earlier run over the same input
+    bool strictcode = false;  // a byte that begins no character fails the run
+    bool cached = false;      // the cached prologue: strings keep their EUC bytes
+};
+RunSettings run;
 
 // The scan's own state beyond the automata: the line being read, the
 // nesting of parentheses in the current string, a hexadecimal or ASCII85
@@ -132,8 +149,8 @@ struct ScanState {
 };
 ScanState scan;
 
-bool quiet = false;   // warnings were given by an earlier run over the same input
-bool cached = false;  // the cached prologue: strings keep their EUC bytes
+constexpr char nocode[] =
+    "the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the code with -e CODE";
 
 // Reports the first failure, at the current line unless the input has ended.
 void scanfail(const char* what, bool atend = false) {
@@ -152,12 +169,16 @@ const ZZFUNC zzfuncs[4] = {zztrans0, zztrans1, zztrans2, zztrans3};
 // needs are defined before it.  In the cached form, when it holds a
 // two-byte code, its one-byte characters become two-byte codes too (0x80
 // and the character), as the composite font reads them.
-std::string cbuf;
-bool cjapanese = false;  // cbuf holds a two-byte code
+// Written by the string actions; strbufreset empties it.
+struct StringBuf {
+    std::string cbuf;
+    bool cjapanese = false;  // cbuf holds a two-byte code
+};
+StringBuf str;
 
 void strbufreset() {
-    cbuf.clear();
-    cjapanese = false;
+    str.cbuf.clear();
+    str.cjapanese = false;
 }
 
 constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprintable characters
@@ -165,7 +186,11 @@ constexpr unsigned geta = 0xA2AE;  // the EUC code of the substitute for unprint
 // A byte from 0x80 on that begins no character of the string: a dot font
 // prints the substitute in its place, whose glyph is defined here.
 void stray(unsigned char b) {
-    if (!quiet && !scan.straywarned)
+    if (run.strictcode) {
+        scanfail(nocode);
+        return;
+    }
+    if (!run.quiet && !scan.straywarned)
         std::fprintf(stderr,
                      "doraku: line %ld: byte 0x%02X in a string is no character and prints as "
                      "\xe3\x80\x93 in a dot font (and so does any other such byte)\n",
@@ -178,7 +203,7 @@ void stray(unsigned char b) {
 void strayappend(const unsigned char* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i] >= 0x80) stray(p[i]);
-    cbuf.append(reinterpret_cast<const char*>(p), n);
+    str.cbuf.append(reinterpret_cast<const char*>(p), n);
 }
 
 // The body of a string literal with every one-byte character, an escape
@@ -221,7 +246,7 @@ void widen(const char* p, size_t n, std::string* out) {
     }
 }
 
-inline void strappend(const void* s, size_t n) { cbuf.append(static_cast<const char*>(s), n); }
+inline void strappend(const void* s, size_t n) { str.cbuf.append(static_cast<const char*>(s), n); }
 
 // Whether p[0 .. n) holds a byte below 0x80.
 bool hasonebyte(const char* p, size_t n) {
@@ -343,13 +368,14 @@ void writestring(const std::string& lit) {
 }
 
 void strwrite() {
-    if (cached && cjapanese && cbuf.size() >= 2 && hasonebyte(cbuf.data() + 1, cbuf.size() - 2)) {
+    if (run.cached && str.cjapanese && str.cbuf.size() >= 2 &&
+        hasonebyte(str.cbuf.data() + 1, str.cbuf.size() - 2)) {
         std::string wide = "(";
-        widen(cbuf.data() + 1, cbuf.size() - 2, &wide);
+        widen(str.cbuf.data() + 1, str.cbuf.size() - 2, &wide);
         wide += ')';
         writestring(wide);
     } else {
-        writestring(cbuf);
+        writestring(str.cbuf);
     }
     strbufreset();
 }
@@ -367,10 +393,10 @@ constexpr std::array<std::array<char, 4>, 256> octalesc = [] {
 // form, the two bytes themselves in the cached one.
 void appendcode(unsigned code) {
     regist(code);
-    if (cached) {
+    if (run.cached) {
         char raw[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         strappend(raw, 2);
-        cjapanese = true;
+        str.cjapanese = true;
         return;
     }
     char esc[8];
@@ -380,7 +406,7 @@ void appendcode(unsigned code) {
 }
 
 void zzaction0(int zzact, int) {
-    const ZZstm& m = zzstm0;
+    const ZZstm& m = sc.zzstm0;
     switch (zzact) {
         case 0:
             outtext("<?>");
@@ -393,21 +419,21 @@ void zzaction0(int zzact, int) {
             break;
         case 2:
             outbytes(m.zzseq, m.zznth - 1);
-            --zs;
+            --sc.zs;
             break;
         case 6:
             strbufreset();
             strappend("(", 1);
             scan.strline = scan.line;
             scan.strdepth = 0;
-            zzsubstate = 3;
+            sc.zzsubstate = 3;
             break;
         case 7:
             outtext("<");
             scan.hexfirst = true;
             scan.a85 = false;
             scan.hexprev = 0;
-            zzsubstate = 1;
+            sc.zzsubstate = 1;
             break;
         default:
             assert(!"automaton 0 has actions 0 to 7");
@@ -415,17 +441,17 @@ void zzaction0(int zzact, int) {
 }
 
 void zzaction3(int zzact, int) {
-    const ZZstm& m = zzstm3;
+    const ZZstm& m = sc.zzstm3;
     switch (zzact) {
         case 0:  // ESC not followed by "$": an ordinary byte, and the byte after it is scanned
                  // again
             strappend(m.zzseq, 1);
-            --zs;
+            --sc.zs;
             break;
         case 1:
             strappend(m.zzseq, m.zznth);
             strwrite();
-            zzsubstate = 0;
+            sc.zzsubstate = 0;
             break;
         case 2:
         case 3:
@@ -433,7 +459,7 @@ void zzaction3(int zzact, int) {
             strayappend(m.zzseq, m.zznth);
             break;
         case 4:
-            zzsubstate = 2;
+            sc.zzsubstate = 2;
             break;
         case 5:
             appendcode((m.zzseq[0] << 8) | m.zzseq[1]);
@@ -444,7 +470,7 @@ void zzaction3(int zzact, int) {
                 appendcode(jiscode[b - 0xA0]);
             } else {  // not half-width katakana: 0x8E is an ordinary byte
                 strayappend(m.zzseq, 1);
-                --zs;
+                --sc.zs;
             }
             break;
         }
@@ -466,7 +492,7 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n) {
     if (m.zznth == seqsize) {
         // Only words and comments grow this long; their bytes are written as
         // they stand, so the collected part can go out now.
-        assert(&m == &zzstm0 && s != 0);
+        assert(&m == &sc.zzstm0 && s != 0);
         outbytes(m.zzseq, m.zznth);
         m.zznth = 0;
     }
@@ -491,9 +517,9 @@ inline int zzstep(const ZZtables& t, ZZstm& m, int c, int n) {
 // or comment.  A string or a hexadecimal string still open cannot be printed:
 // that is a failure.
 void zzflush() {
-    switch (zzsubstate) {
+    switch (sc.zzsubstate) {
         case 0:
-            outbytes(zzstm0.zzseq, zzstm0.zznth);
+            outbytes(sc.zzstm0.zzseq, sc.zzstm0.zznth);
             break;
         case 1:
             scanfail("a hexadecimal string is not closed at the end of the input", true);
@@ -514,63 +540,69 @@ void zzflush() {
 
 // The input is read in blocks; readpiece cuts lines from them.
 constexpr size_t inblocksize = 1 << 16;
-unsigned char inblock[inblocksize];
-size_t inpos = 0, inend = 0;
+struct InputBlocks {
+    unsigned char inblock[inblocksize];
+    size_t inpos = 0, inend = 0;
+};
+InputBlocks blk;
 
 // Reads up to linesize - 1 bytes, through the next newline; the count.
 int readpiece(FILE* in) {
-    if (inpos == inend) {
-        inpos = 0;
-        inend = std::fread(inblock, 1, sizeof inblock, in);
-        if (inend == 0) return 0;
+    if (blk.inpos == blk.inend) {
+        blk.inpos = 0;
+        blk.inend = std::fread(blk.inblock, 1, sizeof blk.inblock, in);
+        if (blk.inend == 0) return 0;
     }
-    size_t avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1));
-    if (const void* nl = std::memchr(inblock + inpos, '\n', avail); nl || avail == linesize - 1) {
-        size_t take =
-            nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - (inblock + inpos)) + 1
-               : avail;
-        linebuf = inblock + inpos;
-        inpos += take;
+    size_t avail = std::min(blk.inend - blk.inpos, static_cast<size_t>(linesize - 1));
+    if (const void* nl = std::memchr(blk.inblock + blk.inpos, '\n', avail);
+        nl || avail == linesize - 1) {
+        size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) -
+                                               (blk.inblock + blk.inpos)) +
+                               1
+                         : avail;
+        sc.linebuf = blk.inblock + blk.inpos;
+        blk.inpos += take;
         return static_cast<int>(take);
     }
     // The piece goes on in the next block.
     size_t n = 0;
     while (n < linesize - 1) {
-        if (inpos == inend) {
-            inpos = 0;
-            inend = std::fread(inblock, 1, sizeof inblock, in);
-            if (inend == 0) break;
+        if (blk.inpos == blk.inend) {
+            blk.inpos = 0;
+            blk.inend = std::fread(blk.inblock, 1, sizeof blk.inblock, in);
+            if (blk.inend == 0) break;
         }
-        avail = std::min(inend - inpos, static_cast<size_t>(linesize - 1) - n);
-        const void* nl = std::memchr(inblock + inpos, '\n', avail);
-        size_t take =
-            nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - (inblock + inpos)) + 1
-               : avail;
-        std::memcpy(lineroom + n, inblock + inpos, take);
+        avail = std::min(blk.inend - blk.inpos, static_cast<size_t>(linesize - 1) - n);
+        const void* nl = std::memchr(blk.inblock + blk.inpos, '\n', avail);
+        size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) -
+                                               (blk.inblock + blk.inpos)) +
+                               1
+                         : avail;
+        std::memcpy(sc.lineroom + n, blk.inblock + blk.inpos, take);
         n += take;
-        inpos += take;
+        blk.inpos += take;
         if (nl) break;
     }
-    linebuf = lineroom;
+    sc.linebuf = sc.lineroom;
     return static_cast<int>(n);
 }
 
 }  // namespace
 
 void zzinit(int) {
-    for (ZZstm* m : {&zzstm0, &zzstm1, &zzstm2, &zzstm3}) {
+    for (ZZstm* m : {&sc.zzstm0, &sc.zzstm1, &sc.zzstm2, &sc.zzstm3}) {
         m->zzstate = 0;
         m->zznth = 0;
     }
-    zzsubstate = 0;
+    sc.zzsubstate = 0;
 }
 
-int zztrans(int c, int n) { return zzfuncs[zzsubstate](c, n); }
+int zztrans(int c, int n) { return zzfuncs[sc.zzsubstate](c, n); }
 // Program text: the automaton, except that ">" (of ">>") is written as it
 // stands and a ")" that closes no string, where the printer would stop, fails
-// the run.
+// the
 int zztrans0(int c, int n) {
-    if (zzstm0.zzstate == 0 && (c == ')' || c == '>')) {
+    if (sc.zzstm0.zzstate == 0 && (c == ')' || c == '>')) {
         if (c == ')') {
             scanfail("a \")\" closes no string");
         } else {
@@ -579,7 +611,7 @@ int zztrans0(int c, int n) {
         }
         return 1;
     }
-    return zzstep<zzaction0>(zztab0, zzstm0, c, n);
+    return zzstep<zzaction0>(zztab0, sc.zzstm0, c, n);
 }
 
 // A hexadecimal string is written as it stands up to its ">"; "<<" opens a
@@ -590,7 +622,7 @@ int zztrans1(int c, int) {
     if (scan.hexfirst) {
         scan.hexfirst = false;
         if (b == '<') {
-            zzsubstate = 0;
+            sc.zzsubstate = 0;
             return 1;
         }
         scan.a85 = b == '~';
@@ -598,7 +630,7 @@ int zztrans1(int c, int) {
         if (scan.a85) return 0;
     }
     if (b == '>' && (!scan.a85 || scan.hexprev == '~')) {
-        zzsubstate = 0;
+        sc.zzsubstate = 0;
         return 1;
     }
     scan.hexprev = b;
@@ -609,7 +641,7 @@ int zztrans1(int c, int) {
 // ESC ( x nor ESC $ x goes into the string with the byte after it, and JIS
 // text goes on; an ESC in the middle of a pair drops the odd byte before it.
 int zztrans2(int c, int) {
-    ZZstm& m = zzstm2;
+    ZZstm& m = sc.zzstm2;
     unsigned char b = static_cast<unsigned char>(c);
     switch (m.zzstate) {
         case 0:
@@ -635,7 +667,7 @@ int zztrans2(int c, int) {
             strayappend(m.zzseq, m.zznth);
             break;
         case 2:
-            zzsubstate = 3;
+            sc.zzsubstate = 3;
             break;
         default:  // ESC $ x again: JIS text goes on
             break;
@@ -648,7 +680,7 @@ int zztrans2(int c, int) {
 // String text: the automaton, with the nesting of parentheses, a lead byte
 // that pairs only with a second byte of the EUC range, and UTF-8.
 int zztrans3(int c, int n) {
-    if (zzstm3.zzstate == 0) {
+    if (sc.zzstm3.zzstate == 0) {
         if (c == '(') {
             ++scan.strdepth;
             strappend("(", 1);
@@ -659,14 +691,14 @@ int zztrans3(int c, int n) {
             strappend(")", 1);
             return 0;
         }
-    } else if (zzstm3.zzstate == 3 && c < 0xA1) {
+    } else if (sc.zzstm3.zzstate == 3 && c < 0xA1) {
         // A lead byte before a byte that cannot follow it is an ordinary byte.
-        strayappend(zzstm3.zzseq, 1);
-        zzstm3.zzstate = 0;
-        zzstm3.zznth = 0;
+        strayappend(sc.zzstm3.zzseq, 1);
+        sc.zzstm3.zzstate = 0;
+        sc.zzstm3.zznth = 0;
         return zztrans3(c, n);
     }
-    return zzstep<zzaction3>(zztab3, zzstm3, c, n);
+    return zzstep<zzaction3>(zztab3, sc.zzstm3, c, n);
 }
 
 namespace {
@@ -702,8 +734,8 @@ int textrun(int i) {
     const __m128i percent = _mm_set1_epi8('%'), open = _mm_set1_epi8('('),
                   close = _mm_set1_epi8(')'), less = _mm_set1_epi8('<'),
                   greater = _mm_set1_epi8('>');
-    for (; i + 16 <= linelen; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(linebuf + i));
+    for (; i + 16 <= sc.linelen; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sc.linebuf + i));
         __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, open)),
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, less)),
@@ -712,7 +744,7 @@ int textrun(int i) {
             return i + __builtin_ctz(static_cast<unsigned>(bits));
     }
 #endif
-    while (i < linelen && plaintext[linebuf[i]]) ++i;
+    while (i < sc.linelen && plaintext[sc.linebuf[i]]) ++i;
     return i;
 }
 
@@ -724,23 +756,24 @@ int textrun(int i) {
 // that does not fit goes through appendcode, which writes the string so far.
 int eucrun(int i) {
     const int start = i;
-    for (; i + 1 < linelen && ctype3[linebuf[i]] == 7 && linebuf[i + 1] >= 0xA1; i += 2) {
+    for (; i + 1 < sc.linelen && ctype3[sc.linebuf[i]] == 7 && sc.linebuf[i + 1] >= 0xA1; i += 2) {
     }
     if (i == start) return start;  // not a pair: the automaton takes the lead byte
     const size_t pairs = static_cast<size_t>(i - start) / 2;
-    if (cached) {
-        cbuf.append(reinterpret_cast<const char*>(linebuf + start), static_cast<size_t>(i - start));
-        cjapanese = true;
+    if (run.cached) {
+        str.cbuf.append(reinterpret_cast<const char*>(sc.linebuf + start),
+                        static_cast<size_t>(i - start));
+        str.cjapanese = true;
     } else {
-        size_t at = cbuf.size();
-        cbuf.resize(at + 8 * pairs);
-        char* out = cbuf.data() + at;
+        size_t at = str.cbuf.size();
+        str.cbuf.resize(at + 8 * pairs);
+        char* out = str.cbuf.data() + at;
         for (int k = start; k < i; k += 2, out += 8) {
-            std::memcpy(out, octalesc[linebuf[k]].data(), 4);
-            std::memcpy(out + 4, octalesc[linebuf[k + 1]].data(), 4);
+            std::memcpy(out, octalesc[sc.linebuf[k]].data(), 4);
+            std::memcpy(out + 4, octalesc[sc.linebuf[k + 1]].data(), 4);
         }
     }
-    registpairs(linebuf + start, pairs);
+    registpairs(sc.linebuf + start, pairs);
     return i;
 }
 
@@ -750,30 +783,31 @@ int eucrun(int i) {
 // hexadecimal string is written exactly as it stands and plain bytes of a
 // string are appended as they stand.
 void scanpiece() {
-    if (stepwise) {
-        for (zs = 0; zs < linelen; ++zs) zztrans(linebuf[zs], 0);
+    if (run.stepwise) {
+        for (sc.zs = 0; sc.zs < sc.linelen; ++sc.zs) zztrans(sc.linebuf[sc.zs], 0);
         return;
     }
-    for (zs = 0; zs < linelen; ++zs) {
-        int c = linebuf[zs];
-        switch (zzsubstate) {
+    for (sc.zs = 0; sc.zs < sc.linelen; ++sc.zs) {
+        int c = sc.linebuf[sc.zs];
+        switch (sc.zzsubstate) {
             case 0: {
-                int s = zzstm0.zzstate;
+                int s = sc.zzstm0.zzstate;
                 unsigned char k = ctype0[c];
                 if ((s == 0 || s == 1) && plain0(k)) {
-                    int end = textrun(zs + 1);
-                    if (zzstm0.zznth) outbytes(zzstm0.zzseq, zzstm0.zznth);
-                    outbytes(linebuf + zs, end - zs);
-                    zzstm0.zznth = 0;
-                    zzstm0.zzstate = ctype0[linebuf[end - 1]] == 0 ? 1 : 0;  // a word may go on
-                    zs = end - 1;
+                    int end = textrun(sc.zs + 1);
+                    if (sc.zzstm0.zznth) outbytes(sc.zzstm0.zzseq, sc.zzstm0.zznth);
+                    outbytes(sc.linebuf + sc.zs, end - sc.zs);
+                    sc.zzstm0.zznth = 0;
+                    sc.zzstm0.zzstate =
+                        ctype0[sc.linebuf[end - 1]] == 0 ? 1 : 0;  // a word may go on
+                    sc.zs = end - 1;
                 } else if (s == 2 && k != 2) {  // a comment runs to its newline
-                    int end = zs + 1;
-                    while (end < linelen && linebuf[end] != '\n') ++end;
-                    outbytes(zzstm0.zzseq, zzstm0.zznth);
-                    outbytes(linebuf + zs, end - zs);
-                    zzstm0.zznth = 0;
-                    zs = end - 1;
+                    int end = sc.zs + 1;
+                    while (end < sc.linelen && sc.linebuf[end] != '\n') ++end;
+                    outbytes(sc.zzstm0.zzseq, sc.zzstm0.zznth);
+                    outbytes(sc.linebuf + sc.zs, end - sc.zs);
+                    sc.zzstm0.zznth = 0;
+                    sc.zs = end - 1;
                 } else {
                     zztrans0(c, 0);
                 }
@@ -782,10 +816,10 @@ void scanpiece() {
             case 1:
                 if (!scan.hexfirst && !scan.a85 && c != '>') {
                     // hexadecimal string bytes are written one for one
-                    int end = zs + 1;
-                    while (end < linelen && linebuf[end] != '>') ++end;
-                    outbytes(linebuf + zs, end - zs);
-                    zs = end - 1;
+                    int end = sc.zs + 1;
+                    while (end < sc.linelen && sc.linebuf[end] != '>') ++end;
+                    outbytes(sc.linebuf + sc.zs, end - sc.zs);
+                    sc.zs = end - 1;
                 } else {
                     zztrans1(c, 0);
                 }
@@ -794,33 +828,33 @@ void scanpiece() {
                 zztrans2(c, 0);
                 break;
             default: {
-                if (zzstm3.zzstate != 0) {
+                if (sc.zzstm3.zzstate != 0) {
                     zztrans3(c, 0);
                     break;
                 }
                 // From the start state of a string: EUC pairs within the piece
                 // (the two steps of states 0 and 3) and plain bytes, up to the
                 // first byte that needs the automaton.
-                int i = zs;
-                while (i < linelen) {
-                    unsigned char k = ctype3[linebuf[i]];
-                    if (k == 7 && i + 1 < linelen) {
+                int i = sc.zs;
+                while (i < sc.linelen) {
+                    unsigned char k = ctype3[sc.linebuf[i]];
+                    if (k == 7 && i + 1 < sc.linelen) {
                         int end = eucrun(i);
                         if (end == i) break;
                         i = end;
-                    } else if (plainstr[linebuf[i]]) {
+                    } else if (plainstr[sc.linebuf[i]]) {
                         int end = i + 1;
-                        while (end < linelen && plainstr[linebuf[end]]) ++end;
-                        strappend(linebuf + i, end - i);
+                        while (end < sc.linelen && plainstr[sc.linebuf[end]]) ++end;
+                        strappend(sc.linebuf + i, end - i);
                         i = end;
                     } else {
                         break;
                     }
                 }
-                if (i == zs) {
+                if (i == sc.zs) {
                     zztrans3(c, 0);
                 } else {
-                    zs = i - 1;
+                    sc.zs = i - 1;
                 }
                 break;
             }
@@ -830,7 +864,8 @@ void scanpiece() {
 
 }  // namespace
 
-void setstepwise(bool on) { stepwise = on; }
+void setstepwise(bool on) { run.stepwise = on; }
+void setstrictcode(bool on) { run.strictcode = on; }
 
 namespace {
 
@@ -851,9 +886,9 @@ int filter(FILE* in) {
     zzinit(0);
     strbufreset();
     scan = ScanState{};
-    cached = fonts_cached();
-    linelen = 0;
-    inpos = inend = 0;
+    run.cached = fonts_cached();
+    sc.linelen = 0;
+    blk.inpos = blk.inend = 0;
     long lineindex = 0;
     bool linestart = true;
     bool commentline = false;
@@ -874,7 +909,7 @@ int filter(FILE* in) {
         const bool header = inheader && (lineindex == 0 || headercomment(comment));
         if (inheader && !header) endheader();
         // The cached form defines the glyphs of the job before its first page.
-        if (cached && comment.compare(0, 7, "%%Page:") == 0) outmark();
+        if (run.cached && comment.compare(0, 7, "%%Page:") == 0) outmark();
         outbytes(comment.data(), comment.size());
         bool ok;
         if (header) {
@@ -890,11 +925,12 @@ int filter(FILE* in) {
         comment.clear();
         return ok;
     };
-    while ((linelen = readpiece(in)) > 0) {
-        if (linestart) commentline = linelen >= 2 && linebuf[0] == '%' && linebuf[1] == '%';
+    while ((sc.linelen = readpiece(in)) > 0) {
+        if (linestart)
+            commentline = sc.linelen >= 2 && sc.linebuf[0] == '%' && sc.linebuf[1] == '%';
         if (commentline) {
-            comment.append(reinterpret_cast<const char*>(linebuf), linelen);
-            if (linebuf[linelen - 1] == '\n' && !commentdone()) {
+            comment.append(reinterpret_cast<const char*>(sc.linebuf), sc.linelen);
+            if (sc.linebuf[sc.linelen - 1] == '\n' && !commentdone()) {
                 outdiscard();
                 return 1;
             }
@@ -902,7 +938,7 @@ int filter(FILE* in) {
             if (linestart && inheader && lineindex > 0) endheader();
             scanpiece();
         }
-        linestart = linebuf[linelen - 1] == '\n';
+        linestart = sc.linebuf[sc.linelen - 1] == '\n';
         if (linestart) {
             ++lineindex;
             ++scan.line;
@@ -969,7 +1005,18 @@ FILE* openinput(const char* name) {
 
 namespace {
 
-constexpr char usage[] = "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+constexpr char usage[] =
+    "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+
+// Whether the word after -o names its font: gothic, mincho or a font file.
+bool isfontname(const char* w) {
+    const std::string s = w;
+    auto ends = [&](const char* x) {
+        const size_t n = std::strlen(x);
+        return s.size() > n && strcasecmp(s.c_str() + s.size() - n, x) == 0;
+    };
+    return s == "gothic" || s == "mincho" || ends(".ttf") || ends(".otf") || ends(".ttc");
+}
 
 // Reads all of in; false on a read error.
 bool readall(FILE* in, std::string* text) {
@@ -984,15 +1031,16 @@ FILE* memsource(std::string_view text) {
                         : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
 }
 
-// Filters a document in EUC-JP held in memory, in the form fonts_setcached
-// chose; the exit status.
-int filtertext(std::string_view text) {
+// Filters a document in EUC-JP, opened afresh by source for each run, in the
+// form fonts_setcached chose; the exit status.
+template <typename Source>
+int filterfrom(Source source, size_t size) {
     int status;
     if (fonts_cached()) {
         // The output is not much larger than the input: it is held until the
         // run has succeeded.
-        outreserve(text.size() + text.size() / 4 + (1 << 20));
-        FILE* f = memsource(text);
+        outreserve(size + size / 4 + (1 << 20));
+        FILE* f = source();
         fonts_init();
         status = filter(f);
         forgetfont();
@@ -1002,24 +1050,35 @@ int filtertext(std::string_view text) {
     // The output is many times the input: a first run without output makes
     // every check, and the second writes as it goes.
     setoutmode(OutMode::sink);
-    FILE* f = memsource(text);
+    FILE* f = source();
     fonts_init();
     status = filter(f);
     forgetfont();
     std::fclose(f);
     if (status == 0) {
         setoutmode(OutMode::direct);
-        quiet = true;  // the first run has given the warnings
-        f = memsource(text);
+        run.quiet = true;  // the first run has given the warnings
+        f = source();
         fonts_init();
         status = filter(f);
         forgetfont();
         std::fclose(f);
-        quiet = false;
+        run.quiet = false;
     }
     setoutmode(OutMode::hold);
     return status;
 }
+
+// The input: a regular file mapped, anything else read whole.
+struct Input {
+    std::string held;
+    const char* map = nullptr;
+    size_t size = 0;
+    std::string_view text() const { return map ? std::string_view(map, size) : held; }
+    ~Input() {
+        if (map) munmap(const_cast<char*>(map), size);
+    }
+};
 
 }  // namespace
 
@@ -1028,6 +1087,7 @@ constexpr char help[] =
     "  -c          the cached form: each glyph defined once (use it for a printer)\n"
     "  -e CODE     the document's code: euc, jis, utf8 or sjis (default: found)\n"
     "  -u          the same as -e utf8\n"
+    "  -o [FONT]   kanji and kana from outlines: gothic (default), mincho or a font file\n"
     "  -t          lay out a plain text file in pages (written in the cached form)\n"
     "  -p PAPER    with -t: a4, a3, a5, b4, b5, letter or legal (default: LC_PAPER)\n"
     "  -H          with -t: no header line\n"
@@ -1043,7 +1103,7 @@ int doraku_main(int argc, char** argv) {
         std::fputs(help, stdout);
         return 0;
     }
-    bool cachedform = false, textform = false, forced = false;
+    bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
     std::string title;
@@ -1084,6 +1144,18 @@ int doraku_main(int argc, char** argv) {
                 }
                 title = v;
                 titled = true;
+            } else if (*o == 'o') {
+                // The font is the rest of the word, or the next word when it
+                // names one: gothic, mincho or a font file.
+                std::string name;
+                if (o[1]) {
+                    name = o + 1;
+                    o += std::strlen(o) - 1;
+                } else if (arg + 1 < argc && isfontname(argv[arg + 1])) {
+                    name = argv[++arg];
+                }
+                if (!outline_open(name)) return 1;
+                cachedform = true;  // outlines are defined once for the job
             } else if (*o == 'H') {
                 layout.header = false;
             } else if (*o == 'p') {
@@ -1106,23 +1178,33 @@ int doraku_main(int argc, char** argv) {
     }
     FILE* in = stdin;
     if (arg < argc && !(in = openinput(argv[arg]))) {
-        std::fprintf(stderr, "Can't open %s\n", argv[arg]);
+        const int err = errno;
+        std::fprintf(stderr, "Can't open %s\ndoraku: %s: %s\n", argv[arg], argv[arg],
+                     std::strerror(err));
         return 1;
     }
-    std::string raw;
+    Input input;
     struct stat st;
-    if (in != stdin && fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
         char date[64];
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
         layout.date = date;
-        raw.reserve(static_cast<size_t>(st.st_size));
+        if (st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                           fileno(in), 0);
+            if (m != MAP_FAILED) {
+                input.map = static_cast<const char*>(m);
+                input.size = static_cast<size_t>(st.st_size);
+            }
+        }
     }
-    const bool read = readall(in, &raw);
-    if (in != stdin) std::fclose(in);
-    if (!read) {
+    if (!input.map && !readall(in, &input.held)) {
+        if (in != stdin) std::fclose(in);
         std::fputs("Can't read the input\n", stderr);
         return 1;
     }
+    const std::string_view raw = input.text();
     // The code: named, else found from the document's strings (from the
     // whole text with -t).
     if (!forced) {
@@ -1131,32 +1213,53 @@ int doraku_main(int argc, char** argv) {
         } else {
             DocCode found = detectdoc(raw);
             if (!found.fits) {
-                std::fprintf(stderr,
-                             "doraku: line %ld: the strings fit no code (EUC-JP, JIS, UTF-8, "
-                             "Shift_JIS); name the code with -e CODE\n",
-                             found.line);
+                std::fprintf(stderr, "doraku: line %ld: %s\n", found.line, nocode);
+                if (in != stdin) std::fclose(in);
                 return 1;
             }
             code = found.code;
+            // Found from the first strings, the code holds for the rest.
+            partial = !found.whole;
         }
     }
     std::string warnings;
     std::string converted;
-    std::string_view text = raw;
+    bool inmemory = !regular || textform || code == FileCode::Utf8 || code == FileCode::Sjis;
     if (textform) {
         std::string euc = texttoeuc(raw, code, &warnings);
         layout.name = titled ? title : arg < argc ? argv[arg] : "";
         converted = layout_text(euc, layout);
-        text = converted;
         cachedform = true;  // the layout's glyphs are defined once for the job
     } else if (code == FileCode::Utf8 || code == FileCode::Sjis) {
-        converted = doctoeuc(raw, code, &warnings);
-        text = converted;
+        long badline = 0;
+        converted = doctoeuc(raw, code, &warnings, &badline);
+        if (partial && badline) {
+            std::fprintf(stderr, "doraku: line %ld: %s\n", badline, nocode);
+            if (in != stdin) std::fclose(in);
+            return 1;
+        }
+    } else if (!regular) {
+        converted = std::move(input.held);
     }
     std::fputs(warnings.c_str(), stderr);
     sub_init(stdout);
     fonts_setcached(cachedform);
-    int status = filtertext(text);
+    setstrictcode(partial);
+    int status;
+    if (inmemory) {
+        status = filterfrom([&] { return memsource(converted); }, converted.size());
+    } else {
+        // A file in EUC-JP or JIS is read as it stands, again for each
+        const int fd = fileno(in);
+        status = filterfrom(
+            [&] {
+                lseek(fd, 0, SEEK_SET);
+                return fdopen(dup(fd), "r");
+            },
+            raw.size());
+    }
+    setstrictcode(false);
+    if (in != stdin) std::fclose(in);
     if (!outflush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Can't write the output\n", stderr);
         status = 1;

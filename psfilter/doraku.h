@@ -32,5 +32,10 @@ int filter(FILE* in);
 // of plain bytes at once; both give the same output, which the tests check.
 void setstepwise(bool on);
 
+// Makes a byte in a string that begins no character fail the run, where it
+// would print as the substitute: the code was found from the first strings
+// only, and the rest must hold to it.
+void setstrictcode(bool on);
+
 // The program: command line, input file, filter.
 int doraku_main(int argc, char** argv);

@@ -8,6 +8,7 @@
 
 #include "atomicfile.h"
 #include "hostpath.h"
+#include "outline.h"
 #include "sub.h"
 
 namespace {
@@ -105,6 +106,16 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext) {
 
 int definedotfont(Font* font, unsigned code) {
     if (!font->fp) return 0;
+    if (fonts_cached() && outline_active()) {
+        // /name code {path} $kG: the outline in place of the bitmap.
+        char head[maxfontname + 16];
+        int n = std::snprintf(head, sizeof head, "/%s %u ", font->name, code);
+        outbytes(head, static_cast<size_t>(n));
+        const std::string path = outline_glyph(code);
+        outbytes(path.data(), path.size());
+        outbytes(" $kG\n", 5);
+        return 1;
+    }
     const size_t hexlen = 2u * font->size * column(font->size);
     int r = (code >> 8) & 0x7F, c = code & 0x7F;
     if (r == 0x21 && c == 0x21) {  // the ideographic space shows the empty cell 0x2244

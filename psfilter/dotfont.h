@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdio>
 
-#include "fonts.h"
+#include "font.h"
 
 constexpr int maxdotsize = 256;  // largest size accepted in a dot font name
 constexpr int jiscells = 94;     // cells per row and rows of the JIS table

@@ -14,24 +14,24 @@ namespace {
 using OpenFn = Font* (*)(const char* name);
 const OpenFn fontopenprocs[] = {openlwfont, opendotfont};
 
-Font* fonts[maxfonts];
-int nfonts = 0;
-// Whether each 16-bit code is among registcodes[0 .. ncodes).
 constexpr int codespace = 1 << 16;
-// The codes defined so far: the page's in the default form, the job's in the
-// cached one, where a glyph once defined stays for the rest of the job.
-uint16_t registcodes[codespace];
-int ncodes = 0;
-bool cached = false;
 
-int codelimit() { return cached ? codespace : maxcodes; }
-bool beforemark = false;  // the fonts were declared before the first page
-unsigned char registered[codespace];
-char nam[namsize];
+// The declared fonts and the codes defined so far: the page's in the
+// default form, the job's in the cached one, where a glyph once defined
+// stays for the rest of the job; registered tells whether each 16-bit code
+// is among registcodes[0 .. ncodes).  Written by conform, regist and the
+// forget operations; fonts_init resets it.
+struct Registry {
+    Font* fonts[maxfonts];
+    int nfonts = 0;
+    uint16_t registcodes[codespace];
+    int ncodes = 0;
+    bool beforemark = false;  // the fonts were declared before the first page
+    unsigned char registered[codespace];
+};
+Registry reg;
 
-// Held definitions: codes registcodes[heldfrom .. ncodes) still need theirs.
-bool holding = false;
-int heldfrom = 0;
+int codelimit() { return fonts_cached() ? codespace : maxcodes; }
 
 // The definition block of a code, the whole text definecode writes for it,
 // depends only on the code and the declared fonts, and every page defines
@@ -44,70 +44,74 @@ struct Block {
     const char* text;  // none until made
     uint32_t len;
 };
-Block* blocks = nullptr;         // codespace entries, made on first need
-uint16_t* blockcodes = nullptr;  // the codes whose blocks are made
-int nblockcodes = 0;
-char* chunks[maxchunks];
-int nchunks = 0;
-size_t chunkused = chunksize;  // bytes used in chunks[nchunks - 1]
+// Written by makeblock and forgetblocks.
+struct BlockCache {
+    Block* blocks = nullptr;         // codespace entries, made on first need
+    uint16_t* blockcodes = nullptr;  // the codes whose blocks are made
+    int nblockcodes = 0;
+    char* chunks[maxchunks];
+    int nchunks = 0;
+    size_t chunkused = chunksize;  // bytes used in chunks[nchunks - 1]
+};
+BlockCache bc;
 
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 bool islineend(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-bool known(unsigned code) { return registered[code & (codespace - 1)] != 0; }
+bool known(unsigned code) { return reg.registered[code & (codespace - 1)] != 0; }
 
 // Keeps the codes registcodes[from .. ncodes), moved to the front.
 void keepcodes(int from) {
-    for (int i = 0; i < from; ++i) registered[registcodes[i]] = 0;
-    int kept = ncodes - from;
-    std::memmove(registcodes, registcodes + from, kept * sizeof registcodes[0]);
-    ncodes = kept;
+    for (int i = 0; i < from; ++i) reg.registered[reg.registcodes[i]] = 0;
+    int kept = reg.ncodes - from;
+    std::memmove(reg.registcodes, reg.registcodes + from, kept * sizeof reg.registcodes[0]);
+    reg.ncodes = kept;
 }
 
 // The definitions go to $kdata in the default form; in the cached one to
 // each font's glyph dictionary in global memory, which the page's restore
 // leaves alone.
 void writedefs(unsigned code) {
-    if (cached)
+    if (fonts_cached())
         outtext("currentglobal true setglobal\n");
     else
         outbytes("$kdata begin\n", 13);
-    for (int i = 0; i < nfonts; ++i)
-        if (fonts[i]->_definefont) fonts[i]->_definefont(fonts[i], code);
-    if (cached)
+    for (int i = 0; i < reg.nfonts; ++i)
+        if (reg.fonts[i]->_definefont) reg.fonts[i]->_definefont(reg.fonts[i], code);
+    if (fonts_cached())
         outtext("setglobal\n");
     else
         outbytes("end\n", 4);
 }
 
 void forgetblocks() {
-    for (int i = 0; i < nblockcodes; ++i) blocks[blockcodes[i]] = {nullptr, 0};
-    nblockcodes = 0;
-    for (int i = 0; i < nchunks; ++i) std::free(chunks[i]);
-    nchunks = 0;
-    chunkused = chunksize;
+    for (int i = 0; i < bc.nblockcodes; ++i) bc.blocks[bc.blockcodes[i]] = {nullptr, 0};
+    bc.nblockcodes = 0;
+    for (int i = 0; i < bc.nchunks; ++i) std::free(bc.chunks[i]);
+    bc.nchunks = 0;
+    bc.chunkused = chunksize;
 }
 
 // A place for len bytes of a kept block, or none when the budget is spent.
 char* blockroom(size_t len) {
-    if (len > chunksize - chunkused) {
-        if (nchunks == maxchunks || len > chunksize) return nullptr;
-        chunks[nchunks++] = static_cast<char*>(Malloc(chunksize));
-        chunkused = 0;
+    if (len > chunksize - bc.chunkused) {
+        if (bc.nchunks == maxchunks || len > chunksize) return nullptr;
+        bc.chunks[bc.nchunks++] = static_cast<char*>(Malloc(chunksize));
+        bc.chunkused = 0;
     }
-    char* p = chunks[nchunks - 1] + chunkused;
-    chunkused += len;
+    char* p = bc.chunks[bc.nchunks - 1] + bc.chunkused;
+    bc.chunkused += len;
     return p;
 }
 
 // Makes the block of a code and writes it.
 __attribute__((noinline)) void makeblock(unsigned code) {
-    if (!blocks) {
-        blocks = static_cast<Block*>(Malloc(codespace * sizeof(Block)));
-        blockcodes = static_cast<uint16_t*>(Malloc(codespace * sizeof(uint16_t)));
-        for (int i = 0; i < codespace; ++i) blocks[i] = {nullptr, 0};
+    if (!bc.blocks) {
+        bc.blocks = static_cast<Block*>(Malloc(codespace * sizeof(Block)));
+        bc.blockcodes = static_cast<uint16_t*>(Malloc(codespace * sizeof(uint16_t)));
+        for (int i = 0; i < codespace; ++i) bc.blocks[i] = {nullptr, 0};
     }
-    Block& b = blocks[code];
+    Block& b = bc.blocks[code];
     if (!b.text) {
         outcapture();
         writedefs(code);
@@ -120,61 +124,46 @@ __attribute__((noinline)) void makeblock(unsigned code) {
         }
         std::memcpy(kept, text, len);
         b = {kept, static_cast<uint32_t>(len)};
-        blockcodes[nblockcodes++] = static_cast<uint16_t>(code);
+        bc.blockcodes[bc.nblockcodes++] = static_cast<uint16_t>(code);
     }
     outbytes(b.text, b.len);
 }
 
 inline void definecode(unsigned code) {
     if (outsink()) return;
-    if (cached && beforemark && outmarked()) {
+    if (fonts_cached() && reg.beforemark && outmarked()) {
         // Before the first page, where every page finds it, whichever pages
         // are printed and in whatever order.
         outinsert(true);
-        if (blocks && blocks[code].text)
-            outbytes(blocks[code].text, blocks[code].len);
+        if (bc.blocks && bc.blocks[code].text)
+            outbytes(bc.blocks[code].text, bc.blocks[code].len);
         else
             makeblock(code);
         outinsert(false);
         return;
     }
-    if (blocks && blocks[code].text)
-        outbytes(blocks[code].text, blocks[code].len);
+    if (bc.blocks && bc.blocks[code].text)
+        outbytes(bc.blocks[code].text, bc.blocks[code].len);
     else
         makeblock(code);
 }
 
-// Makes room for one more code.  A full page forgets the codes it has
-// defined, so that they are defined again at their next use; held codes are
-// kept.  False when every remembered code is still held.
-bool makeroom() {
-    if (ncodes < codelimit()) return true;
-    if (!holding) {
-        keepcodes(ncodes);
-        return true;
-    }
-    if (heldfrom == 0) return false;
-    keepcodes(heldfrom);
-    heldfrom = 0;
-    return true;
+// Makes room for one more code: a full page forgets the codes it has
+// defined, so that they are defined again at their next use.
+void makeroom() {
+    if (reg.ncodes >= codelimit()) keepcodes(reg.ncodes);
 }
 
 }  // namespace
 
 void fonts_init() {
-    for (int i = 0; i < maxfonts; ++i) fonts[i] = nullptr;
-    nfonts = 0;
-    ncodes = 0;
-    std::memset(registered, 0, sizeof registered);
-    holding = false;
-    heldfrom = 0;
-    beforemark = false;
-    nam[0] = '\0';
+    for (int i = 0; i < maxfonts; ++i) reg.fonts[i] = nullptr;
+    reg.nfonts = 0;
+    reg.ncodes = 0;
+    std::memset(reg.registered, 0, sizeof reg.registered);
+    reg.beforemark = false;
     forgetblocks();
 }
-
-void fonts_setcached(bool on) { cached = on; }
-bool fonts_cached() { return cached; }
 
 int conform(const char* line) {
     const char* p = line;
@@ -185,9 +174,9 @@ int conform(const char* line) {
     if (std::strncmp(p, docfonts, sizeof docfonts - 1) == 0) {
         p += sizeof docfonts - 1;
         forgetfont();
-        nfonts = 0;
-        beforemark = !outmarked();
-        while (nfonts < maxfonts) {
+        reg.nfonts = 0;
+        reg.beforemark = !outmarked();
+        while (reg.nfonts < maxfonts) {
             while (isblank(*p)) ++p;
             if (islineend(*p)) break;
             const char* start = p;
@@ -209,7 +198,7 @@ int conform(const char* line) {
                 return 0;
             }
             std::free(name);
-            fonts[nfonts++] = f;
+            reg.fonts[reg.nfonts++] = f;
         }
         forgetdef();
     } else if (std::strncmp(p, page, sizeof page - 1) == 0) {
@@ -220,29 +209,26 @@ int conform(const char* line) {
 
 void forgetfont() {
     forgetblocks();
-    for (int i = 0; i < nfonts; ++i) {
-        Font* f = fonts[i];
+    for (int i = 0; i < reg.nfonts; ++i) {
+        Font* f = reg.fonts[i];
         if (f->_closefont) {
             f->_closefont(f);
         } else {
             std::free(f->name);
             std::free(f);
         }
-        fonts[i] = nullptr;
+        reg.fonts[i] = nullptr;
     }
-    nfonts = 0;
+    reg.nfonts = 0;
 }
 
 void forgetdef() {
-    if (cached) return;  // a new page keeps the job's glyphs
-    // Codes whose definitions are still held stay remembered, so that they
-    // are written when the string ends.
-    keepcodes(holding ? heldfrom : ncodes);
-    heldfrom = 0;
+    if (fonts_cached()) return;  // a new page keeps the job's glyphs
+    keepcodes(reg.ncodes);
 }
 
 void registpairs(const unsigned char* p, size_t n) {
-    if (n > static_cast<size_t>(codelimit() - ncodes)) {
+    if (n > static_cast<size_t>(codelimit() - reg.ncodes)) {
         for (size_t i = 0; i < n; ++i, p += 2) {
             unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
             if (!known(code)) regist(code);
@@ -252,79 +238,30 @@ void registpairs(const unsigned char* p, size_t n) {
     // The page has room for all of them, so each regist would only append a
     // new code and define it: the new codes are collected first, in order,
     // without a branch on whether each is new, and defined after.
-    const int from = ncodes;
-    uint16_t* newcodes = registcodes + from;
+    const int from = reg.ncodes;
+    uint16_t* newcodes = reg.registcodes + from;
     size_t m = 0;
     for (size_t i = 0; i < n; ++i, p += 2) {
         unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
         newcodes[m] = static_cast<uint16_t>(code);
-        m += registered[code] ^ 1;
-        registered[code] = 1;
+        m += reg.registered[code] ^ 1;
+        reg.registered[code] = 1;
     }
-    ncodes += static_cast<int>(m);
-    if (!holding)
-        for (int i = from; i < ncodes; ++i) definecode(registcodes[i]);
+    reg.ncodes += static_cast<int>(m);
+    for (int i = from; i < reg.ncodes; ++i) definecode(reg.registcodes[i]);
 }
 
 void regist(unsigned code) {
     assert(code < codespace);
     if (known(code)) return;
-    if (!makeroom()) return;
-    if (!holding) definecode(code);
-    registcodes[ncodes++] = static_cast<uint16_t>(code);
-    registered[code] = 1;
-}
-
-void holddefs(bool on) {
-    if (on && !holding) {
-        holding = true;
-        heldfrom = ncodes;
-    } else if (!on && holding) {
-        holding = false;
-        for (int i = heldfrom; i < ncodes; ++i) definecode(registcodes[i]);
-        heldfrom = ncodes;
-    }
+    makeroom();
+    definecode(code);
+    reg.registcodes[reg.ncodes++] = static_cast<uint16_t>(code);
+    reg.registered[code] = 1;
 }
 
 Font* openfont(const char* name) {
     for (OpenFn open : fontopenprocs)
         if (Font* f = open(name)) return f;
     return nullptr;
-}
-
-int fontmatch(const char* name, const char* const* prefixes) {
-    for (; *prefixes; ++prefixes)
-        if (std::strncmp(name, *prefixes, std::strlen(*prefixes)) == 0) return 1;
-    return 0;
-}
-
-const char* kcode(unsigned code, const char* fontname) {
-    static const char digits[] = "0123456789ABCDEF";
-    size_t len = 0;
-    char head[6] = {'/',
-                    'k',
-                    digits[(code >> 12) & 15],
-                    digits[(code >> 8) & 15],
-                    digits[(code >> 4) & 15],
-                    digits[code & 15]};
-    bufappend(nam, sizeof nam - 1, &len, head, sizeof head);
-    bool fits = bufappend(nam, sizeof nam - 1, &len, fontname, std::strlen(fontname));
-    assert(fits && "dot font names are checked against maxfontname when opened");
-    (void)fits;
-    nam[len] = '\0';
-    return nam;
-}
-
-Font* newfont(const char* name) {
-    Font* f = static_cast<Font*>(Malloc(sizeof(Font)));
-    size_t n = std::strlen(name);
-    f->name = static_cast<char*>(Malloc(n + 1));
-    std::memcpy(f->name, name, n + 1);
-    f->fp = nullptr;
-    f->d = "";
-    f->_definefont = nullptr;
-    f->_closefont = nullptr;
-    f->size = 0;
-    f->tail[0] = '\0';
-    return f;
 }

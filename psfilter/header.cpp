@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fonts.h"
+#include "font.h"
 #include "sub.h"
 
 // The printer-side half of the filter, one entry a line, ended by an empty
@@ -282,6 +282,9 @@ const char* const cachedprologue[] = {
     "/$$show /show load def /$$ashow /ashow load def /$$widthshow /widthshow load def\n",
     "/$$awidthshow /awidthshow load def /$$stringwidth /stringwidth load def\n",
     "/$$charpath /charpath load def\n",
+    "% the path operators of outline glyphs\n",
+    "/M /moveto load def /L /lineto load def /C /curveto load def\n",
+    "/H /closepath load def /F /fill load def\n",
     "\n",
     "% font code cbuild -: the bitmap of the code's glyph, rows from the top\n",
     "% down, one dot above the baseline, in a cell one unit wide\n",
@@ -289,11 +292,18 @@ const char* const cachedprologue[] = {
     "    % a code with no glyph prints as the substitute\n",
     "    1 index /Glyphs get 1 index known not { pop 41646 } if\n",
     "    exch dup /DotSize get exch /Glyphs get 2 index 2 copy known {\n",
-    "        get exch\n",
-    "        1 0 0 1 4 index div 1 5 index 1 add 6 index div setcachedevice\n",
-    "        1 1 index div dup scale\n",
-    "        dup dup true 3 index 1 add [1 0 0 -1 0 7 -1 roll] 5 index imagemask\n",
-    "        pop pop pop\n",
+    "        get dup type /stringtype eq {\n",
+    "            exch\n",
+    "            1 0 0 1 4 index div 1 5 index 1 add 6 index div setcachedevice\n",
+    "            1 1 index div dup scale\n",
+    "            dup dup true 3 index 1 add [1 0 0 -1 0 7 -1 roll] 5 index imagemask\n",
+    "            pop pop pop\n",
+    "        } {\n",
+    "            % an outline (-o): a path in thousandths of the cell, filled\n",
+    "            3 1 roll pop pop\n",
+    "            1 0 -0.1 -0.2 1.1 1.1 setcachedevice\n",
+    "            0.001 dup scale $doraku begin exec end\n",
+    "        } ifelse\n",
     "    } { pop pop pop pop 1 0 setcharwidth } ifelse\n",
     "} bind def\n",
     "\n",

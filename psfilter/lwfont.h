@@ -1,6 +1,6 @@
 // Printer fonts: the fonts every printer has, which define no glyphs.
 #pragma once
-#include "fonts.h"
+#include "font.h"
 
 // A record for a printer font name (Times, Helvetica, Courier, Symbol and
 // their variants), or none for any other name.

@@ -30,6 +30,9 @@ PKGS="$PKGS libncurses-dev tmux vim-nox"
 # Phrase conversion: the kana-kanji converters measured (libkkc with its
 # language model, anthy), and mecab for the readings of the sentence set.
 PKGS="$PKGS libkkc-dev libkkc-data libanthy-dev anthy mecab mecab-ipadic-utf8"
+# libkkc-dev's pkg-config file asks for the headers of gee and json-glib,
+# without which the benchmark cannot build against libkkc.
+PKGS="$PKGS libgee-0.8-dev libjson-glib-dev"
 # Characters beyond JIS X 0208: GNU Unifont's bitmaps; the learner's kanji
 # cards: KANJIDIC; outline printing and its peer: IPA Mincho and paps.
 PKGS="$PKGS unifont fonts-unifont xfonts-unifont kanjidic fonts-ipafont-mincho paps"

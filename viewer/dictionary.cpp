@@ -14,8 +14,10 @@
 
 #include "atomicfile.h"
 #include "glyphs.h"
+#include "kanjicard.h"
 #include "page.h"
 #include "search.h"
+#include "settings.h"
 #include "window.h"
 #include "wordindex.h"
 
@@ -46,6 +48,8 @@ void peldo_reset() {
     reset_fonts();
     reset_page();
     reset_window();
+    reset_settings();
+    reset_kanjidic();
 }
 
 // ---- Data files ----------------------------------------------------------

@@ -1,5 +1,6 @@
-// The viewer's kanji fonts: the level-1 file held in memory and level-2
-// glyphs read on demand into a ring cache.  Drawing them is the front end's.
+// The viewer's kanji fonts, in the suite's glyph store (glyphstore.h): the
+// level-1 file held in memory and level-2 glyphs read on demand into a ring
+// of 256.  Drawing them is the front end's.
 #pragma once
 #include <cstdint>
 
@@ -8,15 +9,10 @@
 
 namespace peldo {
 
-// The font cache (glyphs.cpp: load_fonts, glyph_for).  level2 is 1 while
-// level-2 glyphs are had through the cache, 0 when only level 1 is there.
-// The cache is a ring: slot next_slot is filled next, slots 0..filled-1
-// hold the glyphs slot_glyph names.
+// The fonts' state (glyphs.cpp: load_fonts).  level2 is 1 while level-2
+// glyphs are had through the cache, 0 when only level 1 is there.
 struct FontCache {
     int16_t level2 = 1;
-    int16_t next_slot = 0;
-    int16_t filled = 0;
-    int16_t slot_glyph[kCacheSlots] = {};
 };
 extern const FontCache& fonts;
 void reset_fonts();
@@ -30,8 +26,11 @@ int16_t glyph_index(int16_t row, int16_t cell);
 inline int16_t glyph_of_euc(unsigned char c1, unsigned char c2) {
     return glyph_index(int16_t(c1 & 0x7F), int16_t(c2 & 0x7F));
 }
-// The cache slot that holds glyph i, or -1.
+// The level-2 cache, a ring: the slot that holds glyph i or -1, the slot
+// filled next, and the number of filled slots.
 int16_t cache_slot(int16_t i);
+int16_t cache_next();
+int16_t cache_filled();
 // The glyph to draw for index i (loads level-2 glyphs).
 const Glyph& glyph_for(int16_t i);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string_view>
 
 #include "bounded.h"
 #include "dictionary.h"
 #include "search.h"
+#include "settings.h"
 #include "wordindex.h"
 
 namespace peldo {
@@ -21,6 +23,7 @@ struct LineStarts {
     const unsigned char* text = nullptr;  // the text they were made for
     uint32_t stamp = 0;
     std::vector<uint32_t> starts;
+    std::vector<int8_t> common;  // per line: 1 common, 0 not, -1 not yet looked at
 };
 LineStarts lines;
 
@@ -36,7 +39,71 @@ const std::vector<uint32_t>& line_starts() {
         lines.starts.push_back(uint32_t(nl - t) + 1);
         nl = static_cast<const unsigned char*>(std::memchr(nl + 1, '\n', size_t(end - nl - 1)));
     }
+    lines.common.assign(lines.starts.size(), -1);
     return lines.starts;
+}
+
+// The number of the line that holds position p.
+size_t line_number(uint32_t p) {
+    const std::vector<uint32_t>& starts = line_starts();
+    return size_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+}
+
+// A common word's line holds the field "(P)" (edict's mark); each line is
+// looked at once for a text.
+constexpr std::string_view kCommonMark = "/(P)/";
+
+// A line of the dictionary is seldom longer than this: its start and end
+// are looked for this far from a word before the line table is asked.
+constexpr uint32_t kNearLine = 1024;
+
+// The line around p when both its ends lie within kNearLine of p.
+bool near_line(uint32_t p, uint32_t* start, uint32_t* end) {
+    const unsigned char* t = dict.text.data();
+    const uint32_t back = std::min(p, kNearLine);
+    const void* nl = memrchr(t + p - back, '\n', back);
+    if (nl == nullptr) return false;
+    const uint32_t ahead = std::min(kNearLine, dict.stamp + 2 - p);
+    const void* e = std::memchr(t + p, '\n', ahead);
+    if (e == nullptr) return false;
+    *start = uint32_t(static_cast<const unsigned char*>(nl) - t) + 1;
+    *end = uint32_t(static_cast<const unsigned char*>(e) - t);
+    return true;
+}
+
+// True when the line from s to its line feed at e holds the mark: each "P"
+// found is looked at (a gloss seldom holds a capital P).
+bool holds_mark(uint32_t s, uint32_t e) {
+    const unsigned char* t = dict.text.data();
+    for (const unsigned char* q = t + s; q < t + e;) {
+        q = static_cast<const unsigned char*>(std::memchr(q, 'P', size_t(t + e - q)));
+        if (q == nullptr) return false;
+        if (q - t >= 2 && std::memcmp(q - 2, kCommonMark.data(), kCommonMark.size()) == 0)
+            return true;
+        ++q;
+    }
+    return false;
+}
+
+// Whether the line of the word at p is common; *start gets the line's start.
+bool is_common(uint32_t p, uint32_t* start) {
+    uint32_t s, e;
+    if (near_line(p, &s, &e)) {
+        *start = s;
+        return holds_mark(s, e);
+    }
+    *start = line_start(p);
+    // A long line is looked at once.
+    size_t n = line_number(p);
+    int8_t& c = lines.common[n];
+    if (c < 0) {
+        const unsigned char* t = dict.text.data();
+        const unsigned char* from = t + lines.starts[n];
+        const unsigned char* to =
+            n + 1 < lines.starts.size() ? t + lines.starts[n + 1] : t + dict.stamp + 1;
+        c = memmem(from, size_t(to - from), kCommonMark.data(), kCommonMark.size()) != nullptr;
+    }
+    return c == 1;
 }
 
 unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -159,37 +226,71 @@ Listing find_matches() {
     }
     l.last = lo - 1;
     if (l.first > l.last) return l;
-    l.entries.resize(size_t(l.last - l.first + 1));
-    size_t at[3] = {0, 0, 0};
-    std::vector<int32_t> word, prefix;
+    // Four buckets for each rank: when the learner's order is on, common
+    // entries first, and among each of those the entries whose kana are
+    // the key's own before those that match it as the other kana.
+    struct Match {
+        int32_t entry;
+        uint32_t line;
+    };
+    std::vector<Match> bucket[3 * 4];
     const KeyShape shape = key_shape();
+    const bool learner = viewer_settings.learner;
     for (int32_t e = l.first; e <= l.last; ++e) {
         // The entries lie all over the text: ask for the text a few entries
         // ahead while this one is ranked.
         if (e + int32_t(kPrefetchAhead) <= l.last)
             __builtin_prefetch(dict.text.data() + words.slots[size_t(e) + kPrefetchAhead]);
-        switch (rank_of(e, shape)) {
-            case Rank::heading:
-                l.entries[at[0]++] = e;
-                break;
-            case Rank::word:
-                word.push_back(e);
-                break;
-            case Rank::prefix:
-                prefix.push_back(e);
-                break;
+        size_t b = 4 * size_t(rank_of(e, shape));
+        uint32_t line = 0;
+        if (learner) {
+            const uint32_t p = words.slots[size_t(e)];
+            if (!is_common(p, &line)) b += 2;
+            if (std::memcmp(&dict.text[p], key.text, std::min(shape.len, size_t(kKeyBytes))) != 0)
+                b += 1;
+        }
+        bucket[b].push_back({e, line});
+    }
+    l.entries.reserve(size_t(l.last - l.first + 1));
+    if (learner) l.lines.reserve(size_t(l.last - l.first + 1));
+    for (const std::vector<Match>& v : bucket) {
+        for (const Match& m : v) {
+            l.entries.push_back(m.entry);
+            if (learner) l.lines.push_back(m.line);
         }
     }
-    std::copy(word.begin(), word.end(), l.entries.begin() + ptrdiff_t(at[0]));
-    std::copy(prefix.begin(), prefix.end(), l.entries.begin() + ptrdiff_t(at[0] + word.size()));
     return l;
+}
+
+std::vector<uint32_t> lines_beginning_with(std::string_view prefix, size_t max) {
+    unsigned char k[kKeyBytes + 1] = {};
+    std::memcpy(k, prefix.data(), std::min(prefix.size(), size_t(kKeyBytes)));
+    auto entry_text = [](int32_t e) { return &dict.text[words.slots[size_t(e)]]; };
+    int32_t lo = 1, hi = words.count + 1;
+    while (lo < hi) {
+        int32_t it = lo + (hi - lo) / 2;
+        if (key_compare(k, entry_text(it)) > 0)
+            lo = it + 1;
+        else
+            hi = it;
+    }
+    std::vector<uint32_t> out;
+    for (int32_t e = lo; e <= words.count && out.size() < max; ++e) {
+        if (key_compare(k, entry_text(e)) != 0) break;
+        uint32_t s = line_start(words.slots[size_t(e)]);
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
 }
 
 // The line feed at position 0 ends the walk back for the first line.
 uint32_t line_start(uint32_t p) {
     assert(p >= 1 && p <= dict.stamp);
-    const std::vector<uint32_t>& starts = line_starts();
-    return *(std::upper_bound(starts.begin(), starts.end(), p) - 1);
+    const unsigned char* t = dict.text.data();
+    const uint32_t back = std::min(p, kNearLine);
+    const void* nl = memrchr(t + p - back, '\n', back);
+    if (nl != nullptr) return uint32_t(static_cast<const unsigned char*>(nl) - t) + 1;
+    return lines.starts[line_number(p)];
 }
 
 void LineSet::clear() {
@@ -235,7 +336,8 @@ bool next_listed_line(Listing& l, uint32_t* start) {
             uint32_t ahead = words.slots[l.entries[l.next + kPrefetchAhead]];
             __builtin_prefetch(dict.text.data() + (ahead > kLineBack ? ahead - kLineBack : 0));
         }
-        uint32_t s = line_start(words.slots[l.entries[l.next++]]);
+        uint32_t s = l.lines.empty() ? line_start(words.slots[l.entries[l.next]]) : l.lines[l.next];
+        ++l.next;
         if (add_shown(s)) {
             *start = s;
             return true;

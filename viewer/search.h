@@ -2,6 +2,7 @@
 // bisection over the index, and the listing of the matching lines.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "sizes.h"
@@ -61,6 +62,7 @@ enum class Rank { heading, word, prefix };
 struct Listing {
     int32_t first = 1, last = 0;
     std::vector<int32_t> entries;  // the matching entries in listing order
+    std::vector<uint32_t> lines;   // their lines' starts, when found while ranking
     size_t next = 0;               // the next of them to look at
 };
 
@@ -70,6 +72,9 @@ int16_t compare_key(int32_t e);
 // order.  found() is false when none matches.
 Listing find_matches();
 inline bool found(const Listing& l) { return l.first <= l.last; }
+// The starts of the first max lines, in index order, that hold a word
+// beginning with prefix (the search key is left as it is).
+std::vector<uint32_t> lines_beginning_with(std::string_view prefix, size_t max);
 // Position of the first byte of the line that holds position p.
 uint32_t line_start(uint32_t p);
 

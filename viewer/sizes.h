@@ -38,11 +38,6 @@ constexpr int kSyllables = 154;
 constexpr int kKanaPairs = 2 * kSyllables;
 constexpr int kKanaFieldLen = 5;
 
-// Font cache: glyphs 0..1999 and 2000..3489 of the level-1 file in memory,
-// 256 level-2 glyphs cached in a ring.
-constexpr int kFont1Block = 2000;
-constexpr int kFont2Block = kFont1Glyphs - kFont1Block;  // 1490
-constexpr int kCacheSlots = 256;
 
 // The window's layout, in pixels.  The listing is a grid of rows and
 // columns: a one-byte character takes a column, a glyph two (16 pixels and a

@@ -10,8 +10,10 @@
 #pragma once
 #include "dictionary.h"
 #include "glyphs.h"
+#include "kanjicard.h"
 #include "page.h"
 #include "search.h"
+#include "settings.h"
 #include "sizes.h"
 #include "viewscreen.h"
 #include "window.h"

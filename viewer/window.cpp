@@ -38,11 +38,8 @@ int open_window() {
     std::printf("Graphics: %d %d \n", win.driver, win.mode);
     std::fflush(stdout);
     if (win.driver <= 0) {
+        // The graphics library adds the line that says how to get a display.
         std::fputs("No Graphics Driver Detected!\n", stdout);
-        std::fputs(
-            "peldo needs a window: set DISPLAY to an X display, or BGI_DISPLAY=headless "
-            "for a run without one\n",
-            stdout);
         return 1;
     }
     const char* env = std::getenv("JGRAPHIC");

@@ -12,7 +12,8 @@
 //
 // Plain text: doraku -t next to paps on the same text file, the time of the
 // layout, the size of its output and the time of Ghostscript's pdfwrite of
-// it.
+// it; and the outline glyphs of -o, their pdfwrite time beside the ASCII
+// document's and at 2,000 pages beside 400.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +245,23 @@ int main() {
         std::printf(
             "doraku -c output %zu bytes, input %zu bytes: %.2f times (target: at most 2.5)\n",
             out400, in400, static_cast<double>(out400) / static_cast<double>(in400));
+        // Outlines: the same document with -o, 400 and 2,000 pages.
+        double to400 = 0, to2000 = 0;
+        size_t oout400 = 0;
+        for (int pages : {400, 2000}) {
+            const std::filesystem::path kanji = root / "text.ps", filtered = root / "text.o.ps";
+            writefile(kanji, textdocument(lines, pages, "dot24", false));
+            seconds(doraku + " -o " + kanji.string() + " >" + filtered.string());
+            (pages == 400 ? to400 : to2000) = pdf(filtered);
+            if (pages == 400) oout400 = std::filesystem::file_size(filtered);
+        }
+        std::printf(
+            "gs pdfwrite, doraku -o, 400 pages  %7.2f s   / ASCII in Courier %.2f (target: at "
+            "most 3)  output %zu bytes\n",
+            to400, to400 / tascii, oout400);
+        std::printf(
+            "gs pdfwrite, doraku -o, 2000 pages %7.2f s   2000/400 %.2f (target: at most 6)\n",
+            to2000, to2000 / to400);
     }
     if (!lines.empty() && std::system("paps --help >/dev/null 2>&1") == 0 &&
         std::system("gs --version >/dev/null 2>&1") == 0) {
@@ -258,8 +276,8 @@ int main() {
         writefile(euc, text);
         seconds("iconv -f EUC-JP -t UTF-8 " + euc.string() + " >" + utf8.string());
         const std::string tcmd = doraku + " -t -p a4 " + utf8.string() + " >" + mine.string();
-        const std::string pcmd = "paps --paper=a4 --header --font='Monospace 10' " +
-                                 utf8.string() + " >" + theirs.string() + " 2>/dev/null";
+        const std::string pcmd = "paps --paper=a4 --header --font='Monospace 10' " + utf8.string() +
+                                 " >" + theirs.string() + " 2>/dev/null";
         std::vector<double> tt, tp;
         for (int i = 0; i < runs; ++i) {
             tt.push_back(seconds(tcmd));

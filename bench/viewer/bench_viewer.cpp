@@ -4,7 +4,10 @@
 //    "glosa.lex") against sort(1) of the same words as a text file;
 //  - a start of peldo up to its search prompt with an up-to-date index
 //    against cat(1) of both files;
-//  - searches for cat and for ねこ with the index in memory;
+//  - searches for cat and for ねこ with the index in memory, in the Part's
+//    order and the learner's;
+//  - a kanji card with its words, and the preparation of kanjidic against
+//    sort(1) of the same file;
 //  - the peak memory of a start that builds the index, against its budget
 //    of 1.5 bytes per byte of glosa and 4 bytes per index entry.
 #include <fcntl.h>
@@ -183,20 +186,64 @@ int main() {
     std::printf(
         "(the whole start of peldo up to its search prompt, fonts and screen too: %.4f s)\n", st);
 
-    // Searches with the index in memory: the whole listing of each key.
+    // Searches with the index in memory: the whole listing of each key, in
+    // the Part's order and in the learner's (common entries first).
     const char* keys[][2] = {{"cat", "cat"}, {"\xA4\xCD\xA4\xB3", "neko (hiragana)"}};
-    for (auto& k : keys) {
+    for (bool learner : {false, true}) {
+        peldo::set_learner(learner);
+        for (auto& k : keys) {
+            std::vector<double> t;
+            size_t lines = 0;
+            for (int r = 0; r < 2000; ++r) {
+                peldo::set_key(k[0]);
+                auto t0 = Clock::now();
+                lines = peldo::listing_lines().size();
+                t.push_back(secs_since(t0) * 1e6);
+            }
+            double m = median(t);
+            std::printf("search for %s%s (%zu lines): median %.1f us (target under 50 us): %s\n",
+                        k[1], learner ? ", learner's order" : "", lines, m,
+                        m < 50 ? "met" : "NOT met");
+        }
+    }
+
+    // Kanji cards, with their words, after the first (which reads kanjidic
+    // and finds the dictionary's common lines once).
+    if (fs::exists(data + "/kanjidic")) {
+        fs::copy_file(data + "/kanjidic", work + "/kanjidic", fs::copy_options::overwrite_existing);
+        const char* kanji[] = {"\xC7\xAD", "\xBF\xA9", "\xC6\xFC"};  // 猫 食 日
+        peldo::KanjiCard card;
+        auto t0 = Clock::now();
+        peldo::find_card(kanji[0], &card);
+        double first = secs_since(t0) * 1e3;
         std::vector<double> t;
-        size_t lines = 0;
-        for (int r = 0; r < 2000; ++r) {
-            peldo::set_key(k[0]);
-            auto t0 = Clock::now();
-            lines = peldo::listing_lines().size();
-            t.push_back(secs_since(t0) * 1e6);
+        for (int r = 0; r < 3000; ++r) {
+            auto t1 = Clock::now();
+            peldo::find_card(kanji[r % 3], &card);
+            t.push_back(secs_since(t1) * 1e3);
         }
         double m = median(t);
-        std::printf("search for %s (%zu lines): median %.1f us (target under 50 us): %s\n", k[1],
-                    lines, m, m < 50 ? "met" : "NOT met");
+        std::printf(
+            "kanji card (猫 食 日, with up to %zu words): median %.3f ms (target under 1 ms): %s; "
+            "the first, reading kanjidic: %.2f ms\n",
+            peldo::kCardWords, m, m < 1 ? "met" : "NOT met", first);
+        // The preparation make drive and kanji-setup run, against sort(1) of
+        // the same file, fresh processes.
+        std::vector<double> prep, sorted;
+        for (int r = 0; r < 5; ++r) {
+            prep.push_back(time_command(
+                "LC_ALL=C grep -av '^#' kanjidic | LC_ALL=C sort > kanjidic.new && mv -f "
+                "kanjidic.new kanjidic.prep"));
+            sorted.push_back(time_command("LC_ALL=C sort kanjidic > kanjidic.sorted"));
+        }
+        double p = median(prep), q = median(sorted);
+        std::printf(
+            "kanjidic preparation: %.4f s; sort of the same file: %.4f s; ratio %.2f (target at "
+            "most 3)\n",
+            p, q, q > 0 ? p / q : 0.0);
+    } else {
+        std::printf("kanji cards: no kanjidic in %s (package kanjidic, make drive)\n",
+                    data.c_str());
     }
     peldo::peldo_reset();
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The viewer's data in BUILD/viewer: the two kanji font files, the whole
-# glosa file of the drive (the dictionary prepared from edict) and its index
-# glosa.lex, built by the viewer itself so that its first start goes straight
-# to the search prompt.
+# glosa file of the drive (the dictionary prepared from edict), the kanji
+# cards' "kanjidic", and the index glosa.lex, built by the viewer itself so
+# that its first start goes straight to the search prompt.
 # Arguments: source dir, build dir, drive root.
 set -e
 SRC=$1
@@ -30,6 +30,18 @@ if ! cmp -s "$INPUT" "$OUT/glosa" 2>/dev/null; then
     cp "$INPUT" "$OUT/glosa.new"
     mv -f "$OUT/glosa.new" "$OUT/glosa"
     rm -f "$OUT/glosa.lex"
+fi
+
+# The kanji cards: KANJIDIC (package kanjidic) without its comment line,
+# sorted by its EUC-JP bytes so that the viewer finds a kanji by bisection.
+KANJIDIC=/usr/share/edict/kanjidic
+if [ -r "$KANJIDIC" ]; then
+    if [ ! -e "$OUT/kanjidic" ] || [ "$KANJIDIC" -nt "$OUT/kanjidic" ]; then
+        LC_ALL=C grep -av '^#' "$KANJIDIC" | LC_ALL=C sort > "$OUT/kanjidic.new"
+        mv -f "$OUT/kanjidic.new" "$OUT/kanjidic"
+    fi
+else
+    echo "50-viewer.sh: $KANJIDIC is missing (package kanjidic); the viewer shows no kanji cards" >&2
 fi
 
 # The index: the viewer answers its own question with y, then quits at the

@@ -14,8 +14,11 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Readings kept; when a new one would exceed it, the one chosen longest ago
@@ -44,6 +47,44 @@ struct LearnFiles {
 // Set-aside names tried for damaged files (path.bad, path.bad.1, ...)
 // before the store gives up keeping one.
 constexpr int kLearnBadMax = 1000;
+
+// A store of learned choices kept in one file.  The free functions below
+// work on the store of "\kanji\learned"; the phrase conversion keeps one of
+// its own.  Each member does what the free function of its name does.
+class LearnStore {
+  public:
+    void reset();
+    bool start(const std::string& path, std::string_view bytes, LearnFiles files,
+               std::string* message);
+    bool choose(std::string_view reading, std::string_view candidate, std::string* message);
+    // Records several choices, in order, merged into the file in one step;
+    // a pair that cannot be stored is left out (false, with the message).
+    bool choose_all(const std::vector<std::pair<std::string, std::string>>& choices,
+                    std::string* message);
+    std::string_view lookup(std::string_view reading) const;
+    void reorder(std::string_view reading, std::vector<std::string>& candidates) const;
+    size_t count() const;
+
+  private:
+    struct Choice {
+        std::string reading;
+        std::string candidate;
+    };
+    struct State {
+        std::list<Choice> order;  // oldest choice first
+        std::unordered_map<std::string_view, std::list<Choice>::iterator> by_reading;
+        std::string path;
+        LearnFiles files;
+        std::string damaged;  // bytes of the last damaged file seen, already set aside
+    };
+    void forget(std::list<Choice>::iterator it);
+    void put(std::string_view reading, std::string_view candidate);
+    std::string file_bytes() const;
+    bool parse_lines(std::string_view bytes, std::string* fault);
+    bool parse(std::string_view bytes, std::string* fault);
+    std::string set_aside(std::string_view bytes, std::string* reason);
+    State st_;
+};
 
 // Forgets every choice, the file and its operations.
 void learn_reset();

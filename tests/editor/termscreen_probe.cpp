@@ -2,7 +2,8 @@
 // text file (EUC-JP) through the TerminalScreen, shows the code of every
 // key on the prompt line and the terminal's size on the status line, and
 // draws again after a resize.  q ends it; c puts "漢字 copy" on the
-// terminal's clipboard.  A SIGHUP or SIGTERM writes "rescued" beside it.
+// terminal's clipboard; j scrolls the text up by one row (the benchmark's
+// scrolled row).  A SIGHUP or SIGTERM writes "rescued" beside it.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@ namespace {
 struct Probe {
     std::vector<std::string> lines;
     std::string last_key = "none";
+    size_t top = 0;  // the line on the first row
     TerminalScreen* screen = nullptr;
 };
 Probe probe;
@@ -25,9 +27,13 @@ void draw() {
     Screen& s = *probe.screen;
     ScreenSize size = s.size();
     s.clear();
-    for (int r = 0; r < size.rows && r < int(probe.lines.size()); ++r)
-        s.put_text(r, 0, probe.lines[size_t(r)]);
-    for (int r = int(probe.lines.size()); r < size.rows; ++r) s.put_text(r, 0, "~", Face::Marker);
+    for (int r = 0; r < size.rows; ++r) {
+        size_t l = probe.top + size_t(r);
+        if (l < probe.lines.size())
+            s.put_text(r, 0, probe.lines[l]);
+        else
+            s.put_text(r, 0, "~", Face::Marker);
+    }
     std::string status = "probe " + std::to_string(size.cols) + "x" + std::to_string(size.rows + 2);
     s.status_line(status);
     s.prompt_line("key: ", probe.last_key, int(probe.last_key.size()));
@@ -60,6 +66,16 @@ int main(int argc, char** argv) {
         int k = tty_read_key();
         if (k == 'q') break;
         if (k == 'c') tty_send_clipboard("漢字 copy");
+        if (k == 'j' && probe.top + 1 < probe.lines.size()) {
+            // One row up: the terminal scrolls, and only the new bottom row is drawn.
+            ++probe.top;
+            ScreenSize size = screen.size();
+            screen.scroll_rows(0, size.rows - 1, -1);
+            size_t l = probe.top + size_t(size.rows) - 1;
+            if (l < probe.lines.size()) screen.put_text(size.rows - 1, 0, probe.lines[l]);
+            screen.refresh();
+            continue;
+        }
         probe.last_key = std::to_string(k);
         draw();
     }

@@ -93,8 +93,24 @@ TEST(RealDictionary, IndexLookupMatchesPlainScan) {
 
 namespace {
 
-// The kobri program on the default drive: readings typed in insert mode and
-// looked up with F2 (plain and with okurigana) reach the written file.
+// A drive root in dir whose kanji directory holds links to the files of the
+// default drive's, with a kobri.rc of the test's own.
+std::string drive_with_rc(const std::string& dir, const std::string& rc) {
+    const std::string from = std::string(DRIVE_DIR) + "/kanji";
+    const std::string root = dir + "/drive", kanji = root + "/kanji";
+    EXPECT_EQ(
+        run_shell(dir, "mkdir -p '" + kanji + "' && for f in '" + from +
+                           "'/*; do [ \"$(basename \"$f\")\" = kobri.rc ] || ln -sf \"$f\" '" +
+                           kanji + "'/; done")
+            .status,
+        0);
+    write_file(kanji + "/kobri.rc", rc);
+    return root;
+}
+
+// The kobri program on the default drive's dictionaries: readings typed in
+// insert mode and looked up with F2 (plain and with okurigana) reach the
+// written file, on the prompt line and inline.
 TEST(RealDictionary, ProgramInsertsChosenKanji) {
     std::string drive = DRIVE_DIR;
     std::ifstream probe(drive + "/kanji/wnndict", std::ios::binary);
@@ -102,13 +118,26 @@ TEST(RealDictionary, ProgramInsertsChosenKanji) {
     TempDir tmp("kobri-realdict");
     const std::string& dir = tmp.path;
     std::string text = dir + "/text.txt";
-    write_file(dir + "/keys",
-               "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>");
-    EXPECT_EQ(run_kobri(dir, drive, "'" + text + "'"), 0);
-    // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
-    EXPECT_EQ(read_file(text),
-              "\xB4\xC1\xBB\xFA\xC1\xF7"
-              "abc\n");
+    struct Case {
+        const char* rc;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"graphicstype vga\n",
+         "ikanji<F2><Right><Enter>okuR<F2><Right><Enter>~abc<Enter><Esc><Alt-z>"},
+        {"graphicstype vga\ninput inline\n",
+         "ikanji<F2><Right><Enter>okuR<F2><Right><Enter><F12>abc<Esc><Alt-z>"},
+    };
+    for (const Case& c : cases) {
+        unlink(text.c_str());
+        write_file(dir + "/keys", c.keys);
+        EXPECT_EQ(run_kobri(dir, drive_with_rc(dir, c.rc), "'" + text + "'"), 0) << c.rc;
+        // 漢字, then 送 (the first candidate of おくr), then abc in ascii.
+        EXPECT_EQ(read_file(text),
+                  "\xB4\xC1\xBB\xFA\xC1\xF7"
+                  "abc\n")
+            << c.rc;
+    }
 }
 
 }  // namespace

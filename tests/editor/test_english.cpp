@@ -80,6 +80,39 @@ TEST_F(English, Search) {
     }
 }
 
+TEST_F(English, LearnerOrderPutsWholeWordsAndCommonEntriesFirst) {
+    // With "learner on": the meanings where the word stands alone before
+    // those where it is inside a longer word, each with the "(P)" entries
+    // first, then in file order.
+    const char* glosa =
+        "熱狗 /hot dog/\n"
+        "教義 [きょうぎ] /dogma/(P)/\n"
+        "犬 [いぬ] /dog/hound/(P)/\n"
+        "独断 [どくだん] /dogmatism/\n"
+        "大犬 /big dog/\n";
+    std::ofstream(kanji + "/glosa", std::ios::binary) << euc(glosa);
+    struct Case {
+        int learner;
+        const char* script;
+        std::string want;
+    } cases[] = {
+        {1, "<Enter>!", euc("犬")},       {1, "x<Enter>!", euc("熱狗")},
+        {1, "xx<Enter>!", euc("大犬")},   {1, "xxx<Enter>!", euc("教義")},
+        {1, "xxxx<Enter>!", euc("独断")}, {1, "<Esc>y!", ""},
+        {0, "<Enter>!", euc("熱狗")},  // without the setting: file order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " learner " + std::to_string(c.learner));
+        set_learner(c.learner);
+        set_input_mode(1);
+        one_line();
+        lookup("dog", kScanAltE, c.script);
+        EXPECT_EQ(line0(), c.want);
+        EXPECT_EQ(next_key(), '!');
+    }
+    set_learner(0);
+}
+
 TEST_F(English, Skeleton) {
     struct Case {
         const char* input;
@@ -301,6 +334,29 @@ TEST_F(English, AnAdditionEndsAnUnfinishedLastLine) {
         ASSERT_EQ(append_glosa_line(entry.c_str()), 1);
         EXPECT_EQ(glosa(), c.after);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A glosa linked to the read-only shared data: the first addition makes the
+// user's own copy in the link's place and the shared file stays as it was,
+// so another user linked to it sees no addition.
+TEST_F(English, AnAdditionToASharedGlosaMakesAnOwnCopy) {
+    TempDir shared;
+    const std::string entry = euc("猫 [ねこ] /cat/\n");
+    const std::string target = shared.file("glosa");
+    write_file(target, "a [a] /a/\n");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    std::remove((kanji + "/glosa").c_str());
+    ASSERT_EQ(symlink(target.c_str(), (kanji + "/glosa").c_str()), 0);
+    ASSERT_EQ(append_glosa_line(entry.c_str()), 1);
+    EXPECT_EQ(glosa(), "a [a] /a/\n" + entry);
+    EXPECT_EQ(read_file(target), "a [a] /a/\n");
+    struct stat st;
+    ASSERT_EQ(lstat((kanji + "/glosa").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 }  // namespace

@@ -51,3 +51,20 @@ TEST_F(Notices, AnUnconvertedLineIsNamedAndF4BringsItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+class RescueNotice : public EditorTest {};
+
+// A text written aside by a signal is named at the next start on its file.
+TEST_F(RescueNotice, TheNextStartSaysTheSaveFileExists) {
+    write_file(dir.file("doc.txt"), "one\n");
+    write_file(dir.file("doc.txt.save"), "one more\n");
+    start({"doc.txt"});
+    press("#");
+    EXPECT_TRUE(text_at(0, layout.prompt_y,
+                        "doc.txt.save exists: the text of a session ended by a signal"));
+    closegraph();
+}
+
+}  // namespace

@@ -235,3 +235,44 @@ TEST_F(StartupTest, MissingFileGivesAnEmptyTextWithTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+class NewCode : public StartupTest {};
+
+// "newcode" gives the code of a file that tells none: a new file or one of
+// ASCII alone.  A file that tells its code, or a code chosen by -c or
+// "codetype", keeps it.  か is typed by i (after the first character) and
+// the text saved.
+TEST_F(NewCode, AFileThatTellsNoCodeTakesTheNewCode) {
+    const std::string ka_euc = "\xA4\xAB", ka_utf8 = "\xE3\x81\x8B", ka_sjis = "\x82\xA9";
+    struct Case {
+        const char* rc;
+        const char* args;
+        bool exists;
+        std::string before;  // the file's bytes when it exists
+        std::string after;
+    } cases[] = {
+        {"newcode utf8\n", "", false, "", ka_utf8 + "\n"},
+        {"newcode sjis\n", "", false, "", ka_sjis + "\n"},
+        {"newcode utf8\n", "", true, "plain\n", "p" + ka_utf8 + "lain\n"},
+        {"newcode utf8\n", "", true, "\xA4\xA2\n", "\xA4\xA2" + ka_euc + "\n"},  // EUC-JP stays
+        {"newcode utf8\n", "-c euc", false, "", ka_euc + "\n"},
+        {"newcode utf8\ncodetype euc\n", "", false, "", ka_euc + "\n"},
+        {"", "", false, "", ka_euc + "\n"},                  // without the key: EUC-JP
+        {"newcode latin1\n", "", false, "", ka_euc + "\n"},  // a code it does not know
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rc) + c.args + (c.exists ? " existing" : " new"));
+        rc(std::string("graphicstype vga\n") + c.rc);
+        const std::string path = dir.file("doc.txt");
+        std::remove(path.c_str());
+        if (c.exists) write_file(path, c.before);
+        write_file(dir.file("keys"), "ika<Enter><Esc><Alt-w><F9>");
+        RunResult r = run_shell(dir.path, kobri(std::string(c.args) + " doc.txt", "BGI_KEYS=keys"));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file(path), c.after);
+    }
+}
+
+}  // namespace

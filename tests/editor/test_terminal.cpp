@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "editor_fixture.h"
+#include "fixtures/dict_fixture.h"
 #include "rescue.h"
 #include "testfiles.h"
 #include "tmux.h"
@@ -98,7 +99,7 @@ TEST_F(TerminalTest, TextKeysResizeSuspendAndHangup) {
 
     // A hangup: the rescue runs, the terminal is given back in cooked mode.
     t.run("send-keys -t 0 ''");
-    std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kProbe + " text.euc'").out;
+    std::string pid = t.program_pid();
     ASSERT_FALSE(pid.empty());
     run_shell(dir.path, "kill -HUP " + pid);
     EXPECT_TRUE(t.wait_text("probe: rescued")) << t.screen();
@@ -155,7 +156,7 @@ TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
         t.keys("M-y");
         ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.run("show-buffer") == line; }))
             << t.screen() << t.run("show-buffer");
-        std::string pid = run_shell(dir.path, "pgrep -n -f '^" + kobri + "$'").out;
+        std::string pid = t.program_pid();
         ASSERT_FALSE(pid.empty());
         run_shell(dir.path, std::string("kill -") + r.signal + " " + pid);
         // The shell's word for a job a signal ended.
@@ -182,6 +183,191 @@ TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
     EXPECT_EQ(rescue_notice("doc.txt"),
               "doc.txt.save exists: the text of a session ended by a signal");
     EXPECT_EQ(rescue_notice("other.txt"), "");
+}
+
+// The line of the pane at index n (0 the first).
+std::string pane_line(const std::string& screen, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) {
+        at = screen.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return "";
+    return screen.substr(at, screen.find('\n', at) - at);
+}
+
+// The whole editor in a 100x30 pane: the text drawn and wrapped, the status
+// line, romaji typed and converted with F2 through the chooser, undo, a
+// search that moves the terminal's cursor, a save and its bytes, resizes,
+// Ctrl-Z and fg, and F9.
+TEST_F(KobriTerminalTest, EditInTheTerminal) {
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
+    DictFiles dict;
+    dict.main = "!! /x/\nかんじ /漢字/感じ/幹事/\n";
+    write_dict_files(kanji, dict);
+    write_file(kanji + "/kobri.rc", "wrap on\n");
+    const std::string lng = "long " + std::string(95, 'a') + "漢字" + std::string(40, 'b');
+    write_file(dir.file("doc.txt"), euc("ASCII 漢字 かな one\n" + lng + "\nthird line\n"));
+    Tmux t(dir.path, 100, 30,
+           "HOME='" + dir.path + "' DOSROOT='" + dir.path + "' BGI_CLIPBOARD=clip");
+    ASSERT_TRUE(t.started());
+    t.type_line(BIN_DIR "/kobri -t doc.txt");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+    auto line_is = [&](int n, const std::string& want) {
+        return t.wait_for([&](const std::string& sc) { return pane_line(sc, n) == want; });
+    };
+    auto cursor = [&] { return t.run("display-message -p -t 0 '#{cursor_x},#{cursor_y}'"); };
+    std::string s = t.screen();
+    EXPECT_EQ(pane_line(s, 0), "ASCII 漢字 かな one");
+    // Wrapped at the 100th column, the kanji whole on the next row.
+    EXPECT_EQ(pane_line(s, 1), lng.substr(0, 100));
+    EXPECT_EQ(pane_line(s, 2), lng.substr(100));
+    EXPECT_EQ(pane_line(s, 3), "third line");
+    EXPECT_EQ(pane_line(s, 4), "~");
+    EXPECT_EQ(pane_line(s, 28).rfind("コブリ CURSOR MODE EUC", 0), 0u) << s;
+    EXPECT_EQ(cursor(), "0,0\n");
+
+    // Romaji, F2, the chooser: its current candidate in reverse.
+    t.keys("-l ikanji");
+    ASSERT_TRUE(t.wait_text("Enter: kanji")) << t.screen();
+    t.keys("F2");
+    ASSERT_TRUE(t.wait_text("漢字  感じ  幹事")) << t.screen();
+    t.keys("Right Right");
+    // Whether the last occurrence of word is drawn in reverse: an SGR 7
+    // since the last reset before it.
+    auto reverse_before = [](const std::string& esc, const std::string& word) {
+        size_t at = esc.rfind(word);
+        if (at == std::string::npos) return false;
+        bool reverse = false;
+        for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
+             p = esc.find("\x1b[", p + 1)) {
+            size_t end = esc.find('m', p);
+            if (end == std::string::npos || end > at) break;
+            std::string params = esc.substr(p + 2, end - p - 2) + ";";
+            for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
+                std::string v = params.substr(q, n - q);
+                if (v == "" || v == "0") reverse = false;
+                if (v == "7") reverse = true;
+                if (v == "27") reverse = false;
+            }
+        }
+        return reverse;
+    };
+    EXPECT_TRUE(t.wait_for([&](const std::string&) {
+        return reverse_before(t.run("capture-pane -e -p -t 0"), "感じ");
+    })) << t.run("capture-pane -e -p -t 0");
+    EXPECT_FALSE(reverse_before(t.run("capture-pane -e -p -t 0"), "幹事"));  // not current
+    t.keys("Enter");
+    EXPECT_TRUE(line_is(0, "A感じSCII 漢字 かな one")) << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+
+    // Undo, then a search: the terminal's cursor goes where the word is.
+    t.keys("-l u");
+    EXPECT_TRUE(line_is(0, "ASCII 漢字 かな one")) << t.screen();
+    t.keys("-l /");
+    t.keys("F12");  // ascii input on the prompt line
+    t.keys("-l third");
+    t.keys("Enter Escape");                               // a piece of the search, then the search
+    EXPECT_TRUE(line_is(0, "third line")) << t.screen();  // the line found comes to the top
+    EXPECT_EQ(cursor(), "0,0\n");
+    t.keys("-l x");
+    EXPECT_TRUE(line_is(0, "hird line")) << t.screen();
+    t.keys("PPage");
+    EXPECT_TRUE(line_is(0, "ASCII 漢字 かな one")) << t.screen();
+
+    // ALT-p takes the BGI_CLIPBOARD file.
+    write_file(dir.file("clip"), "貼り");
+    t.keys("M-p");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
+    // ALT-w writes the text in its code.
+    t.keys("M-w");
+    ASSERT_TRUE(t.wait_text("Wrote doc.txt")) << t.screen();
+    EXPECT_EQ(read_file(dir.file("doc.txt")),
+              euc("A貼りSCII 漢字 かな one\n" + lng + "\nhird line\n"));
+
+    // Resized, the screen is laid out for the new size.
+    t.resize(80, 24);
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 22).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+    s = t.screen();
+    EXPECT_EQ(pane_line(s, 1), lng.substr(0, 80));
+    EXPECT_EQ(pane_line(s, 2), lng.substr(80));
+    EXPECT_EQ(pane_line(s, 3), "hird line");
+    t.resize(160, 50);
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+    s = t.screen();
+    EXPECT_EQ(pane_line(s, 1), lng);
+    EXPECT_EQ(pane_line(s, 2), "hird line");
+
+    // Ctrl-Z gives the terminal back; fg brings the editor's screen again.
+    t.keys("C-z");
+    ASSERT_TRUE(t.wait_text("Stopped")) << t.screen();
+    t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked");
+    EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
+    t.type_line("fg");
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 0) == "A貼りSCII 漢字 かな one" &&
+               pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+
+    // F9 on a saved text leaves at once, with status 0.
+    t.keys("F9");
+    t.type_line("echo status=$?");
+    EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+}
+
+// Which front end a start takes: -t, BGI_DISPLAY=terminal, or by itself with
+// no display and a terminal on both standard input and output; without a
+// terminal the no-display message stays.
+TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
+    write_fixture_dictionaries(kanji);
+    write_file(dir.file("doc.txt"), "text\n");
+    Tmux t(dir.path, 100, 30, "HOME='" + dir.path + "' DOSROOT='" + dir.path + "'");
+    ASSERT_TRUE(t.started());
+    const std::string kobri = BIN_DIR "/kobri";
+    for (const std::string& start :
+         {kobri + " doc.txt", "BGI_DISPLAY=terminal " + kobri + " doc.txt",
+          kobri + " -t doc.txt"}) {
+        SCOPED_TRACE(start);
+        t.type_line("clear; " + start);
+        ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+        t.keys("F9");
+        t.type_line("echo status=$?");
+        ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    }
+    // Standard input no terminal: no window either, and the reasons said.
+    const std::string env =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u BGI_DISPLAY DOSROOT='" + dir.path + "' ";
+    RunResult r = run_shell(dir.path, env + kobri + " doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: no display to open a window on"), std::string::npos) << r.out;
+    r = run_shell(dir.path, env + kobri + " -t doc.txt", true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("kobri: cannot draw in the terminal: standard input and output must be "
+                         "a terminal"),
+              std::string::npos)
+        << r.out;
+
+    // A terminal that cannot place its cursor is said, not drawn on.
+    t.type_line("clear; TERM=dumb " + kobri + " -t doc.txt; echo status=$?");
+    EXPECT_TRUE(t.wait_text("TERM=dumb cannot place the cursor (try TERM=xterm)")) << t.screen();
+    EXPECT_TRUE(t.wait_text("\nstatus=1")) << t.screen();
+
+    // A crash gives the terminal back too.
+    t.type_line("clear; " + kobri + " -t doc.txt");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+    std::string pid = t.program_pid();
+    ASSERT_FALSE(pid.empty());
+    run_shell(dir.path, "kill -SEGV " + pid);
+    ASSERT_TRUE(t.wait_text("Segmentation fault")) << t.screen();
+    t.type_line("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo || echo cooked");
+    EXPECT_TRUE(t.wait_text("\ncooked")) << t.screen();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class WindowClipboard : public ::testing::Test {
     TempDir dir{"kobri-window"};
     std::string x;  // "DISPLAY=:N " for the commands
     std::string xvfb_pid, kobri_pid, window;
+    std::string drive = DRIVE_DIR;  // the drive root the editor runs on
 
     RunResult sh(const std::string& cmd) { return run_shell(dir.path, cmd); }
 
@@ -25,6 +26,10 @@ class WindowClipboard : public ::testing::Test {
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
         if (access((std::string(DRIVE_DIR) + "/kanji/k16jis1.fnt").c_str(), R_OK) != 0)
             GTEST_SKIP() << "no default drive at " << DRIVE_DIR;
+        start_xvfb();
+    }
+
+    void start_xvfb() {
         RunResult r =
             sh("Xvfb -displayfd 1 -screen 0 1400x1000x24 -nolisten tcp > display & echo $!");
         xvfb_pid = r.out.substr(0, r.out.find('\n'));
@@ -45,7 +50,7 @@ class WindowClipboard : public ::testing::Test {
 
     void start_kobri(const std::string& file) {
         RunResult r =
-            sh("env -u BGI_DISPLAY -u BGI_KEYS " + x + "DOSROOT=" + quote(DRIVE_DIR) + " setsid " +
+            sh("env -u BGI_DISPLAY -u BGI_KEYS " + x + "DOSROOT=" + quote(drive) + " setsid " +
                quote(std::string(BIN_DIR) + "/kobri") + " " + file + " >/dev/null 2>&1 & echo $!");
         kobri_pid = r.out.substr(0, r.out.find('\n'));
         window =
@@ -83,6 +88,49 @@ TEST_F(WindowClipboard, CopyToAndPasteFromAnotherProgram) {
     const std::string want = "abc" + euc("貼り") + "\n" + euc("次") + "\n" + euc(line) + "\n";
     EXPECT_EQ(wait_for("cat doc.txt", want), want);
     key("F9");
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM to the editor in its window: the modified text is written to
+// NAME.save before it ends, as in the terminal.  The fixture's own fonts
+// and dictionaries are its drive.
+class WindowSignal : public WindowClipboard {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+            if (sh(std::string("command -v ") + tool).status != 0)
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        std::string kanji = dir.file("kanji");
+        mkdir(kanji.c_str(), 0755);
+        write_fixture_fonts(kanji);
+        write_fixture_dictionaries(kanji);
+        drive = dir.path;
+        WindowClipboard::start_xvfb();
+    }
+};
+
+TEST_F(WindowSignal, TermWritesTheModifiedTextAside) {
+    ASSERT_TRUE(write_file(dir.file("doc.txt"), "old text\n"));
+    start_kobri("doc.txt");
+    ASSERT_FALSE(window.empty()) << "no kobri window";
+    // The copy after the insert tells when the keys were taken.
+    key("i k a Return Escape alt+y");
+    EXPECT_EQ(wait_for(x + "timeout 5 xclip -o -selection clipboard", "oかld text"), "oかld text");
+    sh("kill -TERM " + kobri_pid);
+    const std::string want = "o" + euc("か") + "ld text\n";
+    EXPECT_EQ(wait_for("cat doc.txt.save", want), want);
+    EXPECT_EQ(read_file(dir.file("doc.txt")), "old text\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("doc.txt.save").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // The signal ends it.
+    EXPECT_EQ(
+        wait_for("kill -0 " + kobri_pid + " 2>/dev/null && echo running || echo gone", "gone\n"),
+        "gone\n");
+    kobri_pid.clear();
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ TEST(FifoInputs, EveryInputIsCheckedBeforeItIsRead) {
         {"pardex dictionary", "dict", "$BIN/pardex dict", true},
         {"tabgen dictionary", "dict", "$BIN/tabgen dict", true},
         {"kfontbuild source font", "font.bdf", "$BIN/kfontbuild --dot 16 font.bdf out.fnt", true},
+        {"kanji-setup installed file", "setup/kanji/revtab",
+         "$SETUP --root setup --bin $BIN --data data", false},
+        {"kanji-setup glosa", "setup/kanji/glosa", "$SETUP --root setup --bin $BIN --data data",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -38,6 +42,10 @@ TEST(FifoInputs, EveryInputIsCheckedBeforeItIsRead) {
         const std::string kanji = dir.file("kanji");
         ASSERT_EQ(mkdir(kanji.c_str(), 0755), 0);
         ASSERT_EQ(mkdir(dir.file("view").c_str(), 0755), 0);
+        ASSERT_EQ(run_shell(dir.path, "mkdir -p setup/kanji data/data/drive.d").status, 0);
+        write_file(dir.file("data/data/drive.d/one.sh"),
+                   "printf 'table\\n' > \"$3/kanji/revtab\"; printf 'a /a/\\n' > "
+                   "\"$3/kanji/glosa\"\n");
         write_fixture_fonts(kanji);
         write_fixture_dictionaries(kanji);
         write_file(kanji + "/kobri.rc", "learn on\n");
@@ -49,10 +57,12 @@ TEST(FifoInputs, EveryInputIsCheckedBeforeItIsRead) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
         RunResult r = run_shell(dir.path,
                                 "export DOSROOT='" + dir.path +
-                                    "' BGI_DISPLAY=headless BIN='" BIN_DIR "'; timeout 20 sh -c '" +
+                                    "' BGI_DISPLAY=headless BIN='" BIN_DIR "' SETUP='" KANJI_SETUP
+                                    "'; timeout 20 sh -c '" +
                                     row.command + "'",
                                 true);
         EXPECT_NE(r.status, kHung) << r.out;
+        EXPECT_NE(r.status, 127) << "the command did not run: " << r.out;
         if (row.says_why) {
             EXPECT_NE(r.out.find("not a regular file"), std::string::npos) << r.out;
         }

@@ -8,6 +8,8 @@
 // and as root: the editor's saves, F10, a new file, the clipboard file, the
 // learned file, the index tools, kanji-setup, and the writer's own update
 // and in-place paths.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,21 @@ struct Sysctl {
         std::ofstream out(path);
         out << old << "\n";
     }
+};
+
+// Keeps other runs of this test on the machine (from other build trees)
+// from changing the settings while this one holds them: an exclusive lock
+// on the kernel's own file of the setting.
+struct SettingsLock {
+    int fd;
+    explicit SettingsLock(const char* path) : fd(open(path, O_RDONLY | O_CLOEXEC)) {
+        if (fd >= 0) flock(fd, LOCK_EX);
+    }
+    ~SettingsLock() {
+        if (fd >= 0) close(fd);
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
 };
 
 // A shell command run as user uid (root: as it stands).
@@ -121,6 +138,7 @@ class LinkRules : public ::testing::Test {
 TEST_F(LinkRules, PlantedNamesStopEveryWriter) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to set the link rules and take other ids";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+    SettingsLock lock("/proc/sys/fs/protected_symlinks");
     Sysctl links("/proc/sys/fs/protected_symlinks", "1");
     Sysctl regular("/proc/sys/fs/protected_regular", "1");
     if (!links.ok || !regular.ok) GTEST_SKIP() << "cannot set fs.protected_symlinks/regular here";

@@ -81,9 +81,11 @@ class Installed : public ::testing::Test {
         return tmp + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
-    // Runs the installed kanji-setup on a drive root.
+    // Runs the installed kanji-setup on a drive root, without the machine's
+    // shared data unless env names some (KANJI_SHARED_ROOT).
     static RunResult setup(const std::string& root, const std::string& env = "") {
-        return run(env + " " + quote(bin + "/kanji-setup") + " --root " + quote(root));
+        return run("KANJI_SHARED_ROOT=" + quote(tmp + "/no-shared-data") + " " + env + " " +
+                   quote(bin + "/kanji-setup") + " --root " + quote(root));
     }
 };
 std::string Installed::tmp;
@@ -183,9 +185,74 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     }
     EXPECT_GT(topics, 0);
     EXPECT_FALSE(file_exists(k + "revdbg"));
-    // The editor's layout for the 640 x 480 screen it opens by default, and
-    // learned conversions.
-    EXPECT_EQ(read_file(k + "kobri.rc"), "graphicstype vga\nlearn on\nextrachars on\n");
+    // The editor's layout for the 640 x 480 screen it opens by default,
+    // learned conversions, the learner's order, UTF-8 for new files, inline
+    // input and the characters with no JIS X 0208 form held.
+    EXPECT_EQ(read_file(k + "kobri.rc"),
+              "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\ninput inline\n"
+              "extrachars on\n");
+}
+
+// The machine's shared data, prepared once with --system, and two users'
+// kanji directories linked to it: each holds links to the shared files and
+// own copies only of the user's files, a few kilobytes in all; a user whose
+// directory was a full copy is moved to the links, keeping a glosa that
+// holds additions.
+TEST_F(Installed, UsersLinkToTheSharedDataPreparedOnce) {
+    const std::string base = drive_root();
+    const std::string shared = base + "/shared";
+    RunResult r = run(quote(bin + "/kanji-setup") + " --system --root " + quote(shared));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sk = shared + "/kanji/";
+    ASSERT_TRUE(file_exists(sk + ".shared"));
+    // Read-only for everyone, and no file kept twice: the SKK and Wnn names
+    // of one dictionary are one file.
+    struct stat st;
+    ASSERT_EQ(stat((sk + "wnndict").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    struct stat wnn, skk;
+    ASSERT_EQ(lstat((sk + "wnndict").c_str(), &wnn), 0);
+    ASSERT_EQ(lstat((sk + "skkjis").c_str(), &skk), 0);
+    EXPECT_TRUE(S_ISLNK(wnn.st_mode) || S_ISLNK(skk.st_mode));
+    EXPECT_FALSE(file_exists(sk + "mydict"));
+
+    const std::string env = "KANJI_SHARED_ROOT=" + quote(shared);
+    const std::string own[] = {"mydict", "kobri.rc"};
+    for (const char* user : {"one", "two"}) {
+        SCOPED_TRACE(user);
+        const std::string home = base + "/" + user;
+        r = setup(home, env);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string k = home + "/kanji/";
+        RunResult du = run("du -sk " + quote(k) + " | cut -f1");
+        EXPECT_LE(std::stol(du.out), 5 * 1024) << "kilobytes";
+        RunResult names = run("cd " + quote(k) + " && find . -mindepth 1 ! -type d");
+        std::string name;
+        for (size_t at = 0, end; (end = names.out.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            name = names.out.substr(at + 2, end - at - 2);
+            ASSERT_EQ(lstat((k + name).c_str(), &st), 0) << name;
+            const bool is_own = std::find(std::begin(own), std::end(own), name) != std::end(own);
+            EXPECT_EQ(S_ISLNK(st.st_mode), !is_own) << name;
+        }
+        EXPECT_EQ(read_file(k + "viewer/glosa"), read_file(sk + "viewer/glosa"));
+    }
+
+    // A directory prepared before the shared data, with an addition to its
+    // glosa: the prepared files become links, the glosa with the addition stays.
+    const std::string old_home = base + "/old";
+    r = setup(old_home);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string ok = old_home + "/kanji/";
+    const std::string added = "\xb4\xc1\xbb\xfa [\xa4\xab\xa4\xf3\xa4\xb8] /test entry/\n";
+    const std::string glosa = read_file(ok + "glosa") + added;
+    ASSERT_TRUE(write_file(ok + "glosa", glosa));
+    r = setup(old_home, env);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("kept your own"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(ok + "glosa"), glosa);
+    ASSERT_EQ(lstat((ok + "skkjis").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Installed, SetupRunAgainKeepsTheUsersFiles) {
@@ -314,7 +381,13 @@ TEST_F(Installed, EditorTypesConvertsAndSavesOnThePreparedDrive) {
     r = run("cd " + quote(root) + " && DOSROOT=" + quote(root) + " BGI_DISPLAY=headless BGI_KEYS=" +
             quote(keys) + " " + quote(bin + "/kobri") + " letter.txt");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_file(text), expected + "\xa4\xc7\xa4\xb9\n");  // the kanji, then desu
+    // The kanji, then desu, in UTF-8 ("newcode utf8" of the prepared
+    // kobri.rc), as iconv turns the EUC-JP of the dictionary.
+    const std::string euc = root + "/expected.euc";
+    ASSERT_TRUE(write_file(euc, expected + "\xa4\xc7\xa4\xb9\n"));
+    RunResult utf8 = run("iconv -f EUC-JP -t UTF-8 " + quote(euc));
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(read_file(text), utf8.out);
 }
 
 TEST_F(Installed, ViewerBuildsItsIndexAndSearchesInThePreparedDirectory) {
@@ -397,7 +470,8 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     for (const char* lib : {"libsdl2-2.0-0", "libfreetype6", "libpng16-16", "libc6", "libstdc++6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
-              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic\n");
+              "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
+              "kanjidic\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :
@@ -405,6 +479,14 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
           "./usr/share/kanjisuite/data/drive.d/20-dict.sh",
           "./usr/share/man/man5/kanji-files.5.gz"})
         EXPECT_NE(files.find(std::string(f) + "\n"), std::string::npos) << f;
+
+    // The shared data is prepared at configure and removed at purge only.
+    const std::string postinst = run("dpkg-deb -I " + quote(deb) + " postinst").out;
+    EXPECT_NE(postinst.find("kanji-setup --system"), std::string::npos) << postinst;
+    const std::string postrm = run("dpkg-deb -I " + quote(deb) + " postrm").out;
+    EXPECT_NE(postrm.find("if [ \"$1\" = purge ]; then\n    rm -rf /var/lib/kanjisuite\n"),
+              std::string::npos)
+        << postrm;
 
     // Debian's own checker: copyright, changelog, maintainer, permissions,
     // manual pages, dependencies, desktop entries and icons.

@@ -518,3 +518,45 @@ TEST(AtomicFile, ReadOnlyFilesAndAMissingTmpdir) {
 }
 
 }  // namespace
+
+// An update through a link to a read-only shared file makes the caller's
+// own copy in the link's place; a link to a file of the caller's own, or a
+// plain file, is updated where it is.
+TEST(AtomicFile, UpdateOwnCopiesASharedFileAtTheFirstChange) {
+    TempDir shared, home;
+    std::string reason;
+    auto add = [](std::string& bytes) {
+        bytes += "added\n";
+        return true;
+    };
+    struct Case {
+        const char* what;
+        bool link;
+        mode_t target_mode;
+        bool own_copy;  // the name becomes a regular file; the target stays
+    } cases[] = {
+        {"link to read-only", true, 0444, true},
+        {"link to writable", true, 0644, false},
+        {"plain file", false, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = shared.file(c.what), name = home.file(c.what);
+        write_file(target, "shared\n");
+        chmod(target.c_str(), c.target_mode);
+        if (c.link)
+            ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        else
+            write_file(name, "shared\n");
+        ASSERT_TRUE(atomic_update_own(name, add, &reason)) << reason;
+        EXPECT_EQ(read_file(name), "shared\nadded\n");
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link && !c.own_copy);
+        EXPECT_EQ(read_file(target), c.own_copy || !c.link ? "shared\n" : "shared\nadded\n");
+        // A second change goes to the copy.
+        ASSERT_TRUE(atomic_update_own(name, add, &reason)) << reason;
+        EXPECT_EQ(read_file(name), "shared\nadded\nadded\n");
+    }
+    EXPECT_EQ(leftovers(home.path), "");
+}

@@ -103,6 +103,8 @@ TEST(TermKeys, AltMetaEscapeTextAndModifiers) {
         {"Ctrl-Up is Up", "\x1b[1;5A", {ext(kScanUp)}},
         {"Shift-F5 is F5", "\x1b[15;2~", {ext(kScanF5)}},
         {"Shift-F1 (xterm) is F1", "\x1b[1;2P", {ext(kScanF1)}},
+        {"Shift-Left and Shift-Right keep their Shift", "\x1b[1;2D\x1b[1;2C",
+         {ext(kScanShiftLeft), ext(kScanShiftRight)}},
         {"an unknown sequence is dropped whole", "\x1b[200~x\x1b[?1;2c", {'x'}},
         {"DEL is Backspace", "\x7f", {8}},
         {"control keys stay", "\x12\x0d\x09", {18, 13, 9}},

@@ -336,7 +336,8 @@ TEST_F(DorakuGhostscript, EveryByteSequencePrints) {
                  (root / "out.ps").string() + " 2>" + (root / "err").string()),
               1);
     EXPECT_EQ(slurp(root / "out.ps"), "");
-    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"), std::string::npos)
+    EXPECT_NE(slurp(root / "err").find("doraku: line 9: the strings fit no code"),
+              std::string::npos)
         << slurp(root / "err");
     for (const char* form : {"-e euc", "-c -e euc"}) {
         std::string log;
@@ -348,6 +349,36 @@ TEST_F(DorakuGhostscript, EveryByteSequencePrints) {
     psfix::Result r = run(doc);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(psfix::count(r.err, "in a string is no character and prints as"), 1u) << r.err;
+}
+
+// The fuzz corpus with the printer as the oracle: every document the filter
+// takes (in either form, its code found or named) prints without a
+// PostScript error, with the corpus's fonts (dot16 whole, jis12 cut short,
+// dot7 empty).
+TEST_F(DorakuGhostscript, TheFuzzCorpusPrints) {
+    font("dot16", 16);
+    font("jis12", 12, 1000);
+    font("dot7", 7, 0);
+    int printed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS)) {
+        // "long" ends with a name of 1,250 bytes, which the printer refuses
+        // by itself (/limitcheck): the filter copies it as it stands.
+        if (entry.path().filename() == "long") continue;
+        for (const char* form : {"", "-c", "-e euc", "-c -e euc"}) {
+            const std::string cmd = std::string(BIN_DIR) + "/doraku " + form + " " +
+                                    entry.path().string() + " >" + (root / "out.ps").string() +
+                                    " 2>/dev/null";
+            if (sh(cmd) != 0) {
+                EXPECT_EQ(std::filesystem::file_size(root / "out.ps"), 0u) << entry.path() << form;
+                continue;
+            }
+            std::string log;
+            render(root / "out.ps", 100, 100, &log);
+            EXPECT_FALSE(HasFatalFailure()) << entry.path() << " " << form;
+            ++printed;
+        }
+    }
+    EXPECT_GT(printed, 10);
 }
 
 TEST_F(DorakuGhostscript, LongFontNamesAndOddBytes) {

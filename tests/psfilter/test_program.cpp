@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "filecode.h"
 #include "psfixture.h"
 
 namespace {
@@ -32,12 +33,15 @@ TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
     for (const char* args : {"a b", "-x a", "-c -u a b"}) {
         EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
-        EXPECT_EQ(slurp(err),
-                  "doraku [-c] [-u] [-e CODE] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
+        EXPECT_EQ(
+            slurp(err),
+            "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
             << args;
     }
     EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
-    EXPECT_EQ(slurp(err), "Can't open " + (root / "missing.ps").string() + "\n");
+    const std::string missing = (root / "missing.ps").string();
+    EXPECT_EQ(slurp(err),
+              "Can't open " + missing + "\ndoraku: " + missing + ": No such file or directory\n");
 }
 
 TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
@@ -84,6 +88,56 @@ TEST_F(DorakuProgram, LargeOutputIsTheSameThroughFilesAndPipes) {
     ASSERT_EQ(sh((root / "in.ps").string() + " | cat >" + (root / "pipe.ps").string()), 0);
     EXPECT_TRUE(slurp(root / "file.ps") == expected);
     EXPECT_TRUE(slurp(root / "pipe.ps") == expected);
+}
+
+// The code of a document's strings is found by itself: the same letter in
+// EUC-JP, JIS, UTF-8 and Shift_JIS gives the same output, and strings that
+// fit no code are refused with the line of the first of them.
+TEST_F(DorakuProgram, TheCodeOfTheStringsIsFound) {
+    font("dot16", 16);
+    // 表 ends in a backslash in Shift_JIS; 「」 in JIS hold parentheses.
+    const std::string utf8 =
+        "%!PS\n%%DocumentFonts: dot16\n% a comment: (x\n/dot16 findfont 16 scalefont "
+        "setfont\n(漢字の表「かな」 (nested) \\(x) show\n(ｱｲｳ) show\n<a4a2> pop\n";
+    auto convert = [&](FileCode code) {
+        Encoder e;
+        std::string euc, out;
+        EXPECT_TRUE(utf8_to_euc(utf8.substr(0, utf8.find("(ｱ")), &euc));
+        encoder_start(e, code);
+        encode_block(e, euc, out);
+        encode_finish(e, out);
+        return out;
+    };
+    const std::string euc = convert(FileCode::Euc);
+    write(root / "euc.ps", euc + "(\x8e\xb1\x8e\xb2\x8e\xb3) show\n<a4a2> pop\n");
+    ASSERT_EQ(sh("-c -e euc " + (root / "euc.ps").string() + " >" + (root / "want.ps").string()),
+              0);
+    const std::string want = slurp(root / "want.ps");
+    ASSERT_NE(want.find("(\xb4\xc1"), std::string::npos);
+    struct Doc {
+        const char* what;
+        std::string text;
+    } docs[] = {
+        {"EUC-JP", euc + "(\x8e\xb1\x8e\xb2\x8e\xb3) show\n<a4a2> pop\n"},
+        {"JIS", convert(FileCode::Jis) + "(\x1b$B%\"%$%&\x1b(B) show\n<a4a2> pop\n"},
+        {"UTF-8", utf8},
+        {"Shift_JIS", convert(FileCode::Sjis) + "(\xb1\xb2\xb3) show\n<a4a2> pop\n"},
+    };
+    for (const Doc& d : docs) {
+        write(root / "in.ps", d.text);
+        ASSERT_EQ(sh("-c " + (root / "in.ps").string() + " >" + (root / "out.ps").string()), 0)
+            << d.what;
+        EXPECT_TRUE(slurp(root / "out.ps") == want) << d.what;
+    }
+    write(root / "bad.ps", euc + "(\xff\xfe) show\n");
+    const std::string err = (root / "err").string();
+    EXPECT_EQ(
+        sh("-c " + (root / "bad.ps").string() + " >" + (root / "out.ps").string() + " 2>" + err),
+        1);
+    EXPECT_EQ(std::filesystem::file_size(root / "out.ps"), 0u);
+    EXPECT_EQ(slurp(err),
+              "doraku: line 6: the strings fit no code (EUC-JP, JIS, UTF-8, Shift_JIS); name the "
+              "code with -e CODE\n");
 }
 
 // Held output beyond what stays in memory goes to an unnamed file of

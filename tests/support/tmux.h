@@ -13,11 +13,13 @@
 class Tmux {
   public:
     // A pane of cols x rows running sh in dir, with env (NAME=value words)
-    // set for it.
+    // set for it; no display is named in it, nor the front end.
     Tmux(const std::string& dir, int cols, int rows, const std::string& env = "")
         : dir_(dir), socket_(dir + "/tmux.sock") {
         run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-            std::to_string(rows) + " \"env -u BGI_DISPLAY -u TMUX PS1='$ ' " + env + " sh\"");
+            std::to_string(rows) +
+            " \"env -u BGI_DISPLAY -u TMUX -u DISPLAY -u WAYLAND_DISPLAY PS1='$ ' " + env +
+            " sh\"");
         run("set-option -g status off");
         started_ = wait_for([](const std::string& s) { return s.find('$') != std::string::npos; });
     }
@@ -53,6 +55,13 @@ class Tmux {
     }
     bool wait_text(const std::string& text) const {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    // The process id of the program the pane's shell runs now ("" when none).
+    std::string program_pid() const {
+        std::string shell = run("display-message -p -t 0 '#{pane_pid}'");
+        shell = shell.substr(0, shell.find('\n'));
+        std::string pid = run_shell(dir_, "pgrep -n -P " + shell).out;
+        return pid.substr(0, pid.find('\n'));
     }
     void resize(int cols, int rows) const {
         run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));

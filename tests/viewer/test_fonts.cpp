@@ -96,18 +96,18 @@ TEST_F(Fonts, LevelTwoCacheIsARingOf256) {
     EXPECT_EQ(cache_slot(0), -1);  // the zeros of the empty cache are no glyph 0
     EXPECT_EQ(drawn(10), 10);
     EXPECT_EQ(drawn(2500), 2500);
-    EXPECT_EQ(fonts.filled, 0);  // level-1 glyphs do not go through the cache
+    EXPECT_EQ(cache_filled(), 0);  // level-1 glyphs do not go through the cache
 
     for (int k = 0; k < 256; ++k) EXPECT_EQ(drawn(int16_t(3490 + k)), 3490 + k);
-    EXPECT_EQ(fonts.filled, 256);
-    EXPECT_EQ(fonts.next_slot, 0);
+    EXPECT_EQ(cache_filled(), 256);
+    EXPECT_EQ(cache_next(), 0);
     EXPECT_EQ(cache_slot(3490), 0);
     // A hit does not move anything; the oldest slot is replaced next anyway.
     EXPECT_EQ(drawn(3490), 3490);
     EXPECT_EQ(drawn(4000), 4000);
     EXPECT_EQ(cache_slot(3490), -1);
     EXPECT_EQ(cache_slot(4000), 0);
-    EXPECT_EQ(fonts.next_slot, 1);
+    EXPECT_EQ(cache_next(), 1);
     // The first glyph is read again from the file when it comes back.
     EXPECT_EQ(drawn(3490), 3490);
     EXPECT_EQ(cache_slot(3490), 1);
@@ -119,11 +119,11 @@ TEST_F(Fonts, UnreadableLevelTwoGlyphIsTheFallbackAndNotCached) {
     std::string err;
     ASSERT_EQ(load(&err), kGoOn);
     EXPECT_EQ(drawn(3589), 3589);
-    EXPECT_EQ(fonts.filled, 1);
+    EXPECT_EQ(cache_filled(), 1);
     EXPECT_EQ(drawn(3590), 3489);
     EXPECT_EQ(drawn(6877), 3489);
-    EXPECT_EQ(fonts.filled, 1);
-    EXPECT_EQ(fonts.next_slot, 1);
+    EXPECT_EQ(cache_filled(), 1);
+    EXPECT_EQ(cache_next(), 1);
 }
 
 TEST_F(Fonts, GlyphPixelsInKanjiColour) {

@@ -391,6 +391,45 @@ TEST_F(IndexFile, LongRunsOfOneWordBuildAndListInTime) {
         }
         EXPECT_GT(equal, r.entries - 10) << r.what;
         set_key("cat");
-        EXPECT_EQ(listing_lines().size(), r.lines) << r.what;
+        for (bool learner : {false, true}) {
+            set_learner(learner);
+            EXPECT_EQ(listing_lines().size(), r.lines) << r.what << " learner " << learner;
+        }
+    }
+}
+
+TEST_F(IndexFile, LearnerOrderPutsCommonEntriesFirstInEachGroup) {
+    // Lines of three groups for the key: the key starting a field, the key
+    // elsewhere, words that begin with it; "(P)" marks the common lines.
+    const std::string text =
+        euc("唐猫 [からねこ] /(n) (arch) cat (imported)/\n"  // 1 heading
+            "猫 [ねこ] /(n) cat (domestic)/(P)/\n"           // 2 heading, common
+            "野良 [のら] /(n) stray cat/\n"                  // 3 word
+            "三毛 [みけ] /(n) tortoiseshell cat/(P)/\n"      // 4 word, common
+            "猫科 [ねこか] /(n) cats, the family/\n"         // 5 prefix
+            "子猫 [こねこ] /(n) catkin/(P)/\n"               // 6 prefix, common
+            "ネコ /(n) cat (written in katakana)/(P)/\n");   // 7 heading, common
+    build(text);
+    std::vector<uint32_t> starts;
+    for (size_t p = 0; p < text.size(); p = text.find('\n', p) + 1)
+        starts.push_back(uint32_t(p + 1));
+    struct Row {
+        bool learner;
+        const char* key;
+        std::vector<int> lines;  // line numbers from 1 in listing order
+    } rows[] = {
+        // The Part's order: each group in index order.
+        {false, "cat", {2, 1, 7, 3, 4, 6, 5}},
+        {true, "cat", {2, 7, 1, 4, 3, 6, 5}},
+        // Hiragana typed: the hiragana reading before the katakana headword,
+        // both common.
+        {true, "\xA4\xCD\xA4\xB3", {2, 7, 5}},
+    };
+    for (const Row& r : rows) {
+        set_learner(r.learner);
+        set_key(r.key);
+        std::vector<uint32_t> want;
+        for (int n : r.lines) want.push_back(starts[size_t(n - 1)]);
+        EXPECT_EQ(listing_lines(), want) << r.key << " learner " << r.learner;
     }
 }

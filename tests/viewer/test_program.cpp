@@ -1,7 +1,9 @@
 // The program peldo run headless with key scripts in a directory of its own.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "viewer.h"
@@ -31,9 +33,11 @@ class Program : public vt::ViewerTest {
     }
     // Runs peldo here with the key script; env is put in front of the command.
     Outcome run(const std::string& keys, const std::string& env = "") {
-        vt::write_file("keys", keys);
-        std::string cmd = "cd '" + dir + "' && " + env + " BGI_DISPLAY=headless BGI_KEYS=keys '" +
-                          PELDO_BIN + "' >out 2>err </dev/null";
+        vt::write_file(dir + "/keys", keys);
+        // The user's own data and settings are not looked at.
+        std::string cmd = "cd '" + dir + "' && HOME='" + dir + "/home' DOSROOT= " + env +
+                          " BGI_DISPLAY=headless BGI_KEYS='" + dir + "/keys' '" + PELDO_BIN +
+                          "' >out 2>err </dev/null";
         int w = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
@@ -303,6 +307,94 @@ TEST_F(Program, NoDisplayIsAFailure) {
     if (WEXITSTATUS(w) == 120) GTEST_SKIP() << "a display is available here";
     EXPECT_EQ(WEXITSTATUS(w), 1);
     EXPECT_TRUE(has(out, "No Graphics Driver Detected!\n")) << out;
+    // One line says how to get a display.
+    std::string err = vt::read_file(dir + "/err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(has(err, "BGI_DISPLAY=headless")) << err;
 }
 
+TEST_F(Program, StartsAnywhere) {
+    // The data in a drive's viewer directory, peldo started elsewhere.
+    const std::string drive = dir + "/drive", home = dir + "/home";
+    struct Row {
+        const char* what;
+        std::string data;  // where the data lies, "" for nowhere
+        std::string env;
+    } rows[] = {
+        {"DOSROOT's drive", drive + "/kanji/viewer", "DOSROOT='" + drive + "'"},
+        {"the home directory's", home + "/kanji/viewer", ""},
+        {"none", "", "DOSROOT='" + drive + "'"},
+    };
+    std::remove("glosa");
+    for (const Row& r : rows) {
+        std::filesystem::remove_all(drive);
+        std::filesystem::remove_all(home);
+        if (!r.data.empty()) {
+            std::filesystem::create_directories(r.data);
+            vt::write_file(r.data + "/glosa", kGlosa);
+            vt::write_fonts(r.data);
+        }
+        Outcome got = run("ycat<Enter>q", r.env);
+        if (r.data.empty()) {
+            EXPECT_EQ(got.status, 1) << r.what;
+            // One line names every directory tried and how to make the data.
+            std::string line = got.out.substr(got.out.rfind("peldo: "));
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+            for (const std::string& d : {dir, drive + "/kanji/viewer", home + "/kanji/viewer"})
+                EXPECT_TRUE(has(line, d)) << line;
+            EXPECT_TRUE(has(line, "kanji-setup")) << line;
+            EXPECT_FALSE(has(got.out, "Graphics:"));
+            continue;
+        }
+        EXPECT_EQ(got.status, 0) << r.what << got.out << got.err;
+        // The index is made beside the glosa it belongs to.
+        EXPECT_TRUE(vt::file_exists(r.data + "/glosa.lex")) << r.what;
+        EXPECT_FALSE(vt::file_exists(dir + "/glosa.lex")) << r.what;
+    }
+}
+
+TEST_F(Program, HelpVersionAndWrongArguments) {
+    struct Row {
+        const char* args;
+        int status;
+        const char* out;  // a part of standard output
+        const char* err;  // a part of standard error
+    } rows[] = {
+        {"--help", 0, "Usage: peldo", ""},
+        {"--version", 0, "peldo ", ""},
+        {"-x", 1, "", "peldo: unknown option '-x'"},
+        {"glosa", 1, "", "Usage: peldo"},
+    };
+    for (const Row& r : rows) {
+        std::string cmd = "cd '" + dir + "' && BGI_DISPLAY=headless '" + PELDO_BIN + "' " + r.args +
+                          " >out 2>err </dev/null";
+        int w = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(w));
+        EXPECT_EQ(WEXITSTATUS(w), r.status) << r.args;
+        std::string out = vt::read_file(dir + "/out"), err = vt::read_file(dir + "/err");
+        EXPECT_TRUE(has(out, r.out)) << r.args << out;
+        EXPECT_TRUE(has(err, r.err)) << r.args << err;
+        // Nothing is loaded and no window opens.
+        EXPECT_FALSE(has(out, "Graphics:")) << r.args;
+        EXPECT_FALSE(vt::file_exists(dir + "/glosa.lex")) << r.args;
+    }
+}
+
+TEST_F(Program, EscAndCtrlQLeave) {
+    ASSERT_EQ(run("ycat<Enter>q").status, 0);
+    struct Row {
+        const char* keys;
+        const char* what;
+    } rows[] = {
+        {"<Esc>", "Esc on the empty search line"},
+        {"<Ctrl-Q>", "Ctrl-Q on the search line"},
+        {"ca<Ctrl-Q>", "Ctrl-Q with a key typed"},
+        {"cat<Enter><Ctrl-Q>", "Ctrl-Q at the end prompt"},
+        // Esc with a key typed leaves nothing: the search goes on.
+        {"ca<Esc>t<Enter>q", "Esc with a key typed"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(run(r.keys).status, 0) << r.what;
+    // Without the leaving keys the script runs out at the prompt.
+    EXPECT_EQ(run("ca<Esc>").status, 120);
+}
 }  // namespace

@@ -1,0 +1,56 @@
+// The glyphs of the two kanji font files, as the editor and the viewer both
+// hold them: the first file's 3490 glyphs in memory (in two blocks of 2000
+// and 1490, as they are read), the level-2 glyphs read from their open file
+// when first asked for and the last 256 of them kept in a ring.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "kanjicode.h"
+
+// The first file's glyphs come in two blocks; the first holds this many.
+constexpr int kGlyphBlock1 = 2000;
+constexpr int kGlyphBlock2 = kFont1Glyphs - kGlyphBlock1;  // 1490
+// Level-2 glyphs kept after their first reading.
+constexpr int kGlyphRing = 256;
+
+class GlyphStore {
+  public:
+    GlyphStore() = default;
+    GlyphStore(const GlyphStore&) = delete;
+    GlyphStore& operator=(const GlyphStore&) = delete;
+    ~GlyphStore() { clear(); }
+
+    // Reads the first file's glyphs from the start of f (f stays the
+    // caller's); read[0] and read[1] get the glyphs read into each block,
+    // a short file leaving the rest empty.  0, or the block (1 or 2) there
+    // was no memory for.
+    int load_level1(FILE* f, size_t read[2]);
+    // The open level-2 file (the store closes it), or nullptr for none.
+    void set_level2(FILE* f);
+    bool has_level1() const { return !block1_.empty(); }
+    bool has_level2() const { return level2_ != nullptr; }
+
+    // Glyph g of the first file, or nullptr when it was not loaded.
+    const Glyph* level1(int g) const;
+    // Level-2 glyph g (kLevel2FirstGlyph and up), from the ring or read
+    // from the file into it; nullptr when it cannot be read.
+    const Glyph* level2(int g);
+
+    // The ring: the slot that holds glyph g or -1, the slot filled next and
+    // the number of filled slots (slots are filled 0, 1, ..., 255, 0, ...).
+    int ring_slot(int g) const;
+    int ring_next() const { return next_; }
+    int ring_filled() const { return filled_; }
+
+    // Frees the glyphs and closes the level-2 file.
+    void clear();
+
+  private:
+    std::vector<Glyph> block1_, block2_;
+    FILE* level2_ = nullptr;
+    std::vector<Glyph> ring_;
+    int ring_glyph_[kGlyphRing] = {};
+    int next_ = 0, filled_ = 0;
+};
