@@ -74,6 +74,11 @@ struct Tables {
     // Code point of a Shift_JIS pair's key in the Windows form (CP932) for
     // the pairs with no JIS X 0208 form; 0 for none.
     uint32_t sjis_cp932[kPairKeys];
+    // Code point in eucJP-ms of an EUC-JP pair's key with no JIS X 0208
+    // form (NEC row 13, the user-defined rows), and of JIS X 0212 and the
+    // IBM extensions by their two bytes after 0x8F; 0 for none.
+    uint32_t euc_ms_cp[kPairKeys];
+    uint32_t euc_ms_cp3[kPairKeys];
 };
 
 // Converts in to out with cd; true when all of in became exactly one
@@ -92,6 +97,10 @@ bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
 // kJisUcs, kJisSjis and kCp932Extra, read off iconv when the suite was built.
 struct Cp932Extra {
     uint16_t sjis;  // lead << 8 | trail
+    uint32_t cp;
+};
+struct EucMsExtra {
+    uint32_t euc;  // the bytes, the first highest: 0xADA1, 0x8FF3F3
     uint32_t cp;
 };
 #include "filecode_tables.inc"
@@ -120,6 +129,10 @@ std::unique_ptr<Tables> build_tables() {
             std::memcpy(&t->sjis_euc[pair_key(s)], e, 2);
             std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
         }
+    }
+    for (const EucMsExtra& x : kEucMsExtra) {
+        const uchar b[2] = {uchar(x.euc >> 8), uchar(x.euc)};
+        (x.euc >> 16 == 0x8F ? t->euc_ms_cp3 : t->euc_ms_cp)[pair_key(b)] = x.cp;
     }
     for (const Cp932Extra& x : kCp932Extra) {
         const uchar b[2] = {uchar(x.sjis >> 8), uchar(x.sjis)};
@@ -584,6 +597,8 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
 // EUC-JP stays as it is, bytes that are no EUC-JP too; those are reported.
 size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     d.report.invalid_kept = true;
+    const Tables& t = tables();
+    const uint32_t* const ms_cp = t.euc_ms_cp;
     size_t i = 0;
     while (i < n) {
         // ASCII and the JIS X 0208 pairs.
@@ -602,7 +617,7 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 continue;
             }
             if (i + 1 >= n || !euc_byte(a) || !euc_byte(p[i + 1])) break;
-            if (extra_row(a) && d.extras != nullptr) break;
+            if (d.extras != nullptr && ms_cp[pair_key(p + i)] != 0) break;
             o[k] = char(a);
             o[k + 1] = char(p[i + 1]);
             k += 2;
@@ -612,13 +627,26 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         if (i >= n) break;
         uchar c = p[i];
         uchar pair[2];
-        if (extra_row(c) && d.extras != nullptr && i + 1 < n && euc_byte(p[i + 1]) &&
-            d.extras->pair_of_bytes(FileCode::Euc, p + i, 2, 0, pair)) {
-            // A user-defined character of the file, where the text holds its
-            // extra characters: it takes a pair of its own, and comes back.
+        if (d.extras != nullptr && euc_byte(c) && i + 1 < n && euc_byte(p[i + 1]) &&
+            (extra_row(c) || ms_cp[pair_key(p + i)] != 0) &&
+            d.extras->pair_of_bytes(FileCode::Euc, p + i, 2, ms_cp[pair_key(p + i)], pair)) {
+            // A character of the file with no JIS X 0208 form (eucJP-ms's
+            // row 13, a user-defined one), where the text holds its extra
+            // characters: it takes a pair of its own, and comes back.
             o[on++] = char(pair[0]);
             o[on++] = char(pair[1]);
             i += 2;
+            continue;
+        }
+        if (d.extras != nullptr && c == 0x8F && i + 2 < n && euc_byte(p[i + 1]) &&
+            euc_byte(p[i + 2]) &&
+            d.extras->pair_of_bytes(FileCode::Euc, p + i, 3, t.euc_ms_cp3[pair_key(p + i + 1)],
+                                    pair)) {
+            // JIS X 0212 or an IBM extension of eucJP-ms: three bytes, held
+            // as one pair.
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
+            i += 3;
             continue;
         }
         size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : 0;
@@ -1034,7 +1062,7 @@ constexpr Code kCodes[] = {
     {{FileCode::Euc, "euc", "EUC", false, false, FileCode::Jis,
       "ASCII, JIS X 0208, one-byte katakana and any other bytes as they stand"},
      {decode_euc, 1},
-     {encode_euc, 1}},
+     {encode_euc, 2}},  // an extra character of three bytes from its pair
     {{FileCode::Jis, "jis", "JIS", true, false, FileCode::Utf8,
       "ASCII, JIS X 0208 and one-byte katakana"},
      {decode_jis, 2},
@@ -1341,6 +1369,14 @@ std::string code_point_name(std::string_view s) {
     return buf;
 }
 
+const char* filecode_variant_label(FileCode code, const ExtraChars* extras) {
+    if (extras != nullptr && extras->holds_from(code)) {
+        if (code == FileCode::Sjis) return "CP932";
+        if (code == FileCode::Euc) return "EUC-MS";
+    }
+    return filecode_label(code);
+}
+
 bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
     auto it = index_.find(key);
     size_t slot;
@@ -1350,6 +1386,7 @@ bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
         if (entries_.size() >= size_t(kSlots)) return false;
         slot = entries_.size();
         entries_.push_back(e);
+        if (e.len != 0) ++from_[size_t(e.from)];
         index_.emplace(key, uint16_t(slot));
     }
     pair[0] = uchar(kFirstRow + slot / kCells);
@@ -1391,11 +1428,13 @@ const ExtraChars::Entry* ExtraChars::entry(unsigned char hi, unsigned char lo) c
 void ExtraChars::clear() {
     entries_.clear();
     index_.clear();
+    for (uint32_t& n : from_) n = 0;
 }
 
 void ExtraChars::truncate(size_t n) {
     while (entries_.size() > n) {
         index_.erase(key_of(entries_.back()));
+        if (entries_.back().len != 0) --from_[size_t(entries_.back().from)];
         entries_.pop_back();
     }
 }

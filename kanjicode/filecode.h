@@ -43,6 +43,7 @@
 #include <vector>
 
 enum class FileCode : uint8_t { Euc, Jis, Utf8, Sjis };
+constexpr size_t kFileCodes = 4;
 
 // The sets of 7-bit JIS a decoder or encoder is in.
 constexpr uint8_t kJisAscii = 0;    // one-byte characters
@@ -156,6 +157,8 @@ class ExtraChars {
     const Entry* entry(unsigned char hi, unsigned char lo) const;
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
+    // True when an entry holds bytes of a file in code (its variant's extensions).
+    bool holds_from(FileCode code) const { return from_[size_t(code)] != 0; }
     void clear();
     // Forgets the entries from the n-th on (a file read again from its start).
     void truncate(size_t n);
@@ -165,7 +168,14 @@ class ExtraChars {
     bool add(uint64_t key, const Entry& e, unsigned char* pair);
     std::vector<Entry> entries_;
     std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
+    uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
 };
+
+// The status line's name of a code for a text whose extra characters are
+// extras (may be null): CP932 for Shift_JIS holding Windows characters,
+// EUC-MS for EUC-JP holding eucJP-ms's (row 13, JIS X 0212, the IBM
+// extensions, the user-defined rows); else filecode_label.
+const char* filecode_variant_label(FileCode code, const ExtraChars* extras);
 
 // True when hi begins a pair of the user-defined rows that ExtraChars uses.
 inline bool extra_row(unsigned char hi) { return hi >= ExtraChars::kFirstRow && hi <= 0xFE; }

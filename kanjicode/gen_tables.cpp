@@ -3,7 +3,8 @@
 // Unicode code point and its Shift_JIS pair (a code is there only when
 // iconv takes it there and back to the very same bytes, so every character
 // of these tables round trips); and the code points of the Windows form's
-// (CP932) other pairs, whose bytes a text keeps.
+// (CP932) other pairs and of eucJP-ms's other codes, whose bytes a text
+// keeps.
 #include <iconv.h>
 
 #include <cerrno>
@@ -54,6 +55,8 @@ bool taken[kBmp];                     // the code point belongs to a code alread
 constexpr int kSjisPairs = 188 * 60;  // more than every lead and trail byte of Shift_JIS
 uint32_t cp932_extra[kSjisPairs][2];  // Shift_JIS pair and code point
 int cp932_count = 0;
+uint32_t euc_ms_extra[2 * kJisCodes][2];  // EUC-JP bytes (two or three) and code point
+int euc_ms_count = 0;
 
 void print(std::FILE* out, const char* name, const char* what, const uint16_t* v) {
     std::fprintf(out, "// %s\nconstexpr uint16_t %s[%d] = {", what, name, kJisCodes);
@@ -122,7 +125,28 @@ int main(int argc, char** argv) {
             ++cp932_count;
         }
     }
-    for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis, cp932}) iconv_close(cd);
+    // The eucJP-ms characters with no JIS X 0208 form: NEC row 13 and the
+    // user-defined rows as pairs, JIS X 0212 and the IBM extensions as
+    // three bytes after 0x8F: their code points.
+    iconv_t ms = open_or_die("UTF-32LE", "EUC-JP-MS");
+    auto ms_code = [&](const uchar* e, size_t n) {
+        uchar u[8];
+        size_t un = 0;
+        if (!convert(ms, e, n, u, &un) || un != 4) return;
+        const uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+        uint32_t bytes = 0;
+        for (size_t k = 0; k < n; ++k) bytes = bytes << 8 | e[k];
+        euc_ms_extra[euc_ms_count][0] = bytes;
+        euc_ms_extra[euc_ms_count][1] = cp;
+        ++euc_ms_count;
+    };
+    for (int hi = 0xA1; hi <= 0xFE; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            const uchar e[3] = {0x8F, uchar(hi), uchar(lo)};
+            if (ucs[jis_index(e[1], e[2])] == 0) ms_code(e + 1, 2);
+            ms_code(e, 3);
+        }
+    for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis, cp932, ms}) iconv_close(cd);
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
@@ -138,6 +162,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < cp932_count; ++i)
         std::fprintf(out, "%s{0x%04X, 0x%04X},", i % 6 == 0 ? "\n    " : " ", cp932_extra[i][0],
                      cp932_extra[i][1]);
+    std::fprintf(out, "\n};\n");
+    std::fprintf(out,
+                 "// The eucJP-ms characters with no JIS X 0208 form (their bytes, two or\n"
+                 "// three), and their code points.\nconstexpr EucMsExtra kEucMsExtra[%d] = {",
+                 euc_ms_count);
+    for (int i = 0; i < euc_ms_count; ++i)
+        std::fprintf(out, "%s{0x%06X, 0x%04X},", i % 5 == 0 ? "\n    " : " ", euc_ms_extra[i][0],
+                     euc_ms_extra[i][1]);
     std::fprintf(out, "\n};\n");
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));

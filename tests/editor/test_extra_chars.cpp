@@ -111,11 +111,26 @@ TEST_F(ExtraChars, WindowsShiftJisComesBack) {
         "\x87\x40\x87\x54\xFA\x40 \xED\x40\xFA\x5C \x87\x8A\x82\xA0\n";  // ① Ⅰ ⅰ 纊 髙 ㈱ あ
     open(sjis);
     ASSERT_EQ(::settings.file_code, SJIS);
+    EXPECT_TRUE(text_at(170, layout.status_y, "CP932"));
     EXPECT_EQ(lines()[0].find(kGetaEuc), std::string::npos);
     EXPECT_TRUE(saved() == sjis);
     set_file_code(UTF8);
     write_file(dir.file("conv.in"), sjis);
     EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f CP932 -t UTF-8 conv.in").out);
+}
+
+// An EUC-JP file with eucJP-ms's characters (① of row 13, 丂 of JIS X 0212,
+// ⅰ of the IBM extensions) comes back byte for byte, and in UTF-8 as
+// iconv's EUC-JP-MS reads it.
+TEST_F(ExtraChars, EucJpMsComesBack) {
+    const std::string euc = "\xAD\xA1 \x8F\xB0\xA1 \x8F\xF3\xF3 \xB4\xC1\n";
+    open(euc);
+    ASSERT_EQ(::settings.file_code, EUC);
+    EXPECT_TRUE(text_at(170, layout.status_y, "EUC-MS"));
+    EXPECT_TRUE(saved() == euc);
+    set_file_code(UTF8);
+    write_file(dir.file("conv.in"), euc);
+    EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out);
 }
 
 // 940 distinct extra characters are held; the 941st makes the text view-only.

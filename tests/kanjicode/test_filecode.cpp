@@ -362,8 +362,8 @@ std::string encode_extras(FileCode code, const std::string& euc, size_t block, c
 
 // Every character of the Windows form of Shift_JIS (CP932) without a JIS X
 // 0208 form, in texts of at most 940 of them: held, written back byte for
-// byte, and in UTF-8 as iconv's CP932 reads them; the user-defined
-// characters of an EUC-JP file come back too.
+// byte, and in UTF-8 as iconv's CP932 reads them; the same for eucJP-ms's
+// characters, and the user-defined characters of an EUC-JP file.
 TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
     // The pairs are sorted with the C library's iconv, the texts checked
     // with the iconv command.
@@ -407,7 +407,44 @@ TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
             EXPECT_EQ(er.unencodable.count, 0u);
             EXPECT_TRUE(encode_extras(FileCode::Utf8, euc, block, x, &er) == utf8.out);
             EXPECT_EQ(er.unencodable.count, 0u);
+            EXPECT_STREQ(filecode_variant_label(FileCode::Sjis, &x), "CP932");
         }
+    }
+    // Every eucJP-ms character with no JIS X 0208 form (NEC row 13, the
+    // user-defined rows, JIS X 0212 and the IBM extensions after 0x8F), in
+    // texts of at most 900: back in EUC-JP byte for byte, and in UTF-8 as
+    // iconv's EUC-JP-MS reads them.
+    iconv_t ms_cd = iconv_open("UTF-8", "EUC-JP-MS"), euc_cd = iconv_open("UTF-8", "EUC-JP");
+    std::vector<std::string> ms_texts(1);
+    in_text = 0;
+    for (int hi = 0xA1; hi <= 0xFE; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo)
+            for (const std::string& code :
+                 {std::string{char(hi), char(lo)}, std::string{'\x8F', char(hi), char(lo)}}) {
+                if (!converts(ms_cd, code) || (code.size() == 2 && converts(euc_cd, code)))
+                    continue;
+                if (in_text == 900) {
+                    ms_texts.emplace_back();
+                    in_text = 0;
+                }
+                ms_texts.back() += code + (++in_text % 40 == 0 ? "\n" : "");
+            }
+    iconv_close(ms_cd);
+    iconv_close(euc_cd);
+    ASSERT_GT(ms_texts.size(), 8u);
+    for (const std::string& euc : ms_texts) {
+        RunResult utf8 = iconv_cmd("EUC-JP-MS", "UTF-8", euc);
+        ASSERT_EQ(utf8.status, 0);
+        ExtraChars x;
+        DecodeReport dr;
+        const std::string held = decode_extras(FileCode::Euc, euc, 4096, x, &dr);
+        EXPECT_FALSE(dr.substituted());
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Euc, held, 4096, x, &er) == euc);
+        EXPECT_EQ(er.unencodable.count, 0u);
+        EXPECT_TRUE(encode_extras(FileCode::Utf8, held, 4096, x, &er) == utf8.out);
+        EXPECT_EQ(er.unencodable.count, 0u);
+        EXPECT_STREQ(filecode_variant_label(FileCode::Euc, &x), "EUC-MS");
     }
     // EUC-JP's user-defined rows, beside an extra character from UTF-8.
     const std::string euc_file = "a\xF5\xA1\xFE\xFE\xB4\xC1\n";
