@@ -240,20 +240,26 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (at_start) extras.clear();
     const size_t extras_before = extras.size();
     if (settings.extra_chars) reader->hold_extras(&extras);
+    // With extra characters held, an EUC-JP file is read as it stands while
+    // the detector looks for codes only an extra character holds; a file
+    // with one is read again through the decoder, which gives each a pair.
+    detector.watch_euc_extra = settings.extra_chars != 0;
+    bool decode_euc = false;
+    bool keep_cr = false;
     // The file read again from its start, in r.code.
-    auto read_again = [&](bool keep_cr) {
+    auto read_again = [&]() {
         batch.clear();
         std::rewind(fp);
         reader.reset(new LineReader(fp));
         reader->keep_cr(keep_cr);
         extras.truncate(extras_before);
         if (settings.extra_chars) reader->hold_extras(&extras);
+        reader->decode_euc(decode_euc);
         return reader->read_all(r.code, batch);
     };
-    if (detect) {
-        r.code = guess_file_code(fp);
-        if (!filecode_converts(r.code)) reader->detect_with(&detector);
-    }
+    if (detect) r.code = guess_file_code(fp);
+    if ((detect || settings.extra_chars) && !filecode_converts(r.code))
+        reader->detect_with(&detector);
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
@@ -266,15 +272,22 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         }
         if (found != r.code) {
             r.code = found;
-            whole = read_again(false);
+            whole = read_again();
         }
+    }
+    if (whole && !reader->failed() && settings.extra_chars && r.code == EUC &&
+        (detector.euc_extra || !detector.euc_ok || detector.fed == 0)) {
+        decode_euc = true;
+        whole = read_again();
     }
     // Lines that end both LF and CR LF are read again with their CRs kept,
     // so they come back as they were with LF ends; where -m or "filetype"
     // chose the line ends, or the text's are CR LF, they all get those.
     if (whole && !reader->failed() && reader->mixed_ends() && !settings.line_end_given &&
-        std::string_view(settings.line_end) == "\n")
-        whole = read_again(true);
+        std::string_view(settings.line_end) == "\n") {
+        keep_cr = true;
+        whole = read_again();
+    }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
     if (r.err == 0 && reader->failed()) r.err = reader->error();

@@ -1,9 +1,8 @@
 // File codes: detection and the block conversions to and from EUC-JP.  The
-// character mappings come from glibc's iconv, read once into tables, so the
-// conversions themselves are table look-ups with a fast path for ASCII.
+// character mappings come from glibc's iconv, read by gen_tables when the
+// suite is built (the one reader of iconv's mappings), so the conversions
+// and the messages are table look-ups, with a fast path for ASCII.
 #include "filecode.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <bit>
@@ -39,6 +38,7 @@ bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
 // The one-byte katakana of JIS X 0201: EUC-JP's 0x8E and a byte
 // 0xA1..0xDF, that byte alone in Shift_JIS, U+FF61..U+FF9F.
 constexpr uchar kKanaLead = 0x8E;
+constexpr uchar kEucRow13 = 0xAD;  // NEC row 13 of eucJP-ms and CP932
 constexpr uchar kKanaFirst = 0xA1, kKanaLast = 0xDF;
 constexpr uint32_t kKanaUcs = 0xFF61;
 bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -80,19 +80,6 @@ struct Tables {
     uint32_t euc_ms_cp[kPairKeys];
     uint32_t euc_ms_cp3[kPairKeys];
 };
-
-// Converts in to out with cd; true when all of in became exactly one
-// character of out.
-bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = n, ol = 8;
-    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0) return false;
-    if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1)) return false;
-    *outn = 8 - ol;
-    return true;
-}
 
 // kJisUcs, kJisSjis and kCp932Extra, read off iconv when the suite was built.
 struct Cp932Extra {
@@ -155,18 +142,6 @@ std::unique_ptr<Tables> build_tables() {
 const Tables& tables() {
     static const std::unique_ptr<Tables> t = build_tables();
     return *t;
-}
-
-// The UTF-8 of a character in a code by iconv, for messages; empty when iconv
-// has none.
-std::string char_utf8(const char* from, const uchar* p, size_t n) {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == iconv_t(-1)) return {};
-    uchar out[8];
-    size_t on = 0;
-    bool ok = convert(cd, p, n, out, &on);
-    iconv_close(cd);
-    return ok ? std::string(reinterpret_cast<char*>(out), on) : std::string();
 }
 
 std::string byte_text(uchar c) {
@@ -247,6 +222,28 @@ inline void put_utf8(uint32_t cp, char* o, size_t& on) {
         o[on++] = char(0x80 | (cp >> 6 & 0x3F));
         o[on++] = char(0x80 | (cp & 0x3F));
     }
+}
+
+// The UTF-8 of a code point for messages; empty for none.
+std::string cp_utf8(uint32_t cp) {
+    if (cp == 0) return {};
+    char u[4];
+    size_t n = 0;
+    put_utf8(cp, u, n);
+    return std::string(u, n);
+}
+
+// The UTF-8 of the EUC-JP character of n bytes at p (a pair, or three
+// bytes after 0x8F), by the build's tables, for messages; empty for none.
+std::string euc_char_utf8(const uchar* p, size_t n) {
+    const Tables& t = tables();
+    if (n == 3) return cp_utf8(t.euc_ms_cp3[pair_key(p + 1)]);
+    if (n != 2) return {};
+    const uint32_t u = t.euc_utf8[pair_key(p)];
+    if (u == 0) return cp_utf8(t.euc_ms_cp[pair_key(p)]);
+    char b[4];
+    std::memcpy(b, &u, 4);
+    return std::string(b, std::endian::native == std::endian::little ? u >> 24 : u & 0xFF);
 }
 
 // Reads the run of bytes under 0x80 that begins at p[i], eight bytes at a
@@ -455,7 +452,7 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
                     o[on++] = char(pair[1]);
                 } else {
                     auto what = [&] {
-                        std::string what = char_utf8("CP932", p + i, 2);
+                        std::string what = cp_utf8(t.sjis_cp932[pair_key(p + i)]);
                         if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
                         return what;
                     };
@@ -677,7 +674,7 @@ size_t euc_length(const uchar* p, size_t i, size_t n) {
 
 void note_unencodable(Encoder& e, const uchar* p, size_t i, size_t len) {
     note(e.report.unencodable, e.lines, p, i, [&] {
-        std::string what = len > 1 ? char_utf8("EUC-JP", p + i, len) : std::string();
+        std::string what = len > 1 ? euc_char_utf8(p + i, len) : std::string();
         return what.empty() ? byte_text(p[i]) : what;
     });
 }
@@ -1127,14 +1124,17 @@ void utf8_step(CodeDetector& d, uchar c) {
 void euc_step(CodeDetector& d, uchar c) {
     switch (d.euc_state) {
         case 0:
-            if (euc_byte(c))
+            if (euc_byte(c)) {
                 d.euc_state = 1;
-            else if (c == 0x8E)
+                if (c == kEucRow13 || extra_row(c)) d.euc_extra = true;
+            } else if (c == 0x8E) {
                 d.euc_state = 2;
-            else if (c == 0x8F)
+            } else if (c == 0x8F) {
                 d.euc_state = 3;
-            else if (c >= 0x80)
+                d.euc_extra = true;
+            } else if (c >= 0x80) {
                 d.euc_ok = false;
+            }
             break;
         case 1:
             d.euc_ok = euc_byte(c);
@@ -1202,7 +1202,7 @@ void detect_feed(CodeDetector& d, std::string_view block) {
     }
     d.fed += n;
     // The mark decides, and so does the end of both UTF-8 and Shift_JIS.
-    if (d.bom || (!d.utf8_ok && !d.sjis_ok)) return;
+    if (d.bom || (!d.utf8_ok && !d.sjis_ok && !d.watch_euc_extra)) return;
     // Each code's check runs over the whole block on its own, which keeps
     // its loop tight; each stops at the first byte that does not fit.
     for (size_t i = 0; i < n && d.utf8_ok;) {

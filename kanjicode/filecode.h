@@ -90,6 +90,11 @@ struct CodeDetector {
     uint8_t euc_state = 0;
     uint8_t sjis_state = 0;
     uint8_t esc_state = 0;
+    // With watch_euc_extra set, the EUC-JP check goes on to the end and
+    // euc_extra tells whether it met a code a text holds only as an extra
+    // character (NEC row 13, the user-defined rows, a code after 0x8F).
+    bool watch_euc_extra = false;
+    bool euc_extra = false;
 };
 
 void detect_feed(CodeDetector& d, std::string_view block);

@@ -357,9 +357,9 @@ int LineReader::euc_fast(LineBatch& batch) {
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
     // Every other code becomes EUC-JP as it is read, and is then cut into
-    // lines as EUC-JP is; so does EUC-JP where the text holds extra
-    // characters, whose pairs its own user-defined characters must not take.
-    decoding_ = filecode_converts(code) || extras_ != nullptr;
+    // lines as EUC-JP is; so does EUC-JP when asked, where the text holds
+    // extra characters whose pairs its own codes must not take.
+    decoding_ = filecode_converts(code) || (extras_ != nullptr && decode_euc_);
     if (decoding_) {
         decoder_start(decoder_, code);
         decoder_.extras = extras_;

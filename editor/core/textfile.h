@@ -73,6 +73,11 @@ class LineReader {
     // file's user-defined characters, which would meet them there) instead
     // of replacing them by the substitute.
     void hold_extras(ExtraChars* x) { extras_ = x; }
+    // With extras held, EUC-JP is read through its decoder too, which gives
+    // each of its codes that only an extra character can hold (row 13, the
+    // user-defined rows, 0x8F codes) its pair; without, EUC-JP is read as
+    // it stands, much faster.
+    void decode_euc(bool on) { decode_euc_ = on; }
     // What the conversion of a file not in EUC-JP found (a byte-order mark,
     // characters replaced by the substitute, runs of sets the text does not
     // hold), once read_all returned.
@@ -112,6 +117,7 @@ class LineReader {
     std::unique_ptr<DecodeAhead> ahead_;  // reads and converts while decoding_
     CodeDetector* detector_ = nullptr;
     ExtraChars* extras_ = nullptr;
+    bool decode_euc_ = false;
 };
 
 // Reads fp to its end to find its code (detect_result); the stream is then

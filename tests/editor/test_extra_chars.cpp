@@ -133,6 +133,33 @@ TEST_F(ExtraChars, EucJpMsComesBack) {
     EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out);
 }
 
+// An EUC-JP file's own user-defined characters keep their bytes beside an
+// extra character pasted into the text, found or chosen the code.
+TEST_F(ExtraChars, UserDefinedCharactersOfAFileStayTheirs) {
+    const std::string euc = "\xF5\xA1\xB4\xC1\n";
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "-c euc" : "found");
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(kanji + "/kobri.rc", "extrachars on\n");
+        write_file(dir.file("doc.txt"), euc);
+        if (chosen)
+            start({"-c", "euc", "doc.txt"});
+        else
+            start({"doc.txt"});
+        write_file(clip, "\xF0\x9F\x8D\xA3");  // 🍣
+        press("e<Alt-p>#");
+        ASSERT_EQ(lines().size(), 1u);
+        EXPECT_NE(lines()[0].substr(0, 2), lines()[0].substr(4, 2));
+        set_file_code(UTF8);
+        EXPECT_TRUE(saved() == "\xEE\x80\x80\xE6\xBC\xA2\xF0\x9F\x8D\xA3\n");
+        press("u#");
+        set_file_code(EUC);
+        EXPECT_TRUE(saved() == euc);
+        closegraph();
+    }
+}
+
 // 940 distinct extra characters are held; the 941st makes the text view-only.
 TEST_F(ExtraChars, The941stDistinctCharacterMakesTheTextViewOnly) {
     auto kanji_b = [](unsigned n) {

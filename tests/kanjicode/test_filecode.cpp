@@ -240,7 +240,8 @@ TEST(FileCode, UnencodableTextIsReported) {
     const Case cases[] = {
         {FileCode::Utf8, "a\n\x8E\xE0", "a\n\xE3\x80\x93", "byte 0x8E", 2},
         {FileCode::Utf8, "\xA4", "\xE3\x80\x93", "byte 0xA4", 1},
-        {FileCode::Sjis, "\xAD\xA1x", "\x81\xACx", "byte 0xAD", 1},
+        // Named by its eucJP-ms code point: ① of NEC row 13.
+        {FileCode::Sjis, "\xAD\xA1x", "\x81\xACx", "\xE2\x91\xA0", 1},
         {FileCode::Sjis, "\x8F\xB0\xA1", "\x81\xAC", "\xE4\xB8\x82", 1},
         {FileCode::Jis, "\xFF", "\x1b$B\x22\x2E\x1b(J", "byte 0xFF", 1},
         // What would read back otherwise: a lone byte of a pair, JIS X 0212,
