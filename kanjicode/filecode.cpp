@@ -144,6 +144,31 @@ const Tables& tables() {
     return *t;
 }
 
+// The forms of the variants' extensions by code point, as iconv writes
+// them: the Shift_JIS pair of CP932 and the bytes of eucJP-ms.
+struct VariantForms {
+    std::unordered_map<uint32_t, uint16_t> cp932;
+    std::unordered_map<uint32_t, uint32_t> euc_ms;
+};
+
+const VariantForms& variant_forms() {
+    static const VariantForms v = [] {
+        VariantForms f;
+        for (const Cp932Extra& x : kCp932Extra) {
+            // In the pairs' order: NEC's row 13 first and kept, the NEC-selected
+            // IBM rows then replaced by IBM's own.
+            const auto it = f.cp932.find(x.cp);
+            if (it == f.cp932.end())
+                f.cp932.emplace(x.cp, x.sjis);
+            else if ((it->second >> 8) == 0xED || (it->second >> 8) == 0xEE)
+                it->second = x.sjis;
+        }
+        for (const EucMsExtra& x : kEucMsExtra) f.euc_ms.emplace(x.cp, x.euc);
+        return f;
+    }();
+    return v;
+}
+
 std::string byte_text(uchar c) {
     char b[16];
     std::snprintf(b, sizeof b, "byte 0x%02X", c);
@@ -786,8 +811,16 @@ size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         return true;
     };
     auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
-        if (x.from != FileCode::Sjis || x.len == 0) return false;
-        put(o, on, reinterpret_cast<const char*>(x.bytes), x.len);
+        if (x.from == FileCode::Sjis && x.len != 0) {
+            put(o, on, reinterpret_cast<const char*>(x.bytes), x.len);
+            return true;
+        }
+        // Another character with a form in the Windows variant.
+        const auto& w = variant_forms().cp932;
+        const auto it = x.cp != 0 ? w.find(x.cp) : w.end();
+        if (it == w.end()) return false;
+        o[on++] = char(it->second >> 8);
+        o[on++] = char(it->second & 0xFF);
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaSjis, 2);
@@ -963,8 +996,15 @@ size_t encode_euc(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
         }
         if (!final && unfinished_euc(p, i, n)) return i;
         if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            const auto& ms = variant_forms().euc_ms;
+            const auto it = x->cp != 0 && x->from != FileCode::Euc ? ms.find(x->cp) : ms.end();
             if (x->from == FileCode::Euc) {
                 put(o, on, reinterpret_cast<const char*>(x->bytes), x->len);
+            } else if (it != ms.end()) {
+                // Another character with a form in eucJP-ms.
+                if (it->second > 0xFFFF) o[on++] = char(it->second >> 16);
+                o[on++] = char(it->second >> 8 & 0xFF);
+                o[on++] = char(it->second & 0xFF);
             } else {
                 note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
                 put(o, on, kGetaEuc, 2);

@@ -181,6 +181,22 @@ TEST_F(ExtraChars, The941stDistinctCharacterMakesTheTextViewOnly) {
     EXPECT_TRUE(read_file(dir.file("doc.txt")) == more);
 }
 
+// Characters of UTF-8 text that the variants hold are written in their
+// forms: Shift_JIS as iconv's CP932 writes them, EUC-JP as its EUC-JP-MS.
+TEST_F(ExtraChars, AVariantsFormsAreWritten) {
+    // ① Ⅰ 纊 ⅰ 髙 ㈱
+    const std::string utf8 =
+        "\xE2\x91\xA0\xE2\x85\xA0\xE7\xBA\x8A\xE2\x85\xB0\xE9\xAB\x99\xE3\x88\xB1\n";
+    open(utf8);
+    write_file(dir.file("conv.in"), utf8);
+    for (const auto& [code, name] : {std::pair{SJIS, "CP932"}, std::pair{EUC, "EUC-JP-MS"}}) {
+        SCOPED_TRACE(name);
+        set_file_code(code);
+        EXPECT_TRUE(saved() ==
+                    run_shell(dir.path, std::string("iconv -f UTF-8 -t ") + name + " conv.in").out);
+    }
+}
+
 // A save in a code without a form for an extra character is refused and
 // names it; ALT-c to UTF-8 saves it.
 TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
