@@ -27,7 +27,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
         return false;
     }
     std::string bad;
-    if (!utf8_to_euc(utf8, euc, &bad, text_extras())) {
+    if (!utf8_to_euc(utf8, euc, &bad, text_extras_to_add())) {
         // The screen draws EUC-JP only: the character is named by its code point.
         *message = "Not pasted: " + code_point_name(bad) + " has no JIS X 0208 form";
         return false;

@@ -51,7 +51,33 @@ bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string substitute_what;     // else what it holds that a save would not give back, if named
 bool extras_full = false;        // else the text needed more extra characters than it can hold
 ExtraChars extras;               // the text's extra characters, where "extrachars" is on
-std::string last_written;        // host path of the last file written
+bool extras_kept = true;         // the text's own user-defined codes are in extras
+
+// Keeps in the table the pairs of the user-defined rows that the text holds
+// as its own characters (read as it stands), before any other character can
+// take one.
+void keep_own_codes() {
+    if (extras_kept) return;
+    extras_kept = true;
+    each_line([](std::string_view t, bool) {
+        const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+        for (size_t i = 0, n = t.size(); i < n;) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (c == 0x8F) {
+                i += 3;
+                continue;
+            }
+            if (i + 1 < n && extra_row(c)) extras.keep_own(c, p[i + 1]);
+            i += 2;
+        }
+        return true;
+    });
+}
+std::string last_written;  // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
 struct TextFileStamp {
@@ -176,6 +202,7 @@ void files_reset() {
     substitute_what.clear();
     extras_full = false;
     extras.clear();
+    extras_kept = true;
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -237,14 +264,22 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     std::unique_ptr<LineReader> reader(new LineReader(fp));
     // A new text starts with no extra characters; a file read into a text
     // adds its own to the text's.  A read again starts from the same table.
-    if (at_start) extras.clear();
+    // An EUC-JP file is read as it stands into a text without extra
+    // characters (its own user-defined ones are kept in the table once a
+    // character is added: text_extras_to_add), and through the decoder,
+    // which gives each its pair, into a text with some.
+    if (at_start) {
+        extras.clear();
+        extras_kept = true;
+    } else if (settings.extra_chars) {
+        keep_own_codes();
+    }
     const size_t extras_before = extras.size();
-    if (settings.extra_chars) reader->hold_extras(&extras);
-    // With extra characters held, an EUC-JP file is read as it stands while
-    // the detector looks for codes only an extra character holds; a file
-    // with one is read again through the decoder, which gives each a pair.
-    detector.watch_euc_extra = settings.extra_chars != 0;
-    bool decode_euc = false;
+    const bool decode_euc = settings.extra_chars && !extras.empty();
+    if (settings.extra_chars) {
+        reader->hold_extras(&extras);
+        reader->decode_euc(decode_euc);
+    }
     bool keep_cr = false;
     // The file read again from its start, in r.code.
     auto read_again = [&]() {
@@ -258,8 +293,7 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         return reader->read_all(r.code, batch);
     };
     if (detect) r.code = guess_file_code(fp);
-    if ((detect || settings.extra_chars) && !filecode_converts(r.code))
-        reader->detect_with(&detector);
+    if (detect && !filecode_converts(r.code)) reader->detect_with(&detector);
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
@@ -275,11 +309,6 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
             whole = read_again();
         }
     }
-    if (whole && !reader->failed() && settings.extra_chars && r.code == EUC &&
-        (detector.euc_extra || !detector.euc_ok || detector.fed == 0)) {
-        decode_euc = true;
-        whole = read_again();
-    }
     // Lines that end both LF and CR LF are read again with their CRs kept,
     // so they come back as they were with LF ends; where -m or "filetype"
     // chose the line ends, or the text's are CR LF, they all get those.
@@ -290,6 +319,10 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
+    // Codes of the user-defined rows that a text read as it stands may hold
+    // (EUC-JP, JIS's rows 0x75..0x7E) are the file's own.
+    if (settings.extra_chars && (r.code == JIS || (r.code == EUC && !decode_euc)))
+        extras_kept = false;
     if (r.err == 0 && reader->failed()) r.err = reader->error();
     r.crlf = reader->first_end_crlf();
     r.bom = reader->report().bom;
@@ -443,3 +476,9 @@ int write_text(int ask) {
 const std::string& written_path() { return last_written; }
 
 ExtraChars* text_extras() { return settings.extra_chars ? &extras : nullptr; }
+
+ExtraChars* text_extras_to_add() {
+    if (!settings.extra_chars) return nullptr;
+    keep_own_codes();
+    return &extras;
+}

@@ -3,6 +3,7 @@
 // undo) around them, copied to the clipboard and saved, and comes back
 // byte for byte; the 941st distinct one makes the text view-only; a save in
 // a code without their form is refused, naming the first.
+#include "display.h"
 #include "editor_fixture.h"
 #include "search.h"
 #include "undo.h"
@@ -121,16 +122,31 @@ TEST_F(ExtraChars, WindowsShiftJisComesBack) {
 
 // An EUC-JP file with eucJP-ms's characters (① of row 13, 丂 of JIS X 0212,
 // ⅰ of the IBM extensions) comes back byte for byte, and in UTF-8 as
-// iconv's EUC-JP-MS reads it.
+// iconv's EUC-JP-MS reads it; read into a text with extra characters its
+// codes become extra characters, and the status line names the variant.
 TEST_F(ExtraChars, EucJpMsComesBack) {
     const std::string euc = "\xAD\xA1 \x8F\xB0\xA1 \x8F\xF3\xF3 \xB4\xC1\n";
     open(euc);
     ASSERT_EQ(::settings.file_code, EUC);
-    EXPECT_TRUE(text_at(170, layout.status_y, "EUC-MS"));
     EXPECT_TRUE(saved() == euc);
     set_file_code(UTF8);
     write_file(dir.file("conv.in"), euc);
-    EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out);
+    const std::string utf8 = run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out;
+    EXPECT_TRUE(saved() == utf8);
+    // Read (ALT-r) after a pasted emoji.
+    write_file(clip, "\xF0\x9F\x8D\xA3");
+    press("<Alt-p>#");
+    write_file(dir.file("more.txt"), euc);
+    set_file_code(EUC);
+    keys("more.txt<Enter>");
+    read_file_command();
+    EXPECT_STREQ(filecode_variant_label(::settings.file_code, text_extras()), "EUC-MS");
+    set_file_code(UTF8);
+    const std::string both = saved();
+    EXPECT_NE(both.find("\xF0\x9F\x8D\xA3"), std::string::npos);
+    // The file read again is the last line, as iconv has it.
+    ASSERT_GE(both.size(), utf8.size());
+    EXPECT_TRUE(both.substr(both.size() - utf8.size()) == utf8);
 }
 
 // An EUC-JP file's own user-defined characters keep their bytes beside an
