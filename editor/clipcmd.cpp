@@ -122,21 +122,6 @@ void paste_command() {
         at += forward_width(line_text(pos.cur_line), at);
         if (at > len) at = len;
     }
-    // The lengths the lines would get, checked before anything changes.
-    size_t first = static_cast<size_t>(at) + parts.front().size();
-    size_t last = parts.back().size() + static_cast<size_t>(len - at);
-    if (parts.size() == 1) first += static_cast<size_t>(len - at);
-    bool too_long = first > static_cast<size_t>(kLineMax) ||
-                    (parts.size() > 1 && last > static_cast<size_t>(kLineMax));
-    for (size_t i = 1; i + 1 < parts.size(); ++i)
-        too_long = too_long || parts[i].size() > static_cast<size_t>(kLineMax);
-    if (too_long) {
-        char msg[96];
-        std::snprintf(msg, sizeof msg, "Not pasted: a line would pass %d bytes", kLineMax);
-        notice_show(msg);
-        return;
-    }
-
     int32_t line = pos.cur_line;
     if (empty_text) {
         line = 0;
@@ -155,7 +140,6 @@ void paste_command() {
         ++line;
         col = static_cast<int32_t>(parts[i].size());
     }
-    set_modified(1);
     // The cursor on the last character pasted.
     set_cur_line(line);
     int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;

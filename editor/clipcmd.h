@@ -5,6 +5,6 @@
 // clipboard as UTF-8.
 void copy_command();
 // Pastes the clipboard's text after the character under the cursor; its
-// line ends become new lines.  A character with no JIS X 0208 form, or a
-// line that would grow past kLineMax, refuses the whole paste with a message.
+// line ends become new lines, of any length.  A character with no JIS X 0208
+// form refuses the whole paste with a message.
 void paste_command();

@@ -72,8 +72,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
     const char* t = line_text(line);
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = 0;
-    while (i < left && i < len) i += forward_width(t, i);
+    int32_t i = left < len ? char_start_from(t, left) : len;
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;
@@ -381,7 +380,7 @@ void statusline() {
     f.keys = f.insert ? "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"
                       : "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save";
     f.file_name = settings.file_name;
-    f.modified = pos.modified != 0;
+    f.modified = text_modified() != 0;
     std::string key = std::string(f.mode) + '\x01' + std::string(f.code) + '\x01' +
                       std::string(f.input_mode) + '\x01' + std::string(f.file_name) +
                       (f.modified ? "\x01*" : "");

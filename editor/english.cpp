@@ -398,7 +398,7 @@ int append_glosa_line(const char* line) {
     // A glosa linked to the shared, read-only data becomes the user's own
     // copy at the first addition.
     if (!atomic_update_own(host, add, &reason)) {
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;

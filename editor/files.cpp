@@ -59,7 +59,7 @@ bool extras_kept = true;         // the text's own user-defined codes are in ext
 void keep_own_codes() {
     if (extras_kept) return;
     extras_kept = true;
-    each_line([](std::string_view t, bool) {
+    each_line([](std::string_view t) {
         const auto* p = reinterpret_cast<const unsigned char*>(t.data());
         for (size_t i = 0, n = t.size(); i < n;) {
             const unsigned char c = p[i];
@@ -122,7 +122,7 @@ int prepare_output(const char* dos_name) {
 // the remedy.
 void report_write_error(const char* verb, const std::string& name, const std::string& reason,
                         bool temp_dir_failed, int err) {
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     if (temp_dir_failed)
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
@@ -164,8 +164,7 @@ void reload_text() {
     set_cursor_row(0);
     set_cursor_col(0);
     set_caret_x(0);
-    set_modified(0);
-    undo_note_saved();  // the text is the file's again
+    note_text_saved();  // the text is the file's again
     request_redraw(kRedrawScreen);
     if (r.err != 0) {
         protect_name(settings.file_name, std::strerror(r.err));
@@ -378,13 +377,12 @@ void read_file_command() {
     if (r.err != 0) {
         // What was read stays; a save over the named file would lose the rest.
         if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
         show_message(msg);
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    set_modified(1);
     if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
@@ -468,7 +466,7 @@ int write_text(int ask) {
     // What we wrote is what the next save compares with; a save under
     // another name leaves the text's file as it was stamped.
     if (stamped || !text_stamp.held) text_stamp = TextFileStamp{true, target, done.stamp};
-    set_modified(0);
+    note_text_saved();
     last_written = target;
     return 1;
 }

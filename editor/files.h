@@ -47,9 +47,9 @@ int ask_output_file();
 // Writes the whole text (asking for a file name when ask is set and no output
 // is open).  The text goes to a temporary file beside the target, which
 // replaces the target only when every byte was written and flushed; the
-// target keeps its permissions.  Returns 1 and clears pos.modified on success;
-// on failure a message names the file and the error, pos.modified stays set and
-// the old file is untouched.
+// target keeps its permissions.  Returns 1 and notes the text saved (it is
+// then not modified) on success; on failure a message names the file and
+// the error, the text stays modified and the old file is untouched.
 int write_text(int ask);
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();

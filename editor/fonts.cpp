@@ -24,8 +24,6 @@ const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
 
 namespace {
 
-constexpr int kGlyphColour = 3;  // ink of a kanji glyph
-constexpr int kCharColour = 2;   // one-byte characters of a mixed string
 constexpr const char* kDefaultFont1 = "\\kanji\\k16jis1.fnt";
 constexpr const char* kRevFontName = "kjfont16.rev";
 static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,

@@ -117,10 +117,9 @@ void type_char(int c) {
         put_in_text(s);
         return;
     }
-    // The reading converts as one: past what the converter takes at once,
-    // and past what the line still holds, a key adds nothing.
-    size_t room =
-        std::min<size_t>(kPhraseReadingMax, kLineBuf - 1 - std::strlen(line_text(pos.cur_line)));
+    // The reading converts as one: past what the converter takes at once a
+    // key adds nothing (a line itself has no length limit).
+    const size_t room = kPhraseReadingMax;
     if (st.reading.size() + romaji.pending().size() + kInlineKeyMax > room) return;
     st.reading += shown_kana(romaji.feed(static_cast<char>(c)));
     st.letters = romaji.pending();

@@ -71,18 +71,16 @@ void create_store() {
 void set_cur_line(int32_t line) { pos_rec.cur_line = line; }
 void set_top_line(int32_t line) { pos_rec.top_line = line; }
 void set_cur_and_top(int32_t line) { pos_rec.cur_line = pos_rec.top_line = line; }
-void set_cursor_col(int col) { pos_rec.cursor_col = static_cast<int16_t>(col); }
-void set_cursor_row(int row) { pos_rec.cursor_row = static_cast<int16_t>(row); }
-void set_caret_x(int x) { pos_rec.caret_x = static_cast<int16_t>(x); }
-void set_modified(int m) { pos_rec.modified = static_cast<int16_t>(m); }
+void set_cursor_col(int col) { pos_rec.cursor_col = col; }
+void set_cursor_row(int row) { pos_rec.cursor_row = row; }
+void set_caret_x(int x) { pos_rec.caret_x = x; }
+int text_modified() { return undo_at_saved() ? 0 : 1; }
+void note_text_saved() { undo_note_saved(); }
 
 int edit_ok(EditStatus s, const char* mem_message) {
     switch (s) {
         case EditStatus::Done:
             return 1;
-        case EditStatus::TooLong:
-            show_message("Line too long");
-            return 0;
         case EditStatus::NoMemory:
             show_message("alloc() is unable to find memory!");
             if (mem_message != nullptr) show_message(mem_message);

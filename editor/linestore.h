@@ -35,11 +35,15 @@ void set_cur_and_top(int32_t line);
 void set_cursor_col(int col);
 void set_cursor_row(int row);
 void set_caret_x(int x);
-void set_modified(int m);
+// 1 while the text differs from the one last read or written: derived from
+// the history of changes, so an edit undone to the saved text is no change.
+int text_modified();
+// The text as it stands is the one in its file (after a load or a save).
+void note_text_saved();
 
 // Inserts bytes at pos.cursor_col of pos.cur_line and moves pos.cursor_col past them; with
 // two_byte set, bit 7 of every inserted byte is set on the way in.  0 after
-// "Line too long" or the memory messages.
+// the memory messages.
 int insert_text(const char* bytes, int two_byte);
 // Posts the message of a failed edit (notice.h: the main loop shows it);
 // mem_message follows the allocation message when memory ran out.  Returns

@@ -15,6 +15,7 @@
 #include "help.h"
 #include "history.h"
 #include "inline.h"
+#include "kanjicard.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
@@ -228,6 +229,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
     {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
@@ -240,8 +242,7 @@ void mainloop_reset() { req = Requests{}; }
 
 void fix_column(int last) {
     const char* t = cur_text();
-    int off = 0;
-    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
+    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
     set_cursor_col(off);
     set_caret_x(off);
 }
@@ -362,7 +363,6 @@ void main_loop_step() {
 }
 
 void start_insert(int key) {
-    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
         set_cur_and_top(first_line());

@@ -113,7 +113,7 @@ int prompt_notice(const char* text) {
 }
 
 bool confirm_leave() {
-    if (!pos.modified) return true;
+    if (!text_modified()) return true;
     int k = prompt_notice("File Modified. Leave anyways? ");
     return k == 'y' || k == 'Y';
 }

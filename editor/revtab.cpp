@@ -41,7 +41,7 @@ int getrecord(long n) {
     if (read_revrecord(n)) return 1;
     // The text stays: the look-up ends with the message instead.
     const char* why = errno != 0 ? std::strerror(errno) : "the table is cut short";
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     std::snprintf(msg, sizeof msg, "Can't read %s: %s", host_path(revtab_path).c_str(), why);
     show_message(msg);
     return 0;

@@ -113,8 +113,7 @@ int findnext(int direction) {
                    &col))
         return 0;
     set_cursor_col(col);
-    search_rec.match_end =
-        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search_rec.search_text)));
+    search_rec.match_end = col + static_cast<int32_t>(std::strlen(search_rec.search_text));
     search_rec.match_line = line;
     set_cur_line(line);
     set_top_line(line);

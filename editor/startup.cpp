@@ -221,7 +221,7 @@ std::string start_learning() {
     return message;
 }
 
-// Closing the window asks as F9 does when the text is pos.modified.
+// Closing the window asks as F9 does when the text is modified.
 void on_window_close() { ask_and_leave(); }
 
 // The Screen of each front end; the platform's graphics are open first.
@@ -246,9 +246,9 @@ Screen& front_screen() {
 }
 
 // A resized terminal, or one back from a suspend: everything again.
+void draw_text_again() { redrawscreen(); }
 void draw_all_again() {
-    redrawscreen();
-    screen().refresh();
+    static_cast<TerminalScreen&>(terminal_screen()).draw_again(draw_text_again);
 }
 
 }  // namespace
@@ -440,8 +440,8 @@ void kobri_start(int argc, char** argv) {
     set_cursor_col(0);
     set_caret_x(0);
     set_insert_mode(0);
-    set_modified(0);
-    redrawscreen();  // 15
+    note_text_saved();  // what was read is the file's text
+    redrawscreen();     // 15
     std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         notice_show(start_file.start_message.c_str());

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "textfile.h"
 #include "textstore.h"
@@ -15,23 +16,25 @@ constexpr int kPathMax = 79;        // dictionary paths, NUL not counted
 constexpr int kFileNameMax =
     1023;                        // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;  // characters of one prompt-line input
+constexpr int kMessageBuf = 1024;  // one message line, a host path in it included
 
 // Text and position (linestore.cpp, changed through its set_ functions):
-// lines are numbers, -1 before the first line, store_lines() after the last.
+// lines are numbers, -1 before the first line, store_lines() after the last;
+// a column is a byte offset in a line of any length.  Whether the text is
+// modified is not kept here: text_modified() (linestore.h) asks the history.
 struct TextPos {
     int32_t cur_line = 0;
     int32_t top_line = 0;
-    int16_t cursor_col = 0;
-    int16_t cursor_row = 0;
-    int16_t caret_x = 0;  // the caret's column on its row
-    int16_t modified = 0;
+    int32_t cursor_col = 0;
+    int32_t cursor_row = 0;
+    int32_t caret_x = 0;  // the caret's column on its row
 };
 extern const TextPos& pos;
 
 // The yank buffer (edit.cpp, filled by the line commands): the line y, d or
-// j took last, which p puts.
+// j took last, which p puts, of any length.
 struct YankBuffer {
-    char yank_buf[kLineBuf] = {};
+    std::string yank_buf;
 };
 extern const YankBuffer& yank;
 

@@ -88,12 +88,14 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>* items, s
             add_key(items, (unsigned char)c);
             continue;
         }
-        size_t end = text.find('>', i + 1);
-        size_t nl = text.find_first_of("\r\n", i + 1);
-        if (end == std::string::npos || (nl != std::string::npos && nl < end)) {
+        // The token ends at the first '>'; a line end or the end of the
+        // script before it leaves it unterminated.  The search stops there,
+        // so the whole script is read once.
+        size_t end = text.find_first_of(">\r\n", i + 1);
+        if (end == std::string::npos || text[end] != '>') {
             *error = "key script: unterminated token \"" +
                      text.substr(i, std::min<size_t>(
-                                        20, (nl == std::string::npos ? text.size() : nl) - i)) +
+                                        20, (end == std::string::npos ? text.size() : end) - i)) +
                      "\" (write <lt> for a \"<\")";
             return false;
         }

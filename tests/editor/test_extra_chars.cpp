@@ -32,7 +32,6 @@ class ExtraChars : public EditorTest {
     }
     // Saves the text as doc.txt and returns the file's bytes.
     std::string saved() {
-        set_modified(1);
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file("doc.txt"));
     }
@@ -221,7 +220,6 @@ TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
     for (FileCode code : {EUC, JIS, SJIS}) {
         SCOPED_TRACE(filecode_label(code));
         set_file_code(code);
-        set_modified(1);
         EXPECT_EQ(write_text(0), 0);
         notice_after_key();
         keys("<Shot:refused.png>!");
