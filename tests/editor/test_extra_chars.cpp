@@ -237,4 +237,33 @@ TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
     EXPECT_TRUE(saved() == file);
 }
 
+// ALT-u types a character by its code point, one undo step; without
+// "extrachars on" a character with no JIS X 0208 form is refused.
+TEST_F(ExtraChars, AltUTypesACharacterByItsCode) {
+    open("ab\n");
+    press("<Right><Alt-u>1F363<Enter>#");
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].size(), 4u);
+    EXPECT_EQ(lines()[0].substr(0, 1) + lines()[0].substr(3), "ab");
+    press("<Alt-u>3042<Enter>#");
+    EXPECT_EQ(lines()[0].substr(1, 2), "\xA4\xA2");  // あ
+    set_file_code(UTF8);
+    EXPECT_TRUE(saved() ==
+                "a\xE3\x81\x82\xF0\x9F\x8D\xA3"
+                "b\n");
+    press("uu#");
+    EXPECT_EQ(lines()[0], "ab");
+    press("<Alt-u>D800<Enter>#");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not a character code: U+D800"));
+    // Without the setting.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    write_file(kanji + "/kobri.rc", "");
+    write_file(dir.file("doc.txt"), "ab\n");
+    start({"doc.txt"});
+    press("<Alt-u>1F363<Enter>#");
+    EXPECT_EQ(lines()[0], "ab");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not typed: U+1F363 has no JIS X 0208 form"));
+}
+
 }  // namespace
