@@ -13,8 +13,9 @@
 #include "filecode.h"
 #include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
+#include "prompt.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void paste_command() {
     set_cursor_col(c);
     fix_column(last_char_index(line_text(line)));
     set_mark_col(0);
-    request_screen();
+    request_redraw(kRedrawScreen);
     if (!ok) notice_show("The paste stopped: no memory left");
 }
 
@@ -197,5 +198,5 @@ void code_command() {
     }
     set_cursor_col(at);
     set_mark_col(0);
-    request_screen();
+    request_redraw(kRedrawScreen);
 }

@@ -21,7 +21,7 @@
 #include "linestore.h"
 #include "notice.h"
 #include "prompt.h"
-#include "startup.h"
+#include "settings.h"
 #include "undo.h"
 
 namespace {
@@ -38,8 +38,10 @@ constexpr uint64_t kWriteBackStep = 8u << 20;
 
 // The prepared output: text_fp is out.fp, which replaces out.target at the commit.
 AtomicFile out;
-// Why the last prepare_output failed.
+// Why the last prepare_output failed, and whether it refused the save
+// (the text or the target is wrong for it) rather than failed to open.
 std::string out_reason;
+bool out_refused = false;
 // The host path of a file that could not be read whole, and why: no save
 // may replace it, so the bytes not read are not lost.
 std::string protected_path;
@@ -49,6 +51,7 @@ std::string protected_reason;
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string substitute_what;     // else what it holds that a save would not give back, if named
+std::string substitute_char;     // else the character with no JIS X 0208 form ("U+1F363"), if known
 bool extras_full = false;        // else the text needed more extra characters than it can hold
 ExtraChars extras;               // the text's extra characters, where "extrachars" is on
 bool extras_kept = true;         // the text's own user-defined codes are in extras
@@ -99,19 +102,27 @@ bool same_file(const std::string& a, const std::string& b) {
 // text_fp.  Returns 0 with out_reason set when the target cannot be written.
 int prepare_output(const char* dos_name) {
     discard_output();
+    out_refused = false;
     std::string target = host_path(dos_name);
     if (target.empty()) {
         out_reason = std::strerror(ENOENT);
         return 0;
     }
+    out_refused = true;
     if (substitute_line != 0) {
-        out_reason = "view-only text, line " + std::to_string(substitute_line);
+        out_reason = view_only_reason();
+        return 0;
+    }
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out_reason = target + " is a directory";
         return 0;
     }
     if (!protected_path.empty() && same_file(target, protected_path)) {
-        out_reason = "it was not read whole (" + protected_reason + ")";
+        out_reason = target + " was not read whole (" + protected_reason + ")";
         return 0;
     }
+    out_refused = false;
     if (!atomic_open(out, target, &out_reason)) return 0;
     files_rec.text_fp = out.fp;
     return 1;
@@ -152,6 +163,8 @@ void reload_text() {
     const int32_t old_lines = store_lines();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
+    substitute_char.clear();
     protected_path.clear();
     FileStamp stamp = stamp_of(fileno(fp));
     LoadResult r = load_text(fp, 1, !settings.file_code_given);
@@ -202,6 +215,8 @@ void files_reset() {
     extras_full = false;
     extras.clear();
     extras_kept = true;
+    substitute_char.clear();
+    out_refused = false;
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -243,6 +258,15 @@ std::string view_only_message() {
                ", which a save would not give back: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
+}
+
+std::string view_only_reason() {
+    std::string held = substitute_is_nul          ? "a NUL byte"
+                       : !substitute_what.empty() ? substitute_what
+                       : !substitute_char.empty() ? substitute_char
+                                                  : "a character with no JIS X 0208 form";
+    return "the text is view-only because line " + std::to_string(substitute_line) + " holds " +
+           held;
 }
 
 LoadResult load_text(FILE* fp, int at_start, bool detect) {
@@ -332,10 +356,13 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
         extras_full = rep.unholdable.count != 0 && settings.extra_chars &&
                       extras.size() == size_t(ExtraChars::kSlots);
+        const CodeTrouble& first = rep.unholdable.count != 0 ? rep.unholdable : rep.invalid;
+        if (!first.what.empty()) substitute_char = code_point_name(first.what);
         if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
             (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
             substitute_line = rep.foreign.line;
             substitute_what = rep.foreign.what;
+            substitute_char.clear();
         }
         if (substitute_line == 0) substitute_line = 1;
     }
@@ -394,6 +421,11 @@ int ask_output_file() {
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
+        if (!ok && out_refused) {
+            // A refusal fills the line: it starts at its left end.
+            prompt_notice(("Not written: " + out_reason).c_str());
+            return 0;
+        }
         if (!ok) {
             prompt_notice((std::string("                  Can't open output file (") +
                            (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
@@ -411,7 +443,14 @@ int write_text(int ask) {
         // A text without a name is asked for one, as F10 asks.
         if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
-        } else if (!prepare_output(settings.file_name)) {
+        } else if (!prepare_output(settings.file_name) && out_refused) {
+            // A refusal says so and why; another name helps unless the text
+            // itself is what no save can write.
+            show_message(("Not written: " + out_reason +
+                          (substitute_line == 0 ? " - F10 writes elsewhere" : ""))
+                             .c_str());
+            return 0;
+        } else if (files_rec.text_fp == nullptr) {
             report_write_error("open", host_path(settings.file_name), out_reason,
                                out.temp_dir_failed, out.err);
             return 0;
@@ -479,4 +518,19 @@ ExtraChars* text_extras_to_add() {
     if (!settings.extra_chars) return nullptr;
     keep_own_codes();
     return &extras;
+}
+
+bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
 }

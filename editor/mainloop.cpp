@@ -23,7 +23,7 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 
@@ -241,13 +241,6 @@ const Command* const command_table = kCommands;
 
 void mainloop_reset() { req = Requests{}; }
 
-void fix_column(int last) {
-    const char* t = cur_text();
-    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
-    set_cursor_col(off);
-    set_caret_x(off);
-}
-
 void go_last_page() {
     if (!text_empty()) {
         int32_t p = last_line();
@@ -261,8 +254,6 @@ void go_last_page() {
     set_caret_x(0);
     req.redraw_request = 1;
 }
-
-void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {

@@ -208,6 +208,54 @@ double time_search(const std::string& path, const char* needle) {
     return median(times);
 }
 
+// A row scrolled in at the bottom of the screen (Down on the bottom row of
+// the text), per key: kobri drawing its headless picture against vim
+// drawing on a pseudo-terminal, each the time of kScrollKeys Downs less
+// the same start and quit without them, the median of fresh processes.
+void measure_scroll(const std::string& dir, const std::string& text) {
+    // Few enough keys that reading the key script stays a small part.
+    constexpr int kScrollKeys = 3000;
+    std::string downs;
+    for (int i = 0; i < kScrollKeys; ++i) downs += "<Down>";
+    std::string k_scroll = put_keys(dir, "scroll", downs + "<F9>");
+    std::string k_quit = put_keys(dir, "scroll0", "<F9>");
+    std::string v_scroll = dir + "/vim-scroll", v_quit = dir + "/vim-quit";
+    {
+        FILE* f = std::fopen(v_scroll.c_str(), "w");
+        // j, which vim reads as one key whatever the timing of its input.
+        for (int i = 0; i < kScrollKeys; ++i) std::fputc('j', f);
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+        f = std::fopen(v_quit.c_str(), "w");
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+    }
+    auto vim = [&](const std::string& keys) {
+        return "cd '" + dir +
+               "' && TERM=xterm script -q -e -c \"stty rows 24 cols 80; vim -u NONE -N -i NONE -n "
+               "'" +
+               text + "'\" /dev/null < '" + keys + "' >/dev/null 2>&1";
+    };
+    if (run("command -v vim >/dev/null && command -v script >/dev/null") != 0) {
+        std::printf("  scroll: vim or script missing; not measured\n");
+        return;
+    }
+    std::vector<Timed> runs = {{kobri_cmd(dir, k_scroll, text)},
+                               {kobri_cmd(dir, k_quit, text)},
+                               {vim(v_scroll)},
+                               {vim(v_quit)}};
+    median_in_turn(runs);
+    const double k1 = runs[0].wall, k0 = runs[1].wall, v1 = runs[2].wall, v0 = runs[3].wall;
+    if (k1 < 0 || k0 < 0 || v1 < 0 || v0 < 0) {
+        std::printf("  scroll: a run failed; not measured\n");
+        return;
+    }
+    double kr = (k1 - k0) / kScrollKeys, vr = (v1 - v0) / kScrollKeys;
+    std::printf("  %-34s %8.1f us  %-22s %8.1f us  ratio %6.2f (target at most 3)\n",
+                "scrolled row (Down), headless", kr * 1e6, "vim on a pty", vr * 1e6,
+                vr > 0 ? kr / vr : 0.0);
+}
+
 // The figures of one text size; the first size measured has the saves in
 // other codes.
 void measure(const std::string& dir, size_t size, bool first) {
@@ -305,6 +353,7 @@ void measure(const std::string& dir, size_t size, bool first) {
         run("rm -f '" + others[k].file + "'");
     }
     ratio("kobri load + JIS save", t_jis.wall, "iconv EUC-JP -> JIS", saves[2].wall, "for scale");
+    if (first) measure_scroll(dir, text);
     run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.out'");
 }
 
@@ -418,7 +467,11 @@ double time_redraw() {
     fonts_reset();
     linestore_reset();
     convert_titles();
+    set_metrics();
     Init_SJIS();
+    initscreen();
+    set_screen(&window_screen());
+    load_glyph_cache();
     create_store();
     for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
