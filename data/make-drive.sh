@@ -17,15 +17,17 @@ done
 # emulation opens by default, the learner's order, pages and kanji cards of
 # the viewer and the editor's English look-up, kana typed into the text with
 # phrase conversion, a new or read-only file announced at the start,
-# one-byte characters in the 8 x 16 font on the kanji's baseline, and lines
-# wider than the screen wrapped.  A kobri.rc that is there already keeps its
+# one-byte characters in the 8 x 16 font on the kanji's baseline, lines
+# wider than the screen wrapped, and characters with no JIS X 0208 form
+# held in the text.  A kobri.rc that is there already keeps its
 # own lines; each key it lacks is added.
 rc='graphicstype vga
 learner on
 input inline
 announce on
 asciifont 16
-wrap on'
+wrap on
+extrachars on'
 have=$(cat "$DRIVE/kanji/kobri.rc" 2>/dev/null || true)
 new=$have
 added=""

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "files.h"
 #include "kanjicode.h"
 #include "linestore.h"
 #include "modes.h"
@@ -425,7 +426,7 @@ void statusline() {
     f.title = titles.title_euc;
     f.insert = modes.insert_mode != 0;
     f.mode = f.insert ? "INSERT MODE" : "CURSOR MODE";
-    f.code = filecode_label(settings.file_code);
+    f.code = filecode_variant_label(settings.file_code, text_extras());
     f.input_mode = input_mode_label();
     f.keys = f.insert ? "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"
                       : "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save";

@@ -60,6 +60,12 @@ int write_text(int ask);
 bool save_text();
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();
+// The text's characters with no JIS X 0208 form, where "extrachars" holds
+// them (loads, saves and the clipboard use it); null where it does not.
+ExtraChars* text_extras();
+// The same for adding characters (a paste): the text's own user-defined
+// characters are kept in the table first, so no new one takes their pair.
+ExtraChars* text_extras_to_add();
 // Drops a prepared output (its temporary file) without writing.
 void discard_output();
 // The read-file command (ALT-r).

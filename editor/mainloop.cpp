@@ -229,6 +229,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"type by code", kExt + kScanAltU, code_command, nullptr, 0, 0, 0, 0, 0},
     {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
     {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},

@@ -115,6 +115,16 @@ void rc_learn(const char* v) {
                              : 0;
 }
 
+// "extrachars" on (in any case) holds the characters with no JIS X 0208
+// form in the text; anything else shows each as the substitute, view-only.
+void rc_extrachars(const char* v) {
+    settings_rec.extra_chars = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+                                       std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
+                                       v[2] == '\0'
+                                   ? 1
+                                   : 0;
+}
+
 // "learner" on: the English look-up lists whole words and common entries
 // first (the viewer reads the same setting for its own order and pages).
 void rc_learner(const char* v) {
@@ -150,13 +160,14 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"newcode", rc_newcode},      // the code of a file that tells none
-    {"learn", rc_learn},          // on: the chosen candidates come first next time
-    {"wrap", rc_wrap},            // on: a line wider than the screen takes several rows
-    {"learner", rc_learner},      // on: the learner's order of ALT-e and the viewer
-    {"input", rc_input},          // inline: kana at the caret, phrase conversion
-    {"announce", rc_announce},    // on: a new or read-only file is said at the start
-    {"asciifont", rc_asciifont},  // 16: one-byte characters on the kanji's baseline
+    {"newcode", rc_newcode},        // the code of a file that tells none
+    {"learn", rc_learn},            // on: the chosen candidates come first next time
+    {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
+    {"learner", rc_learner},        // on: the learner's order of ALT-e and the viewer
+    {"input", rc_input},            // inline: kana at the caret, phrase conversion
+    {"announce", rc_announce},      // on: a new or read-only file is said at the start
+    {"asciifont", rc_asciifont},    // 16: one-byte characters on the kanji's baseline
+    {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
     {"", nullptr},
 };
 

@@ -63,6 +63,7 @@ struct Settings {
     int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
     int announce = 0;        // "announce on": a new or read-only file is said at the start
     int ascii_font = 8;      // "asciifont": height of the one-byte characters' font, 8 or 16
+    int extra_chars = 0;     // "extrachars": 1 when characters with no JIS X 0208 form are held
 };
 extern const Settings& settings;
 

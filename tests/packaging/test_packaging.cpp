@@ -188,11 +188,11 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default,
     // learned conversions, the learner's order, UTF-8 for new files, inline
-    // input, new and read-only files announced, the 8 x 16 one-byte font and
-    // wrapped lines.
+    // input, new and read-only files announced, the 8 x 16 one-byte font,
+    // wrapped lines and the characters with no JIS X 0208 form held.
     EXPECT_EQ(read_file(k + "kobri.rc"),
               "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\ninput inline\n"
-              "announce on\nasciifont 16\nwrap on\n");
+              "announce on\nasciifont 16\nwrap on\nextrachars on\n");
 }
 
 // The machine's shared data, prepared once with --system, and two users'
