@@ -3,6 +3,7 @@
 #include "clipcmd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "clipboard.h"
 #include "display.h"
 #include "filecode.h"
+#include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
+#include "prompt.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
         return false;
     }
     std::string bad;
-    if (!utf8_to_euc(utf8, euc, &bad)) {
+    if (!utf8_to_euc(utf8, euc, &bad, text_extras_to_add())) {
         // The screen draws EUC-JP only: the character is named by its code point.
         *message = "Not pasted: " + code_point_name(bad) + " has no JIS X 0208 form";
         return false;
@@ -39,7 +42,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
 // substitute character.
 bool clip_write_euc(std::string_view euc, bool* substituted, std::string* message) {
     std::string utf8, bad, reason;
-    *substituted = !euc_to_utf8(euc, &utf8, &bad);
+    *substituted = !euc_to_utf8(euc, &utf8, &bad, text_extras());
     if (!clipboard_set_utf8(utf8, &reason)) {
         *message = "Can't copy to the clipboard: " + reason;
         return false;
@@ -145,6 +148,55 @@ void paste_command() {
     set_cursor_col(c);
     fix_column(last_char_index(line_text(line)));
     set_mark_col(0);
-    request_screen();
+    request_redraw(kRedrawScreen);
     if (!ok) notice_show("The paste stopped: no memory left");
+}
+
+void code_command() {
+    constexpr int kCodeDigits = 6;  // U+10FFFF, the last code point
+    char answer[kCodeDigits + 1];
+    promptline("Character code: U+", kCodeDigits, answer);
+    if (is_cancel(answer)) return;
+    char* end = nullptr;
+    const unsigned long cp = std::strtoul(answer, &end, 16);
+    if (answer[0] == '\0' || *end != '\0' || cp < 0x20 || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x7F) {
+        notice_show((std::string("Not a character code: U+") + answer).c_str());
+        return;
+    }
+    std::string utf8;
+    if (cp < 0x80) {
+        utf8 = {char(cp)};
+    } else if (cp < 0x800) {
+        utf8 = {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+        utf8 = {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    } else {
+        utf8 = {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)),
+                char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    }
+    std::string euc, bad;
+    if (!utf8_to_euc(utf8, &euc, &bad, text_extras_to_add())) {
+        notice_show(("Not typed: " + code_point_name(bad) + " has no JIS X 0208 form").c_str());
+        return;
+    }
+    // At the cursor, the cursor staying on the new character.
+    if (!is_text_line(pos.cur_line)) {
+        if (insert_line(0, "") != EditStatus::Done) {
+            notice_show("Not typed: no memory left");
+            return;
+        }
+        set_cur_line(0);
+        set_top_line(0);
+        set_cursor_col(0);
+    }
+    const int32_t len = line_len(pos.cur_line);
+    const int32_t at = pos.cursor_col < len ? pos.cursor_col : len;
+    if (insert_bytes(pos.cur_line, at, euc) != EditStatus::Done) {
+        notice_show("Not typed: the line would be too long");
+        return;
+    }
+    set_cursor_col(at);
+    set_mark_col(0);
+    request_redraw(kRedrawScreen);
 }

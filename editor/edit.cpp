@@ -1,6 +1,6 @@
 // Line editing commands.  Every change of the text is an operation of the
-// text core; these functions move the position and ask for what is to be
-// drawn (request_redraw), which the main loop draws after the command.
+// text core; these functions move the position, and the view draws what
+// changed after the command.
 #include "edit.h"
 
 #include <cstring>
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
 #include "linestore.h"
 #include "modes.h"
 #include "search.h"
@@ -58,7 +57,6 @@ int open_line() {
         set_cursor_row(pos.cursor_row + 1);
     set_cursor_col(0);
     set_caret_x(0);
-    if (at + 1 != end_line() && !split) request_redraw(kRedrawScreen);
     return 1;
 }
 
@@ -122,7 +120,6 @@ void clear_to_eol() {
     delete_range(pos.cur_line, pos.cursor_col, len - pos.cursor_col);
     if (pos.cursor_col > 0)
         set_cursor_col(pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
-    request_redraw(kRedrawLine);
 }
 
 void delete_char() {
@@ -133,7 +130,6 @@ void delete_char() {
     const char* t = line_text(pos.cur_line);
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
         set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
-    request_redraw(kRedrawLine);
 }
 
 void add_space() {
@@ -143,5 +139,4 @@ void add_space() {
     if (!edit_ok(insert_bytes(pos.cur_line, pos.cursor_col, " "),
                  "Can't add anything, file is too big!"))
         return;
-    request_redraw(kRedrawLine);
 }

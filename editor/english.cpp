@@ -18,7 +18,6 @@
 #include "display.h"
 #include "hostpath.h"
 #include "linestore.h"
-#include "lookup.h"
 #include "modes.h"
 #include "notice.h"
 #include "prompt.h"
@@ -80,36 +79,6 @@ int ask_english_list(char* list, int listsize) {
 }  // namespace
 
 void english_reset() {}
-
-void short_answer(const char* label, int maxlen, char* out) {
-    if (maxlen > kAnswerMax) maxlen = kAnswerMax;
-    int n = 0;
-    auto show = [&] {
-        screen().prompt_line(label, std::string_view(out, static_cast<size_t>(n)), n);
-    };
-    show();
-    for (;;) {
-        int k = getkey();
-        if (n >= maxlen) break;
-        if (k == kEnter) break;
-        if (k == kEsc) {
-            out[0] = static_cast<char>(kEsc);
-            out[1] = '\0';
-            return;
-        }
-        if (k == kBackspace) {
-            if (n > 0) {
-                --n;
-                show();
-            }
-            continue;
-        }
-        if (k == 0) continue;  // the scan code that follows is taken as it is
-        out[n++] = static_cast<char>(k);
-        show();
-    }
-    out[n] = '\0';
-}
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "linestore.h"
 #include "notice.h"
 #include "prompt.h"
-#include "startup.h"
+#include "settings.h"
 #include "undo.h"
 
 namespace {
@@ -38,8 +38,10 @@ constexpr uint64_t kWriteBackStep = 8u << 20;
 
 // The prepared output: text_fp is out.fp, which replaces out.target at the commit.
 AtomicFile out;
-// Why the last prepare_output failed.
+// Why the last prepare_output failed, and whether it refused the save
+// (the text or the target is wrong for it) rather than failed to open.
 std::string out_reason;
+bool out_refused = false;
 // The host path of a file that could not be read whole, and why: no save
 // may replace it, so the bytes not read are not lost.
 std::string protected_path;
@@ -49,7 +51,36 @@ std::string protected_reason;
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string substitute_what;     // else what it holds that a save would not give back, if named
-std::string last_written;        // host path of the last file written
+std::string substitute_char;     // else the character with no JIS X 0208 form ("U+1F363"), if known
+bool extras_full = false;        // else the text needed more extra characters than it can hold
+ExtraChars extras;               // the text's extra characters, where "extrachars" is on
+bool extras_kept = true;         // the text's own user-defined codes are in extras
+
+// Keeps in the table the pairs of the user-defined rows that the text holds
+// as its own characters (read as it stands), before any other character can
+// take one.
+void keep_own_codes() {
+    if (extras_kept) return;
+    extras_kept = true;
+    each_line([](std::string_view t) {
+        const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+        for (size_t i = 0, n = t.size(); i < n;) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (c == 0x8F) {
+                i += 3;
+                continue;
+            }
+            if (i + 1 < n && extra_row(c)) extras.keep_own(c, p[i + 1]);
+            i += 2;
+        }
+        return true;
+    });
+}
+std::string last_written;  // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
 struct TextFileStamp {
@@ -71,19 +102,27 @@ bool same_file(const std::string& a, const std::string& b) {
 // text_fp.  Returns 0 with out_reason set when the target cannot be written.
 int prepare_output(const char* dos_name) {
     discard_output();
+    out_refused = false;
     std::string target = host_path(dos_name);
     if (target.empty()) {
         out_reason = std::strerror(ENOENT);
         return 0;
     }
+    out_refused = true;
     if (substitute_line != 0) {
-        out_reason = "view-only text, line " + std::to_string(substitute_line);
+        out_reason = view_only_reason();
+        return 0;
+    }
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out_reason = target + " is a directory";
         return 0;
     }
     if (!protected_path.empty() && same_file(target, protected_path)) {
-        out_reason = "it was not read whole (" + protected_reason + ")";
+        out_reason = target + " was not read whole (" + protected_reason + ")";
         return 0;
     }
+    out_refused = false;
     if (!atomic_open(out, target, &out_reason)) return 0;
     files_rec.text_fp = out.fp;
     return 1;
@@ -124,6 +163,8 @@ void reload_text() {
     const int32_t old_lines = store_lines();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
+    substitute_char.clear();
     protected_path.clear();
     FileStamp stamp = stamp_of(fileno(fp));
     LoadResult r = load_text(fp, 1, !settings.file_code_given);
@@ -171,6 +212,11 @@ void files_reset() {
     substitute_line = 0;
     substitute_is_nul = false;
     substitute_what.clear();
+    extras_full = false;
+    extras.clear();
+    extras_kept = true;
+    substitute_char.clear();
+    out_refused = false;
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -203,11 +249,24 @@ std::string view_only_message() {
     if (substitute_is_nul)
         return "Line " + std::to_string(substitute_line) +
                " holds a NUL byte, which a line cannot hold: view only";
+    if (extras_full)
+        return "Line " + std::to_string(substitute_line) + ": more than " +
+               std::to_string(ExtraChars::kSlots) +
+               " characters with no JIS X 0208 form, the rest shown as " + kGetaEuc + ": view only";
     if (!substitute_what.empty())
         return "Line " + std::to_string(substitute_line) + " holds " + substitute_what +
                ", which a save would not give back: view only";
     return "Line " + std::to_string(substitute_line) +
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
+}
+
+std::string view_only_reason() {
+    std::string held = substitute_is_nul          ? "a NUL byte"
+                       : !substitute_what.empty() ? substitute_what
+                       : !substitute_char.empty() ? substitute_char
+                                                  : "a character with no JIS X 0208 form";
+    return "the text is view-only because line " + std::to_string(substitute_line) + " holds " +
+           held;
 }
 
 LoadResult load_text(FILE* fp, int at_start, bool detect) {
@@ -226,18 +285,38 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     // A file of another code after all is read again in its code.
     CodeDetector detector;
     std::unique_ptr<LineReader> reader(new LineReader(fp));
+    // A new text starts with no extra characters; a file read into a text
+    // adds its own to the text's.  A read again starts from the same table.
+    // An EUC-JP file is read as it stands into a text without extra
+    // characters (its own user-defined ones are kept in the table once a
+    // character is added: text_extras_to_add), and through the decoder,
+    // which gives each its pair, into a text with some.
+    if (at_start) {
+        extras.clear();
+        extras_kept = true;
+    } else if (settings.extra_chars) {
+        keep_own_codes();
+    }
+    const size_t extras_before = extras.size();
+    const bool decode_euc = settings.extra_chars && !extras.empty();
+    if (settings.extra_chars) {
+        reader->hold_extras(&extras);
+        reader->decode_euc(decode_euc);
+    }
+    bool keep_cr = false;
     // The file read again from its start, in r.code.
-    auto read_again = [&](bool keep_cr) {
+    auto read_again = [&]() {
         batch.clear();
         std::rewind(fp);
         reader.reset(new LineReader(fp));
         reader->keep_cr(keep_cr);
+        extras.truncate(extras_before);
+        if (settings.extra_chars) reader->hold_extras(&extras);
+        reader->decode_euc(decode_euc);
         return reader->read_all(r.code, batch);
     };
-    if (detect) {
-        r.code = guess_file_code(fp);
-        if (!filecode_converts(r.code)) reader->detect_with(&detector);
-    }
+    if (detect) r.code = guess_file_code(fp);
+    if (detect && !filecode_converts(r.code)) reader->detect_with(&detector);
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
@@ -250,17 +329,23 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         }
         if (found != r.code) {
             r.code = found;
-            whole = read_again(false);
+            whole = read_again();
         }
     }
     // Lines that end both LF and CR LF are read again with their CRs kept,
     // so they come back as they were with LF ends; where -m or "filetype"
     // chose the line ends, or the text's are CR LF, they all get those.
     if (whole && !reader->failed() && reader->mixed_ends() && !settings.line_end_given &&
-        std::string_view(settings.line_end) == "\n")
-        whole = read_again(true);
+        std::string_view(settings.line_end) == "\n") {
+        keep_cr = true;
+        whole = read_again();
+    }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
+    // Codes of the user-defined rows that a text read as it stands may hold
+    // (EUC-JP, JIS's rows 0x75..0x7E) are the file's own.
+    if (settings.extra_chars && (r.code == JIS || (r.code == EUC && !decode_euc)))
+        extras_kept = false;
     if (r.err == 0 && reader->failed()) r.err = reader->error();
     r.crlf = reader->first_end_crlf();
     r.bom = reader->report().bom;
@@ -269,10 +354,15 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     if (r.substituted && substitute_line == 0) {
         const DecodeReport& rep = reader->report();
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
+        extras_full = rep.unholdable.count != 0 && settings.extra_chars &&
+                      extras.size() == size_t(ExtraChars::kSlots);
+        const CodeTrouble& first = rep.unholdable.count != 0 ? rep.unholdable : rep.invalid;
+        if (!first.what.empty()) substitute_char = code_point_name(first.what);
         if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
             (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
             substitute_line = rep.foreign.line;
             substitute_what = rep.foreign.what;
+            substitute_char.clear();
         }
         if (substitute_line == 0) substitute_line = 1;
     }
@@ -331,6 +421,11 @@ int ask_output_file() {
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
+        if (!ok && out_refused) {
+            // A refusal fills the line: it starts at its left end.
+            prompt_notice(("Not written: " + out_reason).c_str());
+            return 0;
+        }
         if (!ok) {
             prompt_notice((std::string("                  Can't open output file (") +
                            (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
@@ -348,7 +443,14 @@ int write_text(int ask) {
         // A text without a name is asked for one, as F10 asks.
         if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
-        } else if (!prepare_output(settings.file_name)) {
+        } else if (!prepare_output(settings.file_name) && out_refused) {
+            // A refusal says so and why; another name helps unless the text
+            // itself is what no save can write.
+            show_message(("Not written: " + out_reason +
+                          (substitute_line == 0 ? " - F10 writes elsewhere" : ""))
+                             .c_str());
+            return 0;
+        } else if (files_rec.text_fp == nullptr) {
             report_write_error("open", host_path(settings.file_name), out_reason,
                                out.temp_dir_failed, out.err);
             return 0;
@@ -374,7 +476,7 @@ int write_text(int ask) {
     };
     CodeTrouble refused;
     if (!write_text_to(files_rec.text_fp, settings.file_code, settings.line_end, settings.file_bom,
-                       start_disk, !settings.file_open_end, &refused)) {
+                       start_disk, !settings.file_open_end, &refused, text_extras())) {
         int err = errno != 0 ? errno : EIO;
         discard_output();
         if (refused.count != 0) {
@@ -409,3 +511,26 @@ int write_text(int ask) {
 }
 
 const std::string& written_path() { return last_written; }
+
+ExtraChars* text_extras() { return settings.extra_chars ? &extras : nullptr; }
+
+ExtraChars* text_extras_to_add() {
+    if (!settings.extra_chars) return nullptr;
+    keep_own_codes();
+    return &extras;
+}
+
+bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}

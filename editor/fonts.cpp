@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "bounded.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,12 @@
 
 #include <sys/stat.h>
 
+#include "atomicfile.h"
 #include "files.h"
 #include "glyphstore.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 FontPaths paths_rec;
@@ -34,6 +36,7 @@ static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,
 struct FontFiles {
     FILE* font1_fp = nullptr;
     GlyphStore glyphs;
+    std::string ascii;  // the 8 x 16 font of one-byte characters, empty when not loaded
 };
 FontFiles font_files;
 
@@ -43,6 +46,7 @@ void fonts_reset() {
     if (font_files.font1_fp != nullptr) std::fclose(font_files.font1_fp);
     font_files.font1_fp = nullptr;
     font_files.glyphs.clear();
+    font_files.ascii.clear();
     paths_rec = FontPaths{};
 }
 
@@ -99,6 +103,33 @@ void Init_SJIS() {
 }
 
 int load_glyph_cache() { return load_cache(); }
+
+bool load_ascii_font(std::string* message) {
+    font_files.ascii.clear();
+    const std::string path = host_path(kAsciiFontPath);
+    std::string bytes, reason;
+    if (!read_regular(path, &bytes, &reason)) {
+        *message = "Can't read " + path + ": " + reason + "; kanji-setup prepares it";
+        return false;
+    }
+    if (bytes.size() != static_cast<size_t>(kAsciiCells) * kAsciiRows) {
+        *message = path + " is not an 8 x 16 font (" + std::to_string(bytes.size()) +
+                   " bytes); kanji-setup prepares it";
+        return false;
+    }
+    font_files.ascii = std::move(bytes);
+    return true;
+}
+
+const uint8_t* ascii_glyph(unsigned char c) {
+    if (font_files.ascii.empty()) return nullptr;
+    const auto* g = reinterpret_cast<const uint8_t*>(font_files.ascii.data()) +
+                    static_cast<size_t>(c) * kAsciiRows;
+    // A cell without ink is a character the font lacks, unless it is the blank.
+    if (c != ' ' && std::all_of(g, g + kAsciiRows, [](uint8_t r) { return r == 0; }))
+        return nullptr;
+    return g;
+}
 
 int fetch_glyph(int g, uint8_t out[32]) {
     std::memset(out, 0, kGlyphBytes);

@@ -229,7 +229,7 @@ int helptopic(const char* name) {
     for (;;) {
         int more = reader.read_line_euc(line);
         if (!more && line.empty()) break;
-        screen().put_text(r, 0, line);
+        screen().page_row(r, line);
         if (r < text_rows() - 1) {
             ++r;
         } else {

@@ -8,7 +8,7 @@
 #include "display.h"
 #include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
 #include "undo.h"
 
@@ -32,7 +32,7 @@ void go_to_change(int32_t line, int32_t col) {
         set_cursor_col(col);
         fix_column(last_char_index(line_text(line)));
     }
-    request_screen();
+    request_redraw(kRedrawScreen);
 }
 
 void undo_or_redo(bool undo) {

@@ -11,8 +11,8 @@
 #include "bounded.h"
 #include "dictfile.h"
 #include "display.h"
+#include "files.h"
 #include "fonts.h"
-#include "graphics.h"
 #include "help.h"
 #include "history.h"
 #include "hostpath.h"
@@ -23,7 +23,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
-#include "startup.h"
+#include "settings.h"
 #include "state.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
 #include "notice.h"
-#include "search.h"
 #include "undo.h"
 
 namespace {
@@ -14,6 +14,11 @@ TextPos pos_rec;
 const TextPos& pos = pos_rec;
 
 namespace {
+
+std::vector<LineFollower>& followers() {
+    static std::vector<LineFollower> list;
+    return list;
+}
 
 // A position on line n after count lines were added before line at (count
 // > 0) or removed from line at on (count < 0).
@@ -50,11 +55,17 @@ void on_change(const Change& c) {
         follow(pos_rec.cur_line, at, count);
         follow(pos_rec.top_line, at, count);
     }
-    search_note_change(c, at, count);
+    for (LineFollower f : followers()) f(c, at, count);
     undo_record(c);
 }
 
 }  // namespace
+
+void add_line_follower(LineFollower f) {
+    for (LineFollower g : followers())
+        if (g == f) return;
+    followers().push_back(f);
+}
 
 void linestore_reset() {
     store_reset();
@@ -100,5 +111,25 @@ int insert_text(const char* bytes, int two_byte) {
     if (!edit_ok(insert_bytes(pos.cur_line, col, b), "Can't add anything, file is too big!"))
         return 0;
     set_cursor_col(col + static_cast<int32_t>(b.size()));
+    return 1;
+}
+
+void fix_column(int last) {
+    const char* t = line_text(pos.cur_line);
+    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
+    set_cursor_col(off);
+    set_caret_x(off);
+}
+
+int insert_euc(const char* s) {
+    if (!is_text_line(pos.cur_line)) return 0;
+    int before = pos.cursor_col;
+    // Dictionary text is EUC-JP already; its bytes go in as they are, so a
+    // one-byte (ASCII) part of a candidate stays ASCII instead of becoming a
+    // broken two-byte lead.
+    insert_text(s, 0);
+    int moved = pos.cursor_col - before;
+    if (moved <= 0) return 0;
+    set_caret_x(pos.caret_x + moved);
     return 1;
 }

@@ -23,7 +23,7 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 
@@ -229,6 +229,7 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"type by code", kExt + kScanAltU, code_command, nullptr, 0, 0, 0, 0, 0},
     {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
     {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
@@ -239,13 +240,6 @@ const Command kCommands[] = {
 const Command* const command_table = kCommands;
 
 void mainloop_reset() { req = Requests{}; }
-
-void fix_column(int last) {
-    const char* t = cur_text();
-    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
-    set_cursor_col(off);
-    set_caret_x(off);
-}
 
 void go_last_page() {
     if (!text_empty()) {
@@ -260,8 +254,6 @@ void go_last_page() {
     set_caret_x(0);
     req.redraw_request = 1;
 }
-
-void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {

@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dictfile.h"
-#include "display.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "linestore.h"
 #include "notice.h"
+#include "state.h"
 
 namespace {
 // The open table and the record last read from it.
@@ -22,6 +20,7 @@ struct RevTable {
 RevTable table;
 }  // namespace
 const RevRecord& revtab = table.last;
+const char* const revtab_path = "\\kanji\\revtab";
 
 void revtab_reset() {
     if (table.revtab_fp != nullptr) std::fclose(table.revtab_fp);

@@ -39,7 +39,10 @@ long goto_number(const char* s) {
 
 }  // namespace
 
-void search_reset() { search_rec = SearchState{}; }
+void search_reset() {
+    search_rec = SearchState{};
+    add_line_follower(search_note_change);
+}
 
 void search_note_change(const Change&, int32_t at, int32_t count) {
     if (search_rec.match_line < 0 || count == 0) return;

@@ -61,6 +61,9 @@ struct Settings {
     int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
     int learner = 0;         // "learner": 1 for the learner's order of the English look-up
     int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
+    int announce = 0;        // "announce on": a new or read-only file is said at the start
+    int ascii_font = 8;      // "asciifont": height of the one-byte characters' font, 8 or 16
+    int extra_chars = 0;     // "extrachars": 1 when characters with no JIS X 0208 form are held
 };
 extern const Settings& settings;
 

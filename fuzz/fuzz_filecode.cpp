@@ -5,7 +5,8 @@
 // that is no text is written back byte for byte, a JIS file read without
 // trouble to bytes that read as the same text; EUC-JP is read as it stands;
 // and what an encoder wrote without reporting what it could not write
-// faithfully reads back to the same EUC-JP.
+// faithfully reads back to the same EUC-JP.  With a table of extra
+// characters, a file read without trouble comes back byte for byte.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,50 @@ void check_encoders(std::string_view euc, Split& split) {
     }
 }
 
+// The extra characters: decoded with a table, whole and in blocks alike;
+// a UTF-8 or Shift_JIS file read without trouble comes back byte for byte
+// from the table, and every text so held is written in UTF-8 without
+// trouble while the table has room.
+void check_extras(std::string_view bytes, Split& split) {
+    for (FileCode code : kCodes) {
+        ExtraChars whole_x, parts_x;
+        Decoded whole, parts;
+        {
+            Decoder d;
+            decoder_start(d, code);
+            d.extras = &whole_x;
+            decode_block(d, bytes, whole.euc);
+            decode_finish(d, whole.euc);
+            whole.report = d.report;
+        }
+        {
+            Decoder d;
+            decoder_start(d, code);
+            d.extras = &parts_x;
+            in_blocks(bytes, split, [&](std::string_view b) { decode_block(d, b, parts.euc); });
+            decode_finish(d, parts.euc);
+            parts.report = d.report;
+        }
+        FUZZ_CHECK(parts.euc == whole.euc);
+        FUZZ_CHECK(same(parts.report, whole.report));
+        FUZZ_CHECK(parts_x.size() == whole_x.size());
+        FUZZ_CHECK(whole_x.size() <= size_t(ExtraChars::kSlots));
+        const DecodeReport& r = whole.report;
+        if (whole_x.size() < size_t(ExtraChars::kSlots)) FUZZ_CHECK(r.unholdable.count == 0);
+        Encoder e;
+        encoder_start(e, code, r.bom);
+        e.extras = &whole_x;
+        std::string back;
+        encode_block(e, whole.euc, back);
+        encode_finish(e, back);
+        if ((code == FileCode::Utf8 || code == FileCode::Sjis || code == FileCode::Euc) &&
+            !r.substituted() && r.invalid.count == 0) {
+            FUZZ_CHECK(e.report.unencodable.count == 0);
+            FUZZ_CHECK(back == bytes);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
@@ -164,5 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The input itself as the editor's text.
     check_encoders(bytes, split);
+    check_extras(bytes, split);
     return 0;
 }

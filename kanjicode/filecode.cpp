@@ -1,11 +1,11 @@
 // File codes: detection and the block conversions to and from EUC-JP.  The
-// character mappings come from glibc's iconv, read once into tables, so the
-// conversions themselves are table look-ups with a fast path for ASCII.
+// character mappings come from glibc's iconv, read by gen_tables when the
+// suite is built (the one reader of iconv's mappings), so the conversions
+// and the messages are table look-ups, with a fast path for ASCII.
 #include "filecode.h"
 
-#include <iconv.h>
-
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdio>
@@ -71,22 +71,25 @@ struct Tables {
     // UTF-8 of an EUC-JP pair's key: its bytes as they stand in memory, their
     // count in the top byte (on a little-endian machine); 0 for none.
     uint32_t euc_utf8[kPairKeys];
+    // Code point of a Shift_JIS pair's key in the Windows form (CP932) for
+    // the pairs with no JIS X 0208 form; 0 for none.
+    uint32_t sjis_cp932[kPairKeys];
+    // Code point in eucJP-ms of an EUC-JP pair's key with no JIS X 0208
+    // form (NEC row 13, the user-defined rows), and of JIS X 0212 and the
+    // IBM extensions by their two bytes after 0x8F; 0 for none.
+    uint32_t euc_ms_cp[kPairKeys];
+    uint32_t euc_ms_cp3[kPairKeys];
 };
 
-// Converts in to out with cd; true when all of in became exactly one
-// character of out.
-bool convert(iconv_t cd, const uchar* in, size_t n, uchar* out, size_t* outn) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = n, ol = 8;
-    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0) return false;
-    if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1)) return false;
-    *outn = 8 - ol;
-    return true;
-}
-
-// kJisUcs and kJisSjis, read off iconv when the suite was built.
+// kJisUcs, kJisSjis and kCp932Extra, read off iconv when the suite was built.
+struct Cp932Extra {
+    uint16_t sjis;  // lead << 8 | trail
+    uint32_t cp;
+};
+struct EucMsExtra {
+    uint32_t euc;  // the bytes, the first highest: 0xADA1, 0x8FF3F3
+    uint32_t cp;
+};
 #include "filecode_tables.inc"
 
 // The tables of look-up, spread from the build's tables.
@@ -114,6 +117,14 @@ std::unique_ptr<Tables> build_tables() {
             std::memcpy(&t->euc_sjis[pair_key(e)], s, 2);
         }
     }
+    for (const EucMsExtra& x : kEucMsExtra) {
+        const uchar b[2] = {uchar(x.euc >> 8), uchar(x.euc)};
+        (x.euc >> 16 == 0x8F ? t->euc_ms_cp3 : t->euc_ms_cp)[pair_key(b)] = x.cp;
+    }
+    for (const Cp932Extra& x : kCp932Extra) {
+        const uchar b[2] = {uchar(x.sjis >> 8), uchar(x.sjis)};
+        t->sjis_cp932[pair_key(b)] = x.cp;
+    }
     for (int k = kKanaFirst; k <= kKanaLast; ++k) {
         const uint32_t cp = kKanaUcs + uint32_t(k - kKanaFirst);
         const uchar e[2] = {kKanaLead, uchar(k)};
@@ -133,16 +144,29 @@ const Tables& tables() {
     return *t;
 }
 
-// The UTF-8 of a character in a code by iconv, for messages; empty when iconv
-// has none.
-std::string char_utf8(const char* from, const uchar* p, size_t n) {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == iconv_t(-1)) return {};
-    uchar out[8];
-    size_t on = 0;
-    bool ok = convert(cd, p, n, out, &on);
-    iconv_close(cd);
-    return ok ? std::string(reinterpret_cast<char*>(out), on) : std::string();
+// The forms of the variants' extensions by code point, as iconv writes
+// them: the Shift_JIS pair of CP932 and the bytes of eucJP-ms.
+struct VariantForms {
+    std::unordered_map<uint32_t, uint16_t> cp932;
+    std::unordered_map<uint32_t, uint32_t> euc_ms;
+};
+
+const VariantForms& variant_forms() {
+    static const VariantForms v = [] {
+        VariantForms f;
+        for (const Cp932Extra& x : kCp932Extra) {
+            // In the pairs' order: NEC's row 13 first and kept, the NEC-selected
+            // IBM rows then replaced by IBM's own.
+            const auto it = f.cp932.find(x.cp);
+            if (it == f.cp932.end())
+                f.cp932.emplace(x.cp, x.sjis);
+            else if ((it->second >> 8) == 0xED || (it->second >> 8) == 0xEE)
+                it->second = x.sjis;
+        }
+        for (const EucMsExtra& x : kEucMsExtra) f.euc_ms.emplace(x.cp, x.euc);
+        return f;
+    }();
+    return v;
 }
 
 std::string byte_text(uchar c) {
@@ -204,6 +228,47 @@ void note(CodeTrouble& t, uint64_t lines, const uchar* p, size_t i, What what) {
 inline void put(char* o, size_t& on, const char* s, size_t n) {
     if (n != 0) std::memcpy(o + on, s, n);
     on += n;
+}
+
+// The UTF-8 of a code point (at most four bytes) at o + on.
+inline void put_utf8(uint32_t cp, char* o, size_t& on) {
+    if (cp < 0x80) {
+        o[on++] = char(cp);
+    } else if (cp < 0x800) {
+        o[on++] = char(0xC0 | cp >> 6);
+        o[on++] = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        o[on++] = char(0xE0 | cp >> 12);
+        o[on++] = char(0x80 | (cp >> 6 & 0x3F));
+        o[on++] = char(0x80 | (cp & 0x3F));
+    } else {
+        o[on++] = char(0xF0 | cp >> 18);
+        o[on++] = char(0x80 | (cp >> 12 & 0x3F));
+        o[on++] = char(0x80 | (cp >> 6 & 0x3F));
+        o[on++] = char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The UTF-8 of a code point for messages; empty for none.
+std::string cp_utf8(uint32_t cp) {
+    if (cp == 0) return {};
+    char u[4];
+    size_t n = 0;
+    put_utf8(cp, u, n);
+    return std::string(u, n);
+}
+
+// The UTF-8 of the EUC-JP character of n bytes at p (a pair, or three
+// bytes after 0x8F), by the build's tables, for messages; empty for none.
+std::string euc_char_utf8(const uchar* p, size_t n) {
+    const Tables& t = tables();
+    if (n == 3) return cp_utf8(t.euc_ms_cp3[pair_key(p + 1)]);
+    if (n != 2) return {};
+    const uint32_t u = t.euc_utf8[pair_key(p)];
+    if (u == 0) return cp_utf8(t.euc_ms_cp[pair_key(p)]);
+    char b[4];
+    std::memcpy(b, &u, 4);
+    return std::string(b, std::endian::native == std::endian::little ? u >> 24 : u & 0xFF);
 }
 
 // Reads the run of bytes under 0x80 that begins at p[i], eight bytes at a
@@ -349,10 +414,15 @@ size_t decode_utf8(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
         else if (len == 3)
             cp = (c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
         else
-            cp = kBmp;
+            cp = uint32_t(c & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 |
+                 (p[i + 3] & 0x3F);
         uint16_t e = cp < kBmp ? t.ucs_euc[cp] : 0;
+        uchar pair[2];
         if (e != 0) {
             put_pair(o, on, e);
+        } else if (d.extras != nullptr && d.extras->pair_of_cp(cp, pair)) {
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
         } else {
             substitute(
                 d.report.unholdable, d.lines, p, i,
@@ -396,11 +466,18 @@ size_t decode_sjis(Decoder& d, const uchar* p, size_t n, bool final, char* o, si
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && sjis_trail(p[i + 1])) {
                 uint16_t e = t.sjis_euc[pair_key(p + i)];
+                uchar pair[2];
                 if (e != 0) {
                     put_pair(o, on, e);
+                } else if (d.extras != nullptr &&
+                           d.extras->pair_of_bytes(FileCode::Sjis, p + i, 2,
+                                                   t.sjis_cp932[pair_key(p + i)], pair)) {
+                    // A character of the Windows form (CP932): its bytes come back.
+                    o[on++] = char(pair[0]);
+                    o[on++] = char(pair[1]);
                 } else {
                     auto what = [&] {
-                        std::string what = char_utf8("CP932", p + i, 2);
+                        std::string what = cp_utf8(t.sjis_cp932[pair_key(p + i)]);
                         if (what.empty()) what = byte_text(c) + " " + byte_text(p[i + 1]).substr(5);
                         return what;
                     };
@@ -542,6 +619,8 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
 // EUC-JP stays as it is, bytes that are no EUC-JP too; those are reported.
 size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     d.report.invalid_kept = true;
+    const Tables& t = tables();
+    const uint32_t* const ms_cp = t.euc_ms_cp;
     size_t i = 0;
     while (i < n) {
         // ASCII and the JIS X 0208 pairs.
@@ -560,6 +639,7 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 continue;
             }
             if (i + 1 >= n || !euc_byte(a) || !euc_byte(p[i + 1])) break;
+            if (d.extras != nullptr && ms_cp[pair_key(p + i)] != 0) break;
             o[k] = char(a);
             o[k + 1] = char(p[i + 1]);
             k += 2;
@@ -568,6 +648,29 @@ size_t decode_euc(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         on = k;
         if (i >= n) break;
         uchar c = p[i];
+        uchar pair[2];
+        if (d.extras != nullptr && euc_byte(c) && i + 1 < n && euc_byte(p[i + 1]) &&
+            (extra_row(c) || ms_cp[pair_key(p + i)] != 0) &&
+            d.extras->pair_of_bytes(FileCode::Euc, p + i, 2, ms_cp[pair_key(p + i)], pair)) {
+            // A character of the file with no JIS X 0208 form (eucJP-ms's
+            // row 13, a user-defined one), where the text holds its extra
+            // characters: it takes a pair of its own, and comes back.
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
+            i += 2;
+            continue;
+        }
+        if (d.extras != nullptr && c == 0x8F && i + 2 < n && euc_byte(p[i + 1]) &&
+            euc_byte(p[i + 2]) &&
+            d.extras->pair_of_bytes(FileCode::Euc, p + i, 3, t.euc_ms_cp3[pair_key(p + i + 1)],
+                                    pair)) {
+            // JIS X 0212 or an IBM extension of eucJP-ms: three bytes, held
+            // as one pair.
+            o[on++] = char(pair[0]);
+            o[on++] = char(pair[1]);
+            i += 3;
+            continue;
+        }
         size_t len = c == 0x8F ? 3 : (euc_byte(c) || c == 0x8E) ? 2 : 0;
         if (len != 0 && i + len > n && !final) return i;
         bool ok = false;
@@ -596,7 +699,7 @@ size_t euc_length(const uchar* p, size_t i, size_t n) {
 
 void note_unencodable(Encoder& e, const uchar* p, size_t i, size_t len) {
     note(e.report.unencodable, e.lines, p, i, [&] {
-        std::string what = len > 1 ? char_utf8("EUC-JP", p + i, len) : std::string();
+        std::string what = len > 1 ? euc_char_utf8(p + i, len) : std::string();
         return what.empty() ? byte_text(p[i]) : what;
     });
 }
@@ -607,9 +710,28 @@ bool unfinished_euc(const uchar* p, size_t i, size_t n) {
     return (p[i] == 0x8F && i + 3 > n) || i + 2 > n;
 }
 
-template <class Table>
+// The UTF-8 of the code point of an extra character, for messages; "byte
+// 0xNN" of the pair's first byte when it has none.
+std::string extra_text(const ExtraChars::Entry& x, uchar hi) {
+    if (x.cp == 0) return byte_text(x.len != 0 ? x.bytes[0] : hi);
+    char u[4];
+    size_t n = 0;
+    put_utf8(x.cp, u, n);
+    return std::string(u, n);
+}
+
+// The entry of the extra character whose pair is at p[i..n), null for none.
+inline const ExtraChars::Entry* extra_at(const Encoder& e, const uchar* p, size_t i, size_t n) {
+    if (e.extras == nullptr || !extra_row(p[i]) || i + 1 >= n || !euc_byte(p[i + 1]))
+        return nullptr;
+    return e.extras->entry(p[i], p[i + 1]);
+}
+
+// Writes the pairs of a text through lookup, and an extra character through
+// extra (false when the code has no form for it).
+template <class Table, class Extra>
 size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on,
-                    Table lookup, const char* geta, size_t geta_len) {
+                    Table lookup, Extra extra, const char* geta, size_t geta_len) {
     size_t i = 0;
     while (i < n) {
         // ASCII and the pairs of the table.
@@ -635,6 +757,14 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
         uchar c = p[i];
         if (c < 0x80) continue;
         if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            if (!extra(o, on, *x)) {
+                note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+                put(o, on, geta, geta_len);
+            }
+            i += 2;
+            continue;
+        }
         if ((euc_byte(c) || c == kKanaLead) && i + 1 < n && euc_byte(p[i + 1])) {
             if (lookup(o, on, pair_key(p + i))) {
                 i += 2;
@@ -642,6 +772,18 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
             }
         }
         size_t len = euc_length(p, i, n);
+        if (e.extras != nullptr && len > 1) {
+            // An eucJP-ms code of a text read as it stands (row 13, 0x8F
+            // codes): written in its form here, where the code has one.
+            const Tables& t = tables();
+            ExtraChars::Entry x;
+            x.from = FileCode::Euc;
+            x.cp = len == 3 ? t.euc_ms_cp3[pair_key(p + i + 1)] : t.euc_ms_cp[pair_key(p + i)];
+            if (x.cp != 0 && extra(o, on, x)) {
+                i += len;
+                continue;
+            }
+        }
         note_unencodable(e, p, i, len);
         put(o, on, geta, geta_len);
         i += len;
@@ -663,7 +805,12 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         on += std::endian::native == std::endian::little ? u >> 24 : u & 0xFF;
         return true;
     };
-    return encode_pairs(e, p, n, final, o, on, lookup, kGetaUtf8, 3);
+    auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
+        if (x.cp == 0) return false;
+        put_utf8(x.cp, o, on);
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaUtf8, 3);
 }
 
 size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
@@ -675,7 +822,20 @@ size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
         if (reinterpret_cast<const uchar*>(&s)[1] == 0) --on;  // one-byte katakana
         return true;
     };
-    return encode_pairs(e, p, n, final, o, on, lookup, kGetaSjis, 2);
+    auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
+        if (x.from == FileCode::Sjis && x.len != 0) {
+            put(o, on, reinterpret_cast<const char*>(x.bytes), x.len);
+            return true;
+        }
+        // Another character with a form in the Windows variant.
+        const auto& w = variant_forms().cp932;
+        const auto it = x.cp != 0 ? w.find(x.cp) : w.end();
+        if (it == w.end()) return false;
+        o[on++] = char(it->second >> 8);
+        o[on++] = char(it->second & 0xFF);
+        return true;
+    };
+    return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaSjis, 2);
 }
 
 // The escape that begins a run of a set in the JIS writer, and the one
@@ -754,7 +914,8 @@ size_t jis_fast(Encoder& e, const uchar* p, size_t n, char* o, size_t& on, bool*
 size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
     size_t i = 0;
 #ifdef __SSE2__
-    {
+    // The fast stretch takes every pair for JIS X 0208: not with extra characters.
+    if (e.extras == nullptr || e.extras->empty()) {
         const size_t on0 = on;
         const uint8_t set0 = e.jis_set;
         bool mid = false, bad = false;
@@ -800,6 +961,13 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
             continue;
         }
         if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+            enter(kJisKanji);
+            put(o, on, kGetaJis, 2);
+            i += 2;
+            continue;
+        }
         if (i + 1 < n && euc_byte(c) && euc_byte(p[i + 1])) {
             enter(kJisKanji);
             o[on++] = char(c & 0x7F);
@@ -823,8 +991,43 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
     return n;
 }
 
-size_t encode_euc(Encoder&, const uchar* p, size_t n, bool, char* o, size_t& on) {
-    put(o, on, reinterpret_cast<const char*>(p), n);
+// EUC-JP is the text as it stands, but for its extra characters, which
+// have no form there.
+size_t encode_euc(Encoder& e, const uchar* p, size_t n, bool final, char* o, size_t& on) {
+    if (e.extras == nullptr || e.extras->empty()) {
+        put(o, on, reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+    size_t i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            o[on++] = char(c);
+            ++i;
+            continue;
+        }
+        if (!final && unfinished_euc(p, i, n)) return i;
+        if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
+            const auto& ms = variant_forms().euc_ms;
+            const auto it = x->cp != 0 && x->from != FileCode::Euc ? ms.find(x->cp) : ms.end();
+            if (x->from == FileCode::Euc) {
+                put(o, on, reinterpret_cast<const char*>(x->bytes), x->len);
+            } else if (it != ms.end()) {
+                // Another character with a form in eucJP-ms.
+                if (it->second > 0xFFFF) o[on++] = char(it->second >> 16);
+                o[on++] = char(it->second >> 8 & 0xFF);
+                o[on++] = char(it->second & 0xFF);
+            } else {
+                note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+                put(o, on, kGetaEuc, 2);
+            }
+            i += 2;
+            continue;
+        }
+        const size_t len = c == 0x8F ? std::min<size_t>(3, n - i) : std::min<size_t>(2, n - i);
+        put(o, on, reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
     return n;
 }
 
@@ -908,7 +1111,7 @@ constexpr Code kCodes[] = {
     {{FileCode::Euc, "euc", "EUC", false, false, FileCode::Jis,
       "ASCII, JIS X 0208, one-byte katakana and any other bytes as they stand"},
      {decode_euc, 1},
-     {encode_euc, 1}},
+     {encode_euc, 2}},  // an extra character of three bytes from its pair
     {{FileCode::Jis, "jis", "JIS", true, false, FileCode::Utf8,
       "ASCII, JIS X 0208 and one-byte katakana"},
      {decode_jis, 2},
@@ -973,14 +1176,15 @@ void utf8_step(CodeDetector& d, uchar c) {
 void euc_step(CodeDetector& d, uchar c) {
     switch (d.euc_state) {
         case 0:
-            if (euc_byte(c))
+            if (euc_byte(c)) {
                 d.euc_state = 1;
-            else if (c == 0x8E)
+            } else if (c == 0x8E) {
                 d.euc_state = 2;
-            else if (c == 0x8F)
+            } else if (c == 0x8F) {
                 d.euc_state = 3;
-            else if (c >= 0x80)
+            } else if (c >= 0x80) {
                 d.euc_ok = false;
+            }
             break;
         case 1:
             d.euc_ok = euc_byte(c);
@@ -1176,9 +1380,10 @@ size_t encode_finish_to(Encoder& e, char* out) {
     return drive_to(e, {}, true, out, code_of(e.code).encoder);
 }
 
-bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
+bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad, ExtraChars* extras) {
     Decoder d;
     decoder_start(d, FileCode::Utf8);
+    d.extras = extras;
     d.started = true;  // a string has no byte-order mark to drop
     out->clear();
     decode_block(d, utf8, *out);
@@ -1190,9 +1395,11 @@ bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad) {
     return false;
 }
 
-bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad) {
+bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad,
+                 const ExtraChars* extras) {
     Encoder e;
     encoder_start(e, FileCode::Utf8);
+    e.extras = extras;
     out->clear();
     encode_block(e, euc, *out);
     encode_finish(e, *out);
@@ -1210,4 +1417,101 @@ std::string code_point_name(std::string_view s) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", cp);
     return buf;
+}
+
+const char* filecode_variant_label(FileCode code, const ExtraChars* extras) {
+    if (extras != nullptr && extras->holds_from(code)) {
+        if (code == FileCode::Sjis) return "CP932";
+        if (code == FileCode::Euc) return "EUC-MS";
+    }
+    return filecode_label(code);
+}
+
+bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
+    auto it = index_.find(key);
+    size_t slot;
+    if (it != index_.end()) {
+        slot = it->second;
+    } else {
+        slot = 0;
+        while (slot < entries_.size() && entries_[slot].used) ++slot;
+        if (slot >= size_t(kSlots)) return false;
+        if (slot == entries_.size()) entries_.emplace_back();
+        entries_[slot] = e;
+        entries_[slot].used = true;
+        index_.emplace(key, uint16_t(slot));
+        order_.push_back(uint16_t(slot));
+        if (e.len != 0) ++from_[size_t(e.from)];
+    }
+    pair[0] = uchar(kFirstRow + slot / kCells);
+    pair[1] = uchar(0xA1 + slot % kCells);
+    return true;
+}
+
+void ExtraChars::keep_own(unsigned char hi, unsigned char lo) {
+    if (!extra_row(hi) || !euc_byte(lo)) return;
+    const size_t slot = size_t(hi - kFirstRow) * kCells + size_t(lo - 0xA1);
+    if (slot < entries_.size() && entries_[slot].used) return;
+    Entry e;
+    e.cp = tables().euc_ms_cp[pair_key(std::array<uchar, 2>{hi, lo}.data())];
+    e.from = FileCode::Euc;
+    e.len = 2;
+    e.bytes[0] = hi;
+    e.bytes[1] = lo;
+    e.used = true;
+    const uint64_t key = key_of(e);
+    if (index_.count(key) != 0) return;  // already held in another pair
+    if (slot >= entries_.size()) entries_.resize(slot + 1);
+    entries_[slot] = e;
+    index_.emplace(key, uint16_t(slot));
+    order_.push_back(uint16_t(slot));
+    ++from_[size_t(FileCode::Euc)];
+}
+
+uint64_t ExtraChars::key_of(const Entry& e) {
+    if (e.len == 0) return e.cp;
+    // Keys of bytes lie above every code point.
+    uint64_t key = uint64_t(1) << 40 | uint64_t(e.from) << 32;
+    for (size_t k = 0; k < e.len; ++k) key |= uint64_t(e.bytes[k]) << (8 * k);
+    return key;
+}
+
+bool ExtraChars::pair_of_cp(uint32_t cp, unsigned char* pair) {
+    Entry e;
+    e.cp = cp;
+    return add(key_of(e), e, pair);
+}
+
+bool ExtraChars::pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
+                               unsigned char* pair) {
+    assert(n > 0 && n <= sizeof(Entry::bytes));
+    Entry e;
+    e.cp = cp;
+    e.from = code;
+    e.len = uint8_t(n);
+    std::memcpy(e.bytes, bytes, n);
+    return add(key_of(e), e, pair);
+}
+
+const ExtraChars::Entry* ExtraChars::entry(unsigned char hi, unsigned char lo) const {
+    if (!extra_row(hi) || lo < 0xA1 || lo > 0xFE) return nullptr;
+    const size_t slot = size_t(hi - kFirstRow) * kCells + size_t(lo - 0xA1);
+    return slot < entries_.size() && entries_[slot].used ? &entries_[slot] : nullptr;
+}
+
+void ExtraChars::clear() {
+    entries_.clear();
+    order_.clear();
+    index_.clear();
+    for (uint32_t& n : from_) n = 0;
+}
+
+void ExtraChars::truncate(size_t n) {
+    while (order_.size() > n) {
+        Entry& e = entries_[order_.back()];
+        index_.erase(key_of(e));
+        if (e.len != 0) --from_[size_t(e.from)];
+        e = Entry{};
+        order_.pop_back();
+    }
 }

@@ -39,8 +39,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 enum class FileCode : uint8_t { Euc, Jis, Utf8, Sjis };
+constexpr size_t kFileCodes = 4;
 
 // The sets of 7-bit JIS a decoder or encoder is in.
 constexpr uint8_t kJisAscii = 0;    // one-byte characters
@@ -125,11 +128,72 @@ struct DecodeReport {
     }
 };
 
+// The characters of a text that have no JIS X 0208 form, each held in the
+// text as a pair of EUC-JP's user-defined rows 0xF5..0xFE (940 pairs), so
+// every command handles it as the two-byte character it is there.  Each
+// entry keeps the character's code point and, for a character of a code's
+// own extensions (a vendor character of a Shift_JIS file), the file's bytes,
+// so a save in that code writes them back as they were.  A character a
+// file combines (a base and a combining mark, an emoji sequence with ZWJ or
+// a variation selector) takes one pair for each code point, in the file's
+// order.  Entries are never taken back, so an undo or a yank finds them.
+class ExtraChars {
+  public:
+    static constexpr int kSlots = 940;  // rows 0xF5..0xFE of 94 cells
+    static constexpr unsigned char kFirstRow = 0xF5;
+    struct Entry {
+        uint32_t cp = 0;                 // its code point, 0 when it has none
+        FileCode from = FileCode::Utf8;  // the code whose bytes these are
+        uint8_t len = 0;                 // bytes of the file, 0 for a code point alone
+        unsigned char bytes[4] = {};
+        bool used = false;  // the pair holds this entry
+    };
+    // The pair (two bytes at pair) of a code point, given one when it is
+    // new; false when all the pairs are taken.
+    bool pair_of_cp(uint32_t cp, unsigned char* pair);
+    // The same for a character of code's own that the file held as bytes.
+    bool pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
+                       unsigned char* pair);
+    // Keeps the pair of the user-defined rows that a text read as it stands
+    // holds already as that text's own character (an EUC-JP file's), so no
+    // other character takes it.
+    void keep_own(unsigned char hi, unsigned char lo);
+    // The entry of a pair, null when the pair holds none.
+    const Entry* entry(unsigned char hi, unsigned char lo) const;
+    size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
+    // True when an entry holds bytes of a file in code (its variant's extensions).
+    bool holds_from(FileCode code) const { return from_[size_t(code)] != 0; }
+    void clear();
+    // Forgets the entries from the n-th on (a file read again from its start).
+    void truncate(size_t n);
+
+  private:
+    static uint64_t key_of(const Entry& e);
+    bool add(uint64_t key, const Entry& e, unsigned char* pair);
+    std::vector<Entry> entries_;                    // by pair, from 0xF5A1
+    std::vector<uint16_t> order_;                   // the pairs taken, in the order they were
+    std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
+    uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
+};
+
+// The status line's name of a code for a text whose extra characters are
+// extras (may be null): CP932 for Shift_JIS holding Windows characters,
+// EUC-MS for EUC-JP holding eucJP-ms's (row 13, JIS X 0212, the IBM
+// extensions, the user-defined rows); else filecode_label.
+const char* filecode_variant_label(FileCode code, const ExtraChars* extras);
+
+// True when hi begins a pair of the user-defined rows that ExtraChars uses.
+inline bool extra_row(unsigned char hi) { return hi >= ExtraChars::kFirstRow && hi <= 0xFE; }
+
 // A conversion of a file's bytes into EUC-JP.  Blocks may split a character
 // or an escape anywhere.
 struct Decoder {
     FileCode code = FileCode::Euc;
     DecodeReport report;
+    // Where characters with no JIS X 0208 form are held, when set after
+    // decoder_start; without it (or once it is full) each becomes 〓.
+    ExtraChars* extras = nullptr;
     uint64_t lines = 0;        // line ends before the current block, while counted
     bool started = false;      // the first bytes were seen (for the byte-order mark)
     uint8_t jis_set = 0;       // JIS: the set designated (kJisAscii, ...)
@@ -166,6 +230,10 @@ struct Encoder {
     FileCode code = FileCode::Euc;
     bool bom = false;  // write a UTF-8 byte-order mark first
     EncodeReport report;
+    // The text's extra characters, when set after encoder_start: each is
+    // written as the file's bytes in the code they came from, in UTF-8 as
+    // its code point, and is otherwise unencodable (named by its code point).
+    const ExtraChars* extras = nullptr;
     uint64_t lines = 0;
     bool started = false;
     uint8_t jis_set = 0;  // JIS: the set of the run being written (kJisAscii, ...)
@@ -187,8 +255,12 @@ size_t encode_finish_to(Encoder& e, char* out);
 // Whole strings, for the clipboard and messages: false, with the first
 // character that does not fit in *bad (UTF-8, or "byte 0xNN" for bytes that
 // are no text), when anything would be lost; *out then holds 〓 in its place.
-bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad = nullptr);
-bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad = nullptr);
+// With extras, characters with no JIS X 0208 form are held there (and
+// written from there) as a text's are.
+bool utf8_to_euc(std::string_view utf8, std::string* out, std::string* bad = nullptr,
+                 ExtraChars* extras = nullptr);
+bool euc_to_utf8(std::string_view euc, std::string* out, std::string* bad = nullptr,
+                 const ExtraChars* extras = nullptr);
 
 // "U+XXXX" of the first UTF-8 character of s, for messages on a screen
 // that draws EUC-JP only; s itself when it is none ("byte 0xNN", "ESC ( I").

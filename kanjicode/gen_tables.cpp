@@ -1,8 +1,10 @@
 // Writes the character mappings of the file codes as C++ tables, read off
 // glibc's iconv when the suite is built: for each JIS X 0208 code, its
-// Unicode code point and its Shift_JIS pair.  A code is in the tables only
-// when iconv takes it there and back to the very same bytes, so every
-// character the tables hold round trips.
+// Unicode code point and its Shift_JIS pair (a code is there only when
+// iconv takes it there and back to the very same bytes, so every character
+// of these tables round trips); and the code points of the Windows form's
+// (CP932) other pairs and of eucJP-ms's other codes, whose bytes a text
+// keeps.
 #include <iconv.h>
 
 #include <cerrno>
@@ -47,9 +49,14 @@ iconv_t open_or_die(const char* to, const char* from) {
     return cd;
 }
 
-uint16_t ucs[kJisCodes];   // code point of each code, 0 for none
-uint16_t sjis[kJisCodes];  // Shift_JIS pair (lead << 8 | trail) of each code, 0 for none
-bool taken[kBmp];          // the code point belongs to a code already
+uint16_t ucs[kJisCodes];              // code point of each code, 0 for none
+uint16_t sjis[kJisCodes];             // Shift_JIS pair (lead << 8 | trail) of each code, 0 for none
+bool taken[kBmp];                     // the code point belongs to a code already
+constexpr int kSjisPairs = 188 * 60;  // more than every lead and trail byte of Shift_JIS
+uint32_t cp932_extra[kSjisPairs][2];  // Shift_JIS pair and code point
+int cp932_count = 0;
+uint32_t euc_ms_extra[2 * kJisCodes][2];  // EUC-JP bytes (two or three) and code point
+int euc_ms_count = 0;
 
 void print(std::FILE* out, const char* name, const char* what, const uint16_t* v) {
     std::fprintf(out, "// %s\nconstexpr uint16_t %s[%d] = {", what, name, kJisCodes);
@@ -97,7 +104,49 @@ int main(int argc, char** argv) {
             sjis[jis_index(e[0], e[1])] = uint16_t(lead << 8 | trail);
         }
     }
-    for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis}) iconv_close(cd);
+    // The Windows form's characters with no JIS X 0208 form (NEC row 13,
+    // the IBM extensions, the user area): their code points.
+    iconv_t cp932 = open_or_die("UTF-32LE", "CP932");
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis_lead(uchar(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!sjis_trail(uchar(trail))) continue;
+            uchar s[2] = {uchar(lead), uchar(trail)}, u[8];
+            size_t un = 0;
+            if (!convert(cp932, s, 2, u, &un) || un != 4) continue;
+            const uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+            uchar e[8];
+            size_t en = 0;
+            if (convert(to_euc, s, 2, e, &en) && en == 2 && euc_byte(e[0]) && euc_byte(e[1]) &&
+                sjis[jis_index(e[0], e[1])] == uint16_t(lead << 8 | trail))
+                continue;  // a JIS X 0208 character
+            cp932_extra[cp932_count][0] = uint32_t(lead << 8 | trail);
+            cp932_extra[cp932_count][1] = cp;
+            ++cp932_count;
+        }
+    }
+    // The eucJP-ms characters with no JIS X 0208 form: NEC row 13 and the
+    // user-defined rows as pairs, JIS X 0212 and the IBM extensions as
+    // three bytes after 0x8F: their code points.
+    iconv_t ms = open_or_die("UTF-32LE", "EUC-JP-MS");
+    auto ms_code = [&](const uchar* e, size_t n) {
+        uchar u[8];
+        size_t un = 0;
+        if (!convert(ms, e, n, u, &un) || un != 4) return;
+        const uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+        uint32_t bytes = 0;
+        for (size_t k = 0; k < n; ++k) bytes = bytes << 8 | e[k];
+        euc_ms_extra[euc_ms_count][0] = bytes;
+        euc_ms_extra[euc_ms_count][1] = cp;
+        ++euc_ms_count;
+    };
+    for (int hi = 0xA1; hi <= 0xFE; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            const uchar e[3] = {0x8F, uchar(hi), uchar(lo)};
+            if (ucs[jis_index(e[1], e[2])] == 0) ms_code(e + 1, 2);
+            ms_code(e, 3);
+        }
+    for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis, cp932, ms}) iconv_close(cd);
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
@@ -106,6 +155,22 @@ int main(int argc, char** argv) {
     std::fprintf(out, "// Made by gen_tables from glibc's iconv when the suite was built.\n");
     print(out, "kJisUcs", "Code point of each JIS X 0208 code, row by row; 0 for none.", ucs);
     print(out, "kJisSjis", "Shift_JIS pair of each JIS X 0208 code; 0 for none.", sjis);
+    std::fprintf(out,
+                 "// The pairs of the Windows form of Shift_JIS (CP932) with no JIS X 0208\n"
+                 "// form, and their code points.\nconstexpr Cp932Extra kCp932Extra[%d] = {",
+                 cp932_count);
+    for (int i = 0; i < cp932_count; ++i)
+        std::fprintf(out, "%s{0x%04X, 0x%04X},", i % 6 == 0 ? "\n    " : " ", cp932_extra[i][0],
+                     cp932_extra[i][1]);
+    std::fprintf(out, "\n};\n");
+    std::fprintf(out,
+                 "// The eucJP-ms characters with no JIS X 0208 form (their bytes, two or\n"
+                 "// three), and their code points.\nconstexpr EucMsExtra kEucMsExtra[%d] = {",
+                 euc_ms_count);
+    for (int i = 0; i < euc_ms_count; ++i)
+        std::fprintf(out, "%s{0x%06X, 0x%04X},", i % 5 == 0 ? "\n    " : " ", euc_ms_extra[i][0],
+                     euc_ms_extra[i][1]);
+    std::fprintf(out, "\n};\n");
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
         return 1;

@@ -1101,9 +1101,6 @@ constexpr char help[] =
     "  doraku -c letter.ps > print.ps\n";
 
 int doraku_main(int argc, char** argv) {
-    // --help and --version stand alone: as a later word they may be a file's name.
-    if (argc == 2)
-        answer_standard_options(argc, argv, "doraku", (std::string(usage) + help).c_str());
     bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
@@ -1114,6 +1111,12 @@ int doraku_main(int argc, char** argv) {
         if (std::strcmp(argv[arg], "--") == 0) {
             ++arg;
             break;
+        }
+        // --help and --version among the options (after "--" they name files).
+        if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "--version") == 0) {
+            char* word[] = {argv[0], argv[arg], nullptr};
+            if (answer_standard_options(2, word, "doraku", (std::string(usage) + help).c_str()))
+                return 0;
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
             // An option's value is the rest of the word or the next word.

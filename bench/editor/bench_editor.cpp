@@ -9,7 +9,10 @@
 // whole text against one grep -c process, iconv's conversion for scale, the
 // time of a full redrawscreen of a screen of kanji, a 10 MB line against a
 // 10 MB file of 80-byte lines (load, e, a typed character, save), the cost
-// of a typed key in a 1 MB line against one in an 80-byte line.  The saves are
+// of a typed key in a 1 MB line against one in an 80-byte line, and load +
+// save of UTF-8 text with one character in a hundred held as an extra
+// character against the same text without them (BENCH_EXTRAS_ONLY=1
+// measures only those).  The saves are
 // shown in processor time too, as their wall time holds the disk's.  Prints
 // the numbers; it checks nothing.
 #include <sys/resource.h>
@@ -117,8 +120,8 @@ long peak_kb(const std::string& dir, const std::string& cmd) {
 }
 
 std::string kobri_cmd(const std::string& dir, const std::string& keys, const std::string& file,
-                      const char* opts = "") {
-    return "cd '" + dir + "' && DOSROOT='" DRIVE_DIR "' BGI_DISPLAY=headless BGI_KEYS='" + keys +
+                      const char* opts = "", const std::string& root = DRIVE_DIR) {
+    return "cd '" + dir + "' && DOSROOT='" + root + "' BGI_DISPLAY=headless BGI_KEYS='" + keys +
            "' exec '" BIN_DIR "/kobri' " + opts + " '" + file + "' >/dev/null";
 }
 
@@ -203,6 +206,54 @@ double time_search(const std::string& path, const char* needle) {
     }
     store_reset();
     return median(times);
+}
+
+// A row scrolled in at the bottom of the screen (Down on the bottom row of
+// the text), per key: kobri drawing its headless picture against vim
+// drawing on a pseudo-terminal, each the time of kScrollKeys Downs less
+// the same start and quit without them, the median of fresh processes.
+void measure_scroll(const std::string& dir, const std::string& text) {
+    // Few enough keys that reading the key script stays a small part.
+    constexpr int kScrollKeys = 3000;
+    std::string downs;
+    for (int i = 0; i < kScrollKeys; ++i) downs += "<Down>";
+    std::string k_scroll = put_keys(dir, "scroll", downs + "<F9>");
+    std::string k_quit = put_keys(dir, "scroll0", "<F9>");
+    std::string v_scroll = dir + "/vim-scroll", v_quit = dir + "/vim-quit";
+    {
+        FILE* f = std::fopen(v_scroll.c_str(), "w");
+        // j, which vim reads as one key whatever the timing of its input.
+        for (int i = 0; i < kScrollKeys; ++i) std::fputc('j', f);
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+        f = std::fopen(v_quit.c_str(), "w");
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+    }
+    auto vim = [&](const std::string& keys) {
+        return "cd '" + dir +
+               "' && TERM=xterm script -q -e -c \"stty rows 24 cols 80; vim -u NONE -N -i NONE -n "
+               "'" +
+               text + "'\" /dev/null < '" + keys + "' >/dev/null 2>&1";
+    };
+    if (run("command -v vim >/dev/null && command -v script >/dev/null") != 0) {
+        std::printf("  scroll: vim or script missing; not measured\n");
+        return;
+    }
+    std::vector<Timed> runs = {{kobri_cmd(dir, k_scroll, text)},
+                               {kobri_cmd(dir, k_quit, text)},
+                               {vim(v_scroll)},
+                               {vim(v_quit)}};
+    median_in_turn(runs);
+    const double k1 = runs[0].wall, k0 = runs[1].wall, v1 = runs[2].wall, v0 = runs[3].wall;
+    if (k1 < 0 || k0 < 0 || v1 < 0 || v0 < 0) {
+        std::printf("  scroll: a run failed; not measured\n");
+        return;
+    }
+    double kr = (k1 - k0) / kScrollKeys, vr = (v1 - v0) / kScrollKeys;
+    std::printf("  %-34s %8.1f us  %-22s %8.1f us  ratio %6.2f (target at most 3)\n",
+                "scrolled row (Down), headless", kr * 1e6, "vim on a pty", vr * 1e6,
+                vr > 0 ? kr / vr : 0.0);
 }
 
 // The figures of one text size; the first size measured has the saves in
@@ -302,7 +353,89 @@ void measure(const std::string& dir, size_t size, bool first) {
         run("rm -f '" + others[k].file + "'");
     }
     ratio("kobri load + JIS save", t_jis.wall, "iconv EUC-JP -> JIS", saves[2].wall, "for scale");
+    if (first) measure_scroll(dir, text);
     run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.out'");
+}
+
+// A drive like the prepared one whose kobri.rc holds the characters with
+// no JIS X 0208 form ("extrachars on"): its kanji files are links to the
+// prepared ones.
+std::string drive_with_extras(const std::string& dir) {
+    const std::string root = dir + "/drive-extras";
+    run("rm -rf '" + root + "' && mkdir -p '" + root +
+        "/kanji' && for f in '" DRIVE_DIR "'/kanji/*; do ln -s \"$f\" '" + root +
+        "/kanji/'; done && rm -f '" + root +
+        "/kanji/kobri.rc' && { cat '" DRIVE_DIR
+        "/kanji/kobri.rc' 2>/dev/null; echo 'extrachars on'; } > '" +
+        root + "/kanji/kobri.rc'");
+    return root;
+}
+
+// Load + UTF-8 save of 50 MB of UTF-8 text where one character in a hundred
+// has no JIS X 0208 form (500 distinct emoji and rare kanji), against the
+// same text without them, both with the extra characters held; and the
+// peak memory per byte of each.
+void measure_extras(const std::string& dir) {
+    const std::string euc = dir + "/extras.euc";
+    if (!make_text(euc, kDefaultSizes[0])) return;
+    const std::string plain = dir + "/plain.utf8", mixed = dir + "/extras.utf8";
+    run("iconv -f EUC-JP -t UTF-8 '" + euc + "' > '" + plain + "'");
+    {
+        // Every hundredth character of the text becomes an extra one.
+        FILE* in = std::fopen(plain.c_str(), "rb");
+        FILE* out = std::fopen(mixed.c_str(), "wb");
+        if (in == nullptr || out == nullptr) return;
+        std::string buf(1 << 20, '\0'), o;
+        size_t n, chars = 0, extra = 0;
+        while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+            o.clear();
+            for (size_t i = 0; i < n; ++i) {
+                const unsigned char c = static_cast<unsigned char>(buf[i]);
+                const bool starts = (c & 0xC0) != 0x80;
+                if (starts && c != '\n' && ++chars % 100 == 0) {
+                    // Skip the rest of this character and put an extra one.
+                    size_t k = i + 1;
+                    while (k < n && (static_cast<unsigned char>(buf[k]) & 0xC0) == 0x80) ++k;
+                    const unsigned cp = (extra % 2 ? 0x1F300 : 0x20000) + (extra / 2) % 250;
+                    ++extra;
+                    o += {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)),
+                          char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+                    i = k - 1;
+                    continue;
+                }
+                o += buf[i];
+            }
+            std::fwrite(o.data(), 1, o.size(), out);
+        }
+        std::fclose(in);
+        std::fclose(out);
+    }
+    const std::string root = drive_with_extras(dir);
+    const std::string save = put_keys(dir, "save-utf8", "<Alt-w><F9>");
+    const std::string quit = put_keys(dir, "quit-x", "<F9>");
+    const std::string work = dir + "/work-x.txt";
+    auto copy_of = [&](const std::string& from) {
+        return "cp '" + from + "' '" + work + "' && sync";
+    };
+    std::vector<Timed> saves = {{kobri_cmd(dir, save, work, "", root), copy_of(mixed)},
+                                {kobri_cmd(dir, save, work, "", root), copy_of(plain)}};
+    median_in_turn(saves);
+    std::printf("the 50 MB text in UTF-8, one character in a hundred with no JIS X 0208 form:\n");
+    ratio("kobri load + save, 1% extra", saves[0].wall, "the text without them", saves[1].wall,
+          "target at most 1.2");
+    ratio("  the same, processor time", saves[0].cpu, "processor time", saves[1].cpu,
+          "without the disk");
+    run(": > '" + dir + "/empty.txt'");
+    const long base_kb = peak_kb(dir, kobri_cmd(dir, quit, dir + "/empty.txt", "", root));
+    struct stat st;
+    for (const std::string& f : {mixed, plain}) {
+        stat(f.c_str(), &st);
+        const long kb = peak_kb(dir, kobri_cmd(dir, quit, f, "", root));
+        std::printf("  %s: peak memory %ld KB: %.2f bytes per byte of file (target at most 1.3)\n",
+                    f == mixed ? "with extra characters" : "without them", kb,
+                    (kb - base_kb) * 1024.0 / static_cast<double>(st.st_size));
+    }
+    run("rm -rf '" + euc + "' '" + plain + "' '" + mixed + "' '" + work + "' '" + root + "'");
 }
 
 // Peak memory per line of a file of empty lines.
@@ -334,7 +467,11 @@ double time_redraw() {
     fonts_reset();
     linestore_reset();
     convert_titles();
+    set_metrics();
     Init_SJIS();
+    initscreen();
+    set_screen(&window_screen());
+    load_glyph_cache();
     create_store();
     for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
@@ -448,9 +585,12 @@ int main() {
     const char* d = mkdtemp(tmpl);
     if (d == nullptr) return 1;
     std::string dir = d;
-    const std::vector<size_t> sizes = text_sizes();
-    for (size_t i = 0; i < sizes.size(); ++i) measure(dir, sizes[i], i == 0);
-    measure_one_line(dir);
+    if (std::getenv("BENCH_EXTRAS_ONLY") == nullptr) {
+        const std::vector<size_t> sizes = text_sizes();
+        for (size_t i = 0; i < sizes.size(); ++i) measure(dir, sizes[i], i == 0);
+        measure_one_line(dir);
+    }
+    measure_extras(dir);
     measure_empty_lines(dir);
     double redraw = time_redraw();
     std::printf("redrawscreen of %d rows of 40 kanji: %.3f ms\n", layout.last_row + 1,

@@ -47,8 +47,8 @@ struct DecodeAhead {
 
     // The decoder has just started, so it holds no unfinished character;
     // cap covers a block with the most a later one can carry.
-    DecodeAhead(FILE* fp, Decoder& d)
-        : fp(fp), d(d), cap(decode_room(d, kRawBlock + kDecodeCarryMax)) {
+    DecodeAhead(FILE* fp, Decoder& d, CodeDetector* detector)
+        : fp(fp), d(d), detector(detector), cap(decode_room(d, kRawBlock + kDecodeCarryMax)) {
         raw.resize(kRawBlock);
         try {
             for (Slot& s : slots) s.bytes.resize(cap);
@@ -96,6 +96,8 @@ struct DecodeAhead {
     // rest of the conversion.
     size_t step(char* out, bool* last) {
         const size_t got = std::fread(raw.data(), 1, raw.size(), fp);
+        if (got != 0 && detector != nullptr)
+            detect_feed(*detector, std::string_view(raw.data(), got));
         if (got != 0) return decode_block_to(d, std::string_view(raw.data(), got), out);
         *last = true;
         if (std::ferror(fp)) error = errno != 0 ? errno : EIO;
@@ -124,9 +126,10 @@ struct DecodeAhead {
     }
 
     FILE* const fp;
-    Decoder& d;        // the thread's while it runs
-    const size_t cap;  // the most a block can become
-    std::string raw;   // a block as read, before its conversion
+    Decoder& d;                    // the thread's while it runs
+    CodeDetector* const detector;  // fed the blocks as read, when set (the thread's too)
+    const size_t cap;              // the most a block can become
+    std::string raw;               // a block as read, before its conversion
     Slot slots[kSlots];
     int next = 0;   // the slot taken next
     int error = 0;  // of the read, set before the last slot is filled
@@ -393,12 +396,14 @@ int LineReader::euc_fast(LineBatch& batch) {
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
     // Every other code becomes EUC-JP as it is read, and is then cut into
-    // lines as EUC-JP is.
-    decoding_ = filecode_converts(code);
+    // lines as EUC-JP is; so does EUC-JP when asked, where the text holds
+    // extra characters whose pairs its own codes must not take.
+    decoding_ = filecode_converts(code) || (extras_ != nullptr && decode_euc_);
     if (decoding_) {
         decoder_start(decoder_, code);
+        decoder_.extras = extras_;
         try {
-            ahead_ = std::make_unique<DecodeAhead>(fp_, decoder_);
+            ahead_ = std::make_unique<DecodeAhead>(fp_, decoder_, detector_);
         } catch (const std::bad_alloc&) {
             return false;  // no memory for even one block
         }
@@ -553,12 +558,16 @@ class BlockWriter {
 
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
                    const std::function<void(uint64_t written)>& progress, bool last_end,
-                   CodeTrouble* refused) {
-    // Every code but EUC-JP: the EUC-JP form is gathered as below and each
-    // full buffer converted before it is written.
-    const bool encoding = filecode_converts(code);
+                   CodeTrouble* refused, const ExtraChars* extras) {
+    // Every code but EUC-JP, and EUC-JP for a text with extra characters:
+    // the EUC-JP form is gathered as below and each full buffer converted
+    // before it is written.
+    const bool encoding = filecode_converts(code) || (extras != nullptr && !extras->empty());
     Encoder enc;
-    if (encoding) encoder_start(enc, code, bom);
+    if (encoding) {
+        encoder_start(enc, code, bom);
+        enc.extras = extras;
+    }
     // Lines are gathered in a buffer of about kWriteBlock bytes, handed to
     // the writer each time it fills; two buffers take turns, so one is
     // filled while the other is written.  A code that converts gathers the

@@ -64,6 +64,15 @@ class LineReader {
     // Feeds every block read as it stands to d (the code of the file found
     // during an EUC-JP read, so a file is read only once when it is EUC-JP).
     void detect_with(CodeDetector* d) { detector_ = d; }
+    // Holds the characters with no JIS X 0208 form in x (and an EUC-JP
+    // file's user-defined characters, which would meet them there) instead
+    // of replacing them by the substitute.
+    void hold_extras(ExtraChars* x) { extras_ = x; }
+    // With extras held, EUC-JP is read through its decoder too, which gives
+    // each of its codes that only an extra character can hold (row 13, the
+    // user-defined rows, 0x8F codes) its pair; without, EUC-JP is read as
+    // it stands, much faster.
+    void decode_euc(bool on) { decode_euc_ = on; }
     // What the conversion of a file not in EUC-JP found (a byte-order mark,
     // characters replaced by the substitute, runs of sets the text does not
     // hold), once read_all returned.
@@ -105,6 +114,8 @@ class LineReader {
     Decoder decoder_;                     // the conversion's, while ahead_ runs
     std::unique_ptr<DecodeAhead> ahead_;  // reads and converts while decoding_
     CodeDetector* detector_ = nullptr;
+    ExtraChars* extras_ = nullptr;
+    bool decode_euc_ = false;
 };
 
 // Reads fp to its end to find its code (detect_result); the stream is then
@@ -122,6 +133,7 @@ FileCode guess_file_code(FILE* fp);
 // With last_end clear, the text's last line gets no line end (the file it
 // was read from had none).  What the code cannot write faithfully refuses
 // the save (false, errno EILSEQ), its first case in *refused when given.
+// The text's extra characters are those of extras, when given.
 bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom = false,
                    const std::function<void(uint64_t written)>& progress = {}, bool last_end = true,
-                   CodeTrouble* refused = nullptr);
+                   CodeTrouble* refused = nullptr, const ExtraChars* extras = nullptr);

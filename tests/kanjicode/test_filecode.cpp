@@ -3,6 +3,8 @@
 // same bytes, whatever the blocks the bytes arrive in.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <string>
 #include <vector>
 
@@ -238,7 +240,8 @@ TEST(FileCode, UnencodableTextIsReported) {
     const Case cases[] = {
         {FileCode::Utf8, "a\n\x8E\xE0", "a\n\xE3\x80\x93", "byte 0x8E", 2},
         {FileCode::Utf8, "\xA4", "\xE3\x80\x93", "byte 0xA4", 1},
-        {FileCode::Sjis, "\xAD\xA1x", "\x81\xACx", "byte 0xAD", 1},
+        // Named by its eucJP-ms code point: ① of NEC row 13.
+        {FileCode::Sjis, "\xAD\xA1x", "\x81\xACx", "\xE2\x91\xA0", 1},
         {FileCode::Sjis, "\x8F\xB0\xA1", "\x81\xAC", "\xE4\xB8\x82", 1},
         {FileCode::Jis, "\xFF", "\x1b$B\x22\x2E\x1b(J", "byte 0xFF", 1},
         // What would read back otherwise: a lone byte of a pair, JIS X 0212,
@@ -329,6 +332,133 @@ TEST(FileCode, OneByteKatakanaInEveryCode) {
                 EXPECT_EQ(bytes, file.out);
         }
     }
+}
+
+// Decodes bytes with extra characters held in x, in blocks.
+std::string decode_extras(FileCode code, const std::string& bytes, size_t block, ExtraChars& x,
+                          DecodeReport* rep) {
+    Decoder d;
+    decoder_start(d, code);
+    d.extras = &x;
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += block)
+        decode_block(d, std::string_view(bytes).substr(i, block), out);
+    decode_finish(d, out);
+    *rep = d.report;
+    return out;
+}
+
+std::string encode_extras(FileCode code, const std::string& euc, size_t block, const ExtraChars& x,
+                          EncodeReport* rep) {
+    Encoder e;
+    encoder_start(e, code);
+    e.extras = &x;
+    std::string out;
+    for (size_t i = 0; i < euc.size(); i += block)
+        encode_block(e, std::string_view(euc).substr(i, block), out);
+    encode_finish(e, out);
+    *rep = e.report;
+    return out;
+}
+
+// Every character of the Windows form of Shift_JIS (CP932) without a JIS X
+// 0208 form, in texts of at most 940 of them: held, written back byte for
+// byte, and in UTF-8 as iconv's CP932 reads them; the same for eucJP-ms's
+// characters, and the user-defined characters of an EUC-JP file.
+TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
+    // The pairs are sorted with the C library's iconv, the texts checked
+    // with the iconv command.
+    iconv_t jis_cd = iconv_open("EUC-JP", "SHIFT_JIS"), win_cd = iconv_open("UTF-8", "CP932");
+    ASSERT_NE(jis_cd, iconv_t(-1));
+    ASSERT_NE(win_cd, iconv_t(-1));
+    auto converts = [](iconv_t cd, const std::string& in) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* ip = const_cast<char*>(in.data());
+        char* op = out;
+        size_t il = in.size(), ol = sizeof out;
+        return iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
+    };
+    std::vector<std::string> texts(1);
+    int in_text = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if ((lead > 0x9F && lead < 0xE0) || trail == 0x7F) continue;
+            const std::string pair = {char(lead), char(trail)};
+            if (!converts(win_cd, pair) || (converts(jis_cd, pair) && lead < 0xF0)) continue;
+            if (in_text == 900) {
+                texts.emplace_back();
+                in_text = 0;
+            }
+            texts.back() += pair + (++in_text % 40 == 0 ? "\n" : "");
+        }
+    iconv_close(jis_cd);
+    iconv_close(win_cd);
+    ASSERT_GT(texts.size(), 2u);
+    for (const std::string& sjis : texts) {
+        RunResult utf8 = iconv_cmd("CP932", "UTF-8", sjis);
+        ASSERT_EQ(utf8.status, 0);
+        for (size_t block : {size_t(1), size_t(3), size_t(4096)}) {
+            ExtraChars x;
+            DecodeReport dr;
+            const std::string euc = decode_extras(FileCode::Sjis, sjis, block, x, &dr);
+            EXPECT_FALSE(dr.substituted());
+            EncodeReport er;
+            EXPECT_TRUE(encode_extras(FileCode::Sjis, euc, block, x, &er) == sjis);
+            EXPECT_EQ(er.unencodable.count, 0u);
+            EXPECT_TRUE(encode_extras(FileCode::Utf8, euc, block, x, &er) == utf8.out);
+            EXPECT_EQ(er.unencodable.count, 0u);
+            EXPECT_STREQ(filecode_variant_label(FileCode::Sjis, &x), "CP932");
+        }
+    }
+    // Every eucJP-ms character with no JIS X 0208 form (NEC row 13, the
+    // user-defined rows, JIS X 0212 and the IBM extensions after 0x8F), in
+    // texts of at most 900: back in EUC-JP byte for byte, and in UTF-8 as
+    // iconv's EUC-JP-MS reads them.
+    iconv_t ms_cd = iconv_open("UTF-8", "EUC-JP-MS"), euc_cd = iconv_open("UTF-8", "EUC-JP");
+    std::vector<std::string> ms_texts(1);
+    in_text = 0;
+    for (int hi = 0xA1; hi <= 0xFE; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo)
+            for (const std::string& code :
+                 {std::string{char(hi), char(lo)}, std::string{'\x8F', char(hi), char(lo)}}) {
+                if (!converts(ms_cd, code) || (code.size() == 2 && converts(euc_cd, code)))
+                    continue;
+                if (in_text == 900) {
+                    ms_texts.emplace_back();
+                    in_text = 0;
+                }
+                ms_texts.back() += code + (++in_text % 40 == 0 ? "\n" : "");
+            }
+    iconv_close(ms_cd);
+    iconv_close(euc_cd);
+    ASSERT_GT(ms_texts.size(), 8u);
+    for (const std::string& euc : ms_texts) {
+        RunResult utf8 = iconv_cmd("EUC-JP-MS", "UTF-8", euc);
+        ASSERT_EQ(utf8.status, 0);
+        ExtraChars x;
+        DecodeReport dr;
+        const std::string held = decode_extras(FileCode::Euc, euc, 4096, x, &dr);
+        EXPECT_FALSE(dr.substituted());
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Euc, held, 4096, x, &er) == euc);
+        EXPECT_EQ(er.unencodable.count, 0u);
+        EXPECT_TRUE(encode_extras(FileCode::Utf8, held, 4096, x, &er) == utf8.out);
+        EXPECT_EQ(er.unencodable.count, 0u);
+        EXPECT_STREQ(filecode_variant_label(FileCode::Euc, &x), "EUC-MS");
+    }
+    // EUC-JP's user-defined rows, beside an extra character from UTF-8.
+    const std::string euc_file = "a\xF5\xA1\xFE\xFE\xB4\xC1\n";
+    ExtraChars x;
+    DecodeReport dr;
+    const std::string held = decode_extras(FileCode::Euc, euc_file, 1, x, &dr);
+    std::string more;
+    ASSERT_TRUE(utf8_to_euc("\xF0\x9F\x8D\xA3", &more, nullptr, &x));
+    EncodeReport er;
+    EXPECT_TRUE(encode_extras(FileCode::Euc, held, 2, x, &er) == euc_file);
+    EXPECT_EQ(er.unencodable.count, 0u);
+    encode_extras(FileCode::Euc, held + more, 2, x, &er);
+    EXPECT_EQ(code_point_name(er.unencodable.what), "U+1F363");
 }
 
 TEST(FileCode, ByteOrderMarkIsReadAndWrittenBack) {

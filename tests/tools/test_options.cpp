@@ -34,6 +34,7 @@ constexpr OptionCase kCases[] = {
     {PELDO, "-x", 1, "peldo: unknown option '-x'\nUsage: peldo", true},
     {DORAKU, "--help", 0, "doraku [-c] [-u]"},
     {DORAKU, "--version", 0, "doraku " PROJECT_VERSION "\n"},
+    {DORAKU, "-c --version", 0, "doraku " PROJECT_VERSION "\n"},
     {DORAKU, "-x", 1, "doraku: unknown option '-x'\ndoraku [-c]", true},
     {DORAKU, "-cq in.ps", 1, "doraku: unknown option '-q'\ndoraku [-c]", true},
     {DORAKU, "--bogus", 1, "doraku: unknown option '--bogus'\ndoraku [-c]", true},

@@ -1,0 +1,269 @@
+// Characters with no JIS X 0208 form held in the text ("extrachars on"):
+// each UTF-8 text is opened, searched, edited (delete, yank and put, paste,
+// undo) around them, copied to the clipboard and saved, and comes back
+// byte for byte; the 941st distinct one makes the text view-only; a save in
+// a code without their form is refused, naming the first.
+#include "display.h"
+#include "editor_fixture.h"
+#include "search.h"
+#include "undo.h"
+
+namespace {
+
+class ExtraChars : public EditorTest {
+  protected:
+    std::string clip;
+    void SetUp() override {
+        EditorTest::SetUp();
+        clip = dir.file("clipboard.txt");
+        setenv("BGI_CLIPBOARD", clip.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("BGI_CLIPBOARD");
+        EditorTest::TearDown();
+    }
+    // The editor started on doc.txt holding bytes, extra characters held.
+    void open(const std::string& bytes) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(kanji + "/kobri.rc", "extrachars on\n");
+        write_file(dir.file("doc.txt"), bytes);
+        start({"doc.txt"});
+    }
+    // Saves the text as doc.txt and returns the file's bytes.
+    std::string saved() {
+        EXPECT_EQ(write_text(0), 1);
+        return read_file(dir.file("doc.txt"));
+    }
+};
+
+TEST_F(ExtraChars, HeldEditedAndWrittenBackExactly) {
+    const struct {
+        const char* what;
+        std::string utf8;
+    } texts[] = {
+        {"JIS X 0213 kanji", "\xF0\xA0\xAE\xB7\xE9\xAB\x99"},  // 𠮷髙
+        {"circled numbers",
+         "\xE2\x91\xA0\xE2\x91\xA1\xE2\x91\xA2\xE2\x91\xA3\xE2\x91\xA4\xE2\x91\xA5\xE2\x91\xA6"
+         "\xE2\x91\xA7\xE2\x91\xA8\xE2\x91\xA9\xE2\x91\xAA\xE2\x91\xAB\xE2\x91\xAC\xE2\x91\xAD"
+         "\xE2\x91\xAE\xE2\x91\xAF\xE2\x91\xB0\xE2\x91\xB1\xE2\x91\xB2\xE2\x91\xB3"},
+        {"parenthesised", "\xE3\x88\xB1"},  // ㈱
+        {"emoji", "\xF0\x9F\x8D\xA3"},      // 🍣
+        // 👨‍👩‍👧: three emoji joined by ZWJ.
+        {"ZWJ sequence",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
+        {"variation selector", "\xE2\x9D\xA4\xEF\xB8\x8F"},         // ❤ U+FE0F
+        {"ideographic variation", "\xE8\x91\x9B\xF3\xA0\x84\x80"},  // 葛 U+E0100
+        {"accented Latin", "\xC3\x85ngstr\xC3\xB6m"},               // Ångström
+        {"Hangul", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+        {"combining marks", "e\xCC\x81 \xE3\x81\x8B\xE3\x82\x99"},  // e U+0301, か U+3099
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        const std::string file = "A" + t.utf8 + "B\nsecond " + t.utf8 + "\n";
+        open(file);
+        ASSERT_EQ(::settings.file_code, UTF8);
+        ASSERT_EQ(lines().size(), 2u);
+        const std::string line0 = lines()[0];
+        const std::string held = line0.substr(1, line0.size() - 2);
+        EXPECT_EQ(lines()[1], "second " + held);
+        // Held as pairs: no substitute anywhere.
+        EXPECT_EQ(line0.find(kGetaEuc), std::string::npos);
+        // Search finds it on the second line.
+        search_reset();
+        ASSERT_EQ(append_search_piece(held.c_str()), 1);
+        set_cur_and_top(first_line());
+        EXPECT_EQ(findnext(kSearchForward), 1);
+        EXPECT_EQ(pos.cur_line, 0);
+        EXPECT_EQ(findnext(kSearchForward), 1);
+        EXPECT_EQ(pos.cur_line, 1);
+        EXPECT_EQ(pos.cursor_col, 7);
+        // Delete the character after A, undo; yank and put the line, undo.
+        set_cur_and_top(first_line());
+        press("b<Right>x#");
+        const size_t first = static_cast<unsigned char>(held[0]) >= 0x80 ? 2 : 1;
+        EXPECT_EQ(lines()[0], "A" + held.substr(first) + "B");
+        press("u#");
+        EXPECT_EQ(lines()[0], line0);
+        press("yp#");
+        ASSERT_EQ(lines().size(), 3u);
+        EXPECT_EQ(lines()[1], line0);
+        press("u#");
+        EXPECT_EQ(lines().size(), 2u);
+        // The clipboard gets the file's own characters, and pastes them back.
+        set_cur_and_top(first_line());
+        press("<Alt-y>#");
+        EXPECT_EQ(read_file(clip), "A" + t.utf8 + "B");
+        write_file(clip, t.utf8);
+        press("<Down>e<Alt-p>#");
+        EXPECT_EQ(lines()[1], "second " + held + held);
+        press("u#");
+        // Saved, the file is as it was.
+        EXPECT_TRUE(saved() == file);
+        closegraph();
+    }
+}
+
+// A Shift_JIS file of Windows (CP932) with NEC and IBM characters comes back
+// byte for byte, and in UTF-8 as iconv's CP932 reads it.
+TEST_F(ExtraChars, WindowsShiftJisComesBack) {
+    const std::string sjis =
+        "\x87\x40\x87\x54\xFA\x40 \xED\x40\xFA\x5C \x87\x8A\x82\xA0\n";  // ① Ⅰ ⅰ 纊 髙 ㈱ あ
+    open(sjis);
+    ASSERT_EQ(::settings.file_code, SJIS);
+    EXPECT_TRUE(text_at(170, layout.status_y, "CP932"));
+    EXPECT_EQ(lines()[0].find(kGetaEuc), std::string::npos);
+    EXPECT_TRUE(saved() == sjis);
+    set_file_code(UTF8);
+    write_file(dir.file("conv.in"), sjis);
+    EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f CP932 -t UTF-8 conv.in").out);
+}
+
+// An EUC-JP file with eucJP-ms's characters (① of row 13, 丂 of JIS X 0212,
+// ⅰ of the IBM extensions) comes back byte for byte, and in UTF-8 as
+// iconv's EUC-JP-MS reads it; read into a text with extra characters its
+// codes become extra characters, and the status line names the variant.
+TEST_F(ExtraChars, EucJpMsComesBack) {
+    const std::string euc = "\xAD\xA1 \x8F\xB0\xA1 \x8F\xF3\xF3 \xB4\xC1\n";
+    open(euc);
+    ASSERT_EQ(::settings.file_code, EUC);
+    EXPECT_TRUE(saved() == euc);
+    set_file_code(UTF8);
+    write_file(dir.file("conv.in"), euc);
+    const std::string utf8 = run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out;
+    EXPECT_TRUE(saved() == utf8);
+    // Read (ALT-r) after a pasted emoji.
+    write_file(clip, "\xF0\x9F\x8D\xA3");
+    press("<Alt-p>#");
+    write_file(dir.file("more.txt"), euc);
+    set_file_code(EUC);
+    keys("more.txt<Enter>");
+    read_file_command();
+    EXPECT_STREQ(filecode_variant_label(::settings.file_code, text_extras()), "EUC-MS");
+    set_file_code(UTF8);
+    const std::string both = saved();
+    EXPECT_NE(both.find("\xF0\x9F\x8D\xA3"), std::string::npos);
+    // The file read again is the last line, as iconv has it.
+    ASSERT_GE(both.size(), utf8.size());
+    EXPECT_TRUE(both.substr(both.size() - utf8.size()) == utf8);
+}
+
+// An EUC-JP file's own user-defined characters keep their bytes beside an
+// extra character pasted into the text, found or chosen the code.
+TEST_F(ExtraChars, UserDefinedCharactersOfAFileStayTheirs) {
+    const std::string euc = "\xF5\xA1\xB4\xC1\n";
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "-c euc" : "found");
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(kanji + "/kobri.rc", "extrachars on\n");
+        write_file(dir.file("doc.txt"), euc);
+        if (chosen)
+            start({"-c", "euc", "doc.txt"});
+        else
+            start({"doc.txt"});
+        write_file(clip, "\xF0\x9F\x8D\xA3");  // 🍣
+        press("e<Alt-p>#");
+        ASSERT_EQ(lines().size(), 1u);
+        EXPECT_NE(lines()[0].substr(0, 2), lines()[0].substr(4, 2));
+        set_file_code(UTF8);
+        EXPECT_TRUE(saved() == "\xEE\x80\x80\xE6\xBC\xA2\xF0\x9F\x8D\xA3\n");
+        press("u#");
+        set_file_code(EUC);
+        EXPECT_TRUE(saved() == euc);
+        closegraph();
+    }
+}
+
+// 940 distinct extra characters are held; the 941st makes the text view-only.
+TEST_F(ExtraChars, The941stDistinctCharacterMakesTheTextViewOnly) {
+    auto kanji_b = [](unsigned n) {
+        std::string s;
+        for (unsigned cp = 0x20000; cp < 0x20000 + n; ++cp)
+            s += {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)),
+                  char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+        return s;
+    };
+    open("x\n" + kanji_b(940) + "\n");
+    for (const std::string& l : lines()) EXPECT_EQ(l.find(kGetaEuc), std::string::npos);
+    EXPECT_TRUE(saved() == "x\n" + kanji_b(940) + "\n");
+    const std::string more = "x\n" + kanji_b(941) + "\n";
+    open(more);
+    EXPECT_EQ(lines().back().substr(lines().back().size() - 2), kGetaEuc);
+    EXPECT_TRUE(
+        text_at(0, layout.prompt_y, "Line 2: more than 940 characters with no JIS X 0208 form"));
+    press("<Alt-w>kk#");
+    EXPECT_TRUE(read_file(dir.file("doc.txt")) == more);
+}
+
+// Characters of UTF-8 text that the variants hold are written in their
+// forms: Shift_JIS as iconv's CP932 writes them, EUC-JP as its EUC-JP-MS.
+TEST_F(ExtraChars, AVariantsFormsAreWritten) {
+    // ① Ⅰ 纊 ⅰ 髙 ㈱
+    const std::string utf8 =
+        "\xE2\x91\xA0\xE2\x85\xA0\xE7\xBA\x8A\xE2\x85\xB0\xE9\xAB\x99\xE3\x88\xB1\n";
+    open(utf8);
+    write_file(dir.file("conv.in"), utf8);
+    for (const auto& [code, name] : {std::pair{SJIS, "CP932"}, std::pair{EUC, "EUC-JP-MS"}}) {
+        SCOPED_TRACE(name);
+        set_file_code(code);
+        EXPECT_TRUE(saved() ==
+                    run_shell(dir.path, std::string("iconv -f UTF-8 -t ") + name + " conv.in").out);
+    }
+}
+
+// A save in a code without a form for an extra character is refused and
+// names it; ALT-c to UTF-8 saves it.
+TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
+    const std::string file = "ok\nsushi \xF0\x9F\x8D\xA3\n";
+    open(file);
+    for (FileCode code : {EUC, JIS, SJIS}) {
+        SCOPED_TRACE(filecode_label(code));
+        set_file_code(code);
+        EXPECT_EQ(write_text(0), 0);
+        notice_after_key();
+        keys("<Shot:refused.png>!");
+        EXPECT_EQ(getkey_full(), '!');
+        Shot shot;
+        ASSERT_TRUE(shot.load(dir.file("refused.png")));
+        EXPECT_TRUE(shot.text_at(0, layout.prompt_y,
+                                 std::string("Can't write doc.txt: line 2: U+1F363 not in ") +
+                                     filecode_label(code) + " (ALT-c)"));
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == file);
+    }
+    set_file_code(SJIS);
+    press("<Alt-c><Alt-c><Alt-c>#");  // SJIS, EUC, JIS, UTF8
+    EXPECT_EQ(::settings.file_code, UTF8);
+    EXPECT_TRUE(saved() == file);
+}
+
+// ALT-u types a character by its code point, one undo step; without
+// "extrachars on" a character with no JIS X 0208 form is refused.
+TEST_F(ExtraChars, AltUTypesACharacterByItsCode) {
+    open("ab\n");
+    press("<Right><Alt-u>1F363<Enter>#");
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].size(), 4u);
+    EXPECT_EQ(lines()[0].substr(0, 1) + lines()[0].substr(3), "ab");
+    press("<Alt-u>3042<Enter>#");
+    EXPECT_EQ(lines()[0].substr(1, 2), "\xA4\xA2");  // あ
+    set_file_code(UTF8);
+    EXPECT_TRUE(saved() ==
+                "a\xE3\x81\x82\xF0\x9F\x8D\xA3"
+                "b\n");
+    press("uu#");
+    EXPECT_EQ(lines()[0], "ab");
+    press("<Alt-u>D800<Enter>#");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not a character code: U+D800"));
+    // Without the setting.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    write_file(kanji + "/kobri.rc", "");
+    write_file(dir.file("doc.txt"), "ab\n");
+    start({"doc.txt"});
+    press("<Alt-u>1F363<Enter>#");
+    EXPECT_EQ(lines()[0], "ab");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not typed: U+1F363 has no JIS X 0208 form"));
+}
+
+}  // namespace
