@@ -460,22 +460,24 @@ FileCode guess_file_code(FILE* fp) {
 namespace {
 
 // Writes the blocks of a save to fp on a thread of its own, so the next
-// block is made while the system takes the last one; where no thread can
-// be had, each block is written at once.
+// block is gathered while the last one is converted (with an encoder) and
+// the system takes it; where no thread can be had, each block is written
+// at once.  The encoder is the writer's until finish returns.
 class BlockWriter {
   public:
-    BlockWriter(FILE* fp, const std::function<void(uint64_t)>& progress)
-        : fp_(fp), progress_(progress) {}
+    BlockWriter(FILE* fp, const std::function<void(uint64_t)>& progress, Encoder* enc)
+        : fp_(fp), progress_(progress), enc_(enc) {}
     ~BlockWriter() { finish(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     // Hands over p[0..n), which must stay as it is until the next put or
-    // finish returns; false once a write has failed.
-    bool put(const char* p, size_t n) {
+    // finish returns; last ends the conversion after it.  False once a
+    // write has failed.
+    bool put(const char* p, size_t n, bool last) {
         if (!started_) start();
         if (!thread_.joinable()) {
-            write(p, n);
+            write(p, n, last);
             return !failed_;
         }
         std::unique_lock<std::mutex> lock(m_);
@@ -483,6 +485,7 @@ class BlockWriter {
         if (failed_) return false;
         p_ = p;
         n_ = n;
+        last_ = last;
         work_.notify_one();
         return true;
     }
@@ -519,8 +522,9 @@ class BlockWriter {
             if (p_ == nullptr) return;
             const char* p = p_;
             size_t n = n_;
+            bool last = last_;
             lock.unlock();
-            write(p, n);
+            write(p, n, last);
             lock.lock();
             p_ = nullptr;
             idle_.notify_one();
@@ -529,7 +533,20 @@ class BlockWriter {
 
     // Only one thread at a time gets here: the writer's, or the caller's
     // when there is none.
-    void write(const char* p, size_t n) {
+    void write(const char* p, size_t n, bool last) {
+        if (enc_ == nullptr) {
+            put_out(p, n);
+            return;
+        }
+        if (failed_) return;
+        out_.resize(std::max(out_.size(), encode_room(*enc_, n)));
+        put_out(out_.data(), encode_block_to(*enc_, std::string_view(p, n), out_.data()));
+        if (!last || failed_) return;
+        out_.resize(std::max(out_.size(), encode_room(*enc_, 0)));
+        put_out(out_.data(), encode_finish_to(*enc_, out_.data()));
+    }
+
+    void put_out(const char* p, size_t n) {
         if (failed_ || n == 0) return;
         if (std::fwrite(p, 1, n, fp_) != n) {
             failed_ = true;
@@ -546,8 +563,11 @@ class BlockWriter {
     bool started_ = false;
     std::mutex m_;
     std::condition_variable work_, idle_;
+    Encoder* const enc_;       // nullptr: the blocks are written as they are
+    std::string out_;          // a block converted
     const char* p_ = nullptr;  // the block handed over, until it is written
     size_t n_ = 0;
+    bool last_ = false;
     bool quit_ = false;
     bool failed_ = false;  // set by the thread that writes, read under m_ or after it ended
     int err_ = 0;
@@ -570,28 +590,19 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
     }
     // Lines are gathered in a buffer of about kWriteBlock bytes, handed to
     // the writer each time it fills; two buffers take turns, so one is
-    // filled while the other is written.  A code that converts gathers the
-    // EUC-JP form in one buffer and converts it into the two in turn.
-    BlockWriter writer(fp, progress);
-    std::string gathered;
+    // filled while the other is converted and written.
+    BlockWriter writer(fp, progress, encoding ? &enc : nullptr);
     std::string bufs[2];
     int cur = 0;
-    std::string* buf = encoding ? &gathered : &bufs[0];
+    std::string* buf = &bufs[0];
     buf->resize(2 * kWriteBlock);
     char* at = buf->data();
     bool ok = true;
-    auto flush = [&]() {
+    auto flush = [&](bool last) {
         size_t n = static_cast<size_t>(at - buf->data());
-        if (encoding) {
-            std::string& out = bufs[cur];
-            out.resize(std::max(out.size(), encode_room(enc, n)));
-            ok = writer.put(out.data(),
-                            encode_block_to(enc, std::string_view(buf->data(), n), out.data()));
-        } else {
-            ok = writer.put(buf->data(), n);
-            buf = &bufs[cur ^ 1];
-            buf->resize(bufs[cur].size());
-        }
+        ok = writer.put(buf->data(), n, last);
+        buf = &bufs[cur ^ 1];
+        buf->resize(bufs[cur].size());
         cur ^= 1;
         at = buf->data();
     };
@@ -609,7 +620,7 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
             const bool last = off == line.size();
             const size_t worst = t.size() + line_end.size();
             if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
-                flush();
+                flush(false);
                 if (worst > buf->size()) buf->resize(worst);
                 at = buf->data();
             }
@@ -619,16 +630,11 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
                 std::memcpy(at, line_end.data(), line_end.size());
                 at += line_end.size();
             }
-            if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
+            if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush(false);
         } while (ok && off < line.size());
         return ok;
     });
-    if (ok) flush();
-    if (ok && encoding) {
-        std::string& out = bufs[cur];
-        out.resize(std::max(out.size(), encode_room(enc, 0)));
-        ok = writer.put(out.data(), encode_finish_to(enc, out.data()));
-    }
+    if (ok) flush(true);
     if (!writer.finish()) return false;
     // What the code cannot hold would be written as the substitute, or
     // would not read back as the text: the save is refused rather than
