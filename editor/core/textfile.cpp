@@ -501,6 +501,10 @@ class BlockWriter {
             }
             thread_.join();
         }
+        if (sink_ && !sink_->finish()) {
+            failed_ = true;
+            err_ = errno;
+        }
         if (failed_) errno = err_;
         return !failed_;
     }
@@ -509,8 +513,11 @@ class BlockWriter {
     void start() {
         started_ = true;
         try {
+            // With an encoder, a writer of its own takes the converted
+            // blocks, so converting and writing go on at once too.
+            if (enc_ != nullptr) sink_ = std::make_unique<BlockWriter>(fp_, progress_, nullptr);
             thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // No thread (a limit on processes or memory): written at once.
         }
     }
@@ -539,11 +546,26 @@ class BlockWriter {
             return;
         }
         if (failed_) return;
-        out_.resize(std::max(out_.size(), encode_room(*enc_, n)));
-        put_out(out_.data(), encode_block_to(*enc_, std::string_view(p, n), out_.data()));
-        if (!last || failed_) return;
-        out_.resize(std::max(out_.size(), encode_room(*enc_, 0)));
-        put_out(out_.data(), encode_finish_to(*enc_, out_.data()));
+        converted(encode_room(*enc_, n),
+                  [&](char* o) { return encode_block_to(*enc_, std::string_view(p, n), o); });
+        if (last && !failed_)
+            converted(encode_room(*enc_, 0), [&](char* o) { return encode_finish_to(*enc_, o); });
+    }
+
+    // Converts into one of two buffers (room bytes at least) with convert,
+    // and hands the result on; the sink writes one buffer while the other
+    // is filled.
+    template <typename Convert>
+    void converted(size_t room, Convert&& convert) {
+        std::string& out = outs_[out_cur_];
+        out.resize(std::max(out.size(), room));
+        const size_t m = convert(out.data());
+        if (!sink_) {
+            put_out(out.data(), m);
+            return;
+        }
+        if (!sink_->put(out.data(), m, false)) failed_ = true;
+        out_cur_ ^= 1;
     }
 
     void put_out(const char* p, size_t n) {
@@ -563,9 +585,11 @@ class BlockWriter {
     bool started_ = false;
     std::mutex m_;
     std::condition_variable work_, idle_;
-    Encoder* const enc_;       // nullptr: the blocks are written as they are
-    std::string out_;          // a block converted
-    const char* p_ = nullptr;  // the block handed over, until it is written
+    Encoder* const enc_;   // nullptr: the blocks are written as they are
+    std::string outs_[2];  // blocks converted, in turn
+    int out_cur_ = 0;
+    std::unique_ptr<BlockWriter> sink_;  // writes what enc_ converted
+    const char* p_ = nullptr;            // the block handed over, until it is written
     size_t n_ = 0;
     bool last_ = false;
     bool quit_ = false;

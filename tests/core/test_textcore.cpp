@@ -530,6 +530,24 @@ TEST_F(TextCore, WriterInBothCodes) {
     EXPECT_EQ(written_as(JIS, "\n"), "a\x1b$B$\"\x1b(J\n\n\x1b$B0!\x1b(Jz\n");
 }
 
+// A full disk fails the save in every code, where the blocks are
+// converted and written on threads of their own too, and nothing claims
+// the text was written.
+TEST_F(TextCore, WriterReportsAFullDisk) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40000; ++i) lines.push_back("\xA4\xA2 line " + std::to_string(i));
+    set_text(lines);
+    for (FileCode code : {EUC, JIS, UTF8, SJIS}) {
+        FILE* fp = std::fopen("/dev/full", "wb");
+        ASSERT_NE(fp, nullptr);
+        errno = 0;
+        EXPECT_FALSE(write_text_to(fp, code, "\n", false) && std::fflush(fp) == 0)
+            << static_cast<int>(code);
+        EXPECT_EQ(errno, ENOSPC) << static_cast<int>(code);
+        std::fclose(fp);
+    }
+}
+
 // The JIS writer against a byte-at-a-time form of its rule, for runs of
 // one-byte and two-byte characters of every length up to a few times the
 // sixteen bytes the writer takes at once, each starting at every position;
