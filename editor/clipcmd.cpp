@@ -1,8 +1,10 @@
-// Copy and paste through the desktop clipboard.  The clipboard speaks UTF-8,
-// the text EUC-JP; a paste is one undo step because it is one command.
+// Copy and paste through the desktop clipboard, and characters typed by
+// their code points.  The clipboard speaks UTF-8, the text EUC-JP; a paste
+// is one undo step because it is one command.
 #include "clipcmd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "linestore.h"
 #include "mainloop.h"
 #include "notice.h"
+#include "prompt.h"
 
 namespace {
 
@@ -97,20 +100,11 @@ void copy_command() {
     notice_show(msg);
 }
 
-void paste_command() {
-    std::string euc, message;
-    if (!clip_read_euc(&euc, &message)) {
-        notice_show(message.c_str());
-        return;
-    }
-    if (euc.empty()) {
-        notice_show("The clipboard is empty");
-        return;
-    }
-    if (euc.find('\0') != std::string::npos) {
-        notice_show("Not pasted: the clipboard holds a NUL byte");
-        return;
-    }
+namespace {
+
+// Puts EUC-JP text after the character under the cursor, its line ends new
+// lines; refused with a message when a line would pass kLineMax.
+void insert_after_cursor(const std::string& euc) {
     std::vector<std::string> parts = split_lines(euc);
 
     // Where the text goes: after the character under the cursor.
@@ -164,4 +158,84 @@ void paste_command() {
     set_mark_col(0);
     request_screen();
     if (!ok) notice_show("The paste stopped: no memory left");
+}
+
+// Longest answer of the code prompt: a few code points of a sequence.
+constexpr int kCodeAnswerMax = 48;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
+// The UTF-8 of an answer of hex code points apart by blanks or commas
+// (an optional U+ before each); false for anything else.
+bool code_points_utf8(const char* answer, std::string* utf8) {
+    utf8->clear();
+    const char* p = answer;
+    for (;;) {
+        while (*p == ' ' || *p == ',') ++p;
+        if (*p == '\0') break;
+        if ((p[0] == 'U' || p[0] == 'u') && p[1] == '+') p += 2;
+        char* end = nullptr;
+        unsigned long cp = std::strtoul(p, &end, 16);
+        if (end == p || end - p > 6 || (*end != '\0' && *end != ' ' && *end != ',')) return false;
+        if (cp == 0 || cp > kLastCodePoint || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        p = end;
+        if (cp < 0x80) {
+            *utf8 += char(cp);
+        } else if (cp < 0x800) {
+            *utf8 += char(0xC0 | (cp >> 6));
+            *utf8 += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *utf8 += char(0xE0 | (cp >> 12));
+            *utf8 += char(0x80 | ((cp >> 6) & 0x3F));
+            *utf8 += char(0x80 | (cp & 0x3F));
+        } else {
+            *utf8 += char(0xF0 | (cp >> 18));
+            *utf8 += char(0x80 | ((cp >> 12) & 0x3F));
+            *utf8 += char(0x80 | ((cp >> 6) & 0x3F));
+            *utf8 += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return !utf8->empty();
+}
+
+}  // namespace
+
+void paste_command() {
+    std::string euc, message;
+    if (!clip_read_euc(&euc, &message)) {
+        notice_show(message.c_str());
+        return;
+    }
+    if (euc.empty()) {
+        notice_show("The clipboard is empty");
+        return;
+    }
+    if (euc.find('\0') != std::string::npos) {
+        notice_show("Not pasted: the clipboard holds a NUL byte");
+        return;
+    }
+    insert_after_cursor(euc);
+}
+
+void code_input_command() {
+    char answer[kCodeAnswerMax + 1] = {};
+    promptline("U+", kCodeAnswerMax, answer, true);
+    if (is_cancel(answer) || answer[0] == '\0') {
+        request_screen();
+        return;
+    }
+    std::string utf8, euc, bad;
+    if (!code_points_utf8(answer, &utf8)) {
+        notice_show("Not inserted: give code points in hex, like 2460 or 1F363 (up to 10FFFF)");
+        return;
+    }
+    if (!utf8_to_euc(utf8, &euc, &bad, text_extras())) {
+        std::string why = text_extras() == nullptr
+                              ? " has no JIS X 0208 form (\"extrachars on\" in kobri.rc holds it)"
+                              : " does not fit: the text holds " +
+                                    std::to_string(ExtraChars::kSlots) +
+                                    " extra characters already";
+        notice_show(("Not inserted: " + code_point_name(bad) + why).c_str());
+        return;
+    }
+    insert_after_cursor(euc);
 }

@@ -21,6 +21,7 @@ FontPaths paths_rec;
 }  // namespace
 const FontPaths& font_paths = paths_rec;
 const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
+const char* const unicode_font_path = "\\kanji\\unifont.fnt";
 
 namespace {
 
@@ -36,6 +37,7 @@ static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,
 struct FontFiles {
     FILE* font1_fp = nullptr;
     GlyphStore glyphs;
+    bool unicode_opened = false;  // unifont.fnt was looked for
 };
 FontFiles font_files;
 
@@ -45,6 +47,7 @@ void fonts_reset() {
     if (font_files.font1_fp != nullptr) std::fclose(font_files.font1_fp);
     font_files.font1_fp = nullptr;
     font_files.glyphs.clear();
+    font_files.unicode_opened = false;
     paths_rec = FontPaths{};
 }
 
@@ -101,6 +104,14 @@ void Init_SJIS() {
 }
 
 int load_glyph_cache() { return load_cache(); }
+
+const UniGlyph* fetch_unicode_glyph(uint32_t cp) {
+    if (!font_files.unicode_opened) {
+        font_files.unicode_opened = true;
+        font_files.glyphs.set_unicode(open_start_file(unicode_font_path, nullptr));
+    }
+    return font_files.glyphs.unicode(cp);
+}
 
 int fetch_glyph(int g, uint8_t out[32]) {
     std::memset(out, 0, kGlyphBytes);

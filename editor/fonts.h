@@ -32,6 +32,14 @@ int load_glyph_cache();
 // missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);
 
+struct UniGlyph;
+// The Unifont glyph of a code point from the kanji directory's unifont.fnt
+// (read when first asked for); nullptr when the font lacks it or the file
+// is missing, and the character is drawn as a box with its code.
+const UniGlyph* fetch_unicode_glyph(uint32_t cp);
+// The path of the Unicode glyph file.
+extern const char* const unicode_font_path;
+
 // Copies the 32-byte glyph g (0 .. 3489 cache, 3490 and up level-2 file) into
 // out; returns 0 (out cleared) when it cannot be read.
 int fetch_glyph(int g, uint8_t out[32]);

@@ -229,6 +229,7 @@ const Command kCommands[] = {
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
     {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
+    {"character by code", kExt + kScanAltU, code_input_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 

@@ -57,4 +57,4 @@ constexpr int kBackspace = 8;
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kScanAltC = 46;
-constexpr int kScanAltY = 21, kScanAltP = 25;
+constexpr int kScanAltY = 21, kScanAltP = 25, kScanAltU = 22;

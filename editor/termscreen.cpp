@@ -1,6 +1,7 @@
 // The terminal's Screen, drawn through the platform's terminal session.
 #include "termscreen.h"
 
+#include "files.h"
 #include "tty.h"
 
 namespace {
@@ -49,7 +50,7 @@ void TerminalScreen::clear_row(int row) { tty_clear_line(row); }
 
 void TerminalScreen::put_text(int row, int col, std::string_view euc, Face face) {
     if (row < 0 || row >= size().rows) return;
-    tty_draw_euc(row, col, euc, look_of(face));
+    tty_draw_euc(row, col, euc, look_of(face), text_extras());
 }
 
 void TerminalScreen::scroll_rows(int first, int last, int by) {
@@ -66,15 +67,15 @@ void TerminalScreen::set_caret(int row, int col, int, bool) {
 void TerminalScreen::status_line(std::string_view euc) {
     int line = tty_rows() - 2;
     tty_clear_line(line);
-    int end = tty_draw_euc(line, 0, euc, look_of(Face::Status));
+    int end = tty_draw_euc(line, 0, euc, look_of(Face::Status), text_extras());
     tty_fill(line, end, look_of(Face::Status));
 }
 
 void TerminalScreen::prompt_line(std::string_view label, std::string_view answer, int caret_col) {
     int line = tty_rows() - 1;
     tty_clear_line(line);
-    int start = tty_draw_euc(line, 0, label, look_of(Face::Prompt));
-    tty_draw_euc(line, start, answer, look_of(Face::Text));
+    int start = tty_draw_euc(line, 0, label, look_of(Face::Prompt), text_extras());
+    tty_draw_euc(line, start, answer, look_of(Face::Text), text_extras());
     caret_line_ = line;
     caret_col_ = start + caret_col;
 }
@@ -82,14 +83,14 @@ void TerminalScreen::prompt_line(std::string_view label, std::string_view answer
 void TerminalScreen::message(std::string_view euc) {
     int line = tty_rows() - 1;
     tty_clear_line(line);
-    tty_draw_euc(line, 0, euc, look_of(Face::Message));
+    tty_draw_euc(line, 0, euc, look_of(Face::Message), text_extras());
 }
 
 void TerminalScreen::refresh() { tty_refresh(caret_line_, caret_col_); }
 
 // The chooser's current candidate takes the terminal's cursor too.
 void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
-    tty_draw_euc(tty_rows() - 1, col, euc, look_of(face));
+    tty_draw_euc(tty_rows() - 1, col, euc, look_of(face), text_extras());
     if (face == Face::Current) {
         caret_line_ = tty_rows() - 1;
         caret_col_ = col;
@@ -102,7 +103,7 @@ int TerminalScreen::page_rows() const { return tty_rows() > 1 ? tty_rows() - 1 :
 void TerminalScreen::page_line(int line, int col, std::string_view euc) {
     if (line < 0 || line >= page_rows()) return;
     if (col == 0) tty_clear_line(line);
-    tty_draw_euc(line, col, euc, look_of(Face::Text));
+    tty_draw_euc(line, col, euc, look_of(Face::Text), text_extras());
 }
 
 int TerminalScreen::read_key() {
