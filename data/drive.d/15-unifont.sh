@@ -19,9 +19,11 @@ for f in /usr/share/fonts/opentype/unifont/unifont_upper.otf \
     /usr/share/fonts/truetype/unifont/unifont_upper.ttf; do
     if [ -f "$f" ]; then UPPER=$f; break; fi
 done
+# Without the font the editor and doraku draw each such character as a box
+# with its code, so the rest of the data is prepared all the same.
 if [ -z "$HEX" ]; then
-    echo "15-unifont.sh: GNU Unifont's /usr/share/unifont/unifont.hex is missing; install the package unifont (scripts/install-deps.sh)" >&2
-    exit 1
+    echo "15-unifont.sh: GNU Unifont's /usr/share/unifont/unifont.hex is missing, so characters with no JIS X 0208 form are drawn as boxes with their codes; install the package unifont (and fonts-unifont for emoji)" >&2
+    exit 0
 fi
 if [ -z "$UPPER" ]; then
     echo "15-unifont.sh: Unifont's upper planes (unifont_upper.otf) are missing; install the package fonts-unifont for emoji and rare kanji" >&2
