@@ -4,7 +4,13 @@
 //
 //   kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR
 //   kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE
+//   kfontbuild [--size PX] --half SRC OUTFILE
 //   kfontbuild --unifont HEX [UPPER] OUTFILE
+//
+// --half writes the editor's 8 x 16 font of one-byte characters: 256 cells
+// of 16 rows of one byte (the most significant bit the leftmost pixel),
+// codes 0x20..0x7E taken from a Unicode font, on the baseline the kanji
+// font's cells use (the font's cell centered in the 16 rows).
 //
 // --unifont writes the glyph file of Unicode characters (glyphstore.h) from
 // GNU Unifont: HEX is its .hex file of the BMP (plain or gzipped), UPPER the
@@ -87,6 +93,7 @@ struct Options {
     CodeMap map = CodeMap::Auto;
     int render_size = 0;  // 0: the cell size
     bool kfont = false;
+    bool half = false;
     int dot_size = 0;
     std::string src;
     std::string out;
@@ -130,6 +137,7 @@ struct Bitmap {
     std::fprintf(asked ? stdout : stderr,
                  "usage: kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR\n"
                  "       kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE\n"
+                 "       kfontbuild [--size PX] --half SRC OUTFILE\n"
                  "       kfontbuild --unifont HEX [UPPER] OUTFILE\n");
     std::exit(asked ? 0 : 1);
 }
@@ -162,6 +170,8 @@ Options parse_args(int argc, char** argv) {
             o.render_size = parse_int(argv[++i], "--size");
         } else if (a == "--kfont") {
             o.kfont = true;
+        } else if (a == "--half") {
+            o.half = true;
         } else if (a == "--dot" && i + 1 < argc) {
             o.dot_size = parse_int(argv[++i], "dot font size");
         } else if (a == "-h" || a == "--help") {
@@ -173,7 +183,7 @@ Options parse_args(int argc, char** argv) {
             rest.push_back(a);
         }
     }
-    if (o.kfont == (o.dot_size > 0) || rest.size() != 2) usage();
+    if (int(o.kfont) + int(o.half) + int(o.dot_size > 0) != 1 || rest.size() != 2) usage();
     o.src = rest[0];
     o.out = rest[1];
     return o;
@@ -275,11 +285,15 @@ unsigned long font_code(int row, int cell) {
 // Renders the glyph of a JIS code into a cell of src.cell pixels: the font's
 // cell (advance by line height) is centered in it, a larger one is cropped.
 // An empty bitmap when the font lacks the character.
-Bitmap render(int row, int cell) {
+Bitmap render_code(unsigned long code, int cell_width);
+Bitmap render(int row, int cell) { return render_code(font_code(row, cell), src.cell); }
+
+// Renders the glyph of the font's code into a cell of src.cell pixels, its
+// advance centered in the first cell_width columns.
+Bitmap render_code(unsigned long code, int cell_width) {
     Bitmap b;
     b.size = src.cell;
     b.ink.assign(size_t(b.size) * b.size, 0);
-    unsigned long code = font_code(row, cell);
     if (code == 0) return b;
     FT_UInt gi = FT_Get_Char_Index(src.face, code);
     if (gi == 0) return b;
@@ -291,7 +305,7 @@ Bitmap render(int row, int cell) {
     if (bm.buffer == nullptr) return b;
     int advance = int(g->advance.x >> 6);
     if (advance <= 0) advance = int(bm.width);
-    int ox = (b.size - advance) / 2 + g->bitmap_left;
+    int ox = (cell_width - advance) / 2 + g->bitmap_left;
     int oy = (b.size - src.line_height) / 2 + src.ascender - g->bitmap_top;
     for (unsigned y = 0; y < bm.rows; ++y) {
         const uint8_t* line = bm.buffer + ptrdiff_t(y) * bm.pitch;
@@ -411,6 +425,31 @@ int build_dot(const std::string& outfile) {
     return inked;
 }
 
+constexpr int kHalfWidth = 8;     // a one-byte character is half a kanji wide
+constexpr int kHalfCells = 256;   // one cell a byte value
+constexpr int kHalfFirst = 0x20;  // the printable ASCII characters are drawn from the font
+constexpr int kHalfLast = 0x7E;
+
+// The 8 x 16 font of one-byte characters.  Returns the number of glyphs with ink.
+int build_half(const std::string& source, const std::string& outfile) {
+    if (src.jis) fail("%s is a JIS X 0208 font; --half takes a font of ASCII", source.c_str());
+    std::vector<uint8_t> bytes(size_t(kHalfCells) * kGlyphSize, 0);
+    int inked = 0;
+    for (int c = kHalfFirst; c <= kHalfLast; ++c) {
+        Bitmap b = render_code(static_cast<unsigned long>(c), kHalfWidth);
+        bool any = false;
+        for (int y = 0; y < kGlyphSize; ++y)
+            for (int x = 0; x < kHalfWidth; ++x)
+                if (b.at(x, y)) {
+                    bytes[size_t(c) * kGlyphSize + size_t(y)] |= uint8_t(0x80u >> x);
+                    any = true;
+                }
+        inked += any ? 1 : 0;
+    }
+    if (inked > 0) write_file(outfile, bytes);
+    return inked;
+}
+
 }  // namespace
 
 // The pixel rows of Unifont's .hex lines ("XXXX:" and 32 or 64 hex digits,
@@ -506,11 +545,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     Options o = parse_args(argc, argv);
-    open_source(o, o.kfont ? kGlyphSize : o.dot_size);
-    int inked = o.kfont ? build_kfont(o.out) : build_dot(o.out);
+    open_source(o, o.kfont || o.half ? kGlyphSize : o.dot_size);
+    int inked = o.kfont ? build_kfont(o.out) : o.half ? build_half(o.src, o.out) : build_dot(o.out);
     close_source();
     if (inked == 0)
-        fail("no glyph of %s matched a JIS X 0208 code; nothing written (try --map)",
+        fail(o.half ? "no glyph of %s matched an ASCII code; nothing written"
+                    : "no glyph of %s matched a JIS X 0208 code; nothing written (try --map)",
              o.src.c_str());
     std::printf("kfontbuild: %d glyphs from %s\n", inked, o.src.c_str());
     return 0;

@@ -15,22 +15,31 @@ for s in "$SRC"/data/drive.d/*.sh; do
 done
 # The editor's settings: the layout of the 640 x 480 screen the graphics
 # emulation opens by default, the learner's order, pages and kanji cards of
-# the viewer and the editor's English look-up, kana typed into the text
-# with phrase conversion, and characters with no JIS X 0208 form held in
-# the text.  A kobri.rc that is there already stays, unless it
-# is one this script wrote before (then it gets the keys added since).
+# the viewer and the editor's English look-up, kana typed into the text with
+# phrase conversion, a new or read-only file announced at the start,
+# one-byte characters in the 8 x 16 font on the kanji's baseline, lines
+# wider than the screen wrapped, and characters with no JIS X 0208 form
+# held in the text.  A kobri.rc that is there already keeps its
+# own lines; each key it lacks is added.
 rc='graphicstype vga
 learner on
 input inline
+announce on
+asciifont 16
+wrap on
 extrachars on'
-old=$(cat "$DRIVE/kanji/kobri.rc" 2>/dev/null || true)
-if [ ! -e "$DRIVE/kanji/kobri.rc" ] || [ "$old" = "graphicstype vga" ] ||
-    [ "$old" = "graphicstype vga
-learner on" ] || [ "$old" = "graphicstype vga
-input inline" ] || [ "$old" = "graphicstype vga
-learner on
-input inline" ]; then
-    printf '%s\n' "$rc" > "$DRIVE/kanji/kobri.rc.tmp"
+have=$(cat "$DRIVE/kanji/kobri.rc" 2>/dev/null || true)
+new=$have
+added=""
+for key in $(printf '%s\n' "$rc" | cut -d' ' -f1); do
+    printf '%s\n' "$have" | grep -q "^$key[[:space:]]" && continue
+    line=$(printf '%s\n' "$rc" | grep "^$key ")
+    new=${new:+$new
+}$line
+    added="$added $key"
+done
+if [ -n "$added" ]; then
+    printf '%s\n' "$new" > "$DRIVE/kanji/kobri.rc.tmp"
     mv -f "$DRIVE/kanji/kobri.rc.tmp" "$DRIVE/kanji/kobri.rc"
-    echo "wrote $DRIVE/kanji/kobri.rc"
+    echo "wrote $DRIVE/kanji/kobri.rc (added:$added)"
 fi

@@ -1,6 +1,5 @@
-// Copy and paste through the desktop clipboard, and characters typed by
-// their code points.  The clipboard speaks UTF-8, the text EUC-JP; a paste
-// is one undo step because it is one command.
+// Copy and paste through the desktop clipboard.  The clipboard speaks UTF-8,
+// the text EUC-JP; a paste is one undo step because it is one command.
 #include "clipcmd.h"
 
 #include <cstdio>
@@ -14,7 +13,7 @@
 #include "filecode.h"
 #include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
 #include "prompt.h"
 
@@ -30,7 +29,7 @@ bool clip_read_euc(std::string* euc, std::string* message) {
         return false;
     }
     std::string bad;
-    if (!utf8_to_euc(utf8, euc, &bad, text_extras())) {
+    if (!utf8_to_euc(utf8, euc, &bad, text_extras_to_add())) {
         // The screen draws EUC-JP only: the character is named by its code point.
         *message = "Not pasted: " + code_point_name(bad) + " has no JIS X 0208 form";
         return false;
@@ -100,11 +99,20 @@ void copy_command() {
     notice_show(msg);
 }
 
-namespace {
-
-// Puts EUC-JP text after the character under the cursor, its line ends new
-// lines; refused with a message when a line would pass kLineMax.
-void insert_after_cursor(const std::string& euc) {
+void paste_command() {
+    std::string euc, message;
+    if (!clip_read_euc(&euc, &message)) {
+        notice_show(message.c_str());
+        return;
+    }
+    if (euc.empty()) {
+        notice_show("The clipboard is empty");
+        return;
+    }
+    if (euc.find('\0') != std::string::npos) {
+        notice_show("Not pasted: the clipboard holds a NUL byte");
+        return;
+    }
     std::vector<std::string> parts = split_lines(euc);
 
     // Where the text goes: after the character under the cursor.
@@ -116,21 +124,6 @@ void insert_after_cursor(const std::string& euc) {
         at += forward_width(line_text(pos.cur_line), at);
         if (at > len) at = len;
     }
-    // The lengths the lines would get, checked before anything changes.
-    size_t first = static_cast<size_t>(at) + parts.front().size();
-    size_t last = parts.back().size() + static_cast<size_t>(len - at);
-    if (parts.size() == 1) first += static_cast<size_t>(len - at);
-    bool too_long = first > static_cast<size_t>(kLineMax) ||
-                    (parts.size() > 1 && last > static_cast<size_t>(kLineMax));
-    for (size_t i = 1; i + 1 < parts.size(); ++i)
-        too_long = too_long || parts[i].size() > static_cast<size_t>(kLineMax);
-    if (too_long) {
-        char msg[96];
-        std::snprintf(msg, sizeof msg, "Not pasted: a line would pass %d bytes", kLineMax);
-        notice_show(msg);
-        return;
-    }
-
     int32_t line = pos.cur_line;
     if (empty_text) {
         line = 0;
@@ -149,93 +142,61 @@ void insert_after_cursor(const std::string& euc) {
         ++line;
         col = static_cast<int32_t>(parts[i].size());
     }
-    set_modified(1);
     // The cursor on the last character pasted.
     set_cur_line(line);
     int32_t c = col > 0 ? col - backward_width(line_text(line), col) : 0;
     set_cursor_col(c);
     fix_column(last_char_index(line_text(line)));
     set_mark_col(0);
-    request_screen();
+    request_redraw(kRedrawScreen);
     if (!ok) notice_show("The paste stopped: no memory left");
 }
 
-// Longest answer of the code prompt: a few code points of a sequence.
-constexpr int kCodeAnswerMax = 48;
-constexpr uint32_t kLastCodePoint = 0x10FFFF;
-
-// The UTF-8 of an answer of hex code points apart by blanks or commas
-// (an optional U+ before each); false for anything else.
-bool code_points_utf8(const char* answer, std::string* utf8) {
-    utf8->clear();
-    const char* p = answer;
-    for (;;) {
-        while (*p == ' ' || *p == ',') ++p;
-        if (*p == '\0') break;
-        if ((p[0] == 'U' || p[0] == 'u') && p[1] == '+') p += 2;
-        char* end = nullptr;
-        unsigned long cp = std::strtoul(p, &end, 16);
-        if (end == p || end - p > 6 || (*end != '\0' && *end != ' ' && *end != ',')) return false;
-        if (cp == 0 || cp > kLastCodePoint || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p = end;
-        if (cp < 0x80) {
-            *utf8 += char(cp);
-        } else if (cp < 0x800) {
-            *utf8 += char(0xC0 | (cp >> 6));
-            *utf8 += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *utf8 += char(0xE0 | (cp >> 12));
-            *utf8 += char(0x80 | ((cp >> 6) & 0x3F));
-            *utf8 += char(0x80 | (cp & 0x3F));
-        } else {
-            *utf8 += char(0xF0 | (cp >> 18));
-            *utf8 += char(0x80 | ((cp >> 12) & 0x3F));
-            *utf8 += char(0x80 | ((cp >> 6) & 0x3F));
-            *utf8 += char(0x80 | (cp & 0x3F));
+void code_command() {
+    constexpr int kCodeDigits = 6;  // U+10FFFF, the last code point
+    char answer[kCodeDigits + 1];
+    promptline("Character code: U+", kCodeDigits, answer);
+    if (is_cancel(answer)) return;
+    char* end = nullptr;
+    const unsigned long cp = std::strtoul(answer, &end, 16);
+    if (answer[0] == '\0' || *end != '\0' || cp < 0x20 || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x7F) {
+        notice_show((std::string("Not a character code: U+") + answer).c_str());
+        return;
+    }
+    std::string utf8;
+    if (cp < 0x80) {
+        utf8 = {char(cp)};
+    } else if (cp < 0x800) {
+        utf8 = {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+        utf8 = {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    } else {
+        utf8 = {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)),
+                char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    }
+    std::string euc, bad;
+    if (!utf8_to_euc(utf8, &euc, &bad, text_extras_to_add())) {
+        notice_show(("Not typed: " + code_point_name(bad) + " has no JIS X 0208 form").c_str());
+        return;
+    }
+    // At the cursor, the cursor staying on the new character.
+    if (!is_text_line(pos.cur_line)) {
+        if (insert_line(0, "") != EditStatus::Done) {
+            notice_show("Not typed: no memory left");
+            return;
         }
+        set_cur_line(0);
+        set_top_line(0);
+        set_cursor_col(0);
     }
-    return !utf8->empty();
-}
-
-}  // namespace
-
-void paste_command() {
-    std::string euc, message;
-    if (!clip_read_euc(&euc, &message)) {
-        notice_show(message.c_str());
+    const int32_t len = line_len(pos.cur_line);
+    const int32_t at = pos.cursor_col < len ? pos.cursor_col : len;
+    if (insert_bytes(pos.cur_line, at, euc) != EditStatus::Done) {
+        notice_show("Not typed: the line would be too long");
         return;
     }
-    if (euc.empty()) {
-        notice_show("The clipboard is empty");
-        return;
-    }
-    if (euc.find('\0') != std::string::npos) {
-        notice_show("Not pasted: the clipboard holds a NUL byte");
-        return;
-    }
-    insert_after_cursor(euc);
-}
-
-void code_input_command() {
-    char answer[kCodeAnswerMax + 1] = {};
-    promptline("U+", kCodeAnswerMax, answer, true);
-    if (is_cancel(answer) || answer[0] == '\0') {
-        request_screen();
-        return;
-    }
-    std::string utf8, euc, bad;
-    if (!code_points_utf8(answer, &utf8)) {
-        notice_show("Not inserted: give code points in hex, like 2460 or 1F363 (up to 10FFFF)");
-        return;
-    }
-    if (!utf8_to_euc(utf8, &euc, &bad, text_extras())) {
-        std::string why = text_extras() == nullptr
-                              ? " has no JIS X 0208 form (\"extrachars on\" in kobri.rc holds it)"
-                              : " does not fit: the text holds " +
-                                    std::to_string(ExtraChars::kSlots) +
-                                    " extra characters already";
-        notice_show(("Not inserted: " + code_point_name(bad) + why).c_str());
-        return;
-    }
-    insert_after_cursor(euc);
+    set_cursor_col(at);
+    set_mark_col(0);
+    request_redraw(kRedrawScreen);
 }

@@ -16,7 +16,7 @@
 #include "hostpath.h"
 #include "kanjicode.h"
 #include "revtab.h"
-#include "startup.h"
+#include "settings.h"
 #include "state.h"
 
 namespace {
@@ -26,7 +26,6 @@ LookupScratch scratch_rec;
 const DictIndex& dict = dict_rec;
 const LookupScratch& scratch = scratch_rec;
 
-const char* const revtab_path = "\\kanji\\revtab";
 const char* const glosa_path = "\\kanji\\glosa";
 const char* const mydict_path = "\\kanji\\mydict";
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+constexpr int kReadingBuf = 512;  // a converted reading with its okurigana letter and NUL
+
 #include "dictparse.h"
 
 // The records a look-up hands on: the candidate line of the last look-up
@@ -58,7 +60,6 @@ int load_index(const char* path, uint32_t* slots);
 // Paths of the token dictionary and token index of the current settings.dict_kind.
 const char* token_dict_path();
 const char* token_index_path();
-extern const char* const revtab_path;
 extern const char* const glosa_path;
 extern const char* const mydict_path;
 

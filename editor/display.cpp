@@ -8,14 +8,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "files.h"
 #include "kanjicode.h"
 #include "linestore.h"
 #include "modes.h"
 #include "romaji.h"
-#include "startup.h"
-#include "window_screen.h"
+#include "settings.h"
 
 namespace {
 Titles titles_rec;
@@ -37,7 +37,7 @@ void to_euc(char* dst, size_t size, const char* jis) {
 
 // What each row shows and where the view stands.
 struct View {
-    Screen* screen = nullptr;
+    Screen* drawn_on = nullptr;  // the Screen the rows were drawn on
     bool wrap = false;
     unsigned pending = 0;        // request_redraw
     int32_t top_seen = INT_MIN;  // pos.top_line when the view last drew
@@ -72,8 +72,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
     const char* t = line_text(line);
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = 0;
-    while (i < left && i < len) i += forward_width(t, i);
+    int32_t i = left < len ? char_start_from(t, left) : len;
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;
@@ -93,44 +92,6 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
 }
 
 }  // namespace
-
-namespace {
-// Draws nothing and has no keys: the screen before a front end is chosen.
-class BlankScreen : public Screen {
-  public:
-    ScreenSize size() const override { return {15, 80}; }
-    void clear() override {}
-    void clear_row(int) override {}
-    void put_text(int, int, std::string_view, Face) override {}
-    void scroll_rows(int, int, int) override {}
-    void set_caret(int, int, int, bool) override {}
-    void status_line(std::string_view) override {}
-    void prompt_line(std::string_view, std::string_view, int) override {}
-    void message(std::string_view) override {}
-    void prompt_text(int, std::string_view, Face) override {}
-    int page_rows() const override { return 0; }
-    void page_line(int, int, std::string_view) override {}
-    int read_key() override { return kEsc; }
-    void close() override {}
-    void refresh() override {}
-
-  private:
-    static constexpr int kEsc = 27;
-};
-}  // namespace
-
-Screen& screen() { return view.screen != nullptr ? *view.screen : window_screen(); }
-void set_screen(Screen* s) {
-    view.screen = s;
-    view.valid = false;
-}
-
-void display_reset() {
-    Screen* s = view.screen;
-    view = View{};
-    view.screen = s;
-    window_layout_reset();
-}
 
 int text_rows() { return screen().size().rows; }
 int text_cols() { return screen().size().cols; }
@@ -154,24 +115,108 @@ void convert_titles() {
 
 void request_redraw(unsigned what) { view.pending |= what; }
 
-std::vector<int32_t> line_rows(int32_t line, bool end_row) {
-    std::vector<int32_t> rows{0};
-    if (!view.wrap || !is_text_line(line)) return rows;
+namespace {
+
+// The row starts of line from offset from on (a row start), for cols
+// columns; stops early when a start falls on one of old (old row starts
+// moved by delta, as they were before an edit), whose rest then holds.
+void scan_rows(int32_t line, int32_t from, int cols, std::vector<int32_t>& rows,
+               const std::vector<int32_t>* old = nullptr, int32_t old_after = 0,
+               int32_t delta = 0) {
     const char* t = line_text(line);
     const int32_t len = line_len(line);
-    const int cols = text_cols();
     int col = 0;
-    for (int32_t i = 0; i < len;) {
+    size_t o = 0;  // the first old start that may still meet a new one
+    for (int32_t i = from; i < len;) {
         int w = forward_width(t, i);
         // A two-byte character that would pass the last column starts the next row.
         if (col > 0 && col + w > cols) {
+            if (old != nullptr && i > old_after) {
+                while (o < old->size() && (*old)[o] + delta < i) ++o;
+                if (o < old->size() && (*old)[o] + delta == i) {
+                    for (; o < old->size(); ++o) rows.push_back((*old)[o] + delta);
+                    return;
+                }
+            }
             rows.push_back(i);
             col = 0;
         }
         col += w;
         i += w;
     }
-    if (end_row && col >= cols) rows.push_back(len);
+}
+
+// The row starts of the lines drawn lately, kept through the edits of their
+// bytes (a long wrapped line is not scanned again from its start at every key).
+struct RowCache {
+    std::unordered_map<int32_t, std::vector<int32_t>> rows;
+    int cols = 0;
+};
+RowCache row_cache;
+
+const std::vector<int32_t>& cached_rows(int32_t line) {
+    const int cols = text_cols();
+    if (cols != row_cache.cols) {
+        row_cache.rows.clear();
+        row_cache.cols = cols;
+    }
+    auto it = row_cache.rows.find(line);
+    if (it != row_cache.rows.end()) return it->second;
+    std::vector<int32_t> rows{0};
+    scan_rows(line, 0, cols, rows);
+    return row_cache.rows.emplace(line, std::move(rows)).first->second;
+}
+
+// An edit of the bytes of one line keeps the rows before it and, after it,
+// every row from the first start the edit left where it was.
+void follow_bytes(int32_t line, int32_t at, int32_t delta, int32_t changed_end) {
+    auto it = row_cache.rows.find(line);
+    if (it == row_cache.rows.end()) return;
+    std::vector<int32_t> old = std::move(it->second);
+    // The row holding the edit can change from its start on; so can the
+    // one before when the edit is at that start (its last character may fit).
+    size_t k = static_cast<size_t>(row_of(old, at));
+    if (k > 0 && old[k] == at) --k;
+    std::vector<int32_t> rows(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    std::vector<int32_t> rest;
+    for (size_t j = k + 1; j < old.size(); ++j)
+        if (old[j] > at) rest.push_back(old[j]);
+    scan_rows(line, rows.back(), row_cache.cols, rows, &rest, changed_end, delta);
+    it->second = std::move(rows);
+}
+
+void view_note_change(const Change& c, int32_t, int32_t count) {
+    if (count != 0) {
+        row_cache.rows.clear();
+        return;
+    }
+    switch (c.kind) {
+        case ChangeKind::InsertBytes:
+            follow_bytes(c.line, c.pos, static_cast<int32_t>(c.inserted.size()),
+                         c.pos + static_cast<int32_t>(c.inserted.size()));
+            break;
+        case ChangeKind::DeleteBytes:
+            follow_bytes(c.line, c.pos, -static_cast<int32_t>(c.removed.size()), c.pos);
+            break;
+        default:
+            row_cache.rows.erase(c.line);
+            break;
+    }
+}
+
+}  // namespace
+
+std::vector<int32_t> line_rows(int32_t line, bool end_row) {
+    if (!view.wrap || !is_text_line(line)) return {0};
+    std::vector<int32_t> rows = cached_rows(line);
+    if (end_row) {
+        // A last row that is full leaves the caret after it a row of its own.
+        const char* t = line_text(line);
+        const int32_t len = line_len(line);
+        int col = 0;
+        for (int32_t i = rows.back(); i < len; i += forward_width(t, i)) col += forward_width(t, i);
+        if (col >= text_cols()) rows.push_back(len);
+    }
     return rows;
 }
 
@@ -182,6 +227,10 @@ int row_of(const std::vector<int32_t>& rows, int32_t col) {
 
 void view_draw(int caret_width, bool keep) {
     Screen& s = screen();
+    if (&s != view.drawn_on) {
+        view.drawn_on = &s;
+        view.valid = false;
+    }
     const int nrows = text_rows();
     const int cols = text_cols();
     if (view.pending & kRedrawScreen) {
@@ -252,11 +301,12 @@ void view_draw(int caret_width, bool keep) {
             const int32_t len = line_len(cur);
             int32_t c = pos.cursor_col;
             if (c < view.left) view.left = c;
-            for (;;) {
-                bool more = len - view.left > cols;
-                int32_t limit = view.left + cols - (more ? 1 : 0);
-                if (c + w <= limit) break;
-                view.left = c + w - (cols - 1);
+            const bool more = len - view.left > cols;
+            if (c + w > view.left + cols - (more ? 1 : 0)) {
+                // The caret in the last column, or the one before a "$".
+                int32_t l = c + w - cols;
+                if (len - l > cols) l = c + w - (cols - 1);
+                view.left = l;
             }
             if (view.left < 0) view.left = 0;
         } else {
@@ -381,11 +431,17 @@ void statusline() {
     f.keys = f.insert ? "F1 Help  F2 Lookup  F3 h/k/a  F5 NewLine  ESC Cursor Mode"
                       : "F1 Help  F4 Insert  F6 JIS/EUC  F9 Quit  F10 Save";
     f.file_name = settings.file_name;
-    f.modified = pos.modified != 0;
+    f.modified = text_modified() != 0;
     std::string key = std::string(f.mode) + '\x01' + std::string(f.code) + '\x01' +
                       std::string(f.input_mode) + '\x01' + std::string(f.file_name) +
                       (f.modified ? "\x01*" : "");
     if (view.valid && key == view.status) return;
     view.status = key;
     screen().status(f);
+}
+
+void display_reset() {
+    view = View{};
+    row_cache = RowCache{};
+    add_line_follower(view_note_change);
 }

@@ -11,11 +11,6 @@
 #include "screen.h"
 #include "state.h"
 
-// The Screen everything is drawn through: the front end's, set at start-up
-// (set_screen), or one that draws nothing and has no keys before that.
-Screen& screen();
-void set_screen(Screen* s);
-
 // Forgets the view (test support).
 void display_reset();
 // Rows and columns of the text area.

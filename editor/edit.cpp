@@ -1,13 +1,13 @@
 // Line editing commands.  Every change of the text is an operation of the
-// text core; these functions move the position and ask for what is to be
-// drawn (request_redraw), which the main loop draws after the command.
+// text core; these functions move the position, and the view draws what
+// changed after the command.
 #include "edit.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
-#include "bounded.h"
-#include "display.h"
 #include "linestore.h"
 #include "modes.h"
 #include "search.h"
@@ -19,8 +19,24 @@ const YankBuffer& yank = yank_rec;
 
 void edit_reset() { yank_rec = YankBuffer{}; }
 
+namespace {
+
+// Puts text in the yank buffer; 0 after "No memory left" when a copy of
+// that size cannot be had (the command then changes nothing).
+int take_yank(std::string_view text) {
+    try {
+        std::string copy(text);
+        yank_rec.yank_buf.swap(copy);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        edit_ok(EditStatus::NoMemory, "No memory left");
+        return 0;
+    }
+}
+
+}  // namespace
+
 int open_line() {
-    set_modified(1);
     int32_t prev_len = line_len(pos.cur_line);
     if (store_lines() >= kMaxNewLines) return 0;
     int was_empty = store_lines() == 0;
@@ -41,7 +57,6 @@ int open_line() {
         set_cursor_row(pos.cursor_row + 1);
     set_cursor_col(0);
     set_caret_x(0);
-    if (at + 1 != end_line() && !split) request_redraw(kRedrawScreen);
     return 1;
 }
 
@@ -54,8 +69,7 @@ void open_line_command() {
 
 void delete_line() {
     if (text_empty() || !is_text_line(pos.cur_line)) return;
-    set_modified(1);
-    bounded_copy(yank_rec.yank_buf, line_view(pos.cur_line));
+    if (!take_yank(line_view(pos.cur_line))) return;
     // The position stays on the line number, which is now the next line.
     remove_line(pos.cur_line);
     if (pos.cur_line == end_line()) {
@@ -70,11 +84,17 @@ void delete_line_command() { delete_line(); }
 
 void join_lines() {
     if (text_empty() || !is_text_line(pos.cur_line) || pos.cur_line + 1 == end_line()) return;
-    set_modified(1);
     // The joined line goes to the yank buffer, as a deleted line does.
-    std::string next(line_view(pos.cur_line + 1));
-    if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) return;
-    bounded_copy(yank_rec.yank_buf, next);
+    std::string old_yank;
+    old_yank.swap(yank_rec.yank_buf);
+    if (!take_yank(line_view(pos.cur_line + 1))) {
+        yank_rec.yank_buf.swap(old_yank);
+        return;
+    }
+    if (!edit_ok(join_line(pos.cur_line), "Can't add anything, file is too big!")) {
+        yank_rec.yank_buf.swap(old_yank);
+        return;
+    }
     set_cursor_col(0);
     set_caret_x(0);
 }
@@ -83,38 +103,33 @@ void join_lines() {
 // that was deleted last.
 void yank_line() {
     if (!is_text_line(pos.cur_line)) return;
-    bounded_copy(yank_rec.yank_buf, line_view(pos.cur_line));
+    take_yank(line_view(pos.cur_line));
 }
 
 void put_line() {
-    if (yank_rec.yank_buf[0] == '\0') return;
-    set_modified(1);
+    if (yank_rec.yank_buf.empty()) return;
     if (!open_line()) return;
-    replace_line(pos.cur_line, yank_rec.yank_buf);
+    edit_ok(replace_line(pos.cur_line, yank_rec.yank_buf), "No memory left");
 }
 
 void put_line_command() { put_line(); }
 
 void clear_to_eol() {
-    set_modified(1);
     int32_t len = line_len(pos.cur_line);
     if (pos.cursor_col > len) set_cursor_col(len);
     delete_range(pos.cur_line, pos.cursor_col, len - pos.cursor_col);
     if (pos.cursor_col > 0)
         set_cursor_col(pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
-    request_redraw(kRedrawLine);
 }
 
 void delete_char() {
     int32_t len = line_len(pos.cur_line);
-    set_modified(1);
     if (pos.cursor_col < len)
         delete_range(pos.cur_line, pos.cursor_col,
                      forward_width(line_text(pos.cur_line), pos.cursor_col));
     const char* t = line_text(pos.cur_line);
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
         set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
-    request_redraw(kRedrawLine);
 }
 
 void add_space() {
@@ -124,6 +139,4 @@ void add_space() {
     if (!edit_ok(insert_bytes(pos.cur_line, pos.cursor_col, " "),
                  "Can't add anything, file is too big!"))
         return;
-    set_modified(1);
-    request_redraw(kRedrawLine);
 }

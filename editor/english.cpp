@@ -18,7 +18,6 @@
 #include "display.h"
 #include "hostpath.h"
 #include "linestore.h"
-#include "lookup.h"
 #include "modes.h"
 #include "notice.h"
 #include "prompt.h"
@@ -80,36 +79,6 @@ int ask_english_list(char* list, int listsize) {
 }  // namespace
 
 void english_reset() {}
-
-void short_answer(const char* label, int maxlen, char* out) {
-    if (maxlen > kAnswerMax) maxlen = kAnswerMax;
-    int n = 0;
-    auto show = [&] {
-        screen().prompt_line(label, std::string_view(out, static_cast<size_t>(n)), n);
-    };
-    show();
-    for (;;) {
-        int k = getkey();
-        if (n >= maxlen) break;
-        if (k == kEnter) break;
-        if (k == kEsc) {
-            out[0] = static_cast<char>(kEsc);
-            out[1] = '\0';
-            return;
-        }
-        if (k == kBackspace) {
-            if (n > 0) {
-                --n;
-                show();
-            }
-            continue;
-        }
-        if (k == 0) continue;  // the scan code that follows is taken as it is
-        out[n++] = static_cast<char>(k);
-        show();
-    }
-    out[n] = '\0';
-}
 
 namespace {
 
@@ -398,7 +367,7 @@ int append_glosa_line(const char* line) {
     // A glosa linked to the shared, read-only data becomes the user's own
     // copy at the first addition.
     if (!atomic_update_own(host, add, &reason)) {
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Could not write GLOSA file: %s", reason.c_str());
         show_message(msg);
         return 0;

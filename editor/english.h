@@ -5,13 +5,11 @@
 #include <cstdio>
 #include "prompt.h"
 
-constexpr int kAnswerMax = 512;        // characters the short answer reader can hold
 constexpr int kEnglishAnswerMax = 39;  // characters of one English answer
 constexpr int kEnglishListMax = 119;   // bytes of the "/word/word/" list
 constexpr int kMarkedWordMax = 80;     // bytes of a marked word
 constexpr int kMeaningRowCol = 16;     // column of the first meaning on the prompt line
 constexpr int kMeaningRowStop = 70;    // the meaning row ends after column 70
-constexpr int kReadingCol = 12;        // column of a reading beside its word
 constexpr int kAddEnglishCol = 50;     // column of "Add English? "
 
 // Cursor-mode key codes of F7 and F8.
@@ -19,11 +17,6 @@ constexpr int kKeyF7 = kExt + kScanF7, kKeyF8 = kExt + kScanF8;
 
 // Test support; nothing persists between calls.
 void english_reset();
-
-// Reads a short answer of at most maxlen characters (<= kAnswerMax) into out
-// (maxlen + 1 bytes), echoed from 8 pixels right of the current position.
-// Esc gives the one-byte text ESC.
-void short_answer(const char* label, int maxlen, char* out);
 
 // ALT-e: offers every glosa entry with a meaning that contains word (folded
 // to lower case); 1 with the chosen headword as the only candidate.

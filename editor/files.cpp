@@ -21,7 +21,7 @@
 #include "linestore.h"
 #include "notice.h"
 #include "prompt.h"
-#include "startup.h"
+#include "settings.h"
 #include "undo.h"
 
 namespace {
@@ -38,8 +38,10 @@ constexpr uint64_t kWriteBackStep = 8u << 20;
 
 // The prepared output: text_fp is out.fp, which replaces out.target at the commit.
 AtomicFile out;
-// Why the last prepare_output failed.
+// Why the last prepare_output failed, and whether it refused the save
+// (the text or the target is wrong for it) rather than failed to open.
 std::string out_reason;
+bool out_refused = false;
 // The host path of a file that could not be read whole, and why: no save
 // may replace it, so the bytes not read are not lost.
 std::string protected_path;
@@ -49,9 +51,36 @@ std::string protected_reason;
 uint64_t substitute_line = 0;
 bool substitute_is_nul = false;  // that line held a NUL byte, left out
 std::string substitute_what;     // else what it holds that a save would not give back, if named
+std::string substitute_char;     // else the character with no JIS X 0208 form ("U+1F363"), if known
 bool extras_full = false;        // else the text needed more extra characters than it can hold
 ExtraChars extras;               // the text's extra characters, where "extrachars" is on
-std::string last_written;        // host path of the last file written
+bool extras_kept = true;         // the text's own user-defined codes are in extras
+
+// Keeps in the table the pairs of the user-defined rows that the text holds
+// as its own characters (read as it stands), before any other character can
+// take one.
+void keep_own_codes() {
+    if (extras_kept) return;
+    extras_kept = true;
+    each_line([](std::string_view t) {
+        const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+        for (size_t i = 0, n = t.size(); i < n;) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (c == 0x8F) {
+                i += 3;
+                continue;
+            }
+            if (i + 1 < n && extra_row(c)) extras.keep_own(c, p[i + 1]);
+            i += 2;
+        }
+        return true;
+    });
+}
+std::string last_written;  // host path of the last file written
 // The file of the text as it was read or last written by us: its host path
 // and stamp.  A save over it asks first when another program changed it.
 struct TextFileStamp {
@@ -73,19 +102,27 @@ bool same_file(const std::string& a, const std::string& b) {
 // text_fp.  Returns 0 with out_reason set when the target cannot be written.
 int prepare_output(const char* dos_name) {
     discard_output();
+    out_refused = false;
     std::string target = host_path(dos_name);
     if (target.empty()) {
         out_reason = std::strerror(ENOENT);
         return 0;
     }
+    out_refused = true;
     if (substitute_line != 0) {
-        out_reason = "view-only text, line " + std::to_string(substitute_line);
+        out_reason = view_only_reason();
+        return 0;
+    }
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out_reason = target + " is a directory";
         return 0;
     }
     if (!protected_path.empty() && same_file(target, protected_path)) {
-        out_reason = "it was not read whole (" + protected_reason + ")";
+        out_reason = target + " was not read whole (" + protected_reason + ")";
         return 0;
     }
+    out_refused = false;
     if (!atomic_open(out, target, &out_reason)) return 0;
     files_rec.text_fp = out.fp;
     return 1;
@@ -96,7 +133,7 @@ int prepare_output(const char* dos_name) {
 // the remedy.
 void report_write_error(const char* verb, const std::string& name, const std::string& reason,
                         bool temp_dir_failed, int err) {
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     if (temp_dir_failed)
         std::snprintf(msg, sizeof msg, "Can't make a temporary file in %s", reason.c_str());
     else
@@ -126,6 +163,8 @@ void reload_text() {
     const int32_t old_lines = store_lines();
     substitute_line = 0;
     substitute_is_nul = false;
+    substitute_what.clear();
+    substitute_char.clear();
     protected_path.clear();
     FileStamp stamp = stamp_of(fileno(fp));
     LoadResult r = load_text(fp, 1, !settings.file_code_given);
@@ -138,8 +177,7 @@ void reload_text() {
     set_cursor_row(0);
     set_cursor_col(0);
     set_caret_x(0);
-    set_modified(0);
-    undo_note_saved();  // the text is the file's again
+    note_text_saved();  // the text is the file's again
     request_redraw(kRedrawScreen);
     if (r.err != 0) {
         protect_name(settings.file_name, std::strerror(r.err));
@@ -176,6 +214,9 @@ void files_reset() {
     substitute_what.clear();
     extras_full = false;
     extras.clear();
+    extras_kept = true;
+    substitute_char.clear();
+    out_refused = false;
     last_written.clear();
     if (files_rec.input_fp != nullptr) std::fclose(files_rec.input_fp);
     files_rec.input_fp = nullptr;
@@ -219,6 +260,15 @@ std::string view_only_message() {
            " holds a character with no JIS X 0208 form, shown as " + kGetaEuc + ": view only";
 }
 
+std::string view_only_reason() {
+    std::string held = substitute_is_nul          ? "a NUL byte"
+                       : !substitute_what.empty() ? substitute_what
+                       : !substitute_char.empty() ? substitute_char
+                                                  : "a character with no JIS X 0208 form";
+    return "the text is view-only because line " + std::to_string(substitute_line) + " holds " +
+           held;
+}
+
 LoadResult load_text(FILE* fp, int at_start, bool detect) {
     int32_t at = 0;
     if (!at_start && store_lines() != 0) {
@@ -237,14 +287,22 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     std::unique_ptr<LineReader> reader(new LineReader(fp));
     // A new text starts with no extra characters; a file read into a text
     // adds its own to the text's.  A read again starts from the same table.
-    if (at_start) extras.clear();
+    // An EUC-JP file is read as it stands into a text without extra
+    // characters (its own user-defined ones are kept in the table once a
+    // character is added: text_extras_to_add), and through the decoder,
+    // which gives each its pair, into a text with some.
+    if (at_start) {
+        extras.clear();
+        extras_kept = true;
+    } else if (settings.extra_chars) {
+        keep_own_codes();
+    }
     const size_t extras_before = extras.size();
-    if (settings.extra_chars) reader->hold_extras(&extras);
-    // With extra characters held, an EUC-JP file is read as it stands while
-    // the detector looks for codes only an extra character holds; a file
-    // with one is read again through the decoder, which gives each a pair.
-    detector.watch_euc_extra = settings.extra_chars != 0;
-    bool decode_euc = false;
+    const bool decode_euc = settings.extra_chars && !extras.empty();
+    if (settings.extra_chars) {
+        reader->hold_extras(&extras);
+        reader->decode_euc(decode_euc);
+    }
     bool keep_cr = false;
     // The file read again from its start, in r.code.
     auto read_again = [&]() {
@@ -258,8 +316,7 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         return reader->read_all(r.code, batch);
     };
     if (detect) r.code = guess_file_code(fp);
-    if ((detect || settings.extra_chars) && !filecode_converts(r.code))
-        reader->detect_with(&detector);
+    if (detect && !filecode_converts(r.code)) reader->detect_with(&detector);
     bool whole = reader->read_all(r.code, batch);
     if (detect && whole && !reader->failed()) {
         FileCode found = detect_result(detector);
@@ -275,11 +332,6 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
             whole = read_again();
         }
     }
-    if (whole && !reader->failed() && settings.extra_chars && r.code == EUC &&
-        (detector.euc_extra || !detector.euc_ok || detector.fed == 0)) {
-        decode_euc = true;
-        whole = read_again();
-    }
     // Lines that end both LF and CR LF are read again with their CRs kept,
     // so they come back as they were with LF ends; where -m or "filetype"
     // chose the line ends, or the text's are CR LF, they all get those.
@@ -290,6 +342,10 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
     }
     if (!whole) r.err = ENOMEM;
     if (insert_batch(at, batch) == EditStatus::NoMemory) r.err = ENOMEM;
+    // Codes of the user-defined rows that a text read as it stands may hold
+    // (EUC-JP, JIS's rows 0x75..0x7E) are the file's own.
+    if (settings.extra_chars && (r.code == JIS || (r.code == EUC && !decode_euc)))
+        extras_kept = false;
     if (r.err == 0 && reader->failed()) r.err = reader->error();
     r.crlf = reader->first_end_crlf();
     r.bom = reader->report().bom;
@@ -300,10 +356,13 @@ LoadResult load_text(FILE* fp, int at_start, bool detect) {
         substitute_line = rep.unholdable.count != 0 ? rep.unholdable.line : rep.invalid.line;
         extras_full = rep.unholdable.count != 0 && settings.extra_chars &&
                       extras.size() == size_t(ExtraChars::kSlots);
+        const CodeTrouble& first = rep.unholdable.count != 0 ? rep.unholdable : rep.invalid;
+        if (!first.what.empty()) substitute_char = code_point_name(first.what);
         if (rep.unholdable.count == 0 && rep.foreign.count != 0 &&
             (rep.invalid.count == 0 || rep.invalid_kept || rep.foreign.line < rep.invalid.line)) {
             substitute_line = rep.foreign.line;
             substitute_what = rep.foreign.what;
+            substitute_char.clear();
         }
         if (substitute_line == 0) substitute_line = 1;
     }
@@ -345,13 +404,12 @@ void read_file_command() {
     if (r.err != 0) {
         // What was read stays; a save over the named file would lose the rest.
         if (was_empty) protect_name(settings.file_name, std::strerror(r.err));
-        char msg[kLineBuf];
+        char msg[kMessageBuf];
         std::snprintf(msg, sizeof msg, "Can't read the whole file: %s", std::strerror(r.err));
         show_message(msg);
     } else if (r.substituted) {
         show_message(view_only_message().c_str());
     }
-    set_modified(1);
     if (was_empty) set_cur_and_top(first_line());
     request_redraw(kRedrawScreen);
 }
@@ -363,6 +421,11 @@ int ask_output_file() {
     int ok = 0;
     if (!is_cancel(answer)) {
         ok = prepare_output(answer);
+        if (!ok && out_refused) {
+            // A refusal fills the line: it starts at its left end.
+            prompt_notice(("Not written: " + out_reason).c_str());
+            return 0;
+        }
         if (!ok) {
             prompt_notice((std::string("                  Can't open output file (") +
                            (out.temp_dir_failed ? "temporary file in " : "") + out_reason + ")")
@@ -380,7 +443,14 @@ int write_text(int ask) {
         // A text without a name is asked for one, as F10 asks.
         if (ask || settings.file_name[0] == '\0') {
             if (!ask_output_file()) return 0;
-        } else if (!prepare_output(settings.file_name)) {
+        } else if (!prepare_output(settings.file_name) && out_refused) {
+            // A refusal says so and why; another name helps unless the text
+            // itself is what no save can write.
+            show_message(("Not written: " + out_reason +
+                          (substitute_line == 0 ? " - F10 writes elsewhere" : ""))
+                             .c_str());
+            return 0;
+        } else if (files_rec.text_fp == nullptr) {
             report_write_error("open", host_path(settings.file_name), out_reason,
                                out.temp_dir_failed, out.err);
             return 0;
@@ -435,7 +505,7 @@ int write_text(int ask) {
     // What we wrote is what the next save compares with; a save under
     // another name leaves the text's file as it was stamped.
     if (stamped || !text_stamp.held) text_stamp = TextFileStamp{true, target, done.stamp};
-    set_modified(0);
+    note_text_saved();
     last_written = target;
     return 1;
 }
@@ -443,3 +513,24 @@ int write_text(int ask) {
 const std::string& written_path() { return last_written; }
 
 ExtraChars* text_extras() { return settings.extra_chars ? &extras : nullptr; }
+
+ExtraChars* text_extras_to_add() {
+    if (!settings.extra_chars) return nullptr;
+    keep_own_codes();
+    return &extras;
+}
+
+bool save_text() { return (files_rec.text_fp != nullptr || ask_output_file()) && write_text(0); }
+
+LearnFiles learn_files() {
+    LearnFiles files;
+    files.update = atomic_update_file;
+    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
+                      std::string* reason) {
+        errno = 0;
+        bool ok = atomic_write_new(path, bytes, reason);
+        *exists = !ok && *reason == std::strerror(EEXIST);
+        return ok;
+    };
+    return files;
+}

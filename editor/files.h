@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include "learn.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -33,6 +34,9 @@ struct LoadResult {
 LoadResult load_text(FILE* fp, int at_start, bool detect = false);
 // The message of a view-only text: the first line with a substitute.
 std::string view_only_message();
+// Why no save of a view-only text is made: "the text is view-only because
+// line 3 holds U+1F363".
+std::string view_only_reason();
 // Remembers the file of the text as read from fp (nullptr: there is none
 // yet): a save over it asks first when another program changed it since,
 // "NAME changed on disk since it was read. Write anyway? ".
@@ -47,15 +51,21 @@ int ask_output_file();
 // Writes the whole text (asking for a file name when ask is set and no output
 // is open).  The text goes to a temporary file beside the target, which
 // replaces the target only when every byte was written and flushed; the
-// target keeps its permissions.  Returns 1 and clears pos.modified on success;
-// on failure a message names the file and the error, pos.modified stays set and
-// the old file is untouched.
+// target keeps its permissions.  Returns 1 and notes the text saved (it is
+// then not modified) on success; on failure a message names the file and
+// the error, the text stays modified and the old file is untouched.
 int write_text(int ask);
+// The save of the answer "q": the prepared output, or the file asked for
+// with "Write to file: "; true when the text was written.
+bool save_text();
 // The host path of the file the last successful write_text wrote.
 const std::string& written_path();
 // The text's characters with no JIS X 0208 form, where "extrachars" holds
 // them (loads, saves and the clipboard use it); null where it does not.
 ExtraChars* text_extras();
+// The same for adding characters (a paste): the text's own user-defined
+// characters are kept in the table first, so no new one takes their pair.
+ExtraChars* text_extras_to_add();
 // Drops a prepared output (its temporary file) without writing.
 void discard_output();
 // The read-file command (ALT-r).
@@ -70,3 +80,8 @@ FILE* open_start_file(const char* name, std::string* reason);
 // Test support: write the text to an already open stream in the current
 // settings.file_code and settings.line_end; returns 1 when every write succeeded.
 int write_lines(FILE* fp);
+
+// The operations of a file of learned choices ("learned", "phrases"): the
+// suite's atomic writer, merging under its lock and never replacing a
+// set-aside file.
+LearnFiles learn_files();

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "bounded.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,12 @@
 
 #include <sys/stat.h>
 
+#include "atomicfile.h"
 #include "files.h"
 #include "glyphstore.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 FontPaths paths_rec;
@@ -25,8 +27,6 @@ const char* const unicode_font_path = "\\kanji\\unifont.fnt";
 
 namespace {
 
-constexpr int kGlyphColour = 3;  // ink of a kanji glyph
-constexpr int kCharColour = 2;   // one-byte characters of a mixed string
 constexpr const char* kDefaultFont1 = "\\kanji\\k16jis1.fnt";
 constexpr const char* kRevFontName = "kjfont16.rev";
 static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,
@@ -38,6 +38,7 @@ struct FontFiles {
     FILE* font1_fp = nullptr;
     GlyphStore glyphs;
     bool unicode_opened = false;  // unifont.fnt was looked for
+    std::string ascii;            // the 8 x 16 font of one-byte characters, empty when not loaded
 };
 FontFiles font_files;
 
@@ -48,6 +49,7 @@ void fonts_reset() {
     font_files.font1_fp = nullptr;
     font_files.glyphs.clear();
     font_files.unicode_opened = false;
+    font_files.ascii.clear();
     paths_rec = FontPaths{};
 }
 
@@ -111,6 +113,33 @@ const UniGlyph* fetch_unicode_glyph(uint32_t cp) {
         font_files.glyphs.set_unicode(open_start_file(unicode_font_path, nullptr));
     }
     return font_files.glyphs.unicode(cp);
+}
+
+bool load_ascii_font(std::string* message) {
+    font_files.ascii.clear();
+    const std::string path = host_path(kAsciiFontPath);
+    std::string bytes, reason;
+    if (!read_regular(path, &bytes, &reason)) {
+        *message = "Can't read " + path + ": " + reason + "; kanji-setup prepares it";
+        return false;
+    }
+    if (bytes.size() != static_cast<size_t>(kAsciiCells) * kAsciiRows) {
+        *message = path + " is not an 8 x 16 font (" + std::to_string(bytes.size()) +
+                   " bytes); kanji-setup prepares it";
+        return false;
+    }
+    font_files.ascii = std::move(bytes);
+    return true;
+}
+
+const uint8_t* ascii_glyph(unsigned char c) {
+    if (font_files.ascii.empty()) return nullptr;
+    const auto* g = reinterpret_cast<const uint8_t*>(font_files.ascii.data()) +
+                    static_cast<size_t>(c) * kAsciiRows;
+    // A cell without ink is a character the font lacks, unless it is the blank.
+    if (c != ' ' && std::all_of(g, g + kAsciiRows, [](uint8_t r) { return r == 0; }))
+        return nullptr;
+    return g;
 }
 
 int fetch_glyph(int g, uint8_t out[32]) {

@@ -2,6 +2,7 @@
 // characters and mixed strings.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "state.h"
 
 constexpr int kCacheGlyphs = 3490;       // glyphs of the first font file kept in memory
@@ -39,6 +40,18 @@ struct UniGlyph;
 const UniGlyph* fetch_unicode_glyph(uint32_t cp);
 // The path of the Unicode glyph file.
 extern const char* const unicode_font_path;
+// The 8 x 16 font of one-byte characters ("asciifont 16"): 256 cells of
+// 16 rows of one byte, the most significant bit the leftmost pixel, on the
+// kanji font's baseline (kfontbuild --half makes it).
+constexpr int kAsciiCells = 256;
+constexpr int kAsciiRows = 16;
+constexpr const char* kAsciiFontPath = "\\kanji\\a8x16.fnt";
+// Reads the 8 x 16 font; false with the message that names the file and
+// the reason (the 8 x 8 font then stays).
+bool load_ascii_font(std::string* message);
+// The 16 rows of c in the 8 x 16 font; nullptr when that font is not loaded
+// or has no glyph for c (the 8 x 8 font draws it).
+const uint8_t* ascii_glyph(unsigned char c);
 
 // Copies the 32-byte glyph g (0 .. 3489 cache, 3490 and up level-2 file) into
 // out; returns 0 (out cleared) when it cannot be read.

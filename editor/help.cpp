@@ -225,12 +225,11 @@ int helptopic(const char* name) {
     LineReader reader(fp);
     int last_key = kHelpNone;
     int r = 0;
-    char line[kEucLineBuf];
+    std::string line;
     for (;;) {
-        line[0] = '\0';
         int more = reader.read_line_euc(line);
-        if (!more && line[0] == '\0') break;
-        screen().put_text(r, 0, line);
+        if (!more && line.empty()) break;
+        screen().page_row(r, line);
         if (r < text_rows() - 1) {
             ++r;
         } else {

@@ -1,5 +1,5 @@
 // Undo and redo on the screen side: the history (core/undo) does the text,
-// this moves the view to the change and keeps pos.modified true to it.
+// this moves the view to the change.
 #include "history.h"
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "display.h"
 #include "files.h"
 #include "linestore.h"
-#include "mainloop.h"
+#include "modes.h"
 #include "notice.h"
 #include "undo.h"
 
@@ -32,8 +32,7 @@ void go_to_change(int32_t line, int32_t col) {
         set_cursor_col(col);
         fix_column(last_char_index(line_text(line)));
     }
-    set_modified(undo_at_saved() ? 0 : 1);
-    request_screen();
+    request_redraw(kRedrawScreen);
 }
 
 void undo_or_redo(bool undo) {
@@ -60,9 +59,7 @@ void undo_command() { undo_or_redo(true); }
 void redo_command() { undo_or_redo(false); }
 
 void note_written() {
-    undo_note_saved();
-    long lines = 0;
-    for (int32_t n = 0; n < store_lines(); ++n) lines += line_continues(n) ? 0 : 1;
+    long lines = store_lines();
     char msg[kFileNameMax + 64];
     std::snprintf(msg, sizeof msg, "Wrote %s: %ld %s, %s", written_path().c_str(), lines,
                   lines == 1 ? "line" : "lines", filecode_label(settings.file_code));

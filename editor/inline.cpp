@@ -11,8 +11,8 @@
 #include "bounded.h"
 #include "dictfile.h"
 #include "display.h"
+#include "files.h"
 #include "fonts.h"
-#include "graphics.h"
 #include "help.h"
 #include "history.h"
 #include "hostpath.h"
@@ -23,7 +23,7 @@
 #include "notice.h"
 #include "prompt.h"
 #include "romaji.h"
-#include "startup.h"
+#include "settings.h"
 #include "state.h"
 
 namespace {
@@ -117,10 +117,9 @@ void type_char(int c) {
         put_in_text(s);
         return;
     }
-    // The reading converts as one: past what the converter takes at once,
-    // and past what the line still holds, a key adds nothing.
-    size_t room =
-        std::min<size_t>(kPhraseReadingMax, kLineBuf - 1 - std::strlen(line_text(pos.cur_line)));
+    // The reading converts as one: past what the converter takes at once a
+    // key adds nothing (a line itself has no length limit).
+    const size_t room = kPhraseReadingMax;
     if (st.reading.size() + romaji.pending().size() + kInlineKeyMax > room) return;
     st.reading += shown_kana(romaji.feed(static_cast<char>(c)));
     st.letters = romaji.pending();

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
 #include "notice.h"
-#include "search.h"
 #include "undo.h"
 
 namespace {
@@ -14,6 +14,11 @@ TextPos pos_rec;
 const TextPos& pos = pos_rec;
 
 namespace {
+
+std::vector<LineFollower>& followers() {
+    static std::vector<LineFollower> list;
+    return list;
+}
 
 // A position on line n after count lines were added before line at (count
 // > 0) or removed from line at on (count < 0).
@@ -50,11 +55,17 @@ void on_change(const Change& c) {
         follow(pos_rec.cur_line, at, count);
         follow(pos_rec.top_line, at, count);
     }
-    search_note_change(c, at, count);
+    for (LineFollower f : followers()) f(c, at, count);
     undo_record(c);
 }
 
 }  // namespace
+
+void add_line_follower(LineFollower f) {
+    for (LineFollower g : followers())
+        if (g == f) return;
+    followers().push_back(f);
+}
 
 void linestore_reset() {
     store_reset();
@@ -71,18 +82,16 @@ void create_store() {
 void set_cur_line(int32_t line) { pos_rec.cur_line = line; }
 void set_top_line(int32_t line) { pos_rec.top_line = line; }
 void set_cur_and_top(int32_t line) { pos_rec.cur_line = pos_rec.top_line = line; }
-void set_cursor_col(int col) { pos_rec.cursor_col = static_cast<int16_t>(col); }
-void set_cursor_row(int row) { pos_rec.cursor_row = static_cast<int16_t>(row); }
-void set_caret_x(int x) { pos_rec.caret_x = static_cast<int16_t>(x); }
-void set_modified(int m) { pos_rec.modified = static_cast<int16_t>(m); }
+void set_cursor_col(int col) { pos_rec.cursor_col = col; }
+void set_cursor_row(int row) { pos_rec.cursor_row = row; }
+void set_caret_x(int x) { pos_rec.caret_x = x; }
+int text_modified() { return undo_at_saved() ? 0 : 1; }
+void note_text_saved() { undo_note_saved(); }
 
 int edit_ok(EditStatus s, const char* mem_message) {
     switch (s) {
         case EditStatus::Done:
             return 1;
-        case EditStatus::TooLong:
-            show_message("Line too long");
-            return 0;
         case EditStatus::NoMemory:
             show_message("alloc() is unable to find memory!");
             if (mem_message != nullptr) show_message(mem_message);
@@ -102,5 +111,25 @@ int insert_text(const char* bytes, int two_byte) {
     if (!edit_ok(insert_bytes(pos.cur_line, col, b), "Can't add anything, file is too big!"))
         return 0;
     set_cursor_col(col + static_cast<int32_t>(b.size()));
+    return 1;
+}
+
+void fix_column(int last) {
+    const char* t = line_text(pos.cur_line);
+    int off = pos.cursor_col >= last ? (last < 0 ? 0 : last) : char_start_from(t, pos.cursor_col);
+    set_cursor_col(off);
+    set_caret_x(off);
+}
+
+int insert_euc(const char* s) {
+    if (!is_text_line(pos.cur_line)) return 0;
+    int before = pos.cursor_col;
+    // Dictionary text is EUC-JP already; its bytes go in as they are, so a
+    // one-byte (ASCII) part of a candidate stays ASCII instead of becoming a
+    // broken two-byte lead.
+    insert_text(s, 0);
+    int moved = pos.cursor_col - before;
+    if (moved <= 0) return 0;
+    set_caret_x(pos.caret_x + moved);
     return 1;
 }

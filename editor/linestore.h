@@ -12,6 +12,12 @@
 // The position before the first line (the old list head).
 constexpr int32_t kHeadLine = -1;
 
+// A module that keeps a line number of its own (a search match) follows the
+// changes of the text: count lines were added at line at (count > 0) or
+// removed from it on (count < 0).  Each follower is added once.
+using LineFollower = void (*)(const Change& c, int32_t at, int32_t count);
+void add_line_follower(LineFollower f);
+
 // Forgets every line and position (test support); create_store starts a new text.
 void linestore_reset();
 // Starts the empty text and the change observer of the positions.
@@ -35,12 +41,23 @@ void set_cur_and_top(int32_t line);
 void set_cursor_col(int col);
 void set_cursor_row(int row);
 void set_caret_x(int x);
-void set_modified(int m);
+// 1 while the text differs from the one last read or written: derived from
+// the history of changes, so an edit undone to the saved text is no change.
+int text_modified();
+// The text as it stands is the one in its file (after a load or a save).
+void note_text_saved();
+
+// Puts pos.cursor_col on a character boundary of pos.cur_line after a move
+// (last is its last character index) and sets pos.caret_x (its column).
+void fix_column(int last);
 
 // Inserts bytes at pos.cursor_col of pos.cur_line and moves pos.cursor_col past them; with
 // two_byte set, bit 7 of every inserted byte is set on the way in.  0 after
-// "Line too long" or the memory messages.
+// the memory messages.
 int insert_text(const char* bytes, int two_byte);
+// Inserts dictionary text (EUC-JP, possibly with ASCII parts) at the cursor
+// as it is and advances pos.caret_x by its length; 0 when the line could not take it.
+int insert_euc(const char* s);
 // Posts the message of a failed edit (notice.h: the main loop shows it);
 // mem_message follows the allocation message when memory ran out.  Returns
 // 1 for Done.

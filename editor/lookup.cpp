@@ -212,19 +212,6 @@ int prepare_reading(const char* input, char* out, int outsize, int* is_jis, int*
     return 1;
 }
 
-int insert_euc(const char* s) {
-    if (!is_text_line(pos.cur_line)) return 0;
-    int before = pos.cursor_col;
-    // Dictionary text is EUC-JP already; its bytes go in as they are, so a
-    // one-byte (ASCII) part of a candidate stays ASCII instead of becoming a
-    // broken two-byte lead.
-    insert_text(s, 0);
-    int moved = pos.cursor_col - before;
-    if (moved <= 0) return 0;
-    set_caret_x(pos.caret_x + moved);
-    return 1;
-}
-
 int dictionary_lookup(const char* input, int* is_jis) {
     char reading[kReadingBuf];
     int okuri = 0;

@@ -5,7 +5,6 @@
 #pragma once
 #include "dictfile.h"
 
-constexpr int kReadingBuf = 512;  // a converted reading with its okurigana letter and NUL
 constexpr int kChooserPage = 16;  // most candidates on one page; fewer when they do not fit
 
 // Columns of the chooser on the prompt line: the candidates are spaced one
@@ -44,7 +43,3 @@ int lookup_and_insert(int key, const char* reading, int okuri);
 // (outsize bytes).  0 when the conversion failed, nothing was found (out holds
 // the reading) or nothing was chosen.
 int lookup_for_search(const char* input, char* out, int outsize);
-
-// Inserts dictionary text (EUC-JP, possibly with ASCII parts) at the cursor
-// as it is and advances pos.caret_x by its length; 0 when the line could not take it.
-int insert_euc(const char* s);

@@ -15,6 +15,7 @@
 #include "help.h"
 #include "history.h"
 #include "inline.h"
+#include "kanjicard.h"
 #include "linestore.h"
 #include "lookup.h"
 #include "notice.h"
@@ -22,7 +23,7 @@
 #include "prompt.h"
 #include "romaji.h"
 #include "search.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 
@@ -228,8 +229,9 @@ const Command kCommands[] = {
     {"redo", kKeyCtrlR, redo_command, nullptr, 0, 0, 0, 1, 0},
     {"copy to clipboard", kExt + kScanAltY, copy_command, nullptr, 0, 0, 0, 0, 0},
     {"paste from clipboard", kExt + kScanAltP, paste_command, nullptr, 0, 0, 0, 0, 0},
+    {"type by code", kExt + kScanAltU, code_command, nullptr, 0, 0, 0, 0, 0},
+    {"kanji card", kExt + kScanAltK, kanji_card_command, nullptr, 0, 0, 0, 0, 0},
     {"print", kExt + kScanAltL, print_command, nullptr, 0, 0, 0, 0, 0},
-    {"character by code", kExt + kScanAltU, code_input_command, nullptr, 0, 0, 0, 0, 0},
     {"", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
@@ -238,14 +240,6 @@ const Command kCommands[] = {
 const Command* const command_table = kCommands;
 
 void mainloop_reset() { req = Requests{}; }
-
-void fix_column(int last) {
-    const char* t = cur_text();
-    int off = 0;
-    while (off < last && off < pos.cursor_col) off += forward_width(t, off);
-    set_cursor_col(off);
-    set_caret_x(off);
-}
 
 void go_last_page() {
     if (!text_empty()) {
@@ -260,8 +254,6 @@ void go_last_page() {
     set_caret_x(0);
     req.redraw_request = 1;
 }
-
-void request_screen() { req.redraw_request = 1; }
 
 void search_done(int found) {
     if (found) {
@@ -363,7 +355,6 @@ void main_loop_step() {
 }
 
 void start_insert(int key) {
-    set_modified(1);
     if (text_empty()) {
         if (!open_line()) return;
         set_cur_and_top(first_line());

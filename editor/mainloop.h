@@ -29,19 +29,12 @@ void mainloop_reset();
 void main_loop_step();
 // Reads and runs cursor-mode commands until modes.insert_mode is set.
 void cursor_mode();
-// Puts pos.cursor_col on a character boundary of pos.cur_line after a move
-// (last is its last character index) and sets pos.caret_x (its column).
-void fix_column(int last);
 void go_last_page();
 // Runs one cursor-mode key: its row of the command table.
 void run_command_key(int key);
 // What follows every cursor-mode key: the home and redraw requests, the row,
 // the carets.
 void after_command();
-
-// Asks for the screen to be cleared and drawn after the command, once the
-// cursor row is set.
-void request_screen();
 
 // After a search: found moves the view (fix_column, mark dropped, modes.cmd_row 0,
 // redraw); not found shows "Word not found".

@@ -7,9 +7,7 @@
 
 #include "dictfile.h"
 #include "display.h"
-#include "english.h"
 #include "hostpath.h"
-#include "lookup.h"
 #include "prompt.h"
 #include "state.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "display.h"
 #include "romaji.h"
+#include "screen.h"
 #include "state.h"
 
 namespace {

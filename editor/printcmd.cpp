@@ -88,9 +88,9 @@ void print_command() {
     promptline("Print to (Enter: lp): ", kAnswerMax, answer, true);
     if (is_cancel(answer)) return;
     std::string text;
-    each_line([&](std::string_view line, bool continues) {
+    each_line([&](std::string_view line) {
         text.append(line);
-        if (!continues) text += '\n';
+        text += '\n';
         return true;
     });
     const char* name = settings.file_name[0] ? settings.file_name : "(no name)";

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "display.h"
-#include "files.h"
-#include "help.h"
 #include "linestore.h"
 #include "notice.h"
 #include "romaji.h"
 
 namespace {
 PromptInput input_rec;
+PromptHooks hooks;
 }  // namespace
 const PromptInput& prompt_in = input_rec;
 
@@ -51,11 +50,13 @@ const ExtKey* find_ext(int scan) {
 // Leaves the editor after writing the text ("q"); when no file could be
 // opened or the write failed, leaves only when the user says so.
 void save_and_leave() {
-    bool saved = (open_files.text_fp != nullptr || ask_output_file()) && write_text(0);
+    bool saved = hooks.save != nullptr && hooks.save();
     if (saved || confirm_leave()) leaveeditor();
 }
 
 }  // namespace
+
+void set_prompt_hooks(const PromptHooks& h) { hooks = h; }
 
 void prompt_reset() { input_rec = PromptInput{}; }
 
@@ -113,7 +114,7 @@ int prompt_notice(const char* text) {
 }
 
 bool confirm_leave() {
-    if (!pos.modified) return true;
+    if (!text_modified()) return true;
     int k = prompt_notice("File Modified. Leave anyways? ");
     return k == 'y' || k == 'Y';
 }
@@ -165,7 +166,7 @@ void read_line(const char* label, int maxlen, char* out, bool refuse_when_full,
             }
             switch (ext->act) {
                 case Act::Help:
-                    helpscreen();
+                    if (hooks.help != nullptr) hooks.help();
                     redrawscreen();
                     n = 0;
                     show();
@@ -241,4 +242,34 @@ void read_line(const char* label, int maxlen, char* out, bool refuse_when_full,
 
 void promptline(const char* label, int maxlen, char* out, bool refuse_when_full) {
     read_line(label, maxlen, out, refuse_when_full, "");
+}
+
+void short_answer(const char* label, int maxlen, char* out) {
+    if (maxlen > kShortAnswerMax) maxlen = kShortAnswerMax;
+    int n = 0;
+    auto show = [&] {
+        screen().prompt_line(label, std::string_view(out, static_cast<size_t>(n)), n);
+    };
+    show();
+    for (;;) {
+        int k = getkey();
+        if (n >= maxlen) break;
+        if (k == kEnter) break;
+        if (k == kEsc) {
+            out[0] = static_cast<char>(kEsc);
+            out[1] = '\0';
+            return;
+        }
+        if (k == kBackspace) {
+            if (n > 0) {
+                --n;
+                show();
+            }
+            continue;
+        }
+        if (k == 0) continue;  // the scan code that follows is taken as it is
+        out[n++] = static_cast<char>(k);
+        show();
+    }
+    out[n] = '\0';
 }

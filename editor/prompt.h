@@ -8,6 +8,15 @@
 // Key code of an extended key as getkey_full gives it: kExt + scan code.
 constexpr int kExt = kKeyExt;
 
+// What the prompt line does through the modules above it: F1 shows the help
+// screens; the answer "q" saves the text (true when it was written).  Set
+// once at start-up.
+struct PromptHooks {
+    void (*help)() = nullptr;
+    bool (*save)() = nullptr;
+};
+void set_prompt_hooks(const PromptHooks& h);
+
 // Forgets the recall text and the end-key state (test support).
 void prompt_reset();
 // One key without echo: a plain key gives its byte, an extended key gives 0
@@ -47,6 +56,13 @@ void set_lookup_key(int scan);
 // Sets the extended key that ended the input, as promptline does (inline input).
 void set_end_key(int scan);
 
+constexpr int kShortAnswerMax = 512;  // characters the short answer reader can hold
+constexpr int kReadingCol = 12;       // column of a reading beside its word on the prompt line
+// Reads a short answer of at most maxlen characters (<= kShortAnswerMax) into out
+// (maxlen + 1 bytes), shown after label on the prompt line; none of the
+// special keys of promptline.  Esc gives the one-byte text ESC.
+void short_answer(const char* label, int maxlen, char* out);
+
 // Codes of the plain keys that end or edit an answer.
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
@@ -57,4 +73,4 @@ constexpr int kBackspace = 8;
 constexpr int kScanAltE = 18, kScanAltO = 24, kScanAltG = 34, kScanAltD = 32;
 constexpr int kScanAltR = 19, kScanAltW = 17, kScanAltZ = 44, kScanAltM = 50, kScanAltS = 31;
 constexpr int kScanAltC = 46;
-constexpr int kScanAltY = 21, kScanAltP = 25, kScanAltU = 22;
+constexpr int kScanAltY = 21, kScanAltP = 25, kScanAltK = 37;

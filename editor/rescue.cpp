@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "hostpath.h"
+#include "linestore.h"
 #include "state.h"
 #include "tty.h"
 
@@ -30,7 +31,7 @@ std::string rescue_path(const char* dos_name) {
 }
 
 std::string rescue_text(int signo) {
-    if (!pos.modified) return {};
+    if (!text_modified()) return {};
     std::string base = rescue_path(settings.file_name);
     std::string path;
     int fd = -1, err = 0;

@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dictfile.h"
-#include "display.h"
 #include "hostpath.h"
 #include "kanjicode.h"
-#include "linestore.h"
 #include "notice.h"
+#include "state.h"
 
 namespace {
 // The open table and the record last read from it.
@@ -22,6 +20,7 @@ struct RevTable {
 RevTable table;
 }  // namespace
 const RevRecord& revtab = table.last;
+const char* const revtab_path = "\\kanji\\revtab";
 
 void revtab_reset() {
     if (table.revtab_fp != nullptr) std::fclose(table.revtab_fp);
@@ -41,7 +40,7 @@ int getrecord(long n) {
     if (read_revrecord(n)) return 1;
     // The text stays: the look-up ends with the message instead.
     const char* why = errno != 0 ? std::strerror(errno) : "the table is cut short";
-    char msg[kLineBuf];
+    char msg[kMessageBuf];
     std::snprintf(msg, sizeof msg, "Can't read %s: %s", host_path(revtab_path).c_str(), why);
     show_message(msg);
     return 0;

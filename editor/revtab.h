@@ -14,6 +14,8 @@ struct RevRecord {
     uint32_t rev_record[kRevSlots] = {};
 };
 extern const RevRecord& revtab;
+// The table's DOS path.
+extern const char* const revtab_path;
 
 // Closes the table and clears the record (test support).
 void revtab_reset();

@@ -1,9 +1,12 @@
 // The editor's one screen seam: every row, the caret, the status line, the
 // prompt line and messages are drawn through a Screen, addressed by row and
-// column.  Commands change state and return a status; only the main loop
-// draws, through the Screen of the front end chosen at start-up.  Each front
-// end (the window on the platform's graphics, the terminal) implements it
-// once, and only those implementations know pixels or escape sequences.
+// column.  Commands change state and post their messages; after each key the
+// main loop draws the text rows, the caret and the status line through the
+// view (display.h), and the readers of the prompt line, the chooser and the
+// help pages draw their lines here while they wait for keys.  Each front end
+// (the window on the platform's graphics, the terminal) implements it once,
+// and only those implementations know pixels or escape sequences;
+// memory_screen.h keeps one in memory for tests.
 //
 // Text handed to a Screen is the editor's own: EUC-JP bytes, where a
 // one-byte character takes one column and a two-byte character two.
@@ -84,6 +87,10 @@ class Screen {
     // fit.  clear() ends the page.
     virtual int page_rows() const = 0;
     virtual void page_line(int line, int col, std::string_view euc) = 0;
+    // A row of a page in text rows (a help topic), as put_text draws it; the
+    // window sets the rows below a margin, so that the first one stands
+    // whole under the window's top edge.
+    virtual void page_row(int row, std::string_view euc) { put_text(row, 0, euc); }
     // Waits for one whole key (kKeyExt + scan code for an extended key);
     // what was drawn is shown first.
     virtual int read_key() = 0;
@@ -92,3 +99,9 @@ class Screen {
     // Sends what was drawn since the last call to the user's eyes.
     virtual void refresh() = 0;
 };
+
+// The Screen everything is drawn through: the front end's, set at start-up,
+// or (nullptr, and before that) one that draws nothing and answers every
+// key wait with Esc.
+Screen& screen();
+void set_screen(Screen* s);

@@ -39,7 +39,10 @@ long goto_number(const char* s) {
 
 }  // namespace
 
-void search_reset() { search_rec = SearchState{}; }
+void search_reset() {
+    search_rec = SearchState{};
+    add_line_follower(search_note_change);
+}
 
 void search_note_change(const Change&, int32_t at, int32_t count) {
     if (search_rec.match_line < 0 || count == 0) return;
@@ -113,8 +116,7 @@ int findnext(int direction) {
                    &col))
         return 0;
     set_cursor_col(col);
-    search_rec.match_end =
-        static_cast<int16_t>(col + static_cast<int32_t>(std::strlen(search_rec.search_text)));
+    search_rec.match_end = col + static_cast<int32_t>(std::strlen(search_rec.search_text));
     search_rec.match_line = line;
     set_cur_line(line);
     set_top_line(line);

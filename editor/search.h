@@ -33,6 +33,6 @@ void search_note_change(const Change& c, int32_t at, int32_t count);
 struct SearchState {
     char search_text[kSearchMax + 1] = {};
     int32_t match_line = -1;  // line of the last match, -1 none
-    int16_t match_end = 0;
+    int32_t match_end = 0;
 };
 extern const SearchState& search;

@@ -2,6 +2,7 @@
 // line, then the data files, the screen, the line store and the first load.
 #include "startup.h"
 #include "bounded.h"
+#include "settings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -43,9 +45,10 @@
 #include "window_screen.h"
 
 namespace {
-Settings settings_rec;
+// The start-up module writes the settings it reads from kobri.rc and the
+// command line.
+Settings& settings_rec = settings_to_set();
 }  // namespace
-const Settings& settings = settings_rec;
 
 namespace {
 
@@ -56,8 +59,6 @@ constexpr const char* kSkkDict = "\\kanji\\skkjis";
 constexpr const char* kSkkIndex = "\\kanji\\skkjis.ind";
 constexpr const char* kLearnedPath = "\\kanji\\learned";
 constexpr int kMaxHalfWidth = 640;  // a wider cell would leave no column on the screen
-
-void (*exit_hook)(int) = nullptr;
 
 void use_skk() {
     settings_rec.dict_kind = 2;
@@ -138,6 +139,14 @@ void rc_learner(const char* v) {
 // anything else keeps the prompt line's input.
 void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
 
+// "announce" on: the prompt line says at the start that the file is new
+// or read-only.
+void rc_announce(const char* v) { settings_rec.announce = std::strcmp(v, "on") == 0 ? 1 : 0; }
+
+// "asciifont 16" draws one-byte characters from the 8 x 16 font beside the
+// kanji font; anything else keeps the 8 x 8 font.
+void rc_asciifont(const char* v) { settings_rec.ascii_font = std::strcmp(v, "16") == 0 ? 16 : 8; }
+
 struct RcKey {
     const char* name;
     void (*apply)(const char* value);
@@ -151,14 +160,14 @@ constexpr RcKey kRcKeys[] = {
     {"fonthalfsize", rc_fonthalfsize},
     {"drivepath", rc_drivepath},
     {"filetype", rc_filetype},
-    {"learn", rc_learn},            // on: the chosen candidates come first next time
-    {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
-    {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
     {"newcode", rc_newcode},        // the code of a file that tells none
     {"learn", rc_learn},            // on: the chosen candidates come first next time
     {"wrap", rc_wrap},              // on: a line wider than the screen takes several rows
     {"learner", rc_learner},        // on: the learner's order of ALT-e and the viewer
     {"input", rc_input},            // inline: kana at the caret, phrase conversion
+    {"announce", rc_announce},      // on: a new or read-only file is said at the start
+    {"asciifont", rc_asciifont},    // 16: one-byte characters on the kanji's baseline
+    {"extrachars", rc_extrachars},  // on: emoji, JIS X 0213 kanji, ... are held
     {"", nullptr},
 };
 
@@ -201,6 +210,7 @@ std::string usage_text(const char* prog) {
 struct StartFile {
     FILE* start_fp = nullptr;
     std::string start_message;
+    std::string announcement;  // "announce on": a new or read-only file, shown when nothing else is
 };
 StartFile start_file;
 
@@ -221,7 +231,7 @@ std::string start_learning() {
     return message;
 }
 
-// Closing the window asks as F9 does when the text is pos.modified.
+// Closing the window asks as F9 does when the text is modified.
 void on_window_close() { ask_and_leave(); }
 
 // The Screen of each front end; the platform's graphics are open first.
@@ -246,49 +256,21 @@ Screen& front_screen() {
 }
 
 // A resized terminal, or one back from a suspend: everything again.
+void draw_text_again() { redrawscreen(); }
 void draw_all_again() {
-    redrawscreen();
-    screen().refresh();
+    static_cast<TerminalScreen&>(terminal_screen()).draw_again(draw_text_again);
 }
 
 }  // namespace
 
-LearnFiles learn_files() {
-    LearnFiles files;
-    files.update = atomic_update_file;
-    files.create = [](const std::string& path, std::string_view bytes, bool* exists,
-                      std::string* reason) {
-        errno = 0;
-        bool ok = atomic_write_new(path, bytes, reason);
-        *exists = !ok && *reason == std::strerror(EEXIST);
-        return ok;
-    };
-    return files;
-}
-
-void set_exit_hook(void (*hook)(int)) { exit_hook = hook; }
-
-void kobri_exit(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (exit_hook != nullptr) exit_hook(status);
-    std::exit(status);
-}
-
-void set_file_code(FileCode code) { settings_rec.file_code = code; }
-void set_line_end(const char* end) { settings_rec.line_end = end; }
-void set_file_name(const char* name) { bounded_copy(settings_rec.file_name, name); }
-void set_have_token_index(int have) { settings_rec.have_token_index = have; }
-void set_use_mydict(int use) { settings_rec.use_mydict = use; }
-void set_learner(int on) { settings_rec.learner = on; }
-
 void startup_reset() {
-    settings_rec = Settings{};
+    settings_reset();
     bounded_copy(settings_rec.dict_path, kWnnDict);
     bounded_copy(settings_rec.dict_index_path, kWnnIndex);
     if (start_file.start_fp != nullptr) std::fclose(start_file.start_fp);
     start_file.start_fp = nullptr;
     start_file.start_message.clear();
+    start_file.announcement.clear();
 }
 
 void read_config() {
@@ -315,8 +297,21 @@ void read_config() {
     std::fclose(fp);
 }
 
+namespace {
+
+// Whether a save may replace the file open as fd at host: it has a write
+// permission bit (the saves refuse a file with none, for root too) and the
+// user may write it.
+bool writable_file(int fd, const std::string& host) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;
+    return (st.st_mode & 0222) != 0 && access(host.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void apply_options(int argc, char** argv) {
-    answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str());
+    if (answer_standard_options(argc, argv, "kobri", usage_text(argv[0]).c_str())) kobri_exit(0);
     int code_arg = 0;  // the index of the word after -c
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -370,6 +365,9 @@ void apply_options(int argc, char** argv) {
         protect_name(settings_rec.file_name, reason);
     } else if (start_file.start_fp == nullptr) {
         note_text_file(settings_rec.file_name, nullptr);  // a new file
+        if (settings_rec.announce) start_file.announcement = "New file " + host;
+    } else if (settings_rec.announce && !writable_file(fileno(start_file.start_fp), host)) {
+        start_file.announcement = host + " is read-only: saves go to another name with F10";
     }
 }
 
@@ -404,12 +402,19 @@ void kobri_start(int argc, char** argv) {
         prompt_notice("No more memory");
         leaveeditor_status(1);
     }
-    set_wrap(settings_rec.wrap != 0);
     screen().put_text(0, 0, "Reading Dictionary");  // 11
     screen().clear();
     std::string learn_message = start_learning();
+    add_line_follower(search_note_change);
+    display_reset();  // the view follows the changes of the text
+    set_wrap(settings_rec.wrap != 0);
+    set_prompt_hooks({helpscreen, save_text});
     std::string inline_message = inline_start();
     if (learn_message.empty()) learn_message = inline_message;
+    // "asciifont 16": a font that cannot be read leaves the 8 x 8 font, and says so.
+    std::string font_message;
+    if (settings_rec.ascii_font == 16 && !load_ascii_font(&font_message) && learn_message.empty())
+        learn_message = font_message;
     create_store();                        // 12
     if (start_file.start_fp != nullptr) {  // 13
         note_text_file(settings_rec.file_name, start_file.start_fp);
@@ -440,8 +445,8 @@ void kobri_start(int argc, char** argv) {
     set_cursor_col(0);
     set_caret_x(0);
     set_insert_mode(0);
-    set_modified(0);
-    redrawscreen();  // 15
+    note_text_saved();  // what was read is the file's text
+    redrawscreen();     // 15
     std::string rescued = rescue_notice(settings_rec.file_name);
     if (!start_file.start_message.empty())
         notice_show(start_file.start_message.c_str());
@@ -449,6 +454,8 @@ void kobri_start(int argc, char** argv) {
         notice_show(rescued.c_str());
     else if (!learn_message.empty())
         notice_show(learn_message.c_str());
+    else if (!start_file.announcement.empty())
+        notice_show(start_file.announcement.c_str());
     notice_after_key();  // shown at once, until the first key
 }
 
@@ -462,6 +469,7 @@ void kobri_reset() {
     files_reset();
     fonts_reset();
     display_reset();
+    window_layout_reset();
     prompt_reset();
     mainloop_reset();
     inline_reset();

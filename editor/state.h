@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "textfile.h"
 #include "textstore.h"
@@ -15,23 +16,25 @@ constexpr int kPathMax = 79;        // dictionary paths, NUL not counted
 constexpr int kFileNameMax =
     1023;                        // the edited file's name: host paths are longer than 79 characters
 constexpr int kPromptMax = 512;  // characters of one prompt-line input
+constexpr int kMessageBuf = 1024;  // one message line, a host path in it included
 
 // Text and position (linestore.cpp, changed through its set_ functions):
-// lines are numbers, -1 before the first line, store_lines() after the last.
+// lines are numbers, -1 before the first line, store_lines() after the last;
+// a column is a byte offset in a line of any length.  Whether the text is
+// modified is not kept here: text_modified() (linestore.h) asks the history.
 struct TextPos {
     int32_t cur_line = 0;
     int32_t top_line = 0;
-    int16_t cursor_col = 0;
-    int16_t cursor_row = 0;
-    int16_t caret_x = 0;  // the caret's column on its row
-    int16_t modified = 0;
+    int32_t cursor_col = 0;
+    int32_t cursor_row = 0;
+    int32_t caret_x = 0;  // the caret's column on its row
 };
 extern const TextPos& pos;
 
 // The yank buffer (edit.cpp, filled by the line commands): the line y, d or
-// j took last, which p puts.
+// j took last, which p puts, of any length.
 struct YankBuffer {
-    char yank_buf[kLineBuf] = {};
+    std::string yank_buf;
 };
 extern const YankBuffer& yank;
 
@@ -58,6 +61,8 @@ struct Settings {
     int wrap = 0;            // "wrap": 1 when lines wider than the screen wrap
     int learner = 0;         // "learner": 1 for the learner's order of the English look-up
     int input_inline = 0;    // "input inline": kana in the text as typed, Space converts phrases
+    int announce = 0;        // "announce on": a new or read-only file is said at the start
+    int ascii_font = 8;      // "asciifont": height of the one-byte characters' font, 8 or 16
     int extra_chars = 0;     // "extrachars": 1 when characters with no JIS X 0208 form are held
 };
 extern const Settings& settings;

@@ -44,7 +44,11 @@ ScreenSize TerminalScreen::size() const {
     return s;
 }
 
-void TerminalScreen::clear() { tty_clear(); }
+void TerminalScreen::clear() {
+    tty_clear();
+    prompt_.clear();
+    page_.clear();
+}
 
 void TerminalScreen::clear_row(int row) { tty_clear_line(row); }
 
@@ -62,6 +66,7 @@ void TerminalScreen::scroll_rows(int first, int last, int by) {
 void TerminalScreen::set_caret(int row, int col, int, bool) {
     caret_line_ = row;
     caret_col_ = col;
+    caret_on_prompt_ = false;
 }
 
 void TerminalScreen::status_line(std::string_view euc) {
@@ -72,29 +77,52 @@ void TerminalScreen::status_line(std::string_view euc) {
 }
 
 void TerminalScreen::prompt_line(std::string_view label, std::string_view answer, int caret_col) {
-    int line = tty_rows() - 1;
-    tty_clear_line(line);
-    int start = tty_draw_euc(line, 0, label, look_of(Face::Prompt), text_extras());
-    tty_draw_euc(line, start, answer, look_of(Face::Text), text_extras());
-    caret_line_ = line;
-    caret_col_ = start + caret_col;
+    prompt_.assign(1, PromptPiece{PromptPiece::Line, std::string(label), std::string(answer),
+                                  caret_col, Face::Prompt});
+    draw_prompt_piece(prompt_.back());
 }
 
 void TerminalScreen::message(std::string_view euc) {
-    int line = tty_rows() - 1;
-    tty_clear_line(line);
-    tty_draw_euc(line, 0, euc, look_of(Face::Message), text_extras());
+    prompt_.assign(1, PromptPiece{PromptPiece::Message, std::string(euc), {}, 0, Face::Message});
+    draw_prompt_piece(prompt_.back());
 }
 
-void TerminalScreen::refresh() { tty_refresh(caret_line_, caret_col_); }
-
-// The chooser's current candidate takes the terminal's cursor too.
 void TerminalScreen::prompt_text(int col, std::string_view euc, Face face) {
-    tty_draw_euc(tty_rows() - 1, col, euc, look_of(face), text_extras());
-    if (face == Face::Current) {
-        caret_line_ = tty_rows() - 1;
-        caret_col_ = col;
+    prompt_.push_back(PromptPiece{PromptPiece::Text, std::string(euc), {}, col, face});
+    draw_prompt_piece(prompt_.back());
+}
+
+void TerminalScreen::draw_prompt_piece(const PromptPiece& p) {
+    int line = tty_rows() - 1;
+    switch (p.kind) {
+        case PromptPiece::Line: {
+            tty_clear_line(line);
+            int start = tty_draw_euc(line, 0, p.text, look_of(Face::Prompt), text_extras());
+            tty_draw_euc(line, start, p.answer, look_of(Face::Text), text_extras());
+            caret_on_prompt_ = true;
+            prompt_col_ = start + p.col;
+            break;
+        }
+        case PromptPiece::Message:
+            tty_clear_line(line);
+            tty_draw_euc(line, 0, p.text, look_of(Face::Message), text_extras());
+            break;
+        case PromptPiece::Text:
+            tty_draw_euc(line, p.col, p.text, look_of(p.face), text_extras());
+            // The chooser's current candidate takes the terminal's cursor.
+            if (p.face == Face::Current) {
+                caret_on_prompt_ = true;
+                prompt_col_ = p.col;
+            }
+            break;
     }
+}
+
+void TerminalScreen::refresh() {
+    if (caret_on_prompt_)
+        tty_refresh(tty_rows() - 1, prompt_col_);
+    else
+        tty_refresh(caret_line_, caret_col_);
 }
 
 // A page covers the text rows and the status line.
@@ -102,6 +130,7 @@ int TerminalScreen::page_rows() const { return tty_rows() > 1 ? tty_rows() - 1 :
 
 void TerminalScreen::page_line(int line, int col, std::string_view euc) {
     if (line < 0 || line >= page_rows()) return;
+    page_.push_back(PagePiece{line, col, std::string(euc)});
     if (col == 0) tty_clear_line(line);
     tty_draw_euc(line, col, euc, look_of(Face::Text), text_extras());
 }
@@ -112,3 +141,22 @@ int TerminalScreen::read_key() {
 }
 
 void TerminalScreen::close() { tty_close(); }
+
+void TerminalScreen::draw_again(void (*draw_text)()) {
+    std::vector<PromptPiece> prompt = prompt_;
+    std::vector<PagePiece> page = page_;
+    bool on_prompt = caret_on_prompt_;
+    tty_clear();
+    if (!page.empty()) {
+        for (const PagePiece& p : page)
+            if (p.line < page_rows())
+                tty_draw_euc(p.line, p.col, p.text, look_of(Face::Text), text_extras());
+    } else if (draw_text != nullptr) {
+        draw_text();  // may clear: the records are put back below
+    }
+    page_ = page;
+    prompt_ = prompt;
+    for (const PromptPiece& p : prompt_) draw_prompt_piece(p);
+    caret_on_prompt_ = on_prompt;
+    refresh();
+}

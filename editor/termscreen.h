@@ -2,6 +2,10 @@
 // cells of the terminal, drawn through ncursesw.  The text area takes every
 // row but the last two, which are the status line and the prompt line.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "screen.h"
 
 class TerminalScreen final : public Screen {
@@ -24,7 +28,28 @@ class TerminalScreen final : public Screen {
     void close() override;
     void refresh() override;
 
+    // After a resize or a return from Ctrl-Z: the screen cleared, then the
+    // help page drawn again as it was or, without one, draw_text (the
+    // editor's text rows and status line); then the prompt line as it was.
+    void draw_again(void (*draw_text)());
+
   private:
+    // What the prompt line shows, as it was drawn.
+    struct PromptPiece {
+        enum Kind : uint8_t { Line, Message, Text } kind;
+        std::string text, answer;  // the label and answer of a Line
+        int col;                   // a Text's column, a Line's caret column
+        Face face;
+    };
+    struct PagePiece {
+        int line, col;
+        std::string text;
+    };
+    void draw_prompt_piece(const PromptPiece& p);
     int caret_line_ = 0;
     int caret_col_ = 0;
+    bool caret_on_prompt_ = false;  // the caret stands on the prompt line, at prompt_col_
+    int prompt_col_ = 0;
+    std::vector<PromptPiece> prompt_;
+    std::vector<PagePiece> page_;  // the help page shown, if any
 };

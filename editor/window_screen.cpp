@@ -14,7 +14,7 @@
 #include "glyphstore.h"
 #include "graphics.h"
 #include "kanjicode.h"
-#include "startup.h"
+#include "settings.h"
 
 namespace {
 ScreenLayout layout_rec;
@@ -43,6 +43,11 @@ constexpr int kCaretPairOffset = 8;  // the second caret under a two-byte charac
 constexpr int kCaretBand = 4;        // pixel rows of the caret band under a row
 constexpr int kTextPitch = 8;        // advance of the 8 x 8 font of labels and the status line
 constexpr int kPagePitch = 10;       // y step of the lines of a page (help screens)
+// Pixel rows above the first text row of a help topic page: the glyphs of
+// the font reach the top pixel row of their cells, and the window's edge
+// would cut them.  The caret band's height keeps the last row above the
+// status line.
+constexpr int kPageTop = kCaretBand;
 // Where the fields of the status line stand (x, and y below status_y).
 constexpr int kModeX = 72, kCodeX = 170, kInputY = 9, kKeysY = 8;
 constexpr int kCursorKeysX = 220, kInsertKeysX = 180;
@@ -57,11 +62,25 @@ void band(int x0, int y0, int x1, int y1) {
 
 void clearband(int y) { band(0, y, kScreenWidth, y + glyph_size); }
 
-void drawchar(int x, int y, char c) {
+// A one-byte character in a 16-pixel row: from the 8 x 16 font when it is
+// loaded (on the kanji's baseline), else from the 8 x 8 font at the row's
+// top.  Rows of another pitch (the lines of the help pages, the status
+// line's sub-lines) pass tall false and keep the 8 x 8 font.
+void drawchar(int x, int y, char c, bool tall) {
+    const uint8_t* rows = tall ? ascii_glyph(static_cast<unsigned char>(c)) : nullptr;
+    if (rows != nullptr) {
+        for (int i = 0; i < kAsciiRows; ++i)
+            for (int j = 0; j < 8; ++j)
+                if ((rows[i] >> (7 - j)) & 1u) putpixel(x + j, y + i, kCharColour);
+        return;
+    }
     char one[2] = {c, '\0'};
     setcolor(kCharColour);
     outtextxy(x, y, one);
 }
+
+// drawstring, with the one-byte characters of a 16-pixel row when tall is set.
+int draw_mixed(int x, int y, const char* s, bool tall);
 
 // Columns a mixed string takes (a two-byte character two).
 int columns(std::string_view s);
@@ -110,7 +129,7 @@ void draw_span(int col, int y, std::string_view s) {
     int x = col * layout.half_width;
     if (used > 0) {
         band(x, y, x + (used - 1) * layout.half_width + glyph_size - 1, y + glyph_size - 1);
-        drawstring(x, y, t.c_str());
+        draw_mixed(x, y, t.c_str(), true);
     }
 }
 
@@ -132,7 +151,7 @@ class WindowScreen : public Screen {
     void set_caret(int row, int col, int width, bool keep) override;
     void status_line(std::string_view euc) override {
         clearband(layout.status_y);
-        drawstring(0, layout.status_y, std::string(euc).c_str());
+        draw_mixed(0, layout.status_y, std::string(euc).c_str(), false);
     }
     void status(const StatusFields& f) override;
     void prompt_line(std::string_view label, std::string_view answer, int) override {
@@ -155,8 +174,11 @@ class WindowScreen : public Screen {
         }
     }
     int page_rows() const override { return layout.status_y / kPagePitch; }
+    void page_row(int row, std::string_view euc) override {
+        draw_span(0, kPageTop + row * row_pitch, euc);
+    }
     void page_line(int line, int col, std::string_view euc) override {
-        drawstring(col * kTextPitch, line * kPagePitch, std::string(euc).c_str());
+        draw_mixed(col * kTextPitch, line * kPagePitch, std::string(euc).c_str(), false);
     }
     int read_key() override {
         int k = getch();
@@ -206,7 +228,7 @@ void WindowScreen::set_caret(int row, int col, int width, bool keep) {
 void WindowScreen::status(const StatusFields& f) {
     const int s = layout.status_y;
     clearband(s);
-    drawstring(0, s, std::string(f.title).c_str());
+    draw_mixed(0, s, std::string(f.title).c_str(), false);
     setcolor(kCharColour);
     outtextxy(kModeX, s, std::string(f.mode).c_str());
     outtextxy(kCodeX, s, std::string(f.code).c_str());
@@ -224,22 +246,6 @@ void WindowScreen::status(const StatusFields& f) {
 }
 
 }  // namespace
-
-void Screen::status(const StatusFields& f) {
-    std::string line(f.title);
-    line += ' ';
-    line += f.mode;
-    line += ' ';
-    line += f.code;
-    line += ' ';
-    line += f.input_mode;
-    if (f.modified) line += " *";
-    if (!f.file_name.empty()) {
-        line += ' ';
-        line += f.file_name;
-    }
-    status_line(line);
-}
 
 Screen& window_screen() {
     static WindowScreen screen;
@@ -326,11 +332,15 @@ bool draw_extra(int x, int y, unsigned char hi, unsigned char lo) {
 
 // A high byte followed by the NUL draws with the NUL as its cell byte (glyph
 // 380) and ends the string; nothing past the NUL is ever read.
-int drawstring(int x, int y, const char* s) {
+int drawstring(int x, int y, const char* s) { return draw_mixed(x, y, s, false); }
+
+namespace {
+
+int draw_mixed(int x, int y, const char* s, bool tall) {
     for (int i = 0; s[i] != '\0' && i < layout.max_cols; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if ((c & 0x80) == 0) {
-            drawchar(x, y, static_cast<char>(c));
+            drawchar(x, y, static_cast<char>(c), tall);
             x += layout.half_width;
         } else {
             unsigned char cell = static_cast<unsigned char>(s[i + 1]);
@@ -343,5 +353,7 @@ int drawstring(int x, int y, const char* s) {
     }
     return x;
 }
+
+}  // namespace
 
 void erasecell(int x, int y) { band(x, y, x + kGlyphSize - 1, y + kGlyphSize - 1); }

@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file name longer than its buffer is refused with status 1.
     const bool long_name =
         args.size() > 1 && args.back().size() > static_cast<size_t>(kFileNameMax);
-    FUZZ_CHECK(status == -1 || status == 255 || (status == 1 && long_name));
+    // --help and --version are answered with status 0.
+    bool asked = false;
+    for (const std::string& a : args) asked = asked || a == "--help" || a == "--version";
+    FUZZ_CHECK(status == -1 || status == 255 || (status == 1 && long_name) ||
+               (status == 0 && asked));
     setfontname();
     set_metrics();
 

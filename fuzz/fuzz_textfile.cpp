@@ -1,6 +1,7 @@
 // The editor's line reader and load_text on arbitrary bytes read as EUC-JP
 // and as JIS, then write_text in both codes, and the load that finds the
-// file's code.  A text whose lines are whole and hold no CR must read back
+// file's code.  Every line of the file is one line of the text, of any
+// length.  A text whose lines hold no CR must read back
 // to the same lines from what was written; the JIS writer refuses a text
 // exactly when the JIS encoder finds what it cannot write faithfully, and
 // writes every text that a JIS load gave without reporting trouble.
@@ -20,17 +21,13 @@ namespace {
 
 std::string path_in, path_out;
 std::string path_core;  // written by the core's writer alone, behind the editor's back
-// The "continues" flag of each line of the last load.
-std::vector<bool> continued;
 // The last load found what no line can hold (a NUL byte): the text is
 // view-only and no save may write it.
 bool view_only = false;
 
 std::vector<std::string> text_lines() {
     std::vector<std::string> v;
-    continued.clear();
     for (int32_t n = 0; n < store_lines(); ++n) {
-        continued.push_back(line_continues(n));
         const char* t = line_text(n);
         size_t len = static_cast<size_t>(line_len(n));
         FUZZ_CHECK(std::strlen(t) == len);
@@ -48,24 +45,13 @@ std::vector<std::string> load(const std::string& path, FileCode code) {
     FUZZ_CHECK(fp != nullptr);
     view_only = load_text(fp, 1).substituted;
     std::fclose(fp);
-    std::vector<std::string> v = text_lines();
-    for (const std::string& l : v) FUZZ_CHECK(l.size() <= static_cast<size_t>(kEucReadMax));
-    return v;
-}
-
-bool any_continued() {
-    for (bool c : continued)
-        if (c) return true;
-    return false;
+    return text_lines();
 }
 
 // Lines that read back as they are from what the writers write.
 bool plain(const std::vector<std::string>& lines) {
-    if (any_continued()) return false;
-    for (const std::string& l : lines) {
-        if (l.size() >= static_cast<size_t>(kEucReadMax)) return false;
+    for (const std::string& l : lines)
         if (l.find('\r') != std::string::npos) return false;
-    }
     return true;
 }
 
@@ -74,8 +60,7 @@ bool jis_writable(const std::vector<std::string>& lines, const char* end) {
     Encoder e;
     encoder_start(e, JIS);
     std::string out;
-    for (size_t i = 0; i < lines.size(); ++i)
-        encode_block(e, lines[i] + (continued[i] ? "" : end), out);
+    for (size_t i = 0; i < lines.size(); ++i) encode_block(e, lines[i] + end, out);
     encode_finish(e, out);
     return e.report.unencodable.count == 0;
 }
@@ -85,7 +70,6 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     set_file_code(code);
     set_line_end(end);
     set_file_name(path_out.c_str());
-    set_modified(1);
     const bool writable = code == EUC || jis_writable(lines, end);
     if (from_clean_jis) FUZZ_CHECK(writable);
     const bool direct = view_only || !writable;
@@ -98,7 +82,7 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
         std::fclose(fp);
     } else {
         FUZZ_CHECK(write_text(0) == 1);
-        FUZZ_CHECK(pos.modified == 0);
+        FUZZ_CHECK(text_modified() == 0);
     }
     if (!writable) return;
     bool ok = false;
@@ -106,10 +90,9 @@ void write_and_check(const std::vector<std::string>& lines, FileCode code, const
     std::string bytes = fuzz::get_file(written, &ok);
     FUZZ_CHECK(ok);
     if (code == EUC) {
-        // The EUC form is the bytes of the lines, each with its line end
-        // unless it is a piece that the next line continues.
+        // The EUC form is the bytes of the lines, each with its line end.
         std::string want;
-        for (size_t i = 0; i < lines.size(); ++i) want += lines[i] + (continued[i] ? "" : end);
+        for (const std::string& l : lines) want += l + end;
         FUZZ_CHECK(bytes == want);
     }
     if (!plain(lines)) return;

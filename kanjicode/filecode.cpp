@@ -5,6 +5,7 @@
 #include "filecode.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdio>
@@ -38,7 +39,6 @@ bool euc_byte(uchar c) { return c >= 0xA1 && c <= 0xFE; }
 // The one-byte katakana of JIS X 0201: EUC-JP's 0x8E and a byte
 // 0xA1..0xDF, that byte alone in Shift_JIS, U+FF61..U+FF9F.
 constexpr uchar kKanaLead = 0x8E;
-constexpr uchar kEucRow13 = 0xAD;  // NEC row 13 of eucJP-ms and CP932
 constexpr uchar kKanaFirst = 0xA1, kKanaLast = 0xDF;
 constexpr uint32_t kKanaUcs = 0xFF61;
 bool sjis_lead(uchar c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -772,6 +772,18 @@ size_t encode_pairs(Encoder& e, const uchar* p, size_t n, bool final, char* o, s
             }
         }
         size_t len = euc_length(p, i, n);
+        if (e.extras != nullptr && len > 1) {
+            // An eucJP-ms code of a text read as it stands (row 13, 0x8F
+            // codes): written in its form here, where the code has one.
+            const Tables& t = tables();
+            ExtraChars::Entry x;
+            x.from = FileCode::Euc;
+            x.cp = len == 3 ? t.euc_ms_cp3[pair_key(p + i + 1)] : t.euc_ms_cp[pair_key(p + i)];
+            if (x.cp != 0 && extra(o, on, x)) {
+                i += len;
+                continue;
+            }
+        }
         note_unencodable(e, p, i, len);
         put(o, on, geta, geta_len);
         i += len;
@@ -1166,12 +1178,10 @@ void euc_step(CodeDetector& d, uchar c) {
         case 0:
             if (euc_byte(c)) {
                 d.euc_state = 1;
-                if (c == kEucRow13 || extra_row(c)) d.euc_extra = true;
             } else if (c == 0x8E) {
                 d.euc_state = 2;
             } else if (c == 0x8F) {
                 d.euc_state = 3;
-                d.euc_extra = true;
             } else if (c >= 0x80) {
                 d.euc_ok = false;
             }
@@ -1242,7 +1252,7 @@ void detect_feed(CodeDetector& d, std::string_view block) {
     }
     d.fed += n;
     // The mark decides, and so does the end of both UTF-8 and Shift_JIS.
-    if (d.bom || (!d.utf8_ok && !d.sjis_ok && !d.watch_euc_extra)) return;
+    if (d.bom || (!d.utf8_ok && !d.sjis_ok)) return;
     // Each code's check runs over the whole block on its own, which keeps
     // its loop tight; each stops at the first byte that does not fit.
     for (size_t i = 0; i < n && d.utf8_ok;) {
@@ -1423,15 +1433,39 @@ bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
     if (it != index_.end()) {
         slot = it->second;
     } else {
-        if (entries_.size() >= size_t(kSlots)) return false;
-        slot = entries_.size();
-        entries_.push_back(e);
-        if (e.len != 0) ++from_[size_t(e.from)];
+        slot = 0;
+        while (slot < entries_.size() && entries_[slot].used) ++slot;
+        if (slot >= size_t(kSlots)) return false;
+        if (slot == entries_.size()) entries_.emplace_back();
+        entries_[slot] = e;
+        entries_[slot].used = true;
         index_.emplace(key, uint16_t(slot));
+        order_.push_back(uint16_t(slot));
+        if (e.len != 0) ++from_[size_t(e.from)];
     }
     pair[0] = uchar(kFirstRow + slot / kCells);
     pair[1] = uchar(0xA1 + slot % kCells);
     return true;
+}
+
+void ExtraChars::keep_own(unsigned char hi, unsigned char lo) {
+    if (!extra_row(hi) || !euc_byte(lo)) return;
+    const size_t slot = size_t(hi - kFirstRow) * kCells + size_t(lo - 0xA1);
+    if (slot < entries_.size() && entries_[slot].used) return;
+    Entry e;
+    e.cp = tables().euc_ms_cp[pair_key(std::array<uchar, 2>{hi, lo}.data())];
+    e.from = FileCode::Euc;
+    e.len = 2;
+    e.bytes[0] = hi;
+    e.bytes[1] = lo;
+    e.used = true;
+    const uint64_t key = key_of(e);
+    if (index_.count(key) != 0) return;  // already held in another pair
+    if (slot >= entries_.size()) entries_.resize(slot + 1);
+    entries_[slot] = e;
+    index_.emplace(key, uint16_t(slot));
+    order_.push_back(uint16_t(slot));
+    ++from_[size_t(FileCode::Euc)];
 }
 
 uint64_t ExtraChars::key_of(const Entry& e) {
@@ -1462,19 +1496,22 @@ bool ExtraChars::pair_of_bytes(FileCode code, const unsigned char* bytes, size_t
 const ExtraChars::Entry* ExtraChars::entry(unsigned char hi, unsigned char lo) const {
     if (!extra_row(hi) || lo < 0xA1 || lo > 0xFE) return nullptr;
     const size_t slot = size_t(hi - kFirstRow) * kCells + size_t(lo - 0xA1);
-    return slot < entries_.size() ? &entries_[slot] : nullptr;
+    return slot < entries_.size() && entries_[slot].used ? &entries_[slot] : nullptr;
 }
 
 void ExtraChars::clear() {
     entries_.clear();
+    order_.clear();
     index_.clear();
     for (uint32_t& n : from_) n = 0;
 }
 
 void ExtraChars::truncate(size_t n) {
-    while (entries_.size() > n) {
-        index_.erase(key_of(entries_.back()));
-        if (entries_.back().len != 0) --from_[size_t(entries_.back().from)];
-        entries_.pop_back();
+    while (order_.size() > n) {
+        Entry& e = entries_[order_.back()];
+        index_.erase(key_of(e));
+        if (e.len != 0) --from_[size_t(e.from)];
+        e = Entry{};
+        order_.pop_back();
     }
 }

@@ -90,11 +90,6 @@ struct CodeDetector {
     uint8_t euc_state = 0;
     uint8_t sjis_state = 0;
     uint8_t esc_state = 0;
-    // With watch_euc_extra set, the EUC-JP check goes on to the end and
-    // euc_extra tells whether it met a code a text holds only as an extra
-    // character (NEC row 13, the user-defined rows, a code after 0x8F).
-    bool watch_euc_extra = false;
-    bool euc_extra = false;
 };
 
 void detect_feed(CodeDetector& d, std::string_view block);
@@ -151,6 +146,7 @@ class ExtraChars {
         FileCode from = FileCode::Utf8;  // the code whose bytes these are
         uint8_t len = 0;                 // bytes of the file, 0 for a code point alone
         unsigned char bytes[4] = {};
+        bool used = false;  // the pair holds this entry
     };
     // The pair (two bytes at pair) of a code point, given one when it is
     // new; false when all the pairs are taken.
@@ -158,10 +154,14 @@ class ExtraChars {
     // The same for a character of code's own that the file held as bytes.
     bool pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
                        unsigned char* pair);
+    // Keeps the pair of the user-defined rows that a text read as it stands
+    // holds already as that text's own character (an EUC-JP file's), so no
+    // other character takes it.
+    void keep_own(unsigned char hi, unsigned char lo);
     // The entry of a pair, null when the pair holds none.
     const Entry* entry(unsigned char hi, unsigned char lo) const;
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
     // True when an entry holds bytes of a file in code (its variant's extensions).
     bool holds_from(FileCode code) const { return from_[size_t(code)] != 0; }
     void clear();
@@ -171,7 +171,8 @@ class ExtraChars {
   private:
     static uint64_t key_of(const Entry& e);
     bool add(uint64_t key, const Entry& e, unsigned char* pair);
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;                    // by pair, from 0xF5A1
+    std::vector<uint16_t> order_;                   // the pairs taken, in the order they were
     std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
     uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
 };

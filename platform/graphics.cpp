@@ -2,6 +2,7 @@
 #include "graphics.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -148,9 +149,10 @@ void fill_rect(int left, int top, int right, int bottom, int colour) {
     if (top < 0) top = 0;
     if (right >= g_screen.width) right = g_screen.width - 1;
     if (bottom >= g_screen.height) bottom = g_screen.height - 1;
+    if (left > right) return;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            g_screen.pixels[size_t(y) * g_screen.width + x] = uint8_t(colour & 0x0F);
+        std::memset(&g_screen.pixels[size_t(y) * g_screen.width + left], colour & 0x0F,
+                    size_t(right - left + 1));
 }
 
 void draw_char(int x, int y, unsigned char ch) {
@@ -405,8 +407,18 @@ void getimage(int left, int top, int right, int bottom, void* buf) {
     out[2] = uint8_t(h & 0xFF);
     out[3] = uint8_t(h >> 8);
     uint8_t* p = out + kImageHeader;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) *p++ = uint8_t(getpixel(x, y));
+    // Row by row: the part on the screen copied whole, the rest read as 0.
+    const int x0 = std::max(left, 0), x1 = std::min(right, g_screen.width - 1);
+    for (int y = top; y <= bottom; ++y, p += w) {
+        if (y < 0 || y >= g_screen.height || x0 > x1) {
+            std::memset(p, 0, w);
+            continue;
+        }
+        if (x0 > left) std::memset(p, 0, size_t(x0 - left));
+        std::memcpy(p + (x0 - left), &g_screen.pixels[size_t(y) * g_screen.width + x0],
+                    size_t(x1 - x0 + 1));
+        if (x1 < right) std::memset(p + (x1 - left + 1), 0, size_t(right - x1));
+    }
 }
 
 void putimage(int left, int top, const void* buf, int /*op*/) {
@@ -414,8 +426,27 @@ void putimage(int left, int top, const void* buf, int /*op*/) {
     int w = in[0] | (in[1] << 8);
     int h = in[2] | (in[3] << 8);
     const uint8_t* p = in + kImageHeader;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) plot(left + x, top + y, *p++);
+    // Row by row, the part that falls on the screen; the image holds palette
+    // indices already (0..15), as getimage read them.
+    const int x0 = std::max(left, 0), x1 = std::min(left + w - 1, g_screen.width - 1);
+    for (int y = 0; y < h; ++y, p += w) {
+        int sy = top + y;
+        if (sy < 0 || sy >= g_screen.height || x0 > x1) continue;
+        uint8_t* dst = &g_screen.pixels[size_t(sy) * g_screen.width + x0];
+        const uint8_t* src = p + (x0 - left);
+        const size_t n = size_t(x1 - x0 + 1);
+        std::memcpy(dst, src, n);
+        // Eight pixels at a time kept to the palette's 16 colours.
+        constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+        size_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, dst + x, 8);
+            v &= kLowNibbles;
+            std::memcpy(dst + x, &v, 8);
+        }
+        for (; x < n; ++x) dst[x] &= 0x0F;
+    }
 }
 
 int getch() {

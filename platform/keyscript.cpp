@@ -22,16 +22,36 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 13, -1},      {"Esc", 27, -1},          {"BS", 8, -1},
-    {"Tab", 9, -1},         {"LF", 10, -1},           {"lt", '<', -1},
-    {"F1", 0, kScanF1},     {"F2", 0, kScanF2},       {"F3", 0, kScanF3},
-    {"F4", 0, kScanF4},     {"F5", 0, kScanF5},       {"F6", 0, kScanF6},
-    {"F7", 0, kScanF7},     {"F8", 0, kScanF8},       {"F9", 0, kScanF9},
-    {"F10", 0, kScanF10},   {"F11", 0, kScanF11},     {"F12", 0, kScanF12},
-    {"Home", 0, kScanHome}, {"Up", 0, kScanUp},       {"PgUp", 0, kScanPgUp},
-    {"Left", 0, kScanLeft}, {"Right", 0, kScanRight}, {"End", 0, kScanEnd},
-    {"Down", 0, kScanDown}, {"PgDn", 0, kScanPgDn},   {"Ins", 0, kScanIns},
-    {"Del", 0, kScanDel},   {"S-Left", 0, kScanShiftLeft}, {"S-Right", 0, kScanShiftRight},
+    {"Enter", 13, -1},
+    {"Esc", 27, -1},
+    {"BS", 8, -1},
+    {"Tab", 9, -1},
+    {"LF", 10, -1},
+    {"lt", '<', -1},
+    {"F1", 0, kScanF1},
+    {"F2", 0, kScanF2},
+    {"F3", 0, kScanF3},
+    {"F4", 0, kScanF4},
+    {"F5", 0, kScanF5},
+    {"F6", 0, kScanF6},
+    {"F7", 0, kScanF7},
+    {"F8", 0, kScanF8},
+    {"F9", 0, kScanF9},
+    {"F10", 0, kScanF10},
+    {"F11", 0, kScanF11},
+    {"F12", 0, kScanF12},
+    {"Home", 0, kScanHome},
+    {"Up", 0, kScanUp},
+    {"PgUp", 0, kScanPgUp},
+    {"Left", 0, kScanLeft},
+    {"Right", 0, kScanRight},
+    {"End", 0, kScanEnd},
+    {"Down", 0, kScanDown},
+    {"PgDn", 0, kScanPgDn},
+    {"Ins", 0, kScanIns},
+    {"Del", 0, kScanDel},
+    {"S-Left", 0, kScanShiftLeft},
+    {"S-Right", 0, kScanShiftRight},
 };
 
 int hex_digit(char c) {
@@ -88,12 +108,14 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>* items, s
             add_key(items, (unsigned char)c);
             continue;
         }
-        size_t end = text.find('>', i + 1);
-        size_t nl = text.find_first_of("\r\n", i + 1);
-        if (end == std::string::npos || (nl != std::string::npos && nl < end)) {
+        // The token ends at the first '>'; a line end or the end of the
+        // script before it leaves it unterminated.  The search stops there,
+        // so the whole script is read once.
+        size_t end = text.find_first_of(">\r\n", i + 1);
+        if (end == std::string::npos || text[end] != '>') {
             *error = "key script: unterminated token \"" +
                      text.substr(i, std::min<size_t>(
-                                        20, (nl == std::string::npos ? text.size() : nl) - i)) +
+                                        20, (end == std::string::npos ? text.size() : end) - i)) +
                      "\" (write <lt> for a \"<\")";
             return false;
         }

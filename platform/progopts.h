@@ -8,9 +8,10 @@
 const char* suite_version();
 
 // When an argument of argv is "--help" or "--version", answers it on
-// standard output and ends the program with status 0; otherwise returns.
-// usage is the program's usage text, printed whole for --help.
-void answer_standard_options(int argc, char** argv, const char* program, const char* usage);
+// standard output and returns true: the caller then ends with status 0 in
+// its own way.  usage is the program's usage text, printed whole for --help.
+[[nodiscard]] bool answer_standard_options(int argc, char** argv, const char* program,
+                                           const char* usage);
 
 // Writes "PROGRAM: unknown option 'OPTION'" and a line end to stream.
 void report_unknown_option(std::FILE* stream, const char* program, const char* option);

@@ -82,13 +82,13 @@ struct Capability {
     int code;
 };
 constexpr Capability kCapabilities[] = {
-    {"kcuu1", ext(kScanUp)},   {"kcud1", ext(kScanDown)}, {"kcuf1", ext(kScanRight)},
-    {"kcub1", ext(kScanLeft)}, {"khome", ext(kScanHome)}, {"kend", ext(kScanEnd)},
-    {"kpp", ext(kScanPgUp)},   {"knp", ext(kScanPgDn)},   {"kich1", ext(kScanIns)},
-    {"kdch1", ext(kScanDel)},  {"kf1", ext(kScanF1)},     {"kf2", ext(kScanF2)},
-    {"kf3", ext(kScanF3)},     {"kf4", ext(kScanF4)},     {"kf5", ext(kScanF5)},
-    {"kf6", ext(kScanF6)},     {"kf7", ext(kScanF7)},     {"kf8", ext(kScanF8)},
-    {"kf9", ext(kScanF9)},     {"kf10", ext(kScanF10)},   {"kf11", ext(kScanF11)},
+    {"kcuu1", ext(kScanUp)},   {"kcud1", ext(kScanDown)},     {"kcuf1", ext(kScanRight)},
+    {"kcub1", ext(kScanLeft)}, {"khome", ext(kScanHome)},     {"kend", ext(kScanEnd)},
+    {"kpp", ext(kScanPgUp)},   {"knp", ext(kScanPgDn)},       {"kich1", ext(kScanIns)},
+    {"kdch1", ext(kScanDel)},  {"kf1", ext(kScanF1)},         {"kf2", ext(kScanF2)},
+    {"kf3", ext(kScanF3)},     {"kf4", ext(kScanF4)},         {"kf5", ext(kScanF5)},
+    {"kf6", ext(kScanF6)},     {"kf7", ext(kScanF7)},         {"kf8", ext(kScanF8)},
+    {"kf9", ext(kScanF9)},     {"kf10", ext(kScanF10)},       {"kf11", ext(kScanF11)},
     {"kf12", ext(kScanF12)},   {"kLFT", ext(kScanShiftLeft)}, {"kRIT", ext(kScanShiftRight)},
 };
 

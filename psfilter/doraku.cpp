@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "header.h"
 #include "layout.h"
 #include "outline.h"
+#include "progopts.h"
 #include "sub.h"
 
 namespace {
@@ -984,18 +986,19 @@ FILE* openinput(const char* name) {
         return nullptr;
     }
     if (S_ISFIFO(st.st_mode)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        int again = open(self.c_str(), O_RDONLY | O_CLOEXEC);
-        close(fd);
-        fd = again;
-    } else {
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            close(fd);
-            return nullptr;
+        // A named pipe is read once its writer came: the kernel reports
+        // nothing on a pipe no writer has opened yet, and its data (or its
+        // end) once one has, even when the writer is already gone.  Opening
+        // the pipe again instead would wait for a second writer.
+        struct pollfd p = {fd, POLLIN, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
         }
     }
-    if (fd < 0) return nullptr;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE* fp = fdopen(fd, "r");
     if (!fp) close(fd);
     return fp;
@@ -1098,11 +1101,6 @@ constexpr char help[] =
     "  doraku -c letter.ps > print.ps\n";
 
 int doraku_main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        std::fputs(help, stdout);
-        return 0;
-    }
     bool cachedform = false, textform = false, forced = false, partial = false;
     FileCode code = FileCode::Euc;
     LayoutOptions layout;
@@ -1113,6 +1111,12 @@ int doraku_main(int argc, char** argv) {
         if (std::strcmp(argv[arg], "--") == 0) {
             ++arg;
             break;
+        }
+        // --help and --version among the options (after "--" they name files).
+        if (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "--version") == 0) {
+            char* word[] = {argv[0], argv[arg], nullptr};
+            if (answer_standard_options(2, word, "doraku", (std::string(usage) + help).c_str()))
+                return 0;
         }
         for (const char* o = argv[arg] + 1; *o; ++o) {
             // An option's value is the rest of the word or the next word.
@@ -1167,6 +1171,8 @@ int doraku_main(int argc, char** argv) {
                 }
                 layout.paperset = true;
             } else {
+                const char wrong[] = {'-', *o, '\0'};
+                report_unknown_option(stderr, "doraku", argv[arg][1] == '-' ? argv[arg] : wrong);
                 std::fputs(usage, stderr);
                 return 1;
             }
@@ -1179,8 +1185,7 @@ int doraku_main(int argc, char** argv) {
     FILE* in = stdin;
     if (arg < argc && !(in = openinput(argv[arg]))) {
         const int err = errno;
-        std::fprintf(stderr, "Can't open %s\ndoraku: %s: %s\n", argv[arg], argv[arg],
-                     std::strerror(err));
+        std::fprintf(stderr, "Can't open %s: %s\n", argv[arg], std::strerror(err));
         return 1;
     }
     Input input;
@@ -1200,8 +1205,12 @@ int doraku_main(int argc, char** argv) {
         }
     }
     if (!input.map && !readall(in, &input.held)) {
+        const int err = errno;
         if (in != stdin) std::fclose(in);
-        std::fputs("Can't read the input\n", stderr);
+        if (arg < argc)
+            std::fprintf(stderr, "Can't read %s: %s\n", argv[arg], std::strerror(err));
+        else
+            std::fprintf(stderr, "Can't read the standard input: %s\n", std::strerror(err));
         return 1;
     }
     const std::string_view raw = input.text();

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const std::string usage = std::string("usage: ") + kTool + " DICTIONARY\n" +
                               "Writes the first-byte index \"" + kTool +
                               "\" of DICTIONARY into the current directory.\n";
-    answer_standard_options(argc, argv, kTool, usage.c_str());
+    if (answer_standard_options(argc, argv, kTool, usage.c_str())) return 0;
     if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
         report_unknown_option(stdout, kTool, argv[1]);
         std::fputs(usage.c_str(), stdout);

@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
         "usage: tabgen DICTIONARY\n"
         "Writes the reverse kanji table \"revtab\" of DICTIONARY and its listing \"revdbg\"\n"
         "into the current directory.\n";
-    answer_standard_options(argc, argv, "tabgen", kUsage);
+    if (answer_standard_options(argc, argv, "tabgen", kUsage)) return 0;
     if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
         report_unknown_option(stdout, "tabgen", argv[1]);
         std::fputs(kUsage, stdout);

@@ -85,53 +85,6 @@ const Kanjidic& kanjidic = dic;
 
 void reset_kanjidic() { dic = Kanjidic(); }
 
-// A KANJIDIC line: the kanji, its JIS code in hex, then fields: a letter code
-// and a number (S strokes, the first S counting; G grade; F frequency rank;
-// J JLPT level), readings (katakana on, hiragana kun; after T1 or T2 the
-// readings of names, not shown) and meanings in braces.
-bool parse_kanjidic_line(std::string_view line, KanjiCard* card) {
-    *card = KanjiCard();
-    if (line.size() < 2 || (unsigned char)line[0] < 0x80) return false;
-    card->kanji = std::string(line.substr(0, 2));
-    bool names = false;
-    size_t p = 2;
-    while (p < line.size()) {
-        while (p < line.size() && line[p] == ' ') ++p;
-        if (p >= line.size()) break;
-        if (line[p] == '{') {
-            size_t e = line.find('}', p);
-            if (e == std::string_view::npos) e = line.size();
-            card->meanings.emplace_back(line.substr(p + 1, e - p - 1));
-            p = e + 1;
-            continue;
-        }
-        size_t e = line.find(' ', p);
-        if (e == std::string_view::npos) e = line.size();
-        std::string_view f = line.substr(p, e - p);
-        p = e;
-        unsigned char c = (unsigned char)f[0];
-        if (c == 'T' && f.size() == 2) {
-            names = true;
-        } else if (c >= 0x80 || c == '-') {
-            if (names) continue;
-            size_t k = c == '-' ? 1 : 0;
-            if (k >= f.size()) continue;
-            unsigned char first = (unsigned char)f[k];
-            if (first == 0xA5)
-                card->on.emplace_back(f);
-            else if (first == 0xA4)
-                card->kun.emplace_back(f);
-        } else if (f.size() >= 2 && std::isdigit((unsigned char)f[1])) {
-            int v = std::atoi(std::string(f.substr(1)).c_str());
-            if (c == 'S' && card->strokes == 0) card->strokes = v;
-            if (c == 'G') card->grade = v;
-            if (c == 'F') card->frequency = v;
-            if (c == 'J') card->jlpt = v;
-        }
-    }
-    return true;
-}
-
 bool find_card(std::string_view kanji, KanjiCard* card) {
     if (kanji.size() != 2) return false;
     if (!dic.read) read_kanjidic();
@@ -140,6 +93,7 @@ bool find_card(std::string_view kanji, KanjiCard* card) {
                                    return std::string_view(dic.text).substr(off, 2) < k;
                                });
     if (it == dic.lines.end() || std::string_view(dic.text).substr(*it, 2) != kanji) return false;
+    *card = KanjiCard();
     if (!parse_kanjidic_line(line_at(size_t(it - dic.lines.begin())), card)) return false;
     if (dict.stamp == 0) return true;
     if (dic.common.empty()) find_common_lines();
@@ -160,15 +114,7 @@ std::vector<std::string> card_rows(const KanjiCard& card, int cols) {
     std::vector<std::string> rows;
     rows.push_back(card.kanji + "  " + join(card.on, " ") + "  " + join(card.kun, " "));
     rows.push_back("  " + join(card.meanings, ", "));
-    std::string figures;
-    auto add = [&](const char* name, int v) {
-        if (v > 0)
-            figures += std::string(figures.empty() ? "" : ", ") + name + " " + std::to_string(v);
-    };
-    add("strokes", card.strokes);
-    add("grade", card.grade);
-    add("frequency", card.frequency);
-    add("JLPT", card.jlpt);
+    std::string figures = kanjidic_figures(card);
     rows.push_back("  " + figures);
     for (uint32_t s : card.words) {
         // The headword and its reading, up to the first gloss.

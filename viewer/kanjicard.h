@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "kanjidic.h"
+
 namespace peldo {
 
-constexpr const char* kKanjidicName = "kanjidic";
+constexpr const char* kKanjidicName = kKanjidicFile;
 // The words a card lists at most.
 constexpr size_t kCardWords = 40;
 
-struct KanjiCard {
-    std::string kanji;  // its two EUC-JP bytes
-    std::vector<std::string> on, kun, meanings;
-    int strokes = 0, grade = 0, frequency = 0, jlpt = 0;  // 0: not given
-    std::vector<uint32_t> words;                          // line starts of the words that hold it
+// What KANJIDIC says of a kanji, and the dictionary's words that hold it.
+struct KanjiCard : KanjidicEntry {
+    std::vector<uint32_t> words;  // line starts of the words that hold it
 };
 
 // The prepared KANJIDIC (kanjicard.cpp: read on the first card).
@@ -30,8 +30,6 @@ struct Kanjidic {
 extern const Kanjidic& kanjidic;
 void reset_kanjidic();
 
-// Parses one KANJIDIC line into card (the words are not looked for).
-bool parse_kanjidic_line(std::string_view line, KanjiCard* card);
 // The card of the two-byte character kanji, with its words; false when
 // "kanjidic" is missing from the data directory or does not hold it.
 bool find_card(std::string_view kanji, KanjiCard* card);

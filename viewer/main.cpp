@@ -80,7 +80,7 @@ peldo::ViewScreen& front_screen() {
 
 int main(int argc, char** argv) {
     using namespace peldo;
-    answer_standard_options(argc, argv, "peldo", kUsage);
+    if (answer_standard_options(argc, argv, "peldo", kUsage)) return 0;
     // -t: in the terminal instead of a window; any other argument is wrong.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-t") == 0) {

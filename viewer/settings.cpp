@@ -12,7 +12,7 @@
 #include "sizes.h"
 
 #ifndef KANJI_VIEWER_DEFAULT
-#define KANJI_VIEWER_DEFAULT "/usr/share/kanjisuite/viewer"
+#define KANJI_VIEWER_DEFAULT "/var/lib/kanjisuite/kanji/viewer"
 #endif
 
 namespace peldo {
@@ -103,17 +103,24 @@ void explain_no_data(FILE* stream) {
 
 void read_settings() {
     std::vector<std::string> files;
+    // The kanji directory the data lies in, when it is the user's own; the
+    // shared default's settings come after the user's.
     const std::string& d = the_settings.data_dir;
-    size_t slash = d.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        std::string kanji = d.substr(0, slash);
-        if (kanji.size() >= 6 && kanji.compare(kanji.size() - 6, 6, "/kanji") == 0)
-            files.push_back(kanji + "/kobri.rc");
-    }
+    const bool shared = d == KANJI_VIEWER_DEFAULT;
+    auto kanji_of = [](const std::string& dir) {
+        size_t slash = dir.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) return std::string();
+        std::string kanji = dir.substr(0, slash);
+        return kanji.size() >= 6 && kanji.compare(kanji.size() - 6, 6, "/kanji") == 0
+                   ? kanji + "/kobri.rc"
+                   : std::string();
+    };
+    if (!shared && !kanji_of(d).empty()) files.push_back(kanji_of(d));
     std::string root = env_dir(kDriveRootEnv);
     if (!root.empty()) files.push_back(root + "/kanji/kobri.rc");
     std::string home = env_dir("HOME");
     if (!home.empty()) files.push_back(home + "/kanji/kobri.rc");
+    if (!kanji_of(KANJI_VIEWER_DEFAULT).empty()) files.push_back(kanji_of(KANJI_VIEWER_DEFAULT));
     for (const std::string& f : files) {
         std::string reason;
         FILE* fp = open_data_file(f.c_str(), &reason);

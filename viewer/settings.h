@@ -23,7 +23,8 @@ void set_learner(bool on);
 
 // The directories the data is looked for in, in order: the current
 // directory, $DOSROOT/kanji/viewer (when DOSROOT is set), ~/kanji/viewer,
-// and the installed default.
+// and the installed default (the viewer directory of the machine's shared
+// data, which kanji-setup --system prepares).
 std::vector<std::string> data_dirs();
 // Makes the first of data_dirs() that holds "glosa" the current directory;
 // false, with the directories in viewer_settings.tried, when none does.
@@ -31,8 +32,9 @@ bool find_data_dir();
 // Writes the one-line message for a start without data: the directories
 // tried and how to prepare the data.
 void explain_no_data(FILE* stream);
-// Reads "learner" from the kobri.rc of the data's drive: the kanji
-// directory the data directory lies in, else $DOSROOT/kanji, else ~/kanji.
+// Reads "learner" from the first kobri.rc of: the kanji directory the data
+// directory lies in (unless it is the shared default), $DOSROOT/kanji,
+// ~/kanji, the shared default's kanji directory.
 void read_settings();
 
 }  // namespace peldo

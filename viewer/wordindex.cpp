@@ -9,6 +9,7 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -153,14 +154,51 @@ void for_each_index_word(F take) {
     }
 }
 
-// The words come in text order; a stable merge sort keeps that order among
-// equal keys and takes O(n log n) comparisons of at most 20 bytes whatever
-// the words are (all equal, sorted, reversed).
+// Key order from byte `from` of two strings on (the bytes before are equal).
+inline int16_t compare_keys_from(const unsigned char* a, const unsigned char* b, int from) {
+    for (int i = from; i < kKeyBytes; ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x == 0 || y == 0) return 0;
+        if (x != y) {
+            int d = int(kWeight[x]) - int(kWeight[y]);
+            if (d != 0) return int16_t(d);
+        }
+    }
+    return 0;
+}
+
+// The first two bytes of a word as one number in key order: a word has at
+// least three bytes, none of them zero, so these two decide alone.
+constexpr int kLeadBuckets = 1 << 16;
+inline uint32_t lead_of(const unsigned char* w) {
+    return uint32_t(int(kWeight[w[0]]) + 128) << 8 | uint32_t(int(kWeight[w[1]]) + 128);
+}
+
+// The words come in text order.  A counting sort on their first two bytes,
+// which keeps that order, then a stable merge sort of each bucket from the
+// third byte on: O(n log n) comparisons of at most 20 bytes whatever the
+// words are (all equal, sorted, reversed), equal keys in text order.
 void sort_index() {
     const unsigned char* text = dict.text.data();
-    std::stable_sort(
-        the_index.slots.begin() + 1, the_index.slots.end(),
-        [text](uint32_t a, uint32_t b) { return compare_keys(text + a, text + b) < 0; });
+    std::vector<uint32_t>& slots = the_index.slots;
+    const size_t n = slots.size() - 1;
+    std::vector<uint32_t> start(kLeadBuckets + 1, 0);
+    for (size_t k = 1; k <= n; ++k) ++start[lead_of(text + slots[k]) + 1];
+    for (int b = 0; b < kLeadBuckets; ++b) start[size_t(b) + 1] += start[size_t(b)];
+    std::vector<uint32_t> sorted(n + 1);
+    sorted[0] = slots[0];
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    for (size_t k = 1; k <= n; ++k) sorted[1 + at[lead_of(text + slots[k])]++] = slots[k];
+    slots.swap(sorted);
+    sorted = std::vector<uint32_t>();
+    for (int b = 0; b < kLeadBuckets; ++b) {
+        auto first = slots.begin() + 1 + std::ptrdiff_t(start[size_t(b)]);
+        auto last = slots.begin() + 1 + std::ptrdiff_t(start[size_t(b) + 1]);
+        if (last - first < 2) continue;
+        std::stable_sort(first, last, [text](uint32_t a, uint32_t c) {
+            return compare_keys_from(text + a, text + c, 2) < 0;
+        });
+    }
 }
 
 // The index file holds little-endian numbers; on a little-endian host the

@@ -1,13 +1,18 @@
-// Benchmark of the editor on EUC-JP text of 50 MB and 200 MB made from the
-// Japanese manual pages, each figure beside its peer measured in the same
-// run: the kobri binary's load (open, then F9) against cat, its peak memory
+// Benchmark of the editor on EUC-JP text of 50 MB and 200 MB (or the sizes
+// in BENCH_EDITOR_MB, e.g. "50,200,800") made from the Japanese manual
+// pages, each figure the median of fresh processes run in turn beside its
+// peer's: the kobri binary's load (open, then F9) against cat and vim -es,
+// the load's time per MB at each size (linear when it stays the same), its
+// peak memory
 // per byte of file beyond the start-up base and per line of a file of empty
 // lines, load + JIS save against load + EUC save, a failed search over the
-// whole text against one grep -c process, iconv's conversion for scale,
-// load + save of UTF-8 text with one character in a hundred held as an
-// extra character against the same text without them (BENCH_EXTRAS_ONLY=1
-// measures only those), and the time of a full redrawscreen of a screen of
-// kanji.  The saves are
+// whole text against one grep -c process, iconv's conversion for scale, the
+// time of a full redrawscreen of a screen of kanji, a 10 MB line against a
+// 10 MB file of 80-byte lines (load, e, a typed character, save), the cost
+// of a typed key in a 1 MB line against one in an 80-byte line, and load +
+// save of UTF-8 text with one character in a hundred held as an extra
+// character against the same text without them (BENCH_EXTRAS_ONLY=1
+// measures only those).  The saves are
 // shown in processor time too, as their wall time holds the disk's.  Prints
 // the numbers; it checks nothing.
 #include <sys/resource.h>
@@ -38,11 +43,14 @@
 namespace {
 
 constexpr size_t kMB = 1024u * 1024;
-constexpr size_t kSizes[] = {50 * kMB, 200 * kMB};  // the texts measured
-constexpr size_t kEmptyLines = 5000000;             // lines of the file of empty lines
-constexpr size_t kMaxLine = 119;                    // lines as short as the manual pages'
-constexpr int kRuns = 7;                            // best of this many runs
-constexpr int kRedraws = 200;                       // redrawscreen calls timed
+constexpr size_t kDefaultSizes[] = {50 * kMB, 200 * kMB};  // the texts measured by default
+constexpr size_t kEmptyLines = 5000000;                    // lines of the file of empty lines
+constexpr size_t kMaxLine = 119;                           // lines as short as the manual pages'
+constexpr int kRuns = 7;               // fresh processes a figure is the median of
+constexpr int kRedraws = 200;          // redrawscreen calls timed
+constexpr size_t kOneLine = 10 * kMB;  // the single line against lines of 80 bytes
+constexpr size_t kTypedLine = kMB;     // the line typed into
+constexpr int kTypedKeys = 2000;       // characters typed, each ended by Enter
 
 using Clock = bench::Clock;
 using bench::seconds_since;
@@ -126,32 +134,47 @@ std::string put_keys(const std::string& dir, const char* what, const std::string
 }
 
 // A command timed against others, with what runs before it (untimed) and
-// its best wall and processor times.
+// the median of its wall and processor times.
 struct Timed {
     Timed(std::string cmd, std::string before = "")
         : cmd(std::move(cmd)), before(std::move(before)) {}
     std::string cmd;
     std::string before;
-    double wall = 1e9;
-    double cpu = 1e9;
+    double wall = 0;
+    double cpu = 0;
+    bool failed = false;
 };
 
-// Runs the commands in turn, kRuns rounds, keeping each one's best times:
-// a slow spell of the machine falls on all of them alike.  A failed run
-// leaves -1.
-void best_in_turn(std::vector<Timed>& runs) {
-    for (int i = 0; i < kRuns; ++i) {
-        for (Timed& r : runs) {
-            if (r.wall < 0) continue;
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Runs the commands in turn, kRuns rounds, each a fresh process, and keeps
+// each one's median times: a slow spell of the machine falls on all of
+// them alike, and the median, unlike the best, shows what a run costs.  A
+// failed run leaves -1.
+void median_in_turn(std::vector<Timed>& runs, int rounds = kRuns) {
+    std::vector<std::vector<double>> walls(runs.size()), cpus(runs.size());
+    for (int i = 0; i < rounds; ++i) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            Timed& r = runs[k];
+            if (r.failed) continue;
             if (!r.before.empty()) run(r.before);
             double t = 0, c = 0;
             if (run(r.cmd, &t, &c) != 0) {
-                r.wall = r.cpu = -1;
+                r.failed = true;
                 continue;
             }
-            r.wall = std::min(r.wall, t);
-            r.cpu = std::min(r.cpu, c);
+            walls[k].push_back(t);
+            cpus[k].push_back(c);
         }
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        runs[k].wall = runs[k].failed ? -1 : median(walls[k]);
+        runs[k].cpu = runs[k].failed ? -1 : median(cpus[k]);
     }
 }
 
@@ -160,7 +183,7 @@ void ratio(const char* what, double a, const char* peer, double b, const char* t
                 b > 0 ? a / b : 0.0, target);
 }
 
-// Best time of a failed search for needle over the whole text loaded in
+// Median time of a failed search for needle over the whole text loaded in
 // this process (the text core's search, as n runs it).
 double time_search(const std::string& path, const char* needle) {
     store_reset();
@@ -173,21 +196,69 @@ double time_search(const std::string& path, const char* needle) {
         insert_batch(0, batch);
     }
     std::fclose(fp);
-    double best = 1e9;
+    std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         int32_t l = 0, p = 0;
         auto t0 = Clock::now();
         bool found = find_text(needle, 0, 0, false, &l, &p);
-        double t = seconds_since(t0);
+        times.push_back(seconds_since(t0));
         if (found) std::printf("  (the search word is in the text at line %d)\n", l);
-        if (t < best) best = t;
     }
     store_reset();
-    return best;
+    return median(times);
 }
 
-// The figures of one text size.
-void measure(const std::string& dir, size_t size) {
+// A row scrolled in at the bottom of the screen (Down on the bottom row of
+// the text), per key: kobri drawing its headless picture against vim
+// drawing on a pseudo-terminal, each the time of kScrollKeys Downs less
+// the same start and quit without them, the median of fresh processes.
+void measure_scroll(const std::string& dir, const std::string& text) {
+    // Few enough keys that reading the key script stays a small part.
+    constexpr int kScrollKeys = 3000;
+    std::string downs;
+    for (int i = 0; i < kScrollKeys; ++i) downs += "<Down>";
+    std::string k_scroll = put_keys(dir, "scroll", downs + "<F9>");
+    std::string k_quit = put_keys(dir, "scroll0", "<F9>");
+    std::string v_scroll = dir + "/vim-scroll", v_quit = dir + "/vim-quit";
+    {
+        FILE* f = std::fopen(v_scroll.c_str(), "w");
+        // j, which vim reads as one key whatever the timing of its input.
+        for (int i = 0; i < kScrollKeys; ++i) std::fputc('j', f);
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+        f = std::fopen(v_quit.c_str(), "w");
+        std::fputs(":qa!\r", f);
+        std::fclose(f);
+    }
+    auto vim = [&](const std::string& keys) {
+        return "cd '" + dir +
+               "' && TERM=xterm script -q -e -c \"stty rows 24 cols 80; vim -u NONE -N -i NONE -n "
+               "'" +
+               text + "'\" /dev/null < '" + keys + "' >/dev/null 2>&1";
+    };
+    if (run("command -v vim >/dev/null && command -v script >/dev/null") != 0) {
+        std::printf("  scroll: vim or script missing; not measured\n");
+        return;
+    }
+    std::vector<Timed> runs = {{kobri_cmd(dir, k_scroll, text)},
+                               {kobri_cmd(dir, k_quit, text)},
+                               {vim(v_scroll)},
+                               {vim(v_quit)}};
+    median_in_turn(runs);
+    const double k1 = runs[0].wall, k0 = runs[1].wall, v1 = runs[2].wall, v0 = runs[3].wall;
+    if (k1 < 0 || k0 < 0 || v1 < 0 || v0 < 0) {
+        std::printf("  scroll: a run failed; not measured\n");
+        return;
+    }
+    double kr = (k1 - k0) / kScrollKeys, vr = (v1 - v0) / kScrollKeys;
+    std::printf("  %-34s %8.1f us  %-22s %8.1f us  ratio %6.2f (target at most 3)\n",
+                "scrolled row (Down), headless", kr * 1e6, "vim on a pty", vr * 1e6,
+                vr > 0 ? kr / vr : 0.0);
+}
+
+// The figures of one text size; the first size measured has the saves in
+// other codes.
+void measure(const std::string& dir, size_t size, bool first) {
     std::string text = dir + "/big.euc";
     if (!make_text(text, size)) {
         std::printf("bench_editor: no Japanese manual pages (package manpages-ja); not measured\n");
@@ -207,10 +278,17 @@ void measure(const std::string& dir, size_t size) {
     run(": > '" + dir + "/empty.txt'");
     const long base_kb = peak_kb(dir, kobri_cmd(dir, quit, dir + "/empty.txt"));
     const long big_kb = peak_kb(dir, kobri_cmd(dir, quit, text));
-    std::vector<Timed> loads = {{"cat '" + text + "' >/dev/null"}, {kobri_cmd(dir, quit, text)}};
-    best_in_turn(loads);
+    std::vector<Timed> loads = {{"cat '" + text + "' >/dev/null"},
+                                {kobri_cmd(dir, quit, text)},
+                                {"vim -es -u NONE -i NONE -N -c 'q!' '" + text + "' </dev/null"}};
+    median_in_turn(loads);
     const double t_cat = loads[0].wall, t_load = loads[1].wall;
-    ratio("kobri load (open, F9)", t_load, "cat FILE >/dev/null", t_cat, "target at most 8");
+    ratio("kobri load (open, F9)", t_load, "cat FILE >/dev/null", t_cat,
+          "target at most 8; 5 at 800 MB");
+    ratio("kobri load (open, F9)", t_load, "vim -es (open, q!)", loads[2].wall,
+          "target at most 0.5 at 800 MB");
+    std::printf("  load per MB %.2f ms (the same at every size when linear)\n",
+                t_load * 1000.0 / (bytes / kMB));
     std::printf(
         "  peak memory %ld KB, start-up base %ld KB: %.2f bytes per byte of file "
         "(target at most 1.3)\n",
@@ -225,7 +303,7 @@ void measure(const std::string& dir, size_t size) {
         std::string file;
     };
     std::vector<Other> others;
-    if (size == kSizes[0]) {
+    if (first) {
         for (const char* code : {"UTF-8", "SHIFT_JIS"}) {
             std::string file = dir + "/big." + code;
             run(std::string("iconv -f EUC-JP -t ") + code + " '" + text + "' > '" + file + "'");
@@ -246,7 +324,7 @@ void measure(const std::string& dir, size_t size) {
         saves.push_back({std::string("iconv -f ") + o.code + " -t EUC-JP '" + o.file + "' > '" +
                          dir + "/iconv.out'"});
     }
-    best_in_turn(saves);
+    median_in_turn(saves);
     const Timed& t_euc = saves[0];
     const Timed& t_jis = saves[1];
     ratio("kobri load + JIS save", t_jis.wall, "load + EUC save", t_euc.wall, "target at most 1.1");
@@ -254,7 +332,7 @@ void measure(const std::string& dir, size_t size) {
 
     std::vector<Timed> searches = {{"grep -c zzqqxx '" + text + "' >/dev/null; true"},
                                    {kobri_cmd(dir, search, text)}};
-    best_in_turn(searches);
+    median_in_turn(searches);
     double t_search = time_search(text, "zzqqxx");
     double t_search_ja = time_search(text, "\xB4\xC1\xBB\xFA\xA4\xCE\xCA\xD1\xB4\xB9");
     const double t_grep = searches[0].wall;
@@ -275,6 +353,7 @@ void measure(const std::string& dir, size_t size) {
         run("rm -f '" + others[k].file + "'");
     }
     ratio("kobri load + JIS save", t_jis.wall, "iconv EUC-JP -> JIS", saves[2].wall, "for scale");
+    if (first) measure_scroll(dir, text);
     run("rm -f '" + text + "' '" + work + "' '" + dir + "/iconv.out'");
 }
 
@@ -298,7 +377,7 @@ std::string drive_with_extras(const std::string& dir) {
 // peak memory per byte of each.
 void measure_extras(const std::string& dir) {
     const std::string euc = dir + "/extras.euc";
-    if (!make_text(euc, kSizes[0])) return;
+    if (!make_text(euc, kDefaultSizes[0])) return;
     const std::string plain = dir + "/plain.utf8", mixed = dir + "/extras.utf8";
     run("iconv -f EUC-JP -t UTF-8 '" + euc + "' > '" + plain + "'");
     {
@@ -340,7 +419,7 @@ void measure_extras(const std::string& dir) {
     };
     std::vector<Timed> saves = {{kobri_cmd(dir, save, work, "", root), copy_of(mixed)},
                                 {kobri_cmd(dir, save, work, "", root), copy_of(plain)}};
-    best_in_turn(saves);
+    median_in_turn(saves);
     std::printf("the 50 MB text in UTF-8, one character in a hundred with no JIS X 0208 form:\n");
     ratio("kobri load + save, 1% extra", saves[0].wall, "the text without them", saves[1].wall,
           "target at most 1.2");
@@ -388,7 +467,11 @@ double time_redraw() {
     fonts_reset();
     linestore_reset();
     convert_titles();
+    set_metrics();
     Init_SJIS();
+    initscreen();
+    set_screen(&window_screen());
+    load_glyph_cache();
     create_store();
     for (int r = 0; r <= layout.last_row; ++r) {
         std::string row(80, ' ');
@@ -411,6 +494,84 @@ double time_redraw() {
     return t;
 }
 
+// A file of one line of size bytes (kanji and ASCII) and one of the same
+// size in lines of 80 bytes: load, e, a typed character and a save each.
+void measure_one_line(const std::string& dir) {
+    const std::string unit = "\xB4\xC1\xBB\xFA and \xA4\xAB\xA4\xCA ";
+    std::string one;
+    while (one.size() < kOneLine) one += unit;
+    std::string line80;
+    while (line80.size() + unit.size() < 80) line80 += unit;
+    line80.append(79 - line80.size(), 'x');
+    line80 += '\n';
+    std::string many;
+    while (many.size() < one.size()) many += line80;
+    const std::string one_file = dir + "/one-line.txt", many_file = dir + "/lines80.txt";
+    const std::string one_work = dir + "/one-work.txt", many_work = dir + "/lines80-work.txt";
+    for (auto [path, bytes] : {std::pair{one_file, one + "\n"}, std::pair{many_file, many}}) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    const std::string keys = put_keys(dir, "one-line", "ea~q<Enter><Esc><Alt-w><F9>");
+    std::vector<Timed> runs = {
+        {kobri_cmd(dir, keys, one_work), "cp '" + one_file + "' '" + one_work + "' && sync"},
+        {kobri_cmd(dir, keys, many_work), "cp '" + many_file + "' '" + many_work + "' && sync"}};
+    median_in_turn(runs);
+    std::printf("%zu MB in one line against lines of 80 bytes:\n", kOneLine / kMB);
+    ratio("load, e, a character, save", runs[0].wall, "the same on 80-byte lines", runs[1].wall,
+          "target at most 2");
+
+    // Typing: each character (~ makes it a letter as typed) ended by Enter
+    // goes into the line near its start.
+    std::string line(kTypedLine, 'x');
+    std::string typed = "a";
+    for (int i = 0; i < kTypedKeys; ++i) typed += "~q<Enter>";
+    typed += "<Esc><F9>y";
+    const std::string typing = put_keys(dir, "typing", typed);
+    const std::string none = put_keys(dir, "no-typing", "a<Esc><F9>");
+    std::vector<Timed> t;
+    for (const std::string& text : {line, std::string(80, 'x')}) {
+        std::string path = dir + "/typed-" + std::to_string(text.size()) + ".txt";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fputc('\n', f);
+        std::fclose(f);
+        t.emplace_back(kobri_cmd(dir, typing, path));
+        t.emplace_back(kobri_cmd(dir, none, path));
+    }
+    median_in_turn(t);
+    const double per_long = (t[0].wall - t[1].wall) / kTypedKeys;
+    const double per_short = (t[2].wall - t[3].wall) / kTypedKeys;
+    std::printf("typing %d characters, each ended by Enter:\n", kTypedKeys);
+    std::printf(
+        "  per key into a %zu-byte line %8.1f us   into an 80-byte line %8.1f us   ratio "
+        "%6.2f (target at most 2)\n",
+        kTypedLine, per_long * 1e6, per_short * 1e6, per_short > 0 ? per_long / per_short : 0.0);
+    run("rm -f '" + dir + "'/one-* '" + dir + "'/lines80* '" + dir + "'/typed-*");
+}
+
+// The text sizes of BENCH_EDITOR_MB (megabytes, by commas; "0" for none),
+// else the defaults.
+std::vector<size_t> text_sizes() {
+    std::vector<size_t> sizes;
+    const char* env = std::getenv("BENCH_EDITOR_MB");
+    if (env != nullptr && std::strcmp(env, "0") == 0) return sizes;
+    if (env != nullptr) {
+        for (const char* p = env; *p != '\0';) {
+            char* end = nullptr;
+            unsigned long mb = std::strtoul(p, &end, 10);
+            if (end == p) break;
+            if (mb > 0) sizes.push_back(mb * kMB);
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
+    if (sizes.empty()) sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    return sizes;
+}
+
 }  // namespace
 
 int main() {
@@ -424,8 +585,11 @@ int main() {
     const char* d = mkdtemp(tmpl);
     if (d == nullptr) return 1;
     std::string dir = d;
-    if (std::getenv("BENCH_EXTRAS_ONLY") == nullptr)
-        for (size_t size : kSizes) measure(dir, size);
+    if (std::getenv("BENCH_EXTRAS_ONLY") == nullptr) {
+        const std::vector<size_t> sizes = text_sizes();
+        for (size_t i = 0; i < sizes.size(); ++i) measure(dir, sizes[i], i == 0);
+        measure_one_line(dir);
+    }
     measure_extras(dir);
     measure_empty_lines(dir);
     double redraw = time_redraw();

@@ -264,7 +264,24 @@ int main(int argc, char** argv) {
                       conv.accept(words, &message);
                   }};
 
+    // The same path before anything is learned: the engine with the
+    // dictionary and the punctuation kept.
+    PhraseConverter fresh;
+    fresh.open(&message);
+    fresh.set_word_source([&](std::string_view r) {
+        auto it = dict.find(std::string(r));
+        return it == dict.end() ? std::vector<std::string>{} : it->second;
+    });
+    Engine unlearned{"editor, nothing learned",
+                     [&](const std::string& r) {
+                         std::string out;
+                         for (const PhraseSegment& s : fresh.convert(to_euc(r))) out += s.text();
+                         return from_euc(out);
+                     },
+                     nullptr};
+
     Result ra = measure(anthy, set, show), rk = measure(kkc, set, show);
+    Result ru = measure(unlearned, set, false);
     Result re = measure(editor, set, show);
     learning = false;
     std::printf("phrase conversion, %zu sentences of the Japanese manual pages (first choice)\n",
@@ -275,6 +292,7 @@ int main(int argc, char** argv) {
     };
     row("anthy", ra);
     row("libkkc", rk);
+    row("editor, nothing learned", ru);
     row("editor (anthy + dict + learn)", re);
     double best_chars = std::max(ra.chars, rk.chars),
            best_sent = std::max(ra.sentences, rk.sentences);

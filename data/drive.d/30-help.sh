@@ -16,7 +16,8 @@ for f in "$SRC"/data/help/*; do
         echo "30-help.sh: $f is not convertible to EUC-JP" >&2
         exit 1
     fi
-    # The editor reads at most 199 bytes of a topic line.
+    # A topic line is shown on one row of the help screen: the drive keeps
+    # each within 199 bytes.
     if LC_ALL=C awk 'length($0) > 199 { bad = 1 } END { exit !bad }' "$tmp"; then
         rm -f "$tmp"
         echo "30-help.sh: $f has a line longer than 199 bytes" >&2

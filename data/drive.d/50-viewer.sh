@@ -40,6 +40,10 @@ if [ -r "$KANJIDIC" ]; then
         LC_ALL=C grep -av '^#' "$KANJIDIC" | LC_ALL=C sort > "$OUT/kanjidic.new"
         mv -f "$OUT/kanjidic.new" "$OUT/kanjidic"
     fi
+    if ! cmp -s "$OUT/kanjidic" "$DRIVE/kanji/kanjidic" 2>/dev/null; then
+        cp "$OUT/kanjidic" "$DRIVE/kanji/kanjidic.new"
+        mv -f "$DRIVE/kanji/kanjidic.new" "$DRIVE/kanji/kanjidic"
+    fi
 else
     echo "50-viewer.sh: $KANJIDIC is missing (package kanjidic); the viewer shows no kanji cards" >&2
 fi

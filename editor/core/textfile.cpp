@@ -29,8 +29,6 @@ constexpr size_t kProbeBytes = 1u << 16;
 // buffer beside the bytes not yet taken.
 constexpr size_t kRawBlock = 1u << 16;
 
-bool is_high(int c) { return (c & 0x80) != 0; }
-
 }  // namespace
 
 // The reading and conversion of a file not in EUC-JP on a thread of
@@ -200,82 +198,72 @@ void LineReader::push_back(int c) {
     if (c != EOF && npushed_ < 2) pushed_[npushed_++] = c;
 }
 
-int LineReader::read_line_euc(char* buf) {
-    continues_ = false;
-    int n = 0;
+// The bytes of the line are handed over in parts: the rest of the read
+// buffer at a time, so a line of any length costs one pass.  A CR right
+// before the LF is part of the line end, unless CRs are kept; every other
+// byte, a CR at the end of the file too, stays.  NUL bytes, which no line
+// can hold, are left out and noted.
+template <typename Put>
+int LineReader::euc_line(Put&& put) {
+    auto put_bytes = [&](const char* p, size_t len) -> bool {
+        while (len > 0) {
+            const char* z = static_cast<const char*>(std::memchr(p, '\0', len));
+            const size_t k = z != nullptr ? static_cast<size_t>(z - p) : len;
+            if (k > 0 && !put(p, k)) return false;
+            if (z == nullptr) break;
+            nul_seen_ = true;
+            p += k + 1;
+            len -= k + 1;
+        }
+        return true;
+    };
     bool got_any = false;
-    bool ended = false;
-    while (n < kEucReadMax) {
-        int c = next_byte();
-        if (c == EOF) break;
+    bool cr_held = false;  // a CR ended the bytes read so far: an LF next makes it a line end
+    while (pos_ < end_ || fill()) {
         got_any = true;
-        if (c == '\0') {
-            nul_seen_ = true;  // a NUL byte cannot be held in a line
-            continue;
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-    }
-    buf[n] = '\0';
-    if (!got_any) {
-        eof_ = true;
-        return 0;
-    }
-    bool cr_before_lf = false;  // the line's last byte is a CR right before its LF
-    if (!ended && n == kEucReadMax) {
-        // The piece is full.  It never ends on the first byte of a pair: that
-        // byte goes back to begin the next piece.
-        int pos = 0;
-        int last = 0;
-        while (pos < n) {
-            last = pos;
-            pos += is_high(static_cast<unsigned char>(buf[pos])) ? 2 : 1;
-        }
-        continues_ = true;
-        if (pos > n) {
-            push_back(static_cast<unsigned char>(buf[last]));
-            buf[--n] = '\0';
-        } else {
-            // A line end right after a full piece belongs to it, so it does
-            // not add an empty line.
-            int c = next_byte();
-            if (c == '\r' && !keep_cr_) {
-                int c2 = next_byte();
-                if (c2 != '\n') {
-                    push_back(c2);
-                    push_back(c);
-                } else {
-                    continues_ = false;
-                    note_end(true);
-                }
-            } else if (c != '\n') {
-                push_back(c);
-            } else {
-                continues_ = false;
-                cr_before_lf = buf[n - 1] == '\r';
-                note_end(!keep_cr_ && cr_before_lf);
+        const char* s = buf_ + pos_;
+        const size_t n = end_ - pos_;
+        const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
+        size_t take = lf != nullptr ? static_cast<size_t>(lf - s) : n;
+        pos_ += lf != nullptr ? take + 1 : take;
+        bool crlf = false;
+        if (lf != nullptr && !keep_cr_) {
+            if (take > 0 && s[take - 1] == '\r') {
+                crlf = true;
+                --take;
+            } else if (take == 0 && cr_held) {
+                crlf = true;
+                cr_held = false;
             }
         }
-        // The end of the file ends the last piece too.
-        if (continues_ && npushed_ == 0 && pos_ == end_ && !fill()) {
-            continues_ = false;
-            last_open_ = true;
+        if (cr_held && !put("\r", 1)) return -1;
+        cr_held = false;
+        if (lf == nullptr && !keep_cr_ && take > 0 && s[take - 1] == '\r') {
+            --take;
+            cr_held = true;
         }
-    } else if (ended) {
-        buf[--n] = '\0';  // the LF
-        cr_before_lf = n > 0 && buf[n - 1] == '\r';
-        note_end(!keep_cr_ && cr_before_lf);
-    } else {
-        // The last line of a file that does not end in a line end.
-        last_open_ = true;
+        if (!put_bytes(s, take)) return -1;
+        if (lf != nullptr) {
+            note_end(crlf);
+            return 1;
+        }
     }
-    // A CR right before the LF is part of the line end, unless CRs are kept;
-    // every other byte, a CR at the end of a piece or of the file too, stays.
-    if (cr_before_lf && !keep_cr_) buf[--n] = '\0';
+    eof_ = true;
+    if (!got_any) return 0;
+    if (cr_held && !put("\r", 1)) return -1;
+    // The last line of a file that does not end in a line end.
+    last_open_ = true;
     return 1;
+}
+
+int LineReader::read_line_euc(std::string& line) {
+    line.clear();
+    if (eof_) return 0;
+    int r = euc_line([&line](const char* p, size_t n) {
+        line.append(p, n);
+        return true;
+    });
+    return r > 0 && !eof_ ? 1 : 0;
 }
 
 namespace {
@@ -283,24 +271,32 @@ namespace {
 // Line ends gathered before they are added to the batch at once.
 constexpr int32_t kRunLines = 4096;
 
-// Bit k of the result is set when p[k] is a line end, for k < 16.
-inline uint32_t lf_mask16(const char* p) {
+// Bit k of the result is set when p[k] is c, for k < 64.
+inline uint64_t byte_mask64(const char* p, char c) {
 #ifdef __SSE2__
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    const __m128i want = _mm_set1_epi8(c);
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |=
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want))))
+            << (16 * k);
+    }
+    return m;
 #else
-    uint32_t m = 0;
-    for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(p[k] == '\n') << k;
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] == c) << k;
     return m;
 #endif
 }
 
 }  // namespace
 
-// The common EUC lines in place: a line end within the reader's limit and
+// The common EUC lines in place: those whose line end is in the buffer with
 // no NUL before it.  Returns the lines taken (-1 when memory ran out);
-// anything else is left for read_line_euc.  The line ends are found
-// sixteen bytes at a time and runs of LF lines go to the batch at once.
+// anything else is left for euc_line.  The line ends are found 64 bytes at
+// a time, and runs of LF lines go to the batch at once; a block of 64
+// bytes without a CR LF costs no look at each line's last byte.
 int LineReader::euc_fast(LineBatch& batch) {
     // The first NUL of the buffer, found once: lines before it need no look.
     const char* s = buf_ + pos_;
@@ -311,6 +307,7 @@ int LineReader::euc_fast(LineBatch& batch) {
     size_t run_base = 0;  // offset of the first of them
     size_t line0 = 0;     // offset of the line being looked at
     int taken = 0;
+    bool any_lf = false;  // an LF line end (no CR before it) was taken
     auto flush = [&]() {
         if (run != 0 && !batch.add_run(s + run_base, ends, run)) return false;
         taken += run;
@@ -318,37 +315,54 @@ int LineReader::euc_fast(LineBatch& batch) {
         run_base = line0;
         return true;
     };
-    bool stop = false;
-    for (size_t at = 0; at < n && !stop; at += 16) {
-        uint32_t mask = 0;
-        if (at + 16 <= n) {
-            mask = lf_mask16(s + at);
-        } else {
-            for (size_t k = at; k < n; ++k) mask |= static_cast<uint32_t>(s[k] == '\n') << (k - at);
-        }
-        while (mask != 0) {
-            size_t q = at + static_cast<size_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
-            if (q - line0 >= static_cast<size_t>(kEucReadMax)) {
-                stop = true;  // a long line: the line reader cuts it
-                break;
-            }
+    // The line ends of lf (bits from at), each looked at for a CR before it.
+    auto each_end = [&](size_t at, uint64_t lf) {
+        while (lf != 0) {
+            const size_t q = at + static_cast<size_t>(__builtin_ctzll(lf));
+            lf &= lf - 1;
             const bool crlf = !keep_cr_ && q > line0 && s[q - 1] == '\r';
             note_end(crlf);
             if (crlf) {
                 // Its two ending bytes go: the line is added on its own.
-                if (!flush()) return -1;
-                if (!batch.add(s + line0, q - 1 - line0)) return -1;
+                if (!flush()) return false;
+                if (!batch.add(s + line0, q - 1 - line0)) return false;
                 ++taken;
                 line0 = run_base = q + 1;
                 continue;
             }
             ends[run++] = static_cast<uint32_t>(q + 1 - run_base);
             line0 = q + 1;
-            if (run == kRunLines && !flush()) return -1;
+            if (run == kRunLines && !flush()) return false;
         }
-        // No line end within the limit: the line reader takes it.
-        if (!stop && at + 16 - line0 > static_cast<size_t>(kEucReadMax)) stop = true;
+        return true;
+    };
+    size_t at = 0;
+    for (; at + 64 <= n; at += 64) {
+        const uint64_t lf = byte_mask64(s + at, '\n');
+        if (lf == 0) continue;
+        const bool cr_before = at > 0 && s[at - 1] == '\r';
+        const uint64_t cr = keep_cr_ ? 0 : byte_mask64(s + at, '\r');
+        if ((lf & ((cr << 1) | (cr_before && !keep_cr_ ? 1u : 0u))) != 0) {
+            if (!each_end(at, lf)) return -1;
+            continue;
+        }
+        // Only LF line ends here.
+        if (first_crlf_ < 0) first_crlf_ = 0;
+        any_lf = true;
+        if (run > kRunLines - 64 && !flush()) return -1;
+        uint64_t m = lf;
+        do {
+            ends[run++] =
+                static_cast<uint32_t>(at + static_cast<size_t>(__builtin_ctzll(m)) + 1 - run_base);
+            m &= m - 1;
+        } while (m != 0);
+        line0 = at + 64 - static_cast<size_t>(__builtin_clzll(lf));
+    }
+    if (any_lf) ends_seen_ |= kEndLf;
+    if (at < n) {
+        uint64_t lf = 0;
+        for (size_t k = at; k < n; ++k) lf |= static_cast<uint64_t>(s[k] == '\n') << (k - at);
+        if (!each_end(at, lf)) return -1;
     }
     if (!flush()) return -1;
     pos_ += line0;
@@ -378,27 +392,20 @@ bool LineReader::read_all(FileCode code, LineBatch& batch) {
             if (ahead) ahead->finish();
         }
     } end_ahead{ahead_};
-    char line[kEucLineBuf];
     if (buf_ == nullptr) return false;
     eof_ = false;
     for (;;) {
-        if (npushed_ == 0) {
-            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
-            int got = euc_fast(batch);
-            if (got < 0) return false;
-            lines_done_ += static_cast<uint64_t>(got);
-            if (got > 0) continue;
-            if (end_ - pos_ < static_cast<size_t>(kEucReadMax) + 2) fill();
-        }
-        line[0] = '\0';
-        read_line_euc(line);
-        size_t len = std::strlen(line);
+        int got = euc_fast(batch);
+        if (got < 0) return false;
+        lines_done_ += static_cast<uint64_t>(got);
+        // The line that goes past the buffer or holds a NUL, in parts.
+        int r = euc_line([&batch](const char* p, size_t n) { return batch.append(p, n); });
+        if (r < 0) return false;
         if (nul_seen_ && nul_line_ == 0) nul_line_ = lines_done_ + 1;
         nul_seen_ = false;
-        if (len == 0 && eof_) return true;
-        if (!batch.add(line, len, continues_)) return false;
-        if (!continues_) ++lines_done_;
-        if (eof_) return true;
+        if (r == 0) return true;
+        if (!batch.end_line()) return false;
+        ++lines_done_;
     }
 }
 
@@ -545,7 +552,7 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
     std::string bufs[2];
     int cur = 0;
     std::string* buf = encoding ? &gathered : &bufs[0];
-    buf->resize(kWriteBlock + static_cast<size_t>(kLineBuf));
+    buf->resize(2 * kWriteBlock);
     char* at = buf->data();
     bool ok = true;
     auto flush = [&]() {
@@ -564,23 +571,31 @@ bool write_text_to(FILE* fp, FileCode code, std::string_view line_end, bool bom,
         at = buf->data();
     };
     int32_t left = store_lines();  // lines not yet written, this one included
-    each_line([&](std::string_view t, bool continues) {
+    each_line([&](std::string_view line) {
         --left;
-        if (left == 0 && !last_end) continues = true;  // no line end after it
-        size_t worst = t.size() + line_end.size();
-        if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
-            flush();
-            if (worst > buf->size()) buf->resize(worst);
-            at = buf->data();
-        }
-        std::memcpy(at, t.data(), t.size());
-        at += t.size();
-        // A piece of a longer line goes on in the next line of the text.
-        if (!continues) {
-            std::memcpy(at, line_end.data(), line_end.size());
-            at += line_end.size();
-        }
-        if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
+        const bool ended = left != 0 || last_end;  // the file's last line may have no end
+        // A long line goes in parts of at most kWriteBlock bytes, so a save
+        // needs no buffer of the line's size (a conversion carries a
+        // character cut between two parts over to the next).
+        size_t off = 0;
+        do {
+            const std::string_view t = line.substr(off, kWriteBlock);
+            off += t.size();
+            const bool last = off == line.size();
+            const size_t worst = t.size() + line_end.size();
+            if (static_cast<size_t>(at - buf->data()) + worst > buf->size()) {
+                flush();
+                if (worst > buf->size()) buf->resize(worst);
+                at = buf->data();
+            }
+            std::memcpy(at, t.data(), t.size());
+            at += t.size();
+            if (last && ended) {
+                std::memcpy(at, line_end.data(), line_end.size());
+                at += line_end.size();
+            }
+            if (static_cast<size_t>(at - buf->data()) >= kWriteBlock) flush();
+        } while (ok && off < line.size());
         return ok;
     });
     if (ok) flush();

@@ -20,14 +20,13 @@ constexpr FileCode JIS = FileCode::Jis;
 constexpr FileCode UTF8 = FileCode::Utf8;
 constexpr FileCode SJIS = FileCode::Sjis;
 
-constexpr int kEucReadMax = 199;         // bytes the EUC reader takes for one line
-constexpr int kEucLineBuf = 200;         // its buffer, NUL included
 constexpr size_t kReadBlock = 1u << 20;  // bytes read from the file at a time
 
 struct DecodeAhead;
 
 // A file read line by line: blocks of kReadBlock bytes and the bytes a
-// reader gave back for its next line.
+// reader gave back for its next line.  Every line of the file is read whole,
+// whatever its length.
 class LineReader {
   public:
     explicit LineReader(FILE* fp);
@@ -35,15 +34,11 @@ class LineReader {
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // One line in EUC form into buf (kEucLineBuf bytes); 1 while the file
-    // goes on, 0 at its end.  A cut at kEucReadMax never splits a two-byte
-    // character.
-    int read_line_euc(char* buf);
+    // One line in EUC form into line (replacing what it held); 1 while the
+    // file goes on, 0 at its end.
+    int read_line_euc(std::string& line);
     // The end of the file was reached by the last read.
     bool at_end() const { return eof_; }
-    // The line the last read gave is a piece of a longer line of the file,
-    // whose next piece the next read gives (no line end between them).
-    bool piece_continues() const { return continues_; }
     // The file's first line end was CR LF.
     bool first_end_crlf() const { return first_crlf_ == 1; }
     // A read of the file failed (errno kept in error()).
@@ -51,7 +46,7 @@ class LineReader {
     // The line (from 1) of the file's first NUL byte, which no line of the
     // text can hold (the reader leaves it out); 0 when there was none.
     uint64_t nul_line() const { return nul_line_; }
-    // The file's last line had no line end (a last piece included).
+    // The file's last line had no line end.
     bool last_line_open() const { return last_open_; }
     // Lines ended both LF and CR LF.
     bool mixed_ends() const { return ends_seen_ == (kEndLf | kEndCrLf); }
@@ -62,9 +57,9 @@ class LineReader {
     // Forgets the bytes kept back for the next line.
     void drop_pushed() { npushed_ = 0; }
 
-    // The whole rest of the file in code into batch, as the line readers
-    // would cut it, each piece of a longer line marked as continuing.  False
-    // when memory ran out (batch holds the lines read before).
+    // The whole rest of the file in code into batch, a line of the text for
+    // each line of the file.  False when memory ran out (batch holds the
+    // lines read before).
     bool read_all(FileCode code, LineBatch& batch);
     // Feeds every block read as it stands to d (the code of the file found
     // during an EUC-JP read, so a file is read only once when it is EUC-JP).
@@ -89,6 +84,10 @@ class LineReader {
     int next_byte();
     void push_back(int c);
     int euc_fast(LineBatch& batch);
+    // One EUC line of any length, handed to put in parts as it is read;
+    // 0 at the end of the file (nothing read), -1 when put failed, else 1.
+    template <typename Put>
+    int euc_line(Put&& put);
     void note_end(bool crlf) {
         if (first_crlf_ < 0) first_crlf_ = crlf ? 1 : 0;
         ends_seen_ |= crlf ? kEndCrLf : kEndLf;
@@ -110,7 +109,6 @@ class LineReader {
     int error_ = 0;
     int pushed_[2] = {0, 0};
     int npushed_ = 0;
-    bool continues_ = false;
     int first_crlf_ = -1;                 // -1 until the first line end was seen
     bool decoding_ = false;               // not EUC-JP: fill converts what it reads
     Decoder decoder_;                     // the conversion's, while ahead_ runs
@@ -127,8 +125,8 @@ FileCode detect_file_code(FILE* fp);
 // then at its start again.  EUC when it cannot be read.
 FileCode guess_file_code(FILE* fp);
 
-// Writes every line of the text to fp in code with line_end after each (none
-// after a piece that the next line continues), a UTF-8 byte-order mark first
+// Writes every line of the text to fp in code with line_end after each, a
+// UTF-8 byte-order mark first
 // when bom is set.  False when a write failed (errno set by the stream).
 // After each block it has handed to fp, progress (when set) is told the
 // bytes written so far.

@@ -1,12 +1,16 @@
 // The text as blocks of packed lines.  A block holds the bytes of a run of
 // consecutive lines, each followed by its NUL, and the end offset of every
-// line (the offset after its NUL); bit 31 of an end offset is the
-// "continues" flag.  Per line this costs its bytes, the NUL and 4 bytes.
+// line (the offset after its NUL).  Per line this costs its bytes, the NUL
+// and 4 bytes.
 #include "textstore.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kContinues = 0x80000000u;
-constexpr uint32_t kEndMask = 0x7FFFFFFFu;
 // A block is split in two when an edit makes it larger than this.
 constexpr uint32_t kBlockSplit = 128u * 1024;
 // Bytes of a block filled by appends (the load) before a new one starts:
@@ -35,7 +37,7 @@ struct Block {
     int32_t ends_cap = 0;
     bool mapped = false;  // bytes is a mapping of kBlockFill bytes, not a heap block
 
-    uint32_t end(int32_t i) const { return ends[i] & kEndMask; }
+    uint32_t end(int32_t i) const { return ends[i]; }
     uint32_t start(int32_t i) const { return i == 0 ? 0 : end(i - 1); }
 };
 
@@ -49,7 +51,6 @@ struct Store {
     long alloc_budget = -1;
     ChangeObserver observer = nullptr;
     ~Store();
-    bool allow_long = false;
 };
 Store st;
 
@@ -79,10 +80,16 @@ Store::~Store() {
     for (Block& b : blocks) free_block(b);
 }
 
-bool reserve_bytes(Block& b, uint32_t need) {
+// Room for need bytes in b; false when memory ran out or a block's offsets
+// (32 bits) cannot reach that far.
+bool reserve_bytes(Block& b, uint64_t need) {
     if (need <= b.cap) return true;
-    // A new block gets its exact size; a growing one room for more.
-    uint32_t cap = b.cap == 0 ? need : need + kGrowSlack;
+    if (need > UINT32_MAX) return false;
+    // A new block gets its exact size; a growing one room for more, an
+    // eighth of its size for a large one, so typing into a long line copies
+    // it seldom.
+    uint64_t cap = b.cap == 0 ? need : need + std::max<uint64_t>(kGrowSlack, need / 8);
+    if (cap > UINT32_MAX) cap = UINT32_MAX;
     if (b.mapped) {
         // A block of a load grows on the heap.
         if (!may_alloc()) return false;
@@ -92,13 +99,13 @@ bool reserve_bytes(Block& b, uint32_t need) {
         munmap(b.bytes, kBlockFill);
         b.mapped = false;
         b.bytes = p;
-        b.cap = cap;
+        b.cap = static_cast<uint32_t>(cap);
         return true;
     }
     char* p = static_cast<char*>(store_realloc(b.bytes, cap));
     if (p == nullptr) return false;
     b.bytes = p;
-    b.cap = cap;
+    b.cap = static_cast<uint32_t>(cap);
     return true;
 }
 
@@ -143,12 +150,10 @@ void forget_cache() {
 // Resizes line i of block b by delta bytes at byte offset at (inside the
 // line), moving what follows; the caller fills the new room.
 bool resize_in_block(Block& b, int32_t i, uint32_t at, int64_t delta) {
-    if (delta > 0 && !reserve_bytes(b, b.used + static_cast<uint32_t>(delta))) return false;
+    if (delta > 0 && !reserve_bytes(b, b.used + static_cast<uint64_t>(delta))) return false;
     std::memmove(b.bytes + at + delta, b.bytes + at, b.used - at);
     b.used = static_cast<uint32_t>(b.used + delta);
-    for (int32_t k = i; k < b.nlines; ++k)
-        b.ends[k] =
-            ((b.ends[k] & kEndMask) + static_cast<uint32_t>(delta)) | (b.ends[k] & kContinues);
+    for (int32_t k = i; k < b.nlines; ++k) b.ends[k] += static_cast<uint32_t>(delta);
     return true;
 }
 
@@ -159,14 +164,13 @@ bool split_block(size_t bi, int32_t keep) {
     Block nb;
     uint32_t cut = b.end(keep - 1);
     int32_t moved = b.nlines - keep;
-    if (!reserve_bytes(nb, b.used - cut) || !reserve_ends(nb, moved)) {
+    if (!reserve_bytes(nb, uint64_t{b.used} - cut) || !reserve_ends(nb, moved)) {
         free_block(nb);
         return false;
     }
     std::memcpy(nb.bytes, b.bytes + cut, b.used - cut);
     nb.used = b.used - cut;
-    for (int32_t k = 0; k < moved; ++k)
-        nb.ends[k] = ((b.ends[keep + k] & kEndMask) - cut) | (b.ends[keep + k] & kContinues);
+    for (int32_t k = 0; k < moved; ++k) nb.ends[k] = b.ends[keep + k] - cut;
     nb.nlines = moved;
     b.used = cut;
     b.nlines = keep;
@@ -181,9 +185,9 @@ void maybe_split(size_t bi) {
 }
 
 void notify(ChangeKind kind, int32_t line, int32_t pos, int32_t count, std::string_view removed,
-            std::string_view inserted, std::string_view flags = {}) {
+            std::string_view inserted) {
     if (st.observer == nullptr) return;
-    Change c{kind, line, pos, count, removed, inserted, flags};
+    Change c{kind, line, pos, count, removed, inserted};
     st.observer(c);
 }
 
@@ -204,6 +208,16 @@ bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
 }
 
 bool valid_line(int32_t n) { return n >= 0 && n < st.lines; }
+
+// A copy of bytes an operation reports; false when memory for it ran out.
+bool copy_of(std::string_view bytes, std::string* out) {
+    try {
+        out->assign(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 // Bytes of text sampled to find the needle's rarest byte.
 constexpr uint32_t kSampleBytes = 64u * 1024;
@@ -257,8 +271,9 @@ int32_t clamp_pos(int32_t n, int32_t pos) {
     return pos > len ? len : pos;
 }
 
-// Inserts a line with its flag before line n (n == lines: at the end).
-bool insert_raw(int32_t n, std::string_view text, bool continues) {
+// Inserts a line before line n (n == lines: at the end).
+bool insert_raw(int32_t n, std::string_view text) {
+    if (text.size() > static_cast<size_t>(kLineBytesMax)) return false;
     if (st.blocks.empty()) st.blocks.emplace_back();
     size_t bi;
     int32_t i;
@@ -272,7 +287,7 @@ bool insert_raw(int32_t n, std::string_view text, bool continues) {
     }
     Block& b = st.blocks[bi];
     uint32_t need = static_cast<uint32_t>(text.size()) + 1;
-    if (!reserve_ends(b, b.nlines + 1) || !reserve_bytes(b, b.used + need)) return false;
+    if (!reserve_ends(b, b.nlines + 1) || !reserve_bytes(b, uint64_t{b.used} + need)) return false;
     uint32_t at = b.start(i);
     std::memmove(b.bytes + at + need, b.bytes + at, b.used - at);
     if (!text.empty()) std::memcpy(b.bytes + at, text.data(), text.size());
@@ -281,9 +296,7 @@ bool insert_raw(int32_t n, std::string_view text, bool continues) {
     std::memmove(b.ends + i + 1, b.ends + i, sizeof(uint32_t) * (b.nlines - i));
     b.ends[i] = at;  // adjusted with the others below
     ++b.nlines;
-    for (int32_t k = i; k < b.nlines; ++k)
-        b.ends[k] = ((b.ends[k] & kEndMask) + need) | (b.ends[k] & kContinues);
-    b.ends[i] = (at + need) | (continues ? kContinues : 0);
+    for (int32_t k = i; k < b.nlines; ++k) b.ends[k] += need;
     ++st.lines;
     maybe_split(bi);
     return true;
@@ -302,22 +315,13 @@ void delete_raw(int32_t n) {
     b.used -= gone;
     std::memmove(b.ends + i, b.ends + i + 1, sizeof(uint32_t) * (b.nlines - i - 1));
     --b.nlines;
-    for (int32_t k = i; k < b.nlines; ++k)
-        b.ends[k] = ((b.ends[k] & kEndMask) - gone) | (b.ends[k] & kContinues);
+    for (int32_t k = i; k < b.nlines; ++k) b.ends[k] -= gone;
     --st.lines;
     if (b.nlines == 0) {
         free_block(b);
         st.blocks.erase(st.blocks.begin() + static_cast<long>(bi));
         forget_cache();
     }
-}
-
-void set_flag(int32_t n, bool continues) {
-    size_t bi;
-    int32_t first;
-    locate(n, &bi, &first);
-    uint32_t& e = st.blocks[bi].ends[n - first];
-    e = (e & kEndMask) | (continues ? kContinues : 0);
 }
 
 }  // namespace
@@ -363,28 +367,19 @@ std::string_view line_view(int32_t n) {
     return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
 }
 
-void each_line(const std::function<bool(std::string_view, bool)>& fn) {
+void each_line(const std::function<bool(std::string_view)>& fn) {
     for (const Block& b : st.blocks)
         for (int32_t i = 0; i < b.nlines; ++i) {
             uint32_t s = b.start(i);
-            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1), (b.ends[i] & kContinues) != 0))
-                return;
+            if (!fn(std::string_view(b.bytes + s, b.end(i) - s - 1))) return;
         }
-}
-
-bool line_continues(int32_t n) {
-    if (!valid_line(n)) return false;
-    size_t bi;
-    int32_t first;
-    locate(n, &bi, &first);
-    return (st.blocks[bi].ends[n - first] & kContinues) != 0;
 }
 
 EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     pos = clamp_pos(line, pos);
-    if (!st.allow_long && line_len(line) + static_cast<int64_t>(bytes.size()) > kLineMax)
-        return EditStatus::TooLong;
+    if (line_len(line) + static_cast<int64_t>(bytes.size()) > kLineBytesMax)
+        return EditStatus::NoMemory;
     if (!change_bytes(line, pos, 0, bytes)) return EditStatus::NoMemory;
     notify(ChangeKind::InsertBytes, line, pos, 0, {}, bytes);
     return EditStatus::Done;
@@ -396,7 +391,9 @@ EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
     int32_t len = line_len(line);
     if (count > len - pos) count = len - pos;
     if (count <= 0) return EditStatus::Done;
-    std::string removed(line_text(line) + pos, static_cast<size_t>(count));
+    std::string removed;
+    if (!copy_of(std::string_view(line_text(line) + pos, static_cast<size_t>(count)), &removed))
+        return EditStatus::NoMemory;
     change_bytes(line, pos, count, {});  // shrinking needs no memory
     notify(ChangeKind::DeleteBytes, line, pos, 0, removed, {});
     return EditStatus::Done;
@@ -404,72 +401,82 @@ EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
 
 EditStatus replace_line(int32_t line, std::string_view text) {
     if (!valid_line(line)) return EditStatus::BadPosition;
-    if (!st.allow_long && static_cast<int64_t>(text.size()) > kLineMax &&
-        text.size() > static_cast<size_t>(line_len(line)))
-        return EditStatus::TooLong;
-    std::string removed(line_view(line));
+    if (text.size() > static_cast<size_t>(kLineBytesMax)) return EditStatus::NoMemory;
+    std::string removed;
+    if (!copy_of(line_view(line), &removed)) return EditStatus::NoMemory;
     if (!change_bytes(line, 0, line_len(line), text)) return EditStatus::NoMemory;
     notify(ChangeKind::ReplaceLine, line, 0, 0, removed, text);
     return EditStatus::Done;
 }
 
-EditStatus split_line(int32_t line, int32_t pos, bool first_continues) {
+EditStatus split_line(int32_t line, int32_t pos) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     pos = clamp_pos(line, pos);
-    std::string tail(line_text(line) + pos, static_cast<size_t>(line_len(line) - pos));
-    bool cont = line_continues(line);
-    if (!insert_raw(line + 1, tail, cont)) return EditStatus::NoMemory;
+    std::string tail;
+    if (!copy_of(std::string_view(line_text(line) + pos, static_cast<size_t>(line_len(line) - pos)),
+                 &tail))
+        return EditStatus::NoMemory;
+    if (!insert_raw(line + 1, tail)) return EditStatus::NoMemory;
     change_bytes(line, pos, static_cast<int32_t>(tail.size()), {});
-    set_flag(line, first_continues);
-    const char flags[2] = {static_cast<char>(first_continues), static_cast<char>(cont)};
-    notify(ChangeKind::SplitLine, line, pos, 1, {}, tail, std::string_view(flags, 2));
+    notify(ChangeKind::SplitLine, line, pos, 1, {}, tail);
     return EditStatus::Done;
 }
 
 EditStatus join_line(int32_t line) {
     if (!valid_line(line) || !valid_line(line + 1)) return EditStatus::BadPosition;
     int32_t len = line_len(line);
-    if (!st.allow_long && len + static_cast<int64_t>(line_len(line + 1)) > kLineMax)
-        return EditStatus::TooLong;
-    std::string next(line_view(line + 1));
-    bool cont = line_continues(line + 1);
-    const char flags[2] = {static_cast<char>(line_continues(line)), static_cast<char>(cont)};
+    if (len + static_cast<int64_t>(line_len(line + 1)) > kLineBytesMax) return EditStatus::NoMemory;
+    std::string next;
+    if (!copy_of(line_view(line + 1), &next)) return EditStatus::NoMemory;
     if (!change_bytes(line, len, 0, next)) return EditStatus::NoMemory;
     delete_raw(line + 1);
-    set_flag(line, cont);
-    notify(ChangeKind::JoinLines, line, len, 1, next, {}, std::string_view(flags, 2));
+    notify(ChangeKind::JoinLines, line, len, 1, next, {});
     return EditStatus::Done;
 }
 
-EditStatus insert_line(int32_t line, std::string_view text, bool continues) {
+EditStatus insert_line(int32_t line, std::string_view text) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
-    if (!st.allow_long && static_cast<int64_t>(text.size()) > kLineMax) return EditStatus::TooLong;
-    if (!insert_raw(line, text, continues)) return EditStatus::NoMemory;
-    const char flag = static_cast<char>(continues);
-    notify(ChangeKind::InsertLines, line, 0, 1, {}, text, std::string_view(&flag, 1));
+    if (!insert_raw(line, text)) return EditStatus::NoMemory;
+    notify(ChangeKind::InsertLines, line, 0, 1, {}, text);
     return EditStatus::Done;
-}
-
-void store_allow_long(bool allow) { st.allow_long = allow; }
-
-void set_line_continues(int32_t line, bool continues) {
-    if (valid_line(line)) set_flag(line, continues);
 }
 
 EditStatus remove_line(int32_t line) {
     if (!valid_line(line)) return EditStatus::BadPosition;
-    std::string removed(line_view(line));
-    char flags[2] = {static_cast<char>(line_continues(line)), 0};
+    std::string removed;
+    if (!copy_of(line_view(line), &removed)) return EditStatus::NoMemory;
     delete_raw(line);
-    notify(ChangeKind::DeleteLines, line, 0, 1, removed, {}, std::string_view(flags, 1));
+    notify(ChangeKind::DeleteLines, line, 0, 1, removed, {});
     return EditStatus::Done;
 }
 
 namespace {
 
+// Huge pages for the blocks of a load, as long as the system gives them at
+// once.  Where free huge pages are short, the kernel compacts memory while
+// the page is faulted in (with the "madvise" defrag setting), which made a
+// load of 800 MB take three times as long as one on small pages.  So each
+// block's pages are faulted in at once (one call instead of a fault per
+// 4 KB page) and timed: a block that took longer than small pages would
+// have turns huge pages off for the next kHugeRest blocks.
+constexpr long kHugeStallNs = 1000000;  // small pages fill a block in about 1.5 ms
+constexpr int kHugeRest = 64;           // blocks (128 MB) on small pages after a stall
+
+struct HugePages {
+    int rest = 0;  // blocks still to be mapped on small pages
+};
+HugePages huge;
+
+long elapsed_ns(const timespec& t0) {
+    timespec t1;
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    return (t1.tv_sec - t0.tv_sec) * 1000000000L + (t1.tv_nsec - t0.tv_nsec);
+}
+
 // A fresh mapping of kBlockFill bytes, on huge pages where the system has
-// them; nullptr when memory ran out.
-void* map_fill_block() {
+// them to spare; with populate, its pages are faulted in before it is
+// returned.  nullptr when memory ran out.
+void* map_fill_block(bool populate) {
     // Two huge pages of address space, of which an aligned one is kept.
     const size_t span = 2 * static_cast<size_t>(kBlockFill);
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -480,16 +487,37 @@ void* map_fill_block() {
     size_t tail = a + span - (aligned + kBlockFill);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kBlockFill), tail);
     void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, kBlockFill, MADV_HUGEPAGE);
+    const bool use_huge = huge.rest == 0;
+    if (use_huge)
+        madvise(p, kBlockFill, MADV_HUGEPAGE);
+    else
+        --huge.rest;
+#ifdef MADV_POPULATE_WRITE
+    if (populate) {
+        timespec t0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        // A kernel without it faults the pages in as they are written.
+        if (madvise(p, kBlockFill, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+            munmap(p, kBlockFill);
+            return nullptr;
+        }
+        if (use_huge && elapsed_ns(t0) > kHugeStallNs) huge.rest = kHugeRest;
+    }
+#else
+    (void)populate;
+#endif
     return p;
 }
 
 }  // namespace
 
-// The batch is a list of filled blocks; insert_batch splices them in.
+// The batch is a list of filled blocks; insert_batch splices them in.  The
+// bytes of a line being added in parts (open) stand at the end of the last
+// block, not yet ended by a NUL.
 struct LineBatch::Impl {
     std::vector<Block> blocks;
     int32_t lines = 0;
+    uint32_t open = 0;  // bytes of the open line so far
 };
 
 LineBatch::LineBatch() : impl_(new Impl) {}
@@ -502,55 +530,122 @@ void LineBatch::clear() {
     for (Block& b : impl_->blocks) free_block(b);
     impl_->blocks.clear();
     impl_->lines = 0;
+    impl_->open = 0;
 }
 
-bool LineBatch::add(const char* bytes, size_t len, bool continues) {
-    std::vector<Block>& bl = impl_->blocks;
-    uint32_t need = static_cast<uint32_t>(len) + 1;
-    if (bl.empty() || bl.back().used + need > bl.back().cap) {
-        // The block filled so far gets its exact size; a new one starts.
-        if (!bl.empty()) {
-            Block& last = bl.back();
-            if (last.ends_cap > last.nlines) {
-                void* p = std::realloc(last.ends, sizeof(uint32_t) * last.nlines);
-                if (p != nullptr) {
-                    last.ends = static_cast<uint32_t*>(p);
-                    last.ends_cap = last.nlines;
-                }
-            }
+namespace {
+
+// The last block of a batch is done with: its tables get their exact size.
+void close_block(Block& b) {
+    if (b.ends_cap > b.nlines && b.nlines > 0) {
+        void* p = std::realloc(b.ends, sizeof(uint32_t) * b.nlines);
+        if (p != nullptr) {
+            b.ends = static_cast<uint32_t*>(p);
+            b.ends_cap = b.nlines;
         }
-        Block nb;
-        if (!may_alloc()) return false;
-        if (need > kBlockFill) {
-            nb.bytes = static_cast<char*>(std::malloc(need));
-            if (nb.bytes == nullptr) return false;
-            nb.cap = need;
-        } else {
-            nb.bytes = static_cast<char*>(map_fill_block());
-            if (nb.bytes == nullptr) return false;
-            nb.cap = kBlockFill;
-            nb.mapped = true;
-        }
-        bl.push_back(nb);
     }
+    if (!b.mapped && b.cap > b.used && b.used > 0) {
+        void* p = std::realloc(b.bytes, b.used);
+        if (p != nullptr) {
+            b.bytes = static_cast<char*>(p);
+            b.cap = b.used;
+        }
+    }
+}
+
+// Room for need more bytes at the end of the batch's last block, with the
+// open line's bytes (the last open of them) kept at the end.  A block full
+// of other lines is closed and the open line moves to a new block; a line
+// larger than a fill block grows on the heap, doubling.
+bool batch_room(std::vector<Block>& bl, uint32_t open, uint64_t need) {
+    if (!bl.empty() && bl.back().used + need <= bl.back().cap) return true;
+    const uint64_t line = open + need;
+    if (line > static_cast<uint64_t>(kLineBytesMax) + 1) return false;
+    if (!may_alloc()) return false;
+    if (!bl.empty() && bl.back().nlines == 0 && !bl.back().mapped) {
+        // A block of the open line alone: it grows in place (a large block
+        // is moved by the system's page tables, not copied).
+        Block& b = bl.back();
+        uint64_t cap = std::max<uint64_t>(2 * static_cast<uint64_t>(b.cap), b.used + need);
+        cap = std::min<uint64_t>(cap, UINT32_MAX);
+        char* p = static_cast<char*>(std::realloc(b.bytes, cap));
+        if (p == nullptr) return false;
+        b.bytes = p;
+        b.cap = static_cast<uint32_t>(cap);
+        return true;
+    }
+    Block nb;
+    if (line > kBlockFill) {
+        uint64_t cap = std::min<uint64_t>(2 * line, UINT32_MAX);
+        nb.bytes = static_cast<char*>(std::malloc(cap));
+        if (nb.bytes == nullptr) return false;
+        nb.cap = static_cast<uint32_t>(cap);
+    } else {
+        // A batch's first block fills as it is written: a small file
+        // costs only the pages it needs.
+        nb.bytes = static_cast<char*>(map_fill_block(!bl.empty()));
+        if (nb.bytes == nullptr) return false;
+        nb.cap = kBlockFill;
+        nb.mapped = true;
+    }
+    if (!bl.empty()) {
+        Block& last = bl.back();
+        std::memcpy(nb.bytes, last.bytes + last.used - open, open);
+        nb.used = open;
+        last.used -= open;
+        if (last.nlines == 0) {
+            free_block(last);
+            bl.pop_back();
+        } else {
+            close_block(last);
+        }
+    }
+    bl.push_back(nb);
+    return true;
+}
+
+}  // namespace
+
+bool LineBatch::append(const char* bytes, size_t len) {
+    std::vector<Block>& bl = impl_->blocks;
+    if (len == 0) return true;
+    if (!batch_room(bl, impl_->open, len)) return false;
+    Block& b = bl.back();
+    std::memcpy(b.bytes + b.used, bytes, len);
+    b.used += static_cast<uint32_t>(len);
+    impl_->open += static_cast<uint32_t>(len);
+    return true;
+}
+
+bool LineBatch::end_line() {
+    std::vector<Block>& bl = impl_->blocks;
+    if (!batch_room(bl, impl_->open, 1)) return false;
     Block& b = bl.back();
     if (b.nlines == b.ends_cap) {
-        int32_t cap = b.ends_cap == 0 ? kFillEnds : b.ends_cap * 2;
+        int32_t cap = b.ends_cap == 0 ? (b.mapped ? kFillEnds : 16) : b.ends_cap * 2;
         if (!may_alloc()) return false;
         void* p = std::realloc(b.ends, sizeof(uint32_t) * cap);
         if (p == nullptr) return false;
         b.ends = static_cast<uint32_t*>(p);
         b.ends_cap = cap;
     }
-    if (len > 0) std::memcpy(b.bytes + b.used, bytes, len);
-    b.bytes[b.used + len] = '\0';
-    b.used += need;
-    b.ends[b.nlines++] = b.used | (continues ? kContinues : 0);
+    b.bytes[b.used++] = '\0';
+    b.ends[b.nlines++] = b.used;
+    impl_->open = 0;
     ++impl_->lines;
     return true;
 }
 
+bool LineBatch::add(const char* bytes, size_t len) {
+    // The bytes and the NUL must fit together, so the line is not moved
+    // between blocks after its bytes were copied.
+    if (len + 1 > static_cast<size_t>(kLineBytesMax) + 1) return false;
+    if (impl_->open == 0 && !batch_room(impl_->blocks, 0, len + 1)) return false;
+    return append(bytes, len) && end_line();
+}
+
 bool LineBatch::add_run(const char* bytes, const uint32_t* ends, int32_t count) {
+    assert(impl_->open == 0);
     std::vector<Block>& bl = impl_->blocks;
     uint32_t base = 0;  // offset of the first line not yet added
     int32_t i = 0;
@@ -593,6 +688,7 @@ bool LineBatch::add_run(const char* bytes, const uint32_t* ends, int32_t count) 
 EditStatus insert_batch(int32_t line, LineBatch& batch) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
     LineBatch::Impl& in = *batch.impl_;
+    assert(in.open == 0);
     if (in.lines == 0) return EditStatus::Done;
     size_t at = st.blocks.size();
     if (line < st.lines) {
@@ -689,33 +785,47 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
     return false;
 }
 
-int forward_width(const char* text, int i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0x80) != 0 && text[i + 1] != '\0') return 2;
-    return 1;
+namespace {
+
+// The start of the run of bytes with bit 7 set that ends at i - 1 (i when
+// text[i - 1] has it clear, 0 when the run reaches the start): after a byte
+// with bit 7 clear a character always begins, since such a byte ends the
+// character it belongs to.  Eight bytes at a time.
+int32_t high_run_start(const char* text, int32_t i) {
+    int32_t k = i - 1;  // text[k..i-2] is the run found so far
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (k >= 8) {
+        uint64_t w;
+        std::memcpy(&w, text + k - 8, 8);
+        if ((w & kHigh) != kHigh) break;
+        k -= 8;
+    }
+    while (k > 0 && (static_cast<unsigned char>(text[k - 1]) & 0x80) != 0) --k;
+    return k;
 }
 
-// The step back lands on the start of the character before i, found by
-// stepping forward from the start, so a broken pair never puts the cursor
-// inside a character or before the line.
-int backward_width(const char* text, int i) {
+}  // namespace
+
+// From the start of the run before i, characters are pairs: an even
+// distance lands i after a pair, an odd one after a single byte (a lone
+// high byte at the end of a line, or i inside a pair).  This is the step
+// that walking forward from the start of the line gives.
+int backward_width(const char* text, int32_t i) {
     if (i <= 0) return 1;
-    int pos = 0;
-    int prev = 0;
-    while (pos < i && text[pos] != '\0') {
-        prev = pos;
-        pos += forward_width(text, pos);
-    }
-    int w = i - prev;
-    return w > 0 ? w : 1;
+    return (i - high_run_start(text, i)) % 2 == 0 ? 2 : 1;
 }
 
-int16_t last_char_index(const char* text) {
-    int pos = 0;
-    int last = -1;
-    while (text[pos] != '\0') {
-        last = pos;
-        pos += forward_width(text, pos);
-    }
-    return static_cast<int16_t>(last);
+int32_t char_start_from(const char* text, int32_t at) {
+    if (at <= 0) return 0;
+    if ((at - high_run_start(text, at)) % 2 == 0) return at;
+    // at is inside the character that starts at at - 1.
+    return at - 1 + forward_width(text, at - 1);
 }
+
+int32_t last_char_index(std::string_view text) {
+    const int32_t len = static_cast<int32_t>(text.size());
+    if (len == 0) return -1;
+    return len - backward_width(text.data(), len);
+}
+
+int32_t last_char_index(const char* text) { return last_char_index(std::string_view(text)); }

@@ -18,7 +18,6 @@ struct Rec {
     std::string removed;         // bytes kinds: the bytes; line kinds: the lines packed
     std::string inserted;        // as removed
     std::vector<uint32_t> lens;  // line kinds: the length of each line
-    std::string flags;           // line kinds: 1 for a line that continues
 };
 
 struct Step {
@@ -30,12 +29,13 @@ struct Step {
 struct History {
     std::deque<Step> steps;
     size_t done = 0;
-    long saved = 0;          // the step count of the text last written, -1: gone
-    bool recording = false;  // false until the first step boundary
-    bool open = false;       // the next change joins steps.back()
-    bool keep = false;       // the next boundary is ignored
-    bool applying = false;   // the history's own changes are not recorded
-    bool broken = false;     // the current step lost a change: record no more of it
+    long saved = 0;           // the step count of the text last written, -1: gone
+    bool recording = false;   // false until the first step boundary
+    bool open = false;        // the next change joins steps.back()
+    bool keep = false;        // the next boundary is ignored
+    bool applying = false;    // the history's own changes are not recorded
+    bool broken = false;      // the current step lost a change: record no more of it
+    bool unrecorded = false;  // a change since the text was last written is not in the steps
     int32_t mark_line = 0;
     int32_t mark_col = 0;
     long budget = -1;
@@ -52,13 +52,12 @@ void may_alloc() {
 // text, where they stand while the observer runs.
 Rec make_rec(const Change& c) {
     may_alloc();
-    Rec r{c.kind, c.line, c.pos, {}, {}, {}, {}};
+    Rec r{c.kind, c.line, c.pos, {}, {}, {}};
     if (c.kind == ChangeKind::InsertLines || c.kind == ChangeKind::DeleteLines) {
         std::string& packed = c.kind == ChangeKind::InsertLines ? r.inserted : r.removed;
         if (c.count == 1) {
             packed.assign(c.kind == ChangeKind::InsertLines ? c.inserted : c.removed);
             r.lens.push_back(static_cast<uint32_t>(packed.size()));
-            r.flags.assign(c.flags.empty() ? std::string_view("\0", 1) : c.flags.substr(0, 1));
         } else {
             assert(c.kind == ChangeKind::InsertLines && c.inserted.empty());
             // Exact sizes: the copy of a file read is as large as the file.
@@ -67,18 +66,15 @@ Rec make_rec(const Change& c) {
                 bytes += static_cast<size_t>(line_len(c.line + i));
             packed.reserve(bytes);
             r.lens.reserve(static_cast<size_t>(c.count));
-            r.flags.reserve(static_cast<size_t>(c.count));
             for (int32_t i = 0; i < c.count; ++i) {
                 std::string_view t = line_view(c.line + i);
                 packed.append(t);
                 r.lens.push_back(static_cast<uint32_t>(t.size()));
-                r.flags.push_back(static_cast<char>(line_continues(c.line + i)));
             }
         }
     } else {
         r.removed.assign(c.removed);
         r.inserted.assign(c.inserted);
-        r.flags.assign(c.flags);
     }
     return r;
 }
@@ -141,13 +137,13 @@ EditStatus insert_lines(const Rec& r, const std::string& packed) {
         LineBatch batch;
         for (size_t i = 0; i < r.lens.size(); ++i) {
             std::string_view t = line_of(r, packed, i, &off);
-            if (!batch.add(t.data(), t.size(), r.flags[i] != 0)) return EditStatus::NoMemory;
+            if (!batch.add(t.data(), t.size())) return EditStatus::NoMemory;
         }
         return insert_batch(r.line, batch);
     }
     for (size_t i = 0; i < r.lens.size(); ++i) {
         std::string_view t = line_of(r, packed, i, &off);
-        EditStatus s = insert_line(r.line + static_cast<int32_t>(i), t, r.flags[i] != 0);
+        EditStatus s = insert_line(r.line + static_cast<int32_t>(i), t);
         if (s != EditStatus::Done) return s;
     }
     return EditStatus::Done;
@@ -173,12 +169,8 @@ EditStatus put_back(const Rec& r) {
             return replace_line(r.line, r.removed);
         case ChangeKind::SplitLine:
             return join_line(r.line);
-        case ChangeKind::JoinLines: {
-            EditStatus s = split_line(r.line, r.pos);
-            if (s == EditStatus::Done && !r.flags.empty())
-                set_line_continues(r.line, r.flags[0] != 0);
-            return s;
-        }
+        case ChangeKind::JoinLines:
+            return split_line(r.line, r.pos);
         case ChangeKind::InsertLines:
             return remove_lines(r);
         case ChangeKind::DeleteLines:
@@ -207,17 +199,14 @@ EditStatus make_again(const Rec& r) {
     return EditStatus::BadPosition;
 }
 
-// Runs fn over a step's records (backward for undo) with recording off and
-// the length limit lifted: the lines go back as they were.
+// Runs fn over a step's records (backward for undo) with recording off.
 template <typename Fn>
 bool apply(const Step& s, bool backward, Fn fn) {
     h.applying = true;
-    store_allow_long(true);
     bool ok = true;
     size_t n = s.recs.size();
     for (size_t k = 0; k < n && ok; ++k)
         ok = fn(s.recs[backward ? n - 1 - k : k]) == EditStatus::Done;
-    store_allow_long(false);
     h.applying = false;
     h.open = false;
     if (!ok) drop_all("No memory to undo: the text stays as it is now and the history is dropped");
@@ -234,7 +223,11 @@ void where(const Step& s, int32_t* line, int32_t* col) {
 void undo_reset() { h = History{}; }
 
 void undo_record(const Change& change) {
-    if (!h.recording || h.applying || h.broken) return;
+    if (h.applying) return;
+    if (!h.recording || h.broken) {
+        h.unrecorded = true;
+        return;
+    }
     add_rec(change);
 }
 
@@ -272,8 +265,11 @@ bool redo_next(int32_t* line, int32_t* col) {
     return true;
 }
 
-void undo_note_saved() { h.saved = static_cast<long>(h.done); }
-bool undo_at_saved() { return h.saved == static_cast<long>(h.done); }
+void undo_note_saved() {
+    h.saved = static_cast<long>(h.done);
+    h.unrecorded = false;
+}
+bool undo_at_saved() { return !h.unrecorded && h.saved == static_cast<long>(h.done); }
 size_t undo_count() { return h.done; }
 size_t redo_count() { return h.steps.size() - h.done; }
 

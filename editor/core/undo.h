@@ -29,9 +29,12 @@ void undo_keep_step();
 // change was.
 bool undo_last(int32_t* line, int32_t* col);
 bool redo_next(int32_t* line, int32_t* col);
-// The text as it is now is the one written to its file.
+// The text as it is now is the one written to its file (or read from it).
 void undo_note_saved();
-// True when the text is the one last written (or read, before any write).
+// True when the text is the one last noted saved: the history stands where
+// it stood then and every change since was undone.  A change the history
+// could not keep (none recorded before the first step, or memory ran out)
+// makes it false until the next save.
 bool undo_at_saved();
 size_t undo_count();
 size_t redo_count();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,23 +15,16 @@
 namespace {
 
 std::vector<Change> seen;
-std::vector<std::string> seen_removed, seen_inserted, seen_flags;
+std::vector<std::string> seen_removed, seen_inserted;
 void record(const Change& c) {
     seen.push_back(c);
     seen_removed.emplace_back(c.removed);
     seen_inserted.emplace_back(c.inserted);
-    seen_flags.emplace_back(c.flags);
 }
 
 std::vector<std::string> all_lines() {
     std::vector<std::string> v;
     for (int32_t n = 0; n < store_lines(); ++n) v.emplace_back(line_view(n));
-    return v;
-}
-
-std::vector<bool> flags_of_all() {
-    std::vector<bool> v;
-    for (int32_t n = 0; n < store_lines(); ++n) v.push_back(line_continues(n));
     return v;
 }
 
@@ -40,8 +34,7 @@ void set_text(const std::vector<std::string>& lines) {
 }
 
 // Undoes one change from its record alone: the proof that it is complete.
-void undo(const Change& c, const std::string& removed, const std::string& inserted,
-          const std::string& flags) {
+void undo(const Change& c, const std::string& removed, const std::string& inserted) {
     switch (c.kind) {
         case ChangeKind::InsertBytes:
             delete_range(c.line, c.pos, static_cast<int32_t>(inserted.size()));
@@ -56,7 +49,7 @@ void undo(const Change& c, const std::string& removed, const std::string& insert
             join_line(c.line);
             break;
         case ChangeKind::JoinLines:
-            split_line(c.line, c.pos, flags[0] != 0);
+            split_line(c.line, c.pos);
             break;
         case ChangeKind::InsertLines:
             for (int32_t k = 0; k < c.count; ++k) remove_line(c.line);
@@ -66,7 +59,7 @@ void undo(const Change& c, const std::string& removed, const std::string& insert
             for (int32_t k = 0; k < c.count; ++k) {
                 size_t lf = removed.find('\n', from);
                 std::string one = removed.substr(from, lf == std::string::npos ? lf : lf - from);
-                insert_line(c.line + k, one, flags[static_cast<size_t>(k)] != 0);
+                insert_line(c.line + k, one);
                 from = lf + 1;
             }
             break;
@@ -82,7 +75,6 @@ class TextCore : public ::testing::Test {
         seen.clear();
         seen_removed.clear();
         seen_inserted.clear();
-        seen_flags.clear();
     }
     void TearDown() override {
         set_change_observer(nullptr);
@@ -146,15 +138,9 @@ TEST_F(TextCore, EditsReportWhatTheyChangedAndUndoFromTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_text(before);
-        // Line 1 is a piece that line 2 continues.
-        join_line(1);
-        split_line(1, 3, true);
-        const std::vector<bool> before_flags = flags_of_all();
-        ASSERT_TRUE(line_continues(1));
         seen.clear();
         seen_removed.clear();
         seen_inserted.clear();
-        seen_flags.clear();
         set_change_observer(record);
         ASSERT_EQ(c.op(), EditStatus::Done);
         set_change_observer(nullptr);
@@ -163,20 +149,31 @@ TEST_F(TextCore, EditsReportWhatTheyChangedAndUndoFromTheRecord) {
         EXPECT_EQ(seen[0].kind, c.kind);
         EXPECT_EQ(seen[0].line, c.line);
         EXPECT_EQ(seen[0].pos, c.pos);
-        undo(seen[0], seen_removed[0], seen_inserted[0], seen_flags[0]);
+        undo(seen[0], seen_removed[0], seen_inserted[0]);
         EXPECT_EQ(all_lines(), before);
-        EXPECT_EQ(flags_of_all(), before_flags);
     }
 }
 
 TEST_F(TextCore, RefusalsChangeNothing) {
+    // No length limit but memory: lines far past the old 511 bytes join and grow.
     set_text({std::string(510, 'a'), "bb"});
-    EXPECT_EQ(insert_bytes(0, 0, "xy"), EditStatus::TooLong);
-    EXPECT_EQ(join_line(0), EditStatus::TooLong);
+    EXPECT_EQ(insert_bytes(0, 0, "xy"), EditStatus::Done);
+    EXPECT_EQ(join_line(0), EditStatus::Done);
+    EXPECT_EQ(insert_line(1, std::string(70000, 'c')), EditStatus::Done);
+    EXPECT_EQ(all_lines(), (std::vector<std::string>{"xy" + std::string(510, 'a') + "bb",
+                                                     std::string(70000, 'c')}));
+    set_text({std::string(510, 'a'), "bb"});
     EXPECT_EQ(insert_bytes(5, 0, "x"), EditStatus::BadPosition);
     EXPECT_EQ(join_line(1), EditStatus::BadPosition);
-    EXPECT_EQ(insert_line(2, std::string(512, 'c')), EditStatus::TooLong);
     EXPECT_EQ(all_lines(), (std::vector<std::string>{std::string(510, 'a'), "bb"}));
+    // A join whose memory runs out leaves both lines as they were.
+    set_text({std::string(3000, 'j'), std::string(2000, 'k')});
+    store_fail_after(0);
+    EXPECT_EQ(join_line(0), EditStatus::NoMemory);
+    EXPECT_EQ(split_line(0, 1000), EditStatus::NoMemory);
+    store_fail_after(-1);
+    EXPECT_EQ(all_lines(),
+              (std::vector<std::string>{std::string(3000, 'j'), std::string(2000, 'k')}));
     // A new text's block has its exact size, so the next byte needs memory.
     set_text({"abc"});
     store_fail_after(0);
@@ -239,6 +236,45 @@ TEST_F(TextCore, FindTextForwardAndBackward) {
     }
 }
 
+// The step back, the next character start and the last character against a
+// walk from the start of the line (a byte with bit 7 set and a byte after it
+// are one character), on random lines of ASCII, two-byte pairs and broken
+// lone high bytes, long runs of two-byte bytes included: the step only looks
+// back over the run.
+TEST_F(TextCore, SteppingBackMatchesAWalkFromTheStart) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', ' ', '\xA4', '\xB0', '\xFE'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string t;
+        const size_t len = round < 20 ? 2000 + rng() % 3 : rng() % 40;
+        for (size_t k = 0; k < len; ++k)
+            t += round < 20 && k > 0 ? '\xA4' : alphabet[rng() % std::size(alphabet)];
+        // The walk: starts[i] is the start of the character that covers i.
+        std::vector<int32_t> start(t.size() + 1, 0);
+        int32_t last = -1;
+        for (size_t p = 0; p < t.size();) {
+            size_t w = (static_cast<unsigned char>(t[p]) & 0x80) != 0 && p + 1 < t.size() ? 2 : 1;
+            for (size_t k = p; k < p + w; ++k) start[k] = static_cast<int32_t>(p);
+            last = static_cast<int32_t>(p);
+            p += w;
+        }
+        SCOPED_TRACE(round);
+        EXPECT_EQ(last_char_index(t.c_str()), last);
+        for (size_t i = 1; i <= t.size(); ++i)
+            ASSERT_EQ(backward_width(t.c_str(), static_cast<int32_t>(i)),
+                      static_cast<int>(i) - start[i - 1])
+                << "at " << i;
+        // The character start at or after i: i itself, or the end of the
+        // character i is inside.
+        for (size_t i = 0; i < t.size(); ++i) {
+            size_t want = start[i] == static_cast<int32_t>(i) ? i : i + 1;
+            ASSERT_EQ(char_start_from(t.c_str(), static_cast<int32_t>(i)),
+                      static_cast<int32_t>(want))
+                << "from " << i;
+        }
+    }
+}
+
 std::string temp_with(const std::string& bytes) {
     char name[] = "/tmp/textcore-XXXXXX";
     int fd = mkstemp(name);
@@ -262,8 +298,8 @@ std::vector<std::string> read_as(const std::string& bytes, FileCode code) {
     return all_lines();
 }
 
-TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
-    const std::string k200 = std::string(198, 'a') + "\xA4\xA2";  // a pair across the cut
+TEST_F(TextCore, ReadersTakeEachLineWhole) {
+    const std::string k200 = std::string(198, 'a') + "\xA4\xA2";  // a pair past 199 bytes
     struct Case {
         const char* name;
         std::string bytes;
@@ -273,11 +309,20 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
         {"lf and crlf", "a\nb\r\nc", EUC, {"a", "b", "c"}},
         {"nul dropped", std::string("a\0b\n", 4), EUC, {"ab"}},
         {"0xFF is a byte like others", "a\n\xFF\nb\xFF\n", EUC, {"a", "\xFF", "b\xFF"}},
-        {"pair kept whole", k200 + "\n", EUC, {std::string(198, 'a'), "\xA4\xA2"}},
-        {"full piece takes its line end",
+        {"long line whole", k200 + "\n", EUC, {k200}},
+        {"199 bytes and CR LF",
          std::string(199, 'b') + "\r\nz\n",
          EUC,
          {std::string(199, 'b'), "z"}},
+        {"CR at the end of the file stays", "a\r", EUC, {"a\r"}},
+        {"nul in a long line",
+         std::string(300, 'n') + std::string("\0", 1) + "m\n",
+         EUC,
+         {std::string(300, 'n') + "m"}},
+        {"jis long line whole",
+         "\x1b$B" + std::string(400, '$') + "\x1b(Jx\n",
+         JIS,
+         {std::string(400, '\xA4') + "x"}},
         {"jis kanji", "\x1b$B$\"\x1b(Jx\n", JIS, {"\xA4\xA2x"}},
         {"jis tab stays a tab", "a\tb\n", JIS, {"a\tb"}},
         {"jis tab in a kanji run", "\x1b$B$\"\t$\"\x1b(B\n", JIS, {"\xA4\xA2\t\xA4\xA2"}},
@@ -285,19 +330,21 @@ TEST_F(TextCore, ReadersCutLinesAsTheLineReaders) {
     for (const Case& c : cases) EXPECT_EQ(read_as(c.bytes, c.code), c.want) << c.name;
 
     // Lines that cross the read blocks and the store's blocks come out
-    // whole, among CR LF lines, long lines cut at 199 bytes and empty ones.
+    // whole, among CR LF lines, long lines (one longer than a read block,
+    // one longer than a store block) and empty ones.
     std::string big;
     std::vector<std::string> want;
     for (int i = 0; big.size() < 3 * kReadBlock; ++i) {
         std::string t = "\xA4\xA2 row " + std::to_string(i);
         if (i % 1000 == 999) t = std::string(300, 'L');
+        if (i == 5000) t = std::string(kReadBlock + 77, 'M') + "\r";  // a CR just before the end
+        if (i == 9000) t = std::string(3 * 1024 * 1024, '\xB0');
         if (i % 97 == 0) t.clear();
         big += t + (i % 7 == 3 ? "\r\n" : "\n");
-        if (t.size() > 199) {
-            want.push_back(t.substr(0, 199));
-            t = t.substr(199);
-        }
-        want.push_back(t);
+        // A CR right before the LF is the line end's.
+        std::string w = t;
+        if (i % 7 != 3 && !w.empty() && w.back() == '\r') w.pop_back();
+        want.push_back(w);
     }
     EXPECT_EQ(read_as(big, EUC), want);
 }
@@ -341,6 +388,10 @@ TEST_F(TextCore, FilesComeBackAsTheyWere) {
     for (int i = 0; i < 150; ++i) mixed += "ab\xB0\xA1";
     std::string jis_long;
     for (int i = 0; i < 150; ++i) jis_long += "ab\x1b$B0!\x1b(J";
+    // Runs that cross the writer's parts of a long line stay one run.
+    std::string jis_3mb;
+    while (jis_3mb.size() < (3u << 20))
+        jis_3mb += "a\x1b$B" + std::string(2 * 1021, '!') + "\x1b(J";
     struct Case {
         const char* name;
         std::string bytes;
@@ -352,8 +403,10 @@ TEST_F(TextCore, FilesComeBackAsTheyWere) {
         {"long kana line", kana_line + "\n", EUC, "\n", false},
         {"long mixed line, CR LF", mixed + "\r\n" + mixed + "\r\n", EUC, "\r\n", true},
         {"0xFF lines", "\xFF\n\xFF\xFF\nz\n", EUC, "\n", false},
-        {"piece of exactly 199 bytes", std::string(199, 'q') + "\n" + std::string(398, 'r') + "\n",
+        {"lines of 199 and 398 bytes", std::string(199, 'q') + "\n" + std::string(398, 'r') + "\n",
          EUC, "\n", false},
+        {"line of 3 MB", std::string(3 << 20, 'w') + "\n", EUC, "\n", false},
+        {"JIS line of 3 MB in parts", jis_3mb + "\n", JIS, "\n", false},
         {"JIS long line", jis_long + "\n", JIS, "\n", false},
         {"JIS lone ESC", "abc\x1bXyz\n", JIS, "\n", false},
         {"JIS katakana", "\x1b(I12\x1b(Jb\n\x1b$B0!\x1b(I3\x1b(J\n", JIS, "\n", false},
@@ -434,8 +487,8 @@ TEST_F(TextCore, UnicodeAndShiftJisRoundTripAgainstIconv) {
         insert_batch(0, batch);
         // The text is the EUC-JP iconv gives.
         std::string held;
-        each_line([&](std::string_view t, bool cont) {
-            held += std::string(t) + (cont ? "" : "\n");
+        each_line([&](std::string_view t) {
+            held += std::string(t) + "\n";
             return true;
         });
         EXPECT_TRUE(held == euc);

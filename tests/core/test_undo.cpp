@@ -1,6 +1,5 @@
 // The history on the text core alone: random edit operations on a text with
-// pieces of long lines (the "continues" flag), undone to the text as it was
-// and redone to the edited text, flags included.
+// long lines, undone to the text as it was and redone to the edited text.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,7 +14,7 @@ std::string snapshot() {
     std::string s;
     for (int32_t n = 0; n < store_lines(); ++n) {
         s.append(line_view(n));
-        s += line_continues(n) ? "\\\n" : "\n";
+        s += "\n";
     }
     return s;
 }
@@ -34,18 +33,22 @@ class UndoCore : public ::testing::Test {
     }
 };
 
-TEST_F(UndoCore, RandomOperationsOnPiecesUndoAndRedoExactly) {
+TEST_F(UndoCore, RandomOperationsOnLongLinesUndoAndRedoExactly) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         store_reset();
         undo_reset();
         std::mt19937 rng(seed);
-        // The text as a file read gives it: some lines continue into the next.
+        // The text as a file read gives it, some lines far longer than a screen.
         LineBatch batch;
         for (int i = 0; i < 12; ++i) {
-            std::string t(rng() % 600, static_cast<char>('a' + i));
-            ASSERT_TRUE(batch.add(t.data(), t.size(), rng() % 3 == 0));
+            std::string t(rng() % 3 == 0 ? rng() % 70000 : rng() % 600, static_cast<char>('a' + i));
+            ASSERT_TRUE(batch.add(t.data(), t.size()));
         }
         ASSERT_EQ(insert_batch(0, batch), EditStatus::Done);
+        // A change before the first step is not in the history: the text is
+        // modified until it is noted saved.
+        EXPECT_FALSE(undo_at_saved());
+        undo_note_saved();
         const std::string original = snapshot();
         for (int step = 0; step < 80; ++step) {
             int32_t lines = store_lines();
@@ -77,8 +80,8 @@ TEST_F(UndoCore, RandomOperationsOnPiecesUndoAndRedoExactly) {
                 case 7: {
                     // One step of several changes, and a read of lines.
                     LineBatch more;
-                    more.add("read", 4, true);
-                    more.add("end", 3, false);
+                    more.add("read", 4);
+                    more.add("end", 3);
                     insert_batch(l, more);
                     split_line(l, 2);
                     break;

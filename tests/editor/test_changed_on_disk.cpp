@@ -84,15 +84,15 @@ TEST_F(ChangedOnDisk, ASaveOverAChangedFileAsks) {
         set_exit_hook(throw_on_exit);
         start({"doc.txt"});
         ASSERT_EQ(insert_line(0, "mine"), EditStatus::Done);
-        set_modified(1);
+        ASSERT_EQ(text_modified(), 1);
         c.change(*this, path);  // the pause between the load and the save
         EXPECT_EQ(save(c.answer), c.result);
         EXPECT_EQ(read_file(path), c.file);
         EXPECT_EQ(lines(), c.text);
-        EXPECT_EQ(pos.modified != 0, c.modified);
+        EXPECT_EQ(text_modified() != 0, c.modified);
         if (c.result == 1) {
             // What was written is what the next save compares with.
-            set_modified(1);
+            ASSERT_EQ(insert_line(store_lines(), "again"), EditStatus::Done);
             EXPECT_EQ(save(""), 1);
         }
         closegraph();

@@ -76,8 +76,11 @@ TEST_F(ClipboardKeys, Pastes) {
          "Not pasted: U+1F600 has no JIS X 0208 form"},
         {"JIS X 0213 only", "\xF0\xA0\x80\x8B", "<Alt-p>#", want({"abcd", ""}),
          "Not pasted: U+2000B"},
-        {"too long a line", std::string(600, 'z'), "<Alt-p>#", want({"abcd", ""}),
-         "Not pasted: a line would pass 511 bytes"},
+        {"a long line",
+         std::string(600, 'z') + "\n" + std::string(70000, 'y'),
+         "<Alt-p>#",
+         {"a" + std::string(600, 'z'), std::string(70000, 'y') + "bcd", ""},
+         nullptr},
         {"an empty clipboard", "", "<Alt-p>#", want({"abcd", ""}), "The clipboard is empty"},
     };
     for (const Case& c : cases) {

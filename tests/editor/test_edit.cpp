@@ -273,7 +273,7 @@ TEST_F(Edit, Commands) {
          1,
          0},
         {"x only char", {"a"}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
-        {"x empty line", {""}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
+        {"x empty line", {""}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 0, 0},
         // A lone high byte at the end of a broken line goes alone.
         {"x broken", {"ab\xA4"}, 0, 0, 2, 0, delete_char, {"ab"}, 0, 0, 1, 0, nullptr, 1, 0},
         {"x broken only", {"\xA4"}, 0, 0, 0, 0, delete_char, {""}, 0, 0, 0, 0, nullptr, 1, 0},
@@ -315,26 +315,38 @@ TEST_F(Edit, Commands) {
         EXPECT_EQ(pos.cursor_col, c.want_col);
         EXPECT_EQ(index_of(pos.top_line), c.want_top);
         if (c.want_yank != nullptr) {
-            EXPECT_STREQ(yank.yank_buf, c.want_yank);
+            EXPECT_EQ(yank.yank_buf, c.want_yank);
         }
-        EXPECT_EQ(pos.modified, c.want_modified);
+        // Modified exactly when the text changed.
+        EXPECT_EQ(text_modified(), c.want_modified);
         EXPECT_EQ(modes.insert_mode, c.want_insert);
-        EXPECT_LE(static_cast<int>(std::strlen(line_text(pos.cur_line))), kLineMax);
     }
 }
 
-// Commands that end with a message ("Line too long") wait for one key and
-// leave the line as it was; join still sets pos.modified.
-TEST_F(Edit, LineTooLong) {
+// No length limit: j and s make lines far past 511 bytes.  A command whose
+// memory runs out shows the memory messages and leaves the lines and the
+// yank buffer as they were.
+TEST_F(Edit, LongLinesAndNoMemory) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
         void (*run)();
-        int want_modified;
+        bool fail;
+        std::vector<std::string> want;
     } cases[] = {
-        {"j 300+250", {repeat('a', 300), repeat('b', 250)}, join_lines, 1},
-        {"j 511+1", {repeat('a', 511), "b"}, join_lines, 1},
-        {"s on 511", {repeat('a', 511)}, add_space, 0},
+        {"j 300+250",
+         {repeat('a', 300), repeat('b', 250)},
+         join_lines,
+         false,
+         {repeat('a', 300) + repeat('b', 250)}},
+        {"j 511+1", {repeat('a', 511), "b"}, join_lines, false, {repeat('a', 511) + "b"}},
+        {"s on 511", {repeat('a', 511)}, add_space, false, {" " + repeat('a', 511)}},
+        {"j without memory",
+         {repeat('a', 3000), repeat('b', 2500)},
+         join_lines,
+         true,
+         {repeat('a', 3000), repeat('b', 2500)}},
+        {"s without memory", {repeat('a', 4000)}, add_space, true, {repeat('a', 4000)}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,13 +354,17 @@ TEST_F(Edit, LineTooLong) {
         edit_reset();
         create_store();
         set_lines(c.lines);
-        keys("k!");
+        keys("kk!");
+        if (c.fail) store_fail_after(0);
         c.run();
-        EXPECT_EQ(text(), c.lines);
-        EXPECT_EQ(pos.modified, c.want_modified);
-        // The message stays until the next key, which it does not take.
+        store_fail_after(-1);
+        EXPECT_EQ(text(), c.want);
+        EXPECT_EQ(text_modified(), c.fail ? 0 : 1);
+        // j yanks the joined line; one refused keeps the buffer as it was.
+        EXPECT_EQ(yank.yank_buf, c.run == join_lines && !c.fail ? c.lines[1] : "");
+        // A refusal's message stays until the next key, which it does not take.
         notice_after_key();
-        EXPECT_GT(row_lit(layout.prompt_y / row_pitch), 0);
+        EXPECT_EQ(row_lit(layout.prompt_y / row_pitch) > 0, c.fail);
         EXPECT_EQ(getkey(), 'k');
     }
 }
@@ -449,7 +465,7 @@ TEST_F(Edit, YankBufferRoundTrips) {
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"cd", "cd", "ef", "abcd"}));
 
-    std::string longest = repeat('x', kLineMax);
+    std::string longest = repeat('x', 100000);
     linestore_reset();
     create_store();
     set_lines({longest});
@@ -468,7 +484,7 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
     EXPECT_EQ(pos.cur_line, kHeadLine);
     EXPECT_EQ(pos.top_line, kHeadLine);
     yank_line();
-    EXPECT_STREQ(yank.yank_buf, "only");
+    EXPECT_EQ(yank.yank_buf, "only");
     put_line_command();
     EXPECT_EQ(text(), (std::vector<std::string>{"only"}));
     EXPECT_EQ(pos.cur_line, first_line());
@@ -478,6 +494,14 @@ TEST_F(Edit, DeleteOnlyLineAndPutBack) {
 }
 
 class EditBinary : public KobriBinary {};
+
+// o on a line longer than the old 199-byte piece opens a line after the
+// whole line: the file keeps the line and gets the typed one after it.
+TEST_F(EditBinary, OpenAfterALongLineKeepsItWhole) {
+    const std::string line = std::string(199, 'a') + "b";
+    ASSERT_EQ(run(line + "\n", "oka<Enter><Esc><Alt-w><F9>"), 0);
+    EXPECT_EQ(written(), line + "\n\xA4\xAB\n");
+}
 
 TEST_F(EditBinary, LineCommandsReachTheFile) {
     // a at column 2, F5 splits there; d moves the second half below line2; j joins.

@@ -3,6 +3,7 @@
 // undo) around them, copied to the clipboard and saved, and comes back
 // byte for byte; the 941st distinct one makes the text view-only; a save in
 // a code without their form is refused, naming the first.
+#include "display.h"
 #include "editor_fixture.h"
 #include "search.h"
 #include "undo.h"
@@ -31,7 +32,6 @@ class ExtraChars : public EditorTest {
     }
     // Saves the text as doc.txt and returns the file's bytes.
     std::string saved() {
-        set_modified(1);
         EXPECT_EQ(write_text(0), 1);
         return read_file(dir.file("doc.txt"));
     }
@@ -121,16 +121,31 @@ TEST_F(ExtraChars, WindowsShiftJisComesBack) {
 
 // An EUC-JP file with eucJP-ms's characters (① of row 13, 丂 of JIS X 0212,
 // ⅰ of the IBM extensions) comes back byte for byte, and in UTF-8 as
-// iconv's EUC-JP-MS reads it.
+// iconv's EUC-JP-MS reads it; read into a text with extra characters its
+// codes become extra characters, and the status line names the variant.
 TEST_F(ExtraChars, EucJpMsComesBack) {
     const std::string euc = "\xAD\xA1 \x8F\xB0\xA1 \x8F\xF3\xF3 \xB4\xC1\n";
     open(euc);
     ASSERT_EQ(::settings.file_code, EUC);
-    EXPECT_TRUE(text_at(170, layout.status_y, "EUC-MS"));
     EXPECT_TRUE(saved() == euc);
     set_file_code(UTF8);
     write_file(dir.file("conv.in"), euc);
-    EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out);
+    const std::string utf8 = run_shell(dir.path, "iconv -f EUC-JP-MS -t UTF-8 conv.in").out;
+    EXPECT_TRUE(saved() == utf8);
+    // Read (ALT-r) after a pasted emoji.
+    write_file(clip, "\xF0\x9F\x8D\xA3");
+    press("<Alt-p>#");
+    write_file(dir.file("more.txt"), euc);
+    set_file_code(EUC);
+    keys("more.txt<Enter>");
+    read_file_command();
+    EXPECT_STREQ(filecode_variant_label(::settings.file_code, text_extras()), "EUC-MS");
+    set_file_code(UTF8);
+    const std::string both = saved();
+    EXPECT_NE(both.find("\xF0\x9F\x8D\xA3"), std::string::npos);
+    // The file read again is the last line, as iconv has it.
+    ASSERT_GE(both.size(), utf8.size());
+    EXPECT_TRUE(both.substr(both.size() - utf8.size()) == utf8);
 }
 
 // An EUC-JP file's own user-defined characters keep their bytes beside an
@@ -205,7 +220,6 @@ TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
     for (FileCode code : {EUC, JIS, SJIS}) {
         SCOPED_TRACE(filecode_label(code));
         set_file_code(code);
-        set_modified(1);
         EXPECT_EQ(write_text(0), 0);
         notice_after_key();
         keys("<Shot:refused.png>!");
@@ -221,6 +235,35 @@ TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
     press("<Alt-c><Alt-c><Alt-c>#");  // SJIS, EUC, JIS, UTF8
     EXPECT_EQ(::settings.file_code, UTF8);
     EXPECT_TRUE(saved() == file);
+}
+
+// ALT-u types a character by its code point, one undo step; without
+// "extrachars on" a character with no JIS X 0208 form is refused.
+TEST_F(ExtraChars, AltUTypesACharacterByItsCode) {
+    open("ab\n");
+    press("<Right><Alt-u>1F363<Enter>#");
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].size(), 4u);
+    EXPECT_EQ(lines()[0].substr(0, 1) + lines()[0].substr(3), "ab");
+    press("<Alt-u>3042<Enter>#");
+    EXPECT_EQ(lines()[0].substr(1, 2), "\xA4\xA2");  // あ
+    set_file_code(UTF8);
+    EXPECT_TRUE(saved() ==
+                "a\xE3\x81\x82\xF0\x9F\x8D\xA3"
+                "b\n");
+    press("uu#");
+    EXPECT_EQ(lines()[0], "ab");
+    press("<Alt-u>D800<Enter>#");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not a character code: U+D800"));
+    // Without the setting.
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    write_file(kanji + "/kobri.rc", "");
+    write_file(dir.file("doc.txt"), "ab\n");
+    start({"doc.txt"});
+    press("<Alt-u>1F363<Enter>#");
+    EXPECT_EQ(lines()[0], "ab");
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Not typed: U+1F363 has no JIS X 0208 form"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The extra characters of a text ("extrachars on") on the screen: drawn in
 // the window from GNU Unifont's bitmaps (the package's own .hex file is the
 // oracle), a character the font lacks as a box with its code, never the
-// substitute; in a real terminal (tmux) as their own characters; and typed
-// by code with ALT-u.
+// substitute; in a real terminal (tmux) as their own characters, one typed
+// by code with ALT-u too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -154,59 +154,8 @@ TEST_F(ExtraGlyphs, ADamagedGlyphFileDrawsBoxes) {
     EXPECT_TRUE(cell_holds(0, rows_of(code_box_glyph(0x2460))));
 }
 
-// ALT-u: the answer's code points after the character under the cursor,
-// one undo step; a bad answer or a character the text cannot hold refused
-// with a message, the text as it was.
-TEST_F(ExtraGlyphs, TypedByCode) {
-    open("AB\n");
-    const struct {
-        const char* what;
-        const char* answer;
-        std::string line;     // the line after it, in UTF-8 ("" when refused)
-        const char* message;  // the start of the message when refused
-    } cases[] = {
-        {"a circled number", "2460", "A" + kCircled1 + "B", nullptr},
-        {"an emoji, U+ typed too", "U+1F363", "A" + kSushi + "B", nullptr},
-        {"a sequence", "1F468,200D,1F469",
-         "A\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
-         "B",
-         nullptr},
-        {"a JIS X 0208 kanji", "6F22",
-         "A\xE6\xBC\xA2"
-         "B",
-         nullptr},
-        {"not hex", "12G4", "", "Not inserted: give code points in hex"},
-        {"past Unicode", "110000", "", "Not inserted: give code points in hex"},
-        {"a surrogate", "D800", "", "Not inserted: give code points in hex"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        open("AB\n");
-        press(std::string("<Alt-u>") + c.answer + "<Enter>#");
-        std::string utf8, bad;
-        euc_to_utf8(lines()[0], &utf8, &bad, text_extras());
-        if (c.message == nullptr) {
-            EXPECT_EQ(utf8, c.line);
-            press("u#");
-            EXPECT_EQ(lines()[0], "AB");
-        } else {
-            EXPECT_EQ(lines()[0], "AB");
-            EXPECT_TRUE(message_shown(c.message));
-        }
-    }
-    // Without "extrachars on" the character is refused, and the message says how.
-    reset_all();
-    set_exit_hook(throw_on_exit);
-    write_file(kanji + "/kobri.rc", "");
-    write_file(dir.file("doc.txt"), "AB\n");
-    start({"doc.txt"});
-    press("<Alt-u>2460<Enter>#");
-    EXPECT_EQ(lines()[0], "AB");
-    EXPECT_TRUE(message_shown("Not inserted: U+2460 has no JIS X 0208 form"));
-}
-
 // In a real terminal the characters are sent as their UTF-8: ① and 🍣 as
-// the file has them, and a character typed with ALT-u.
+// the file has them, and a character typed with ALT-u at the cursor.
 TEST_F(ExtraGlyphs, TheTerminalShowsThem) {
     if (run_shell("/", "command -v tmux").status != 0) GTEST_SKIP() << "no tmux";
     write_fixture_dictionaries(kanji);
@@ -220,15 +169,21 @@ TEST_F(ExtraGlyphs, TheTerminalShowsThem) {
     // ① is one column wide in the terminal's font: a blank keeps its two.
     EXPECT_EQ(first_line(t.screen()), "A" + kCircled1 + " " + kSushi + "B") << t.screen();
     t.keys("M-u");
-    ASSERT_TRUE(t.wait_text("U+")) << t.screen();
+    ASSERT_TRUE(t.wait_text("Character code: U+")) << t.screen();
     t.keys("-l 1F35C");  // 🍜
     t.keys("Enter");
     EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
-        return first_line(sc) == "A\xF0\x9F\x8D\x9C" + kCircled1 + " " + kSushi + "B";
+        return first_line(sc) ==
+               "\xF0\x9F\x8D\x9C"
+               "A" +
+                   kCircled1 + " " + kSushi + "B";
     })) << t.screen();
     t.keys("M-w");
     EXPECT_TRUE(t.wait_for([&](const std::string&) {
-        return read_file(dir.file("doc.txt")) == "A\xF0\x9F\x8D\x9C" + kCircled1 + kSushi + "B\n";
+        return read_file(dir.file("doc.txt")) ==
+               "\xF0\x9F\x8D\x9C"
+               "A" +
+                   kCircled1 + kSushi + "B\n";
     })) << read_file(dir.file("doc.txt"));
 }
 

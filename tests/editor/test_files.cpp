@@ -58,9 +58,8 @@ TEST_F(FilesTest, WritesEucAndJis) {
     };
     for (const Case& c : cases) {
         set_lines(c.text);
-        set_modified(1);
         EXPECT_EQ(save(c.code, c.end), c.bytes);
-        EXPECT_EQ(pos.modified, 0);
+        EXPECT_EQ(text_modified(), 0);
     }
 }
 
@@ -92,7 +91,12 @@ TEST_F(FilesTest, ReadsJis) {
         // A line of the single byte 0xFF is a line like any other.
         {"one\n\xFF\ntwo\n", {"one", "\xFF", "two"}},
         {"last", {"last"}},
-        // A JIS line is cut where an EUC-JP line is.
+        // A line of the file is one line of the text, however long.
+        {a120 + "bc\n", {a120 + "bc"}},
+        {a120 + "\n", {a120}},
+        {a120 + "\x1b$B\x24\x22\x1b(Bxy\n", {a120 + "\xA4\xA2xy"}},
+        {a120.substr(2) + "\x1b$B\x24\x22\x24\x24\x1b(Bxy\n",
+         {a120.substr(2) + "\xA4\xA2\xA4\xA4xy"}},
         {a120 + "bc\x1b$B\x24\x22\x1b(Bxy\n", {a120 + "bc\xA4\xA2xy"}},
     };
     for (const Case& c : cases) {
@@ -104,21 +108,21 @@ TEST_F(FilesTest, ReadsJis) {
     }
 }
 
-TEST_F(FilesTest, JisLinesStopAt200BytesWithoutBreakingCharacters) {
+TEST_F(FilesTest, JisLinesAreReadWhole) {
     start();
-    // A kanji run of 150 characters after one letter: the line is cut before
-    // byte 200 at a character boundary and the rest goes on in kanji mode.
-    std::string jis = "a\x1b$B";
-    std::string euc = "a";
-    for (int i = 0; i < 150; ++i) {
-        jis += "\x30\x21";
-        euc += "\xB0\xA1";
+    // A kanji run of 150 characters after one letter, and one of 5000: one
+    // line each, past the 200 bytes a line once stopped at.
+    for (int count : {150, 5000}) {
+        std::string jis = "a\x1b$B";
+        std::string euc = "a";
+        for (int i = 0; i < count; ++i) {
+            jis += "\x30\x21";
+            euc += "\xB0\xA1";
+        }
+        jis += "\x1b(B\n";
+        set_lines({});
+        EXPECT_EQ(load(jis, JIS), std::vector<std::string>{euc});
     }
-    jis += "\x1b(B\n";
-    std::vector<std::string> got = load(jis, JIS);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].size(), 199u);
-    EXPECT_EQ(got[0] + got[1], euc);
 }
 
 TEST_F(FilesTest, ReadsEuc) {
@@ -135,13 +139,13 @@ TEST_F(FilesTest, ReadsEuc) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"t\tab\n", {"t\tab"}},
         {"x\n\xFF\ny\n", {"x", "\xFF", "y"}},
-        {std::string(300, 'a') + "\n", {std::string(199, 'a'), std::string(101, 'a')}},
-        // Exactly 199 bytes and a line end give one line, not an empty one more.
+        // Every line is read whole, past the 199 bytes it was once cut at.
+        {std::string(300, 'a') + "\n", {std::string(300, 'a')}},
         {std::string(199, 'b') + "\n" + "c\n", {std::string(199, 'b'), "c"}},
         {std::string(199, 'b') + "\r\n" + "c\r\n", {std::string(199, 'b'), "c"}},
-        // The cut never splits a two-byte character.
-        {kanji150 + "\n", {kanji150.substr(0, 198), kanji150.substr(198)}},
-        {"a" + kanji150 + "\n", {"a" + kanji150.substr(0, 198), kanji150.substr(198)}},
+        {kanji150 + "\n", {kanji150}},
+        {"a" + kanji150 + "\n", {"a" + kanji150}},
+        {"a" + kanji150, {"a" + kanji150}},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -180,8 +184,8 @@ TEST_F(FilesTest, EucRoundTripsAreByteExact) {
 // A file's own line ends come back unless -m or "filetype" chose them: CR
 // LF, LF, a mix of the two, and a last line without a line end.
 TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
-    const std::string long_line(450, 'x');               // read as pieces
-    const std::string two_pieces(2 * kEucReadMax, 'y');  // the file ends as a piece fills
+    const std::string long_line(450, 'x');
+    const std::string two_pieces(2 * 199, 'y');  // lines the old reader cut at 199 bytes
     struct Case {
         std::string text;
         std::vector<std::string> args;
@@ -204,19 +208,14 @@ TEST_F(FilesTest, SaveKeepsTheFilesLineEndsUnlessTheyWereChosen) {
         {"a\nb\r\nc", {"doc.txt"}, "", "a\nb\r\nc"},
         {"a\r\nb\n", {"-j", "doc.txt"}, "", "a\r\nb\n"},
         {"\xE3\x81\x82\r\nb\n", {"doc.txt"}, "", "\xE3\x81\x82\r\nb\n"},
-        {std::string(kEucReadMax, 'z') + "\r\nb\n",
+        {std::string(199, 'z') + "\r\nb\n", {"doc.txt"}, "", std::string(199, 'z') + "\r\nb\n"},
+        // A CR with no LF after it is a byte of the text.
+        {std::string(198, 'v') + "\rx\nb\n", {"doc.txt"}, "", std::string(198, 'v') + "\rx\nb\n"},
+        {std::string(198, 'w') + "\r\nb\n", {"doc.txt"}, "", std::string(198, 'w') + "\r\nb\n"},
+        {std::string(300000, 'u') + "\r\nb\r\n",
          {"doc.txt"},
          "",
-         std::string(kEucReadMax, 'z') + "\r\nb\n"},
-        // A CR that ends a full piece without an LF after it is a byte of the text.
-        {std::string(kEucReadMax - 1, 'v') + "\rx\nb\n",
-         {"doc.txt"},
-         "",
-         std::string(kEucReadMax - 1, 'v') + "\rx\nb\n"},
-        {std::string(kEucReadMax - 1, 'w') + "\r\nb\n",
-         {"doc.txt"},
-         "",
-         std::string(kEucReadMax - 1, 'w') + "\r\nb\n"},
+         std::string(300000, 'u') + "\r\nb\r\n"},
         {"a\r\nb\nc\r\n", {"-m", "doc.txt"}, "", "a\r\nb\r\nc\r\n"},
         {"a\r\nb\nc\r\n", {"doc.txt"}, "filetype unix", "a\nb\nc\n"},
         {"a\r\nb\r\n", {"doc.txt"}, "", "a\r\nb\r\n"},
@@ -275,10 +274,10 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, WriteWithoutNameAsksForOne) {
     start();
     set_lines({"x"});
-    set_modified(1);
+    ASSERT_EQ(text_modified(), 1);
     keys("<Shot:noname.png>out.txt<Enter>");
     EXPECT_EQ(write_text(0), 1);
-    EXPECT_EQ(pos.modified, 0);
+    EXPECT_EQ(text_modified(), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("noname.png")));
     EXPECT_TRUE(s.text_at(0, layout.prompt_y, "Write to file: "));
@@ -319,11 +318,10 @@ TEST_F(FilesTest, SaveOntoAFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines in " + filecode_label(c.code));
         std::vector<std::string> big(c.lines, std::string(200, 'z'));
         set_lines(big);
-        set_modified(1);
         set_file_code(c.code);
         set_file_name((mnt + "/doc.txt").c_str());
         EXPECT_EQ(write_text(0), 0);
-        EXPECT_EQ(pos.modified, 1);
+        EXPECT_EQ(text_modified(), 1);
         EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
         RunResult r = run_shell(mnt, "ls -a | grep -c doc");
         EXPECT_EQ(r.out, "1\n") << "a temporary file was left behind";
@@ -339,7 +337,7 @@ TEST_F(FilesTest, ReadFileCommandAppendsAfterTheCurrentLine) {
     keys("more.txt<Enter>");
     read_file_command();
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "A", "B", "two"}));
-    EXPECT_EQ(pos.modified, 1);
+    EXPECT_EQ(text_modified(), 1);
     EXPECT_STREQ(settings.file_name, "doc.txt");
 
     keys("nothere<Enter><Shot:cant.png>k");
@@ -370,11 +368,12 @@ TEST_F(FilesTest, AskedWriteGoesToTheAnswer) {
     EXPECT_EQ(read_file(dir.file("copy.txt")), "one\n");
     EXPECT_STREQ(settings.file_name, "doc.txt");
 
-    // An answer that cannot be opened writes nothing.
-    set_modified(1);
+    // An answer that cannot be opened writes nothing: a change stays unsaved.
+    insert_line(store_lines(), "two");
+    ASSERT_EQ(text_modified(), 1);
     keys("nodir/x.txt<Enter><Shot:out.png>k");
     EXPECT_EQ(write_text(1), 0);
-    EXPECT_EQ(pos.modified, 1);
+    EXPECT_EQ(text_modified(), 1);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("out.png")));
     EXPECT_TRUE(s.text_at(0, layout.prompt_y,
@@ -516,7 +515,6 @@ TEST_F(CodesTest, EveryCodePairThroughLoadAndSave) {
             EXPECT_FALSE(r.substituted);
             set_file_code(to.code);
             set_file_name("out.txt");
-            set_modified(1);
             ASSERT_EQ(write_text(0), 1);
             const std::string saved = read_file(dir.file("out.txt"));
             write_file(dir.file("conv.in"), saved);
@@ -553,7 +551,8 @@ TEST_F(CodesTest, ASaveTheCodeCannotHoldIsRefusedAndNamed) {
         write_file(dir.file("doc.txt"), c.euc);
         start({"-c", "euc", "doc.txt"});
         set_file_code(c.code);
-        set_modified(1);
+        // A change the refused save must keep marked as not written.
+        ASSERT_EQ(insert_line(store_lines(), "z"), EditStatus::Done);
         EXPECT_EQ(write_text(0), 0);
         notice_after_key();
         keys("<Shot:refused.png>!");
@@ -563,7 +562,7 @@ TEST_F(CodesTest, ASaveTheCodeCannotHoldIsRefusedAndNamed) {
         EXPECT_TRUE(shot.text_at(0, layout.prompt_y,
                                  std::string("Can't write doc.txt: ") + c.message + " (ALT-c)"));
         EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.euc);
-        EXPECT_EQ(pos.modified, 1);
+        EXPECT_EQ(text_modified(), 1);
         closegraph();
     }
 }
@@ -636,8 +635,8 @@ TEST_F(CodesTest, WhatTheEditorCannotHoldStopsEverySave) {
             EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
         }
         // The "q" answer asks for a name and refuses too; asked whether to
-        // leave anyway, n: the editor stays.
-        keys("iq<Enter>other.txt<Enter>kn");
+        // leave the changed (x) text anyway, n: the editor stays.
+        keys("xiq<Enter>other.txt<Enter>kn");
         EXPECT_NO_THROW(main_loop_step());
         EXPECT_NE(access(dir.file("other.txt").c_str(), F_OK), 0);
         EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);

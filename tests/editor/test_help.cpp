@@ -210,11 +210,11 @@ TEST_F(Help, LeavingAPageLeavesNothingForTheNextRead) {
     put("next.txt", "abc\n");
     FILE* fp = std::fopen((root_ + "/next.txt").c_str(), "rb");
     ASSERT_NE(fp, nullptr);
-    char buf[kEucLineBuf];
+    std::string buf;
     LineReader reader(fp);
     reader.read_line_euc(buf);
     std::fclose(fp);
-    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(buf, "abc");
 }
 
 TEST_F(Help, CgaPagesHoldSevenLines) {

@@ -8,6 +8,7 @@
 #include "fixtures/dict_fixture.h"
 #include "inline.h"
 #include "lookup.h"
+#include "phrase.h"
 
 #include <functional>
 
@@ -119,21 +120,25 @@ TEST_F(Inline, KeysOnAReading) {
     }
 }
 
-TEST_F(Inline, AReadingStopsGrowingWhereTheLineIsFull) {
-    // Typing at the end of a short line fills it up to the longest line the
-    // text holds, and no further.
-    constexpr size_t kStart = 60, kKana = 240;
+TEST_F(Inline, AReadingStopsGrowingWhereTheConverterStops) {
+    // A line has no length limit: typing at the end of a 400-byte line takes
+    // it past the 511 bytes a line once held, and the reading stops where the
+    // phrase converter's reading ends, no further.
+    constexpr size_t kStart = 400, kKana = 300;
     write_file(dir.file("doc.txt"), std::string(kStart, 'x') + "\n");
     std::string typed;
     for (size_t i = 0; i < kKana; ++i) typed += "ka";
     run("ei" + typed + "<Enter><Esc><F9>y");
     ASSERT_EQ(lines().size(), 1u);
     const std::string line = lines()[0];
-    EXPECT_LE(line.size(), static_cast<size_t>(kLineMax));
-    EXPECT_GE(line.size(), static_cast<size_t>(kLineMax) - 8) << "the kana that fitted went in";
+    EXPECT_LE(line.size(), kStart + kPhraseReadingMax);
+    EXPECT_GE(line.size(), kStart + kPhraseReadingMax - 8) << "the kana that fitted went in";
+    // The kana, and the letter typed when the reading was full, as it stands.
+    std::string tail = line.substr(kStart);
+    if (!tail.empty() && tail.back() == 'k') tail.pop_back();
     std::string ka;
-    while (ka.size() < line.size() - kStart) ka += euc("か");
-    EXPECT_EQ(line.substr(kStart), ka);
+    while (ka.size() < tail.size()) ka += euc("か");
+    EXPECT_EQ(tail, ka);
 }
 
 TEST_F(Inline, SegmentsAndCandidates) {

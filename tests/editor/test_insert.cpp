@@ -45,32 +45,25 @@ TEST_F(LineStoreTest, InsertText) {
     }
 }
 
-TEST_F(LineStoreTest, LineOf511BytesIsTheLimit) {
+TEST_F(LineStoreTest, LinesHaveNoLengthLimit) {
+    // Past the 511 bytes a line once stopped at, and at a column past 32767.
     one_line(std::string(505, 'x'), 505);
-    insert_text("123456", 0);
-    EXPECT_EQ(std::strlen(line_text(pos.cur_line)), 511u);
-
-    // One byte more is refused with "Line too long", which stays until the
-    // next key and takes none.
-    delete_range(pos.cur_line, 505, 6);
-    set_cursor_col(505);
-    keys("k");
     insert_text("1234567", 0);
-    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x'));
-    EXPECT_EQ(pos.cursor_col, 505);
-    notice_after_key();
-    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line too long"));
-    EXPECT_EQ(getkey(), 'k');
-    notice_key_read();
-    notice_after_key();
-    EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));  // cleared after the key
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(505, 'x') + "1234567");
+    EXPECT_EQ(pos.cursor_col, 512);
+    one_line(std::string(40000, 'y'), 40000);
+    insert_text("$\"", 1);
+    EXPECT_EQ(std::string(line_text(pos.cur_line)), std::string(40000, 'y') + "\xA4\xA2");
+    EXPECT_EQ(pos.cursor_col, 40002);
 }
 
 TEST_F(LineStoreTest, TheKeyAfterAMessageDoesWhatItAlwaysDoes) {
-    // "Line too long" from s, then Left: the message goes and the cursor moves.
-    const std::string full(511, 'x');
+    // s without memory, then Left: the message goes and the cursor moves.
+    const std::string full(4000, 'x');
     one_line(full, 5);
+    store_fail_after(0);
     press("s<Left>#");
+    store_fail_after(-1);
     EXPECT_EQ(std::string(line_text(pos.cur_line)), full);
     EXPECT_EQ(pos.cursor_col, 4);
     EXPECT_TRUE(blank(0, layout.prompt_y, 639, layout.prompt_y + 16));

@@ -53,7 +53,7 @@ TEST_F(LookupProgram, InsertModeLookups) {
 
 TEST_F(LookupProgram, F8AppendsToGlosa) {
     // 字 marked, missing from the glosa file: y, Enter on its reading じ, one
-    // English word, Esc; F9 leaves (nothing pos.modified).
+    // English word, Esc; F9 leaves (nothing modified).
     EXPECT_EQ(run(euc("字") + "\n", "<Alt-m><F8>y<Enter>letter<Enter><Esc><F9>"), 0);
     EXPECT_EQ(read_file(kanji + "/glosa"), euc("犬 [いぬ] /dog/\n字 [じ] /letter/\n"));
 }

@@ -160,8 +160,8 @@ TEST_F(MainLoopTest, LongLookupInputIsDropped) {
 TEST_F(MainLoopTest, LeaveAsksWhenModified) {
     doc("xyz\n");
     start({"doc.txt"});
-    // Entering and leaving insert mode without typing sets pos.modified.
-    keys("i<Esc><F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
+    // x changes the text; the question is asked until the answer is y.
+    keys("x<F9><Shot:ask.png>n<F9><Shot:ask2.png>Y");
     EXPECT_EQ(run_until_leave(), 0);
     Shot s;
     ASSERT_TRUE(s.load(dir.file("ask.png")));
@@ -175,9 +175,30 @@ TEST_F(MainLoopTest, AnExtendedKeyAtTheQuestionIsOneAnswer) {
     doc("xyz\n");
     start({"doc.txt"});
     // F10 (scan code 68, the code of D) answers no and clears nothing.
-    keys("i<Esc><F9><F10><F9>y");
+    keys("x<F9><F10><F9>y");
     EXPECT_EQ(run_until_leave(), 0);
-    EXPECT_EQ(lines(), std::vector<std::string>{"xyz"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"yz"});
+}
+
+// Modified is what the history says: insert mode entered and left without
+// typing changes nothing, and an edit undone is the text of the file again.
+TEST_F(MainLoopTest, ModifiedFollowsTheHistory) {
+    struct Case {
+        const char* keys;
+        int modified;
+    } cases[] = {
+        {"i<Esc>", 0}, {"x", 1},        {"xu", 0},        {"xu<Ctrl-r>", 1}, {"dpu", 1},
+        {"dpuu", 0},   {"x<Alt-w>", 0}, {"x<Alt-w>u", 1}, {"s", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        doc("xyz\n");
+        start({"doc.txt"});
+        press(std::string(c.keys) + "#");
+        EXPECT_EQ(text_modified(), c.modified);
+        closegraph();
+        reset_all();
+    }
 }
 
 TEST_F(MainLoopTest, UnmodifiedLeavesAtOnce) {
@@ -218,14 +239,15 @@ TEST_F(MainLoopTest, WriteCommands) {
     EXPECT_TRUE(text_at(170, 302, "JIS"));
     press("<F6>#");
     EXPECT_TRUE(text_at(170, 302, "EUC"));
-    set_modified(1);
+    press("x#");
+    EXPECT_EQ(text_modified(), 1);
     press("<Alt-w>#");
-    EXPECT_EQ(pos.modified, 0);
+    EXPECT_EQ(text_modified(), 0);
     press("<F10>copy.txt<Enter>#");
-    EXPECT_EQ(read_file(dir.file("copy.txt")), "abc\n");
+    EXPECT_EQ(read_file(dir.file("copy.txt")), "bc\n");
     press("<Alt-r>doc.txt<Enter>#");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "abc"}));
-    EXPECT_EQ(pos.modified, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"bc", "bc"}));
+    EXPECT_EQ(text_modified(), 1);
 }
 
 TEST_F(MainLoopTest, MemoryUsageAndWordNotFound) {
@@ -306,3 +328,53 @@ TEST_F(MainLoopTest, JisFileConvertedToEucWithF6) {
 }
 
 }  // namespace
+
+TEST_F(MainLoopTest, AltKShowsTheKanjiCardWithTheLearnerSetting) {
+    // 猫 in EUC-JP, and its line as KANJIDIC gives it.
+    const std::string neko = "\xC7\xAD";
+    const std::string card_line = neko +
+                                  " 472D U732b G8 S11 F1702 J2 \xA5\xD3\xA5\xE7\xA5\xA6 "
+                                  "\xA4\xCD\xA4\xB3 {cat}\n";
+    struct Case {
+        const char* what;
+        const char* rc;
+        bool kanjidic;
+        const char* keys;  // from the line's start
+        int x;             // where the expected ASCII text begins
+        std::string text;  // on the prompt line, "" for nothing at all
+    } cases[] = {
+        // 猫, two blanks, ビョウ, two blanks, ねこ, two blanks: 9 full widths.
+        {"the card", "learner on\n", true, "<Alt-k><Shot:k.png>#", 9,
+         "cat  (strokes 11, grade 8, frequency 1702, JLPT 2)"},
+        {"no kanji there", "learner on\n", true, "<Right><Right><Alt-k><Shot:k.png>#", 0,
+         "No kanji under the cursor"},
+        {"no kanjidic", "learner on\n", false, "<Alt-k><Shot:k.png>#", 0, "no kanji cards"},
+        {"without the setting", "", true, "<Alt-k><Shot:k.png>#", 0, ""},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_exit_hook(throw_on_exit);
+        write_file(kanji + "/kobri.rc", std::string("graphicstype vga\n") + c.rc);
+        if (c.kanjidic)
+            write_file(kanji + "/kanjidic", card_line);
+        else
+            std::remove((kanji + "/kanjidic").c_str());
+        doc(neko + "x\n");
+        start({"doc.txt"});
+        press(c.keys);
+        Shot s;
+        ASSERT_TRUE(s.load(dir.file("k.png"))) << c.what;
+        const int y = layout.prompt_y;
+        if (c.text.empty()) {
+            EXPECT_TRUE(blank(0, y, 639, y + 15)) << c.what;
+            continue;
+        }
+        int x = c.x * layout.full_width;
+        if (std::string(c.what) == "no kanjidic") {
+            std::string path = kanji + "/kanjidic: ";
+            EXPECT_TRUE(s.text_at(0, y, path)) << c.what;
+            x = 8 * int(path.size());
+        }
+        EXPECT_TRUE(s.text_at(x, y, c.text)) << c.what;
+    }
+}

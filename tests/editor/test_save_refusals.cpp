@@ -48,12 +48,12 @@ TEST_F(SaveRefusals, AReadOnlyFileIsRefusedForEveryUser) {
         set_exit_hook(throw_on_exit);
         start({"doc.txt"});
         ASSERT_EQ(insert_line(0, "new"), EditStatus::Done);
-        set_modified(1);
+        ASSERT_EQ(text_modified(), 1);
         if (c.refused) {
             EXPECT_EQ(save_showing("Can't open " + host_path("doc.txt") +
                                    ": Permission denied (read-only) - F10 writes elsewhere"),
                       0);
-            EXPECT_EQ(pos.modified, 1);
+            EXPECT_EQ(text_modified(), 1);
             chmod(path.c_str(), 0644);
             EXPECT_EQ(read_file(path), "old\n");
             // The remedy works: F10 under another name.
@@ -82,12 +82,12 @@ TEST_F(SaveRefusals, AMissingTmpdirIsNamed) {
     setenv("TMPDIR", missing.c_str(), 1);
     start({"doc.txt"});
     ASSERT_EQ(insert_line(0, "new"), EditStatus::Done);
-    set_modified(1);
+    ASSERT_EQ(text_modified(), 1);
     int r = save_showing("Can't make a temporary file in " + missing +
                          " (TMPDIR): No such file or directory");
     unsetenv("TMPDIR");
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(pos.modified, 1);
+    EXPECT_EQ(text_modified(), 1);
     EXPECT_EQ(read_file(path), "old\n");
     // With TMPDIR there, the same save goes through and keeps the link.
     setenv("TMPDIR", dir.path.c_str(), 1);

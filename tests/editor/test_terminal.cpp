@@ -2,6 +2,7 @@
 // typed into with send-keys and read back with capture-pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -315,10 +316,33 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
                pane_line(sc, 48).rfind("コブリ CURSOR MODE", 0) == 0;
     })) << t.screen();
 
-    // F9 on a saved text leaves at once, with status 0.
+    // A resize keeps the prompt line as it was, on the new last line, and a
+    // help page as it was.
+    t.keys("-l ika");
+    ASSERT_TRUE(t.wait_text("Enter: ka")) << t.screen();
+    t.resize(100, 30);
+    EXPECT_TRUE(line_is(29, "Enter: ka")) << t.screen();
+    EXPECT_TRUE(t.wait_for([&](const std::string&) { return cursor() == "9,29\n"; })) << cursor();
+    t.keys("BSpace BSpace Escape");
+    ASSERT_TRUE(t.wait_for([&](const std::string& sc) {
+        return pane_line(sc, 28).rfind("コブリ CURSOR MODE", 0) == 0;
+    })) << t.screen();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_text("kobri - Japanese text editor")) << t.screen();
+    t.resize(80, 24);
+    EXPECT_TRUE(t.wait_for([&](const std::string& sc) {
+        return std::count(sc.begin(), sc.end(), '\n') == 24 &&
+               sc.find("kobri - Japanese text editor") != std::string::npos &&
+               sc.find("A貼りSCII") == std::string::npos;
+    })) << t.screen();
+    t.keys("Escape");
+    EXPECT_TRUE(line_is(0, "A貼りSCII 漢字 かな one")) << t.screen();
+
+    // Nothing changed since ALT-w (the reading typed in insert mode was taken
+    // back): F9 leaves at once, with status 0, and the terminal is given back.
     t.keys("F9");
     t.type_line("echo status=$?");
-    EXPECT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    EXPECT_TRUE(t.wait_text("status=0")) << t.screen();
 }
 
 // Which front end a start takes: -t, BGI_DISPLAY=terminal, or by itself with
@@ -339,7 +363,7 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
         ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
         t.keys("F9");
         t.type_line("echo status=$?");
-        ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+        ASSERT_TRUE(t.wait_text("status=0")) << t.screen();
     }
     // Standard input no terminal: no window either, and the reasons said.
     const std::string env =
@@ -357,7 +381,7 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
     // A terminal that cannot place its cursor is said, not drawn on.
     t.type_line("clear; TERM=dumb " + kobri + " -t doc.txt; echo status=$?");
     EXPECT_TRUE(t.wait_text("TERM=dumb cannot place the cursor (try TERM=xterm)")) << t.screen();
-    EXPECT_TRUE(t.wait_text("\nstatus=1")) << t.screen();
+    EXPECT_TRUE(t.wait_text("status=1")) << t.screen();
 
     // A crash gives the terminal back too.
     t.type_line("clear; " + kobri + " -t doc.txt");

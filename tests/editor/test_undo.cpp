@@ -10,12 +10,12 @@ namespace {
 
 class UndoTest : public EditorTest {
   protected:
-    // The text as the file would hold it: each line with its "continues" flag.
+    // The text as the file would hold it.
     static std::string snapshot() {
         std::string s;
         for (int32_t n = 0; n < store_lines(); ++n) {
             s.append(line_view(n));
-            s += line_continues(n) ? "\\\n" : "\n";
+            s += "\n";
         }
         return s;
     }
@@ -53,7 +53,7 @@ TEST_F(UndoTest, RandomEditsUndoToTheTextReadAndRedoToTheEditedText) {
         read_file(std::string(SOURCE_DIR) + "/data/sample/sample.txt"),
         head_of(std::string(DRIVE_DIR) + "/kanji/wnndict", 6000),
         head_of(std::string(DRIVE_DIR) + "/kanji/skkjis", 6000),
-        // Lines longer than the reader takes at once: pieces that continue.
+        // Lines far longer than a screen row, each one line of the text.
         std::string(1500, 'w') + "\n" + std::string(450, 'v') + "\n" + std::string(300, 'u') +
             "\n\xA4\xA2\xA4\xA4\n",
     };
@@ -90,10 +90,10 @@ TEST_F(UndoTest, RandomEditsUndoToTheTextReadAndRedoToTheEditedText) {
             const std::string edited = snapshot();
             undo_all();
             ASSERT_EQ(snapshot(), original) << "text " << t << " seed " << seed << ": " << trail;
-            EXPECT_EQ(pos.modified, 0) << trail;
+            EXPECT_EQ(text_modified(), 0) << trail;
             redo_all();
             ASSERT_EQ(snapshot(), edited) << "text " << t << " seed " << seed << ": " << trail;
-            EXPECT_EQ(pos.modified, undo_count() > 0 ? 1 : 0) << trail;
+            EXPECT_EQ(text_modified(), undo_count() > 0 ? 1 : 0) << trail;
             closegraph();
         }
     }
@@ -146,7 +146,7 @@ TEST_F(UndoTest, StepsCursorAndModified) {
         EXPECT_EQ(lines(), c.want) << c.name;
         EXPECT_EQ(pos.cur_line, c.line) << c.name;
         EXPECT_EQ(pos.cursor_col, c.col) << c.name;
-        EXPECT_EQ(pos.modified, c.modified) << c.name;
+        EXPECT_EQ(text_modified(), c.modified) << c.name;
         closegraph();
     }
 }

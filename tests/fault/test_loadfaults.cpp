@@ -52,7 +52,8 @@ TEST_F(LoadFaults, AFifoIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(dir.file("doc.txt").c_str(), 0644), 0);
     EXPECT_EQ(run(keys()), 0);
     EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: not a regular file"));
-    EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: "));
+    EXPECT_TRUE(
+        shot_says("save.png", "Not written: doc.txt was not read whole (not a regular file)"));
     struct stat st;
     ASSERT_EQ(stat(dir.file("doc.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -80,7 +81,7 @@ TEST_F(LoadFaults, ALoadOutOfMemoryKeepsTheFile) {
         write_file(dir.file("doc.txt"), c.text);
         EXPECT_EQ(run(keys(), "prlimit --as=" + std::to_string(90L * 1024 * 1024)), 0);
         EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: Cannot allocate memory"));
-        EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: it was not read whole"));
+        EXPECT_TRUE(shot_says("save.png", "Not written: doc.txt was not read whole"));
         EXPECT_TRUE(read_file(dir.file("doc.txt")) == c.text);
     }
 }
@@ -95,7 +96,7 @@ TEST_F(LoadFaults, AFileThatCannotBeReadIsNotReplaced) {
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     EXPECT_EQ(run(keys(), "setpriv --reuid=65534 --regid=65534 --clear-groups"), 0);
     EXPECT_TRUE(shot_says("start.png", "Can't read doc.txt: Permission denied"));
-    EXPECT_TRUE(shot_says("save.png", "Can't open doc.txt: it was not read whole"));
+    EXPECT_TRUE(shot_says("save.png", "Not written: doc.txt was not read whole"));
     EXPECT_EQ(read_file(dir.file("doc.txt")), "secret text\n");
 }
 

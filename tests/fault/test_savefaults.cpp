@@ -1,7 +1,7 @@
 // Saves under faults: the editor killed at random moments while it saves
 // (the file is always the old or the new text), and the save commands onto
 // a full and a read-only file system (the old file kept, the text still
-// marked pos.modified, the message shown, the editor still running).
+// marked modified, the message shown, the editor still running).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -201,7 +201,7 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         for (int i = 0; i < 400; ++i)
             ASSERT_EQ(insert_line(i, std::string(200, 'w')), EditStatus::Done);
         set_cur_and_top(first_line());
-        set_modified(1);
+        ASSERT_EQ(text_modified(), 1);
         unlink(dir.file("msg.png").c_str());
         std::string script = c.keys;
         // Shots go beside the test's own directory, outside the file system.
@@ -212,7 +212,7 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         } catch (const Left& l) {
             FAIL() << "the editor left (status " << l.status << ") although the save failed";
         }
-        EXPECT_EQ(pos.modified, 1);
+        EXPECT_EQ(text_modified(), 1);
         EXPECT_EQ(read_file(mnt + "/doc.txt"), old);
         if (mounted) {
             EXPECT_EQ(temp_files(), 0) << "a temporary file was left behind";
@@ -220,7 +220,7 @@ TEST_F(RefusedSave, OldFileKeptTextModifiedMessageShown) {
         Shot s;
         ASSERT_TRUE(s.load(dir.file("msg.png")));
         EXPECT_TRUE(s.text_at(0, layout.prompt_y, c.message));
-        // F9 asks before leaving a pos.modified text; n stays.
+        // F9 asks before leaving a modified text; n stays.
         press("<F9><Shot:" + dir.file("ask.png") + ">n#");
         ASSERT_TRUE(s.load(dir.file("ask.png")));
         EXPECT_TRUE(s.text_at(0, layout.prompt_y, "File Modified. Leave anyways? "));

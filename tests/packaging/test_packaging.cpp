@@ -149,6 +149,7 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     } files[] = {
         {"k16jis1.fnt", 3490 * 32},
         {"k16jis2.fnt", 3388 * 32},
+        {"a8x16.fnt", 256 * 16},
         {"revtab", 7000 * 32},
         {"wnndict.ind", 1020},
         {"skkjis.ind", 1020},
@@ -187,10 +188,11 @@ TEST_F(Installed, SetupPreparesTheKanjiDirectory) {
     EXPECT_FALSE(file_exists(k + "revdbg"));
     // The editor's layout for the 640 x 480 screen it opens by default,
     // learned conversions, the learner's order, UTF-8 for new files, inline
-    // input and the characters with no JIS X 0208 form held.
+    // input, new and read-only files announced, the 8 x 16 one-byte font,
+    // wrapped lines and the characters with no JIS X 0208 form held.
     EXPECT_EQ(read_file(k + "kobri.rc"),
               "graphicstype vga\nlearn on\nlearner on\nnewcode utf8\ninput inline\n"
-              "extrachars on\n");
+              "announce on\nasciifont 16\nwrap on\nextrachars on\n");
 }
 
 // The machine's shared data, prepared once with --system, and two users'
@@ -471,7 +473,7 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
-              "kanjidic\n");
+              "kanjidic, unifont, fonts-unifont\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :

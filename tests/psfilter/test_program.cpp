@@ -1,6 +1,8 @@
 // The program doraku: its command line, its input file and its exit status.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -31,17 +33,28 @@ class DorakuProgram : public psfix::Drive {
 
 TEST_F(DorakuProgram, CommandLineErrors) {
     const std::string err = (root / "err").string();
-    for (const char* args : {"a b", "-x a", "-c -u a b"}) {
-        EXPECT_EQ(sh(std::string(args) + " 2>" + err), 1) << args;
-        EXPECT_EQ(
-            slurp(err),
-            "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n")
-            << args;
+    const std::string usage =
+        "doraku [-c] [-u] [-e CODE] [-o [FONT]] [-t [-p PAPER] [-H] [-T TITLE]] [filename]\n";
+    // A wrong option is named before the usage; two files get the usage alone.
+    struct Case {
+        const char* args;
+        std::string said;
+    } cases[] = {
+        {"a b", usage},
+        {"-c -u a b", usage},
+        {"-x a", "doraku: unknown option '-x'\n" + usage},
+        {"-cz a", "doraku: unknown option '-z'\n" + usage},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sh(std::string(c.args) + " 2>" + err), 1) << c.args;
+        EXPECT_EQ(slurp(err), c.said) << c.args;
     }
-    EXPECT_EQ(sh((root / "missing.ps").string() + " 2>" + err), 1);
+    // An input that cannot be read is named with the system's reason.
     const std::string missing = (root / "missing.ps").string();
-    EXPECT_EQ(slurp(err),
-              "Can't open " + missing + "\ndoraku: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(sh(missing + " 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "Can't open " + missing + ": No such file or directory\n");
+    EXPECT_EQ(sh(root.string() + " >/dev/null 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "Can't read " + root.string() + ": Is a directory\n");
 }
 
 TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
@@ -55,9 +68,19 @@ TEST_F(DorakuProgram, FileAndStandardInputGiveTheSameOutput) {
     ASSERT_EQ(sh((root / "fifo").string() + " >" + (root / "c.ps").string() + " & cat " +
                  (root / "in.ps").string() + " >" + (root / "fifo").string() + "; wait $!"),
               0);
+    // A writer that was done before doraku came: its bytes wait in the pipe
+    // (held open here by a reader of the test's own) and are read whole.
+    int keep = open((root / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(keep, 0);
+    ASSERT_EQ(
+        std::system(("cat " + (root / "in.ps").string() + " >" + (root / "fifo").string()).c_str()),
+        0);
+    ASSERT_EQ(sh((root / "fifo").string() + " >" + (root / "d.ps").string()), 0);
+    close(keep);
     std::string a = slurp(root / "a.ps");
     EXPECT_EQ(a, slurp(root / "b.ps"));
     EXPECT_EQ(a, slurp(root / "c.ps"));
+    EXPECT_EQ(a, slurp(root / "d.ps"));
     EXPECT_NE(a.find("/kB4C1dot16 [<"), std::string::npos);
 }
 
@@ -195,8 +218,6 @@ TEST_F(DorakuProgram, FailuresEndWithStatusOne) {
     write(root / "big.ps", "%!PS\n" + std::string(200000, 'x') + "\n");
     EXPECT_EQ(sh((root / "big.ps").string() + " >/dev/full 2>" + err), 1);
     EXPECT_EQ(slurp(err), "Can't write the output\n");
-    EXPECT_EQ(sh(root.string() + " >/dev/null 2>" + err), 1);
-    EXPECT_EQ(slurp(err), "Can't read the input\n");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ struct OptionCase {
     const char* program;
     const char* args;
     int status;
-    const char* out_has;  // words that standard output holds
+    const char* out_has;  // words that standard output holds (standard error with on_err)
+    bool on_err = false;
 };
 
 constexpr OptionCase kCases[] = {
@@ -28,14 +29,23 @@ constexpr OptionCase kCases[] = {
     {KOBRI, "--version", 0, "kobri " PROJECT_VERSION "\n"},
     {KOBRI, "-x letter.txt", 255, "kobri: unknown option '-x'\nUsage:  "},
     {KOBRI, "-c latin1 letter.txt", 255, "kobri: unknown code 'latin1' for -c"},
+    {PELDO, "--help", 0, "Usage: peldo [-t]"},
+    {PELDO, "--version", 0, "peldo " PROJECT_VERSION "\n"},
+    {PELDO, "-x", 1, "peldo: unknown option '-x'\nUsage: peldo", true},
+    {DORAKU, "--help", 0, "doraku [-c] [-u]"},
+    {DORAKU, "--version", 0, "doraku " PROJECT_VERSION "\n"},
+    {DORAKU, "-c --version", 0, "doraku " PROJECT_VERSION "\n"},
+    {DORAKU, "-x", 1, "doraku: unknown option '-x'\ndoraku [-c]", true},
+    {DORAKU, "-cq in.ps", 1, "doraku: unknown option '-q'\ndoraku [-c]", true},
+    {DORAKU, "--bogus", 1, "doraku: unknown option '--bogus'\ndoraku [-c]", true},
 };
 
 TEST(ProgramOptions, HelpVersionAndWrongOption) {
     TempDir tmp{"kanji-options"};
     for (const OptionCase& c : kCases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.args);
-        RunResult r =
-            run_shell(tmp.path, std::string("'") + c.program + "' " + c.args + " </dev/null");
+        RunResult r = run_shell(tmp.path, std::string("'") + c.program + "' " + c.args +
+                                              (c.on_err ? " 2>&1 >/dev/null" : "") + " </dev/null");
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
     }

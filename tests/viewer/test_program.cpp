@@ -1,5 +1,6 @@
 // The program peldo run headless with key scripts in a directory of its own.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -396,5 +397,35 @@ TEST_F(Program, EscAndCtrlQLeave) {
     for (const Row& r : rows) EXPECT_EQ(run(r.keys).status, 0) << r.what;
     // Without the leaving keys the script runs out at the prompt.
     EXPECT_EQ(run("ca<Esc>").status, 120);
+}
+TEST_F(Program, LearnersFirstEntriesInTheWindow) {
+    // The prepared dictionary and its index, with the fixture's marked
+    // fonts so that the glyphs can be read back, and the setting in the
+    // drive's kobri.rc.
+    const std::string data = VIEWER_DATA_DIR;
+    if (!vt::file_exists(data + "/glosa.lex")) GTEST_SKIP() << "no viewer data in " << data;
+    for (const char* f : {"glosa", "glosa.lex"}) {
+        std::remove(f);
+        ASSERT_EQ(symlink((data + "/" + f).c_str(), f), 0);
+    }
+    std::filesystem::create_directories(dir + "/drive/kanji");
+    vt::write_file(dir + "/drive/kanji/kobri.rc", "learner on\n");
+    Outcome r =
+        run("cat<Enter><Shot:cat.png>adog<Enter><Shot:dog.png>a<F3>taberu<Enter>"
+            "<Shot:taberu.png>q",
+            "DOSROOT='" + dir + "/drive'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct Row {
+        const char* shot;
+        const char* glyphs;  // of the first listed line's headword and reading
+    } rows[] = {{"cat.png", "猫ねこ"}, {"dog.png", "犬いぬ"}, {"taberu.png", "食べるたべる"}};
+    for (const Row& w : rows) {
+        vt::Shot shot = vt::read_shot(w.shot);
+        ASSERT_TRUE(shot.ok()) << w.shot;
+        std::vector<int> got = vt::glyphs_on_row(shot, row_y(0));
+        std::vector<int> want = glyphs_of(w.glyphs);
+        got.resize(std::min(got.size(), want.size()));
+        EXPECT_EQ(got, want) << w.shot;
+    }
 }
 }  // namespace
