@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,17 +41,6 @@ double median(std::vector<double> v) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-std::string sh_out(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 // A program on a pseudo-terminal of its own, read byte for byte.
@@ -115,25 +105,97 @@ struct Pty {
     }
 };
 
-// Start to first screen in one tmux: the median of fresh processes until
-// the pane shows marker.
-double tmux_start(const std::string& sock, const std::string& cmd, const std::string& marker) {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = Clock::now();
-        bench::run("tmux -S " + sock + " respawn-pane -k -t 0 \"" + cmd + "\"");
-        bool shown = false;
-        while (ms(Clock::now() - t0) < kDeadlineMs) {
-            if (sh_out("tmux -S " + sock + " capture-pane -p -t 0").find(marker) !=
-                std::string::npos) {
-                shown = true;
-                break;
+// A control-mode client of a tmux server (tmux -C): commands go in on one
+// pipe and their output comes back between %begin and %end, with no
+// process started per command, so the pane can be polled finely.
+struct TmuxControl {
+    pid_t pid = -1;
+    FILE* to = nullptr;
+    FILE* from = nullptr;
+
+    bool open(const std::string& sock) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execlp("tmux", "tmux", "-u", "-S", sock.c_str(), "-C", "attach", "-t", "0",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to = fdopen(in[1], "w");
+        from = fdopen(out[0], "r");
+        if (to == nullptr || from == nullptr) return false;
+        // The attach answers first, as a command of its own.
+        char line[8192];
+        while (std::fgets(line, sizeof line, from) != nullptr)
+            if (std::strncmp(line, "%end", 4) == 0 || std::strncmp(line, "%error", 6) == 0)
+                return true;
+        return false;
+    }
+    // The output of one command ("" on an error).
+    std::string command(const std::string& c) {
+        std::fprintf(to, "%s\n", c.c_str());
+        std::fflush(to);
+        std::string outp;
+        bool inside = false;
+        char line[8192];
+        while (std::fgets(line, sizeof line, from) != nullptr) {
+            if (std::strncmp(line, "%begin", 6) == 0) {
+                inside = true;
+                outp.clear();
+            } else if (inside && (std::strncmp(line, "%end", 4) == 0 ||
+                                  std::strncmp(line, "%error", 6) == 0)) {
+                return outp;
+            } else if (inside) {
+                outp += line;
             }
         }
-        if (!shown) return -1;
-        times.push_back(ms(Clock::now() - t0));
+        return outp;
     }
-    return median(times);
+    // The client leaves when its input ends; the server stays for kill-server.
+    ~TmuxControl() {
+        if (to != nullptr) std::fclose(to);
+        if (from != nullptr) std::fclose(from);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+// Start to first screen in one tmux: fresh processes of each command in
+// turn, round after round, each timed from its start until the pane shows
+// marker; the median of each.
+std::vector<double> tmux_start(TmuxControl& tmux, const std::vector<std::string>& cmds,
+                               const std::string& marker) {
+    std::vector<std::vector<double>> times(cmds.size());
+    for (int i = 0; i < kRuns; ++i) {
+        for (size_t c = 0; c < cmds.size(); ++c) {
+            // A window of its own for each run, beside the first that keeps
+            // the session.
+            const std::string win = ":run" + std::to_string(i) + "-" + std::to_string(c);
+            auto t0 = Clock::now();
+            tmux.command("new-window -d -n " + win.substr(1) + " \"" + cmds[c] + "\"");
+            bool shown = false;
+            while (ms(Clock::now() - t0) < kDeadlineMs) {
+                if (tmux.command("capture-pane -p -t " + win).find(marker) != std::string::npos) {
+                    shown = true;
+                    break;
+                }
+            }
+            double took = ms(Clock::now() - t0);
+            tmux.command("kill-window -t " + win);
+            times[c].push_back(shown ? took : -1);
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times)
+        medians.push_back(std::find(t.begin(), t.end(), -1.0) != t.end() ? -1 : median(t));
+    return medians;
 }
 
 // A key's redraw: from the write to the last byte it causes (median).
@@ -180,6 +242,9 @@ std::vector<std::string> letter_lines(int n) {
 }  // namespace
 
 int main() {
+    // A peer that goes away must not take the benchmark with it.
+    signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     char tmpl[] = "/tmp/bench-terminal-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const std::string dir = tmpl;
@@ -203,11 +268,19 @@ int main() {
     bench::run("LANG=C.UTF-8 tmux -S " + sock + " -f /dev/null new-session -d -x " +
                std::to_string(kCols) + " -y " + std::to_string(kRows) + " 'sleep 600'");
     const std::string first = "line 0 拝啓";
-    double vim = tmux_start(sock, "cd " + dir + " && vim -u NONE letter.utf8", first);
-    double probe_start = tmux_start(sock, "cd " + dir + " && " + probe + "letter.txt", first);
-    double kobri_start =
-        drive ? tmux_start(sock, "cd " + dir + " && env -u DISPLAY " + kobri + "letter.txt", first)
-              : -1;
+    double vim = -1, probe_start = -1, kobri_start = -1;
+    {
+        TmuxControl tmux;
+        if (tmux.open(sock)) {
+            std::vector<std::string> cmds = {"cd " + dir + " && vim -u NONE letter.utf8",
+                                             "cd " + dir + " && " + probe + "letter.txt"};
+            if (drive) cmds.push_back("cd " + dir + " && env -u DISPLAY " + kobri + "letter.txt");
+            std::vector<double> m = tmux_start(tmux, cmds, first);
+            vim = m[0];
+            probe_start = m[1];
+            if (drive) kobri_start = m[2];
+        }
+    }
     bench::run("tmux -S " + sock + " kill-server");
     std::printf(
         "  start to first screen: vim -u NONE %.1f ms; terminal Screen alone %.1f ms "
