@@ -10,15 +10,23 @@ BUILD=$2
 DRIVE=$3
 TOOL=$BUILD/bin/kfontbuild
 OUT=$DRIVE/kanji/unifont.fnt
-HEX=
-for f in /usr/share/unifont/unifont.hex /usr/share/unifont/unifont.hex.gz; do
-    if [ -f "$f" ]; then HEX=$f; break; fi
-done
-UPPER=
-for f in /usr/share/fonts/opentype/unifont/unifont_upper.otf \
-    /usr/share/fonts/truetype/unifont/unifont_upper.ttf; do
-    if [ -f "$f" ]; then UPPER=$f; break; fi
-done
+# The files are found through the packages' own lists, else where Debian
+# puts them.
+HEX=$(dpkg -L unifont 2>/dev/null | grep -E '/unifont\.hex(\.gz)?$' | head -n 1)
+UPPER=$(dpkg -L fonts-unifont 2>/dev/null | grep -E '/unifont_upper\.(otf|ttf)$' | head -n 1)
+if [ -z "$HEX" ] || [ ! -f "$HEX" ]; then
+    HEX=
+    for f in /usr/share/unifont/unifont.hex /usr/share/unifont/unifont.hex.gz; do
+        if [ -f "$f" ]; then HEX=$f; break; fi
+    done
+fi
+if [ -z "$UPPER" ] || [ ! -f "$UPPER" ]; then
+    UPPER=
+    for f in /usr/share/fonts/opentype/unifont/unifont_upper.otf \
+        /usr/share/fonts/truetype/unifont/unifont_upper.ttf; do
+        if [ -f "$f" ]; then UPPER=$f; break; fi
+    done
+fi
 # Without the font the editor and doraku draw each such character as a box
 # with its code, so the rest of the data is prepared all the same.
 if [ -z "$HEX" ]; then

@@ -490,7 +490,7 @@ TEST_F(DorakuGhostscript, ExtraCharactersPrintFromUnifont) {
         "%!PS-Adobe-2.0\n%%DocumentFonts: dot16\n%%EndComments\n%%Page: 1 1\n"
         "/dot16 findfont 32 scalefont setfont\n"
         "20 100 moveto (\xE2\x91\xA0\xF0\x9F\x8D\xA3) show\nshowpage\n%%EOF\n";
-    for (const char* form : {"-u", "-u -c"}) {
+    for (const char* form : {"-u", "-u -c", "-u -o"}) {
         SCOPED_TRACE(form);
         std::string log;
         ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, form));
