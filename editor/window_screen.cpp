@@ -293,16 +293,6 @@ void open_window(const char* name, void (*on_close)()) {
     bgi_set_close_handler(on_close);
 }
 
-void drawglyph(int x, int y, unsigned code) {
-    uint8_t buf[kGlyphBytes];
-    fetch_glyph(jis2index(code), buf);
-    for (int i = 0; i < kGlyphSize; ++i) {
-        unsigned word = buf[2 * i] | (unsigned(buf[2 * i + 1]) << 8);
-        for (int j = 0; word != 0; ++j, word >>= 1)
-            if (word & 1u) putpixel(x + j, y + i, kGlyphColour);
-    }
-}
-
 namespace {
 void draw_glyph_bits(int x, int y, const Glyph& g) {
     for (int i = 0; i < kGlyphSize; ++i) {
@@ -311,6 +301,15 @@ void draw_glyph_bits(int x, int y, const Glyph& g) {
             if (word & 1u) putpixel(x + j, y + i, kGlyphColour);
     }
 }
+}  // namespace
+
+void drawglyph(int x, int y, unsigned code) {
+    Glyph g;
+    fetch_glyph(jis2index(code), g.row);
+    draw_glyph_bits(x, y, g);
+}
+
+namespace {
 
 // An extra character of the text (a pair of the user-defined rows the
 // text's table maps to a code point): its Unifont glyph, an 8-pixel one in
@@ -322,7 +321,7 @@ bool draw_extra(int x, int y, unsigned char hi, unsigned char lo) {
     if (e == nullptr) return false;
     const UniGlyph* g = e->cp != 0 ? fetch_unicode_glyph(e->cp) : nullptr;
     if (g == nullptr) {
-        draw_glyph_bits(x, y, code_box_glyph(e->cp));
+        draw_glyph_bits(x, y, code_box_glyph(extra_box_code(*e)));
         return true;
     }
     draw_glyph_bits(g->width < kGlyphSize ? x + (kGlyphSize - g->width) / 2 : x, y, g->glyph);

@@ -116,6 +116,13 @@ constexpr uint8_t kHexDigits[16][5] = {
 void set_ink(Glyph& g, int x, int y) { g.row[2 * y + x / 8] |= uint8_t(1u << (x % 8)); }
 }  // namespace
 
+uint32_t extra_box_code(const ExtraChars::Entry& e) {
+    if (e.cp != 0) return e.cp;
+    uint32_t v = 0;
+    for (int i = 0; i < e.len; ++i) v = (v << 8) | e.bytes[i];
+    return v & 0xFFFFFFu;
+}
+
 Glyph code_box_glyph(uint32_t cp) {
     Glyph g{};
     constexpr int last = kGlyphSize - 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filecode.h"
 #include "kanjicode.h"
 
 // The first file's glyphs come in two blocks; the first holds this many.
@@ -33,6 +34,9 @@ struct UniGlyph {
 // point's hex digits inside (four digits in two rows, or six in two rows of
 // three above U+FFFF).
 Glyph code_box_glyph(uint32_t cp);
+// The number the box of an extra character shows: its code point, or for
+// one its file held by bytes alone, those bytes (the last three).
+uint32_t extra_box_code(const ExtraChars::Entry& e);
 
 class GlyphStore {
   public:

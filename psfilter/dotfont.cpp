@@ -47,7 +47,7 @@ bool extraglyph(unsigned code, int size, unsigned char* raw) {
         unifont.store.set_unicode(openregular("\\kanji\\unifont.fnt"));
     }
     const UniGlyph* u = e->cp != 0 ? unifont.store.unicode(e->cp) : nullptr;
-    const Glyph g = u != nullptr ? u->glyph : code_box_glyph(e->cp);
+    const Glyph g = u != nullptr ? u->glyph : code_box_glyph(extra_box_code(*e));
     const int dx = u != nullptr && u->width < kGlyphSize ? (kGlyphSize - u->width) / 2 : 0;
     const int cols = column(size);
     std::memset(raw, 0, size_t(size) * size_t(cols));
