@@ -473,8 +473,9 @@ std::vector<std::vector<bool>> hexglyph(uint32_t cp) {
 
 // A UTF-8 document's characters with no JIS X 0208 form print from
 // Unifont's bitmaps in a dot font: every dot of ① as the package's .hex file
-// has it, in both forms; 🍣 from the upper planes inked; the text form (-t)
-// prints them too, and no substitute is defined for any of them.
+// has it, in both forms and with outlines; 🍣 from the upper planes inked;
+// a box for each without the glyph file; the text form (-t) prints them
+// too, and no substitute is defined for any of them.
 TEST_F(DorakuGhostscript, ExtraCharactersPrintFromUnifont) {
     if (access(kUnifontHex, R_OK) != 0 || access(kUnifontUpper, R_OK) != 0)
         GTEST_SKIP() << "unifont and fonts-unifont are not installed";
@@ -513,6 +514,30 @@ TEST_F(DorakuGhostscript, ExtraCharactersPrintFromUnifont) {
         EXPECT_GT(inked, 20);
         EXPECT_GT(inkin(1, 52, 100, 84, 132), 40) << "the sushi is printed";
     }
+    // Without the glyph file each prints as a box: its border whole, its
+    // inside not the glyph of the font.
+    std::filesystem::remove(kanji / "unifont.fnt");
+    {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, "-u"));
+        int w = 0, h = 0;
+        std::vector<unsigned char> px = png(1, &w, &h);
+        ASSERT_FALSE(px.empty());
+        auto dark = [&](int i, int j) {
+            const int dx = static_cast<int>(std::floor(20 + (i + 0.5) * 2));
+            const int dy = static_cast<int>(std::floor(h - (100 + (16 - j + 0.5) * 2)));
+            return px[static_cast<size_t>(dy) * w + dx] < 128;
+        };
+        int border = 0, same = 0;
+        for (int k = 0; k < 16; ++k) border += dark(k, 0) + dark(k, 15) + dark(0, k) + dark(15, k);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) same += dark(i, j) == circled[size_t(j)][size_t(i)];
+        EXPECT_EQ(border, 64);
+        EXPECT_LT(same, 256);
+    }
+    ASSERT_EQ(sh(std::string(BIN_DIR) + "/kfontbuild --unifont " + kUnifontHex + " " +
+                 kUnifontUpper + " " + (kanji / "unifont.fnt").string() + " >/dev/null"),
+              0);
     // The text form: a page of the text, the two characters defined from
     // their bitmaps and printed.
     std::ofstream(root / "text.txt", std::ios::binary)
