@@ -421,3 +421,36 @@ TEST(Kfontbuild, UnifontGlyphsFromTheHexFileAndTheOpenTypeFont) {
     EXPECT_NE(out.find("holds no Unifont glyph"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("bad.fnt")));
 }
+
+// make drive's and kanji-setup's script of the Unifont glyphs: without the
+// packages it names them and goes on (the characters are drawn as boxes);
+// with the BMP's file alone it builds the glyphs and names the package of
+// the upper planes.
+TEST(DriveScripts, UnifontMissingNamesThePackages) {
+    if (access(kUnifontHex, R_OK) != 0) GTEST_SKIP() << "unifont is not installed";
+    TempDir dir("kanji-unifont-drive");
+    const std::string tool = KFONTBUILD;
+    const std::string build = tool.substr(0, tool.rfind("/bin/"));
+    const struct {
+        const char* what;
+        std::string places;
+        bool built;
+        const char* names;  // a package the message names
+    } cases[] = {
+        {"no font", "", false, "install the package kanjisuite-no-hex"},
+        {"the BMP alone", kUnifontHex, true, "install the package kanjisuite-no-upper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string drive = dir.file(c.built ? "built" : "none");
+        RunResult r = run_shell(
+            dir.path,
+            "KANJI_UNIFONT_PACKAGES='kanjisuite-no-hex kanjisuite-no-upper' KANJI_UNIFONT_PATHS='" +
+                c.places + "' sh " SOURCE_DIR "/data/drive.d/15-unifont.sh " SOURCE_DIR " '" +
+                build + "' '" + drive + "'",
+            true);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.names), std::string::npos) << r.out;
+        EXPECT_EQ(std::filesystem::exists(drive + "/kanji/unifont.fnt"), c.built) << r.out;
+    }
+}
