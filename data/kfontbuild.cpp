@@ -5,11 +5,17 @@
 //   kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR
 //   kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE
 //   kfontbuild [--size PX] --half SRC OUTFILE
+//   kfontbuild --unifont HEX [UPPER] OUTFILE
 //
 // --half writes the editor's 8 x 16 font of one-byte characters: 256 cells
 // of 16 rows of one byte (the most significant bit the leftmost pixel),
 // codes 0x20..0x7E taken from a Unicode font, on the baseline the kanji
 // font's cells use (the font's cell centered in the 16 rows).
+//
+// --unifont writes the glyph file of Unicode characters (glyphstore.h) from
+// GNU Unifont: HEX is its .hex file of the BMP (plain or gzipped), UPPER the
+// OpenType font of the planes above it, rendered at 16 pixels, the size its
+// pixels are drawn on.
 //
 // A font whose charset is JIS X 0208 (a PCF or BDF font with CHARSET_REGISTRY
 // "JISX0208.1983" or "JISX0208.1990") is indexed by JIS codes directly; any
@@ -23,6 +29,7 @@
 #include <iconv.h>
 #include <strings.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cassert>
 #include <cerrno>
@@ -31,8 +38,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "glyphstore.h"
 
 #include "atomicfile.h"
 #include "kanjicode.h"
@@ -127,7 +137,8 @@ struct Bitmap {
     std::fprintf(asked ? stdout : stderr,
                  "usage: kfontbuild [--map jis|unicode] [--size PX] --kfont SRC OUTDIR\n"
                  "       kfontbuild [--map jis|unicode] [--size PX] --dot SIZE SRC OUTFILE\n"
-                 "       kfontbuild [--size PX] --half SRC OUTFILE\n");
+                 "       kfontbuild [--size PX] --half SRC OUTFILE\n"
+                 "       kfontbuild --unifont HEX [UPPER] OUTFILE\n");
     std::exit(asked ? 0 : 1);
 }
 
@@ -441,7 +452,98 @@ int build_half(const std::string& source, const std::string& outfile) {
 
 }  // namespace
 
+// The pixel rows of Unifont's .hex lines ("XXXX:" and 32 or 64 hex digits,
+// the leftmost pixel the top bit), in the glyph layout of the kanji fonts.
+bool parse_hex_line(const char* line, UniGlyph* g) {
+    char* end = nullptr;
+    unsigned long cp = std::strtoul(line, &end, 16);
+    if (end == line || *end != ':' || cp > 0x10FFFF) return false;
+    const char* hex = end + 1;
+    size_t n = std::strspn(hex, "0123456789ABCDEFabcdef");
+    if (n != 32 && n != 64) return false;
+    const int bytes_a_row = int(n / 32);
+    *g = UniGlyph{};
+    g->cp = uint32_t(cp);
+    g->width = bytes_a_row * 8;
+    for (int y = 0; y < kGlyphSize; ++y)
+        for (int b = 0; b < bytes_a_row; ++b) {
+            char two[3] = {hex[(y * bytes_a_row + b) * 2], hex[(y * bytes_a_row + b) * 2 + 1], 0};
+            unsigned v = unsigned(std::strtoul(two, nullptr, 16));
+            uint8_t rev = 0;
+            for (int k = 0; k < 8; ++k)
+                if ((v >> (7 - k)) & 1u) rev |= uint8_t(1u << k);
+            g->glyph.row[2 * y + b] = rev;
+        }
+    return true;
+}
+
+// The characters the .hex file lacks (the planes above the BMP) from
+// Unifont's OpenType font: each glyph
+// rendered in one bit at 16 pixels, its top 14 pixels over the baseline as
+// the .hex glyphs stand; wide when it advances 16 pixels.
+void read_upper(const char* path, std::map<uint32_t, UniGlyph>* out) {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) fail("cannot start FreeType");
+    if (FT_New_Face(lib, path, 0, &face) != 0) fail("cannot read the font %s", path);
+    FT_Set_Pixel_Sizes(face, 0, kGlyphSize);
+    constexpr int kAscent = 14;  // pixel rows of a Unifont glyph above its baseline
+    FT_UInt index = 0;
+    for (FT_ULong cp = FT_Get_First_Char(face, &index); index != 0;
+         cp = FT_Get_Next_Char(face, cp, &index)) {
+        if (cp > 0x10FFFF || out->count(uint32_t(cp)) != 0) continue;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) !=
+            0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bm = slot->bitmap;
+        UniGlyph g;
+        g.cp = uint32_t(cp);
+        g.width = (slot->advance.x >> 6) > kGlyphSize / 2 ? kGlyphSize : kGlyphSize / 2;
+        for (unsigned r = 0; r < bm.rows; ++r)
+            for (unsigned c = 0; c < bm.width; ++c) {
+                if (((bm.buffer[r * unsigned(bm.pitch) + c / 8] >> (7 - c % 8)) & 1u) == 0)
+                    continue;
+                int x = slot->bitmap_left + int(c), y = kAscent - slot->bitmap_top + int(r);
+                if (x < 0 || x >= kGlyphSize || y < 0 || y >= kGlyphSize) continue;
+                g.glyph.row[2 * y + x / 8] |= uint8_t(1u << (x % 8));
+            }
+        (*out)[g.cp] = g;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+int build_unifont(const char* hex, const char* upper, const std::string& outfile) {
+    gzFile in = gzopen(hex, "rb");
+    if (in == nullptr) fail("cannot read %s: %s", hex, std::strerror(errno));
+    std::map<uint32_t, UniGlyph> glyphs;
+    char line[256];
+    while (gzgets(in, line, sizeof line) != nullptr) {
+        UniGlyph g;
+        if (parse_hex_line(line, &g)) glyphs[g.cp] = g;
+    }
+    gzclose(in);
+    if (glyphs.empty()) fail("%s holds no Unifont glyph", hex);
+    if (upper != nullptr) read_upper(upper, &glyphs);
+    std::vector<uint8_t> bytes(kUniMagic, kUniMagic + sizeof kUniMagic);
+    for (const auto& [cp, g] : glyphs) {
+        uint32_t word = cp | (g.width == kGlyphSize ? kUniWide : 0);
+        for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(word >> (8 * k)));
+        bytes.insert(bytes.end(), g.glyph.row, g.glyph.row + kGlyphBytes);
+    }
+    write_file(outfile, bytes);
+    return int(glyphs.size());
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--unifont") == 0) {
+        if (argc != 4 && argc != 5) usage();
+        int n = build_unifont(argv[2], argc == 5 ? argv[3] : nullptr, argv[argc - 1]);
+        std::printf("kfontbuild: %d Unifont glyphs from %s%s%s\n", n, argv[2],
+                    argc == 5 ? " and " : "", argc == 5 ? argv[3] : "");
+        return 0;
+    }
     Options o = parse_args(argc, argv);
     open_source(o, o.kfont || o.half ? kGlyphSize : o.dot_size);
     int inked = o.kfont ? build_kfont(o.out) : o.half ? build_half(o.src, o.out) : build_dot(o.out);

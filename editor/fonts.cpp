@@ -23,6 +23,7 @@ FontPaths paths_rec;
 }  // namespace
 const FontPaths& font_paths = paths_rec;
 const char* const level2_font_path = "\\kanji\\k16jis2.fnt";
+const char* const unicode_font_path = "\\kanji\\unifont.fnt";
 
 namespace {
 
@@ -36,7 +37,8 @@ static_assert(kBlockGlyphs == kGlyphBlock1 && kCacheGlyphs == kFont1Glyphs,
 struct FontFiles {
     FILE* font1_fp = nullptr;
     GlyphStore glyphs;
-    std::string ascii;  // the 8 x 16 font of one-byte characters, empty when not loaded
+    bool unicode_opened = false;  // unifont.fnt was looked for
+    std::string ascii;            // the 8 x 16 font of one-byte characters, empty when not loaded
 };
 FontFiles font_files;
 
@@ -46,6 +48,7 @@ void fonts_reset() {
     if (font_files.font1_fp != nullptr) std::fclose(font_files.font1_fp);
     font_files.font1_fp = nullptr;
     font_files.glyphs.clear();
+    font_files.unicode_opened = false;
     font_files.ascii.clear();
     paths_rec = FontPaths{};
 }
@@ -103,6 +106,14 @@ void Init_SJIS() {
 }
 
 int load_glyph_cache() { return load_cache(); }
+
+const UniGlyph* fetch_unicode_glyph(uint32_t cp) {
+    if (!font_files.unicode_opened) {
+        font_files.unicode_opened = true;
+        font_files.glyphs.set_unicode(open_start_file(unicode_font_path, nullptr));
+    }
+    return font_files.glyphs.unicode(cp);
+}
 
 bool load_ascii_font(std::string* message) {
     font_files.ascii.clear();

@@ -33,6 +33,13 @@ int load_glyph_cache();
 // missing (of kFontPathMax+1 bytes).
 int open_fonts(char* missing);
 
+struct UniGlyph;
+// The Unifont glyph of a code point from the kanji directory's unifont.fnt
+// (read when first asked for); nullptr when the font lacks it or the file
+// is missing, and the character is drawn as a box with its code.
+const UniGlyph* fetch_unicode_glyph(uint32_t cp);
+// The path of the Unicode glyph file.
+extern const char* const unicode_font_path;
 // The 8 x 16 font of one-byte characters ("asciifont 16"): 256 cells of
 // 16 rows of one byte, the most significant bit the leftmost pixel, on the
 // kanji font's baseline (kfontbuild --half makes it).

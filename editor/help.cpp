@@ -39,7 +39,7 @@ constexpr SummaryLine kCursorSummary[] = {
     {15, "PgDn - Page Down      d      - delete line        ALT-y  - copy to clipboard"},
     {16, "                      p      - put line           ALT-p  - paste clipboard"},
     {17, "arrow keys            j      - join lines         Searching"},
-    {18, "                      y      - yank line"},
+    {18, "                      y      - yank line          ALT-u  - character by code"},
     {19, "b    - bol            o      - open line           /      - forward search"},
     {20, "e    - eol            D      - Clear to EOL        ?      - reverse search"},
     {21, "g    - goto line      u      - undo                n      - next forward"},

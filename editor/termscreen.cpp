@@ -1,6 +1,7 @@
 // The terminal's Screen, drawn through the platform's terminal session.
 #include "termscreen.h"
 
+#include "files.h"
 #include "tty.h"
 
 namespace {
@@ -53,7 +54,7 @@ void TerminalScreen::clear_row(int row) { tty_clear_line(row); }
 
 void TerminalScreen::put_text(int row, int col, std::string_view euc, Face face) {
     if (row < 0 || row >= size().rows) return;
-    tty_draw_euc(row, col, euc, look_of(face));
+    tty_draw_euc(row, col, euc, look_of(face), text_extras());
 }
 
 void TerminalScreen::scroll_rows(int first, int last, int by) {
@@ -71,7 +72,7 @@ void TerminalScreen::set_caret(int row, int col, int, bool) {
 void TerminalScreen::status_line(std::string_view euc) {
     int line = tty_rows() - 2;
     tty_clear_line(line);
-    int end = tty_draw_euc(line, 0, euc, look_of(Face::Status));
+    int end = tty_draw_euc(line, 0, euc, look_of(Face::Status), text_extras());
     tty_fill(line, end, look_of(Face::Status));
 }
 
@@ -96,18 +97,18 @@ void TerminalScreen::draw_prompt_piece(const PromptPiece& p) {
     switch (p.kind) {
         case PromptPiece::Line: {
             tty_clear_line(line);
-            int start = tty_draw_euc(line, 0, p.text, look_of(Face::Prompt));
-            tty_draw_euc(line, start, p.answer, look_of(Face::Text));
+            int start = tty_draw_euc(line, 0, p.text, look_of(Face::Prompt), text_extras());
+            tty_draw_euc(line, start, p.answer, look_of(Face::Text), text_extras());
             caret_on_prompt_ = true;
             prompt_col_ = start + p.col;
             break;
         }
         case PromptPiece::Message:
             tty_clear_line(line);
-            tty_draw_euc(line, 0, p.text, look_of(Face::Message));
+            tty_draw_euc(line, 0, p.text, look_of(Face::Message), text_extras());
             break;
         case PromptPiece::Text:
-            tty_draw_euc(line, p.col, p.text, look_of(p.face));
+            tty_draw_euc(line, p.col, p.text, look_of(p.face), text_extras());
             // The chooser's current candidate takes the terminal's cursor.
             if (p.face == Face::Current) {
                 caret_on_prompt_ = true;
@@ -131,7 +132,7 @@ void TerminalScreen::page_line(int line, int col, std::string_view euc) {
     if (line < 0 || line >= page_rows()) return;
     page_.push_back(PagePiece{line, col, std::string(euc)});
     if (col == 0) tty_clear_line(line);
-    tty_draw_euc(line, col, euc, look_of(Face::Text));
+    tty_draw_euc(line, col, euc, look_of(Face::Text), text_extras());
 }
 
 int TerminalScreen::read_key() {
@@ -148,7 +149,8 @@ void TerminalScreen::draw_again(void (*draw_text)()) {
     tty_clear();
     if (!page.empty()) {
         for (const PagePiece& p : page)
-            if (p.line < page_rows()) tty_draw_euc(p.line, p.col, p.text, look_of(Face::Text));
+            if (p.line < page_rows())
+                tty_draw_euc(p.line, p.col, p.text, look_of(Face::Text), text_extras());
     } else if (draw_text != nullptr) {
         draw_text();  // may clear: the records are put back below
     }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "filecode.h"
+#include "files.h"
 #include "fonts.h"
+#include "glyphstore.h"
 #include "graphics.h"
 #include "kanjicode.h"
 #include "settings.h"
@@ -290,15 +293,41 @@ void open_window(const char* name, void (*on_close)()) {
     bgi_set_close_handler(on_close);
 }
 
-void drawglyph(int x, int y, unsigned code) {
-    uint8_t buf[kGlyphBytes];
-    fetch_glyph(jis2index(code), buf);
+namespace {
+void draw_glyph_bits(int x, int y, const Glyph& g) {
     for (int i = 0; i < kGlyphSize; ++i) {
-        unsigned word = buf[2 * i] | (unsigned(buf[2 * i + 1]) << 8);
+        unsigned word = g.row[2 * i] | (unsigned(g.row[2 * i + 1]) << 8);
         for (int j = 0; word != 0; ++j, word >>= 1)
             if (word & 1u) putpixel(x + j, y + i, kGlyphColour);
     }
 }
+}  // namespace
+
+void drawglyph(int x, int y, unsigned code) {
+    Glyph g;
+    fetch_glyph(jis2index(code), g.row);
+    draw_glyph_bits(x, y, g);
+}
+
+namespace {
+
+// An extra character of the text (a pair of the user-defined rows the
+// text's table maps to a code point): its Unifont glyph, an 8-pixel one in
+// the middle of the cell, or a box with its code when the font lacks it.
+// False for a pair the table does not hold.
+bool draw_extra(int x, int y, unsigned char hi, unsigned char lo) {
+    const ExtraChars* extras = text_extras();
+    const ExtraChars::Entry* e = extras != nullptr ? extras->entry(hi, lo) : nullptr;
+    if (e == nullptr) return false;
+    const UniGlyph* g = e->cp != 0 ? fetch_unicode_glyph(e->cp) : nullptr;
+    if (g == nullptr) {
+        draw_glyph_bits(x, y, code_box_glyph(extra_box_code(*e)));
+        return true;
+    }
+    draw_glyph_bits(g->width < kGlyphSize ? x + (kGlyphSize - g->width) / 2 : x, y, g->glyph);
+    return true;
+}
+}  // namespace
 
 // A high byte followed by the NUL draws with the NUL as its cell byte (glyph
 // 380) and ends the string; nothing past the NUL is ever read.
@@ -314,7 +343,8 @@ int draw_mixed(int x, int y, const char* s, bool tall) {
             x += layout.half_width;
         } else {
             unsigned char cell = static_cast<unsigned char>(s[i + 1]);
-            drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
+            if (!extra_row(c) || cell == 0 || !draw_extra(x, y, c, cell))
+                drawglyph(x, y, (unsigned(c & 0x7F) << 8) | (cell & 0x7F));
             x += layout.full_width;
             if (cell == 0) break;
             ++i;

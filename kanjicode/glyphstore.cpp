@@ -1,5 +1,7 @@
 #include "glyphstore.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 int GlyphStore::load_level1(FILE* f, size_t read[2]) {
@@ -55,6 +57,94 @@ const Glyph* GlyphStore::level2(int g) {
     return &ring_[size_t(slot)];
 }
 
+void GlyphStore::set_unicode(FILE* f) {
+    if (unicode_ != nullptr) std::fclose(unicode_);
+    unicode_ = f;
+    uni_cps_.clear();
+    uni_glyphs_.clear();
+}
+
+bool GlyphStore::load_unicode(std::string* reason) {
+    if (unicode_ == nullptr) return !uni_cps_.empty();
+    FILE* f = unicode_;
+    unicode_ = nullptr;
+    char magic[sizeof kUniMagic];
+    bool ok = std::fread(magic, 1, sizeof magic, f) == sizeof magic &&
+              std::memcmp(magic, kUniMagic, sizeof magic) == 0;
+    unsigned char rec[kUniRecord];
+    uint32_t last = 0;
+    while (ok && std::fread(rec, 1, sizeof rec, f) == sizeof rec) {
+        uint32_t word =
+            rec[0] | (uint32_t(rec[1]) << 8) | (uint32_t(rec[2]) << 16) | (uint32_t(rec[3]) << 24);
+        UniGlyph g;
+        g.cp = word & ~kUniWide;
+        g.width = (word & kUniWide) != 0 ? kGlyphSize : kGlyphSize / 2;
+        std::memcpy(g.glyph.row, rec + 4, kGlyphBytes);
+        if (!uni_cps_.empty() && g.cp <= last) {
+            ok = false;
+            break;
+        }
+        last = g.cp;
+        uni_cps_.push_back(g.cp);
+        uni_glyphs_.push_back(g);
+    }
+    std::fclose(f);
+    if (!ok) {
+        uni_cps_.clear();
+        uni_glyphs_.clear();
+        if (reason != nullptr)
+            *reason = "not a glyph file of this suite (rebuild it with kanji-setup)";
+    }
+    return ok;
+}
+
+const UniGlyph* GlyphStore::unicode(uint32_t cp) {
+    if (unicode_ != nullptr) load_unicode(nullptr);
+    auto it = std::lower_bound(uni_cps_.begin(), uni_cps_.end(), cp);
+    if (it == uni_cps_.end() || *it != cp) return nullptr;
+    return &uni_glyphs_[size_t(it - uni_cps_.begin())];
+}
+
+namespace {
+// Hex digits of 3 x 5 pixels, a row in the low three bits (bit 2 leftmost).
+constexpr uint8_t kHexDigits[16][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {7, 5, 7, 5, 5}, {6, 5, 6, 5, 6},
+    {7, 4, 4, 4, 7}, {6, 5, 5, 5, 6}, {7, 4, 7, 4, 7}, {7, 4, 7, 4, 4},
+};
+void set_ink(Glyph& g, int x, int y) { g.row[2 * y + x / 8] |= uint8_t(1u << (x % 8)); }
+}  // namespace
+
+uint32_t extra_box_code(const ExtraChars::Entry& e) {
+    if (e.cp != 0) return e.cp;
+    uint32_t v = 0;
+    for (int i = 0; i < e.len; ++i) v = (v << 8) | e.bytes[i];
+    return v & 0xFFFFFFu;
+}
+
+Glyph code_box_glyph(uint32_t cp) {
+    Glyph g{};
+    constexpr int last = kGlyphSize - 1;
+    for (int i = 0; i <= last; ++i) {
+        set_ink(g, i, 0);
+        set_ink(g, i, last);
+        set_ink(g, 0, i);
+        set_ink(g, last, i);
+    }
+    const int per_row = cp > 0xFFFF ? 3 : 2;
+    const int digits = 2 * per_row;
+    const int x0 = per_row == 3 ? 2 : 4, y0[2] = {2, 9};
+    for (int d = 0; d < digits; ++d) {
+        unsigned v = (cp >> (4 * (digits - 1 - d))) & 0xFu;
+        int x = x0 + (d % per_row) * 4, y = y0[d / per_row];
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                if ((kHexDigits[v][r] >> (2 - c)) & 1u) set_ink(g, x + c, y + r);
+    }
+    return g;
+}
+
 void GlyphStore::clear() {
     block1_.clear();
     block2_.clear();
@@ -62,4 +152,5 @@ void GlyphStore::clear() {
     if (level2_ != nullptr) std::fclose(level2_);
     level2_ = nullptr;
     next_ = filled_ = 0;
+    set_unicode(nullptr);
 }

@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "filecode.h"
 #include "kanjicode.h"
 
 // The first file's glyphs come in two blocks; the first holds this many.
@@ -14,6 +16,27 @@ constexpr int kGlyphBlock1 = 2000;
 constexpr int kGlyphBlock2 = kFont1Glyphs - kGlyphBlock1;  // 1490
 // Level-2 glyphs kept after their first reading.
 constexpr int kGlyphRing = 256;
+
+// The glyph file of Unicode characters, built from GNU Unifont: the magic
+// below, then one record a character in rising code-point order, each a
+// little-endian word (the code point, kUniWide set for a 16-pixel glyph)
+// and the glyph in the kanji fonts' layout (an 8-pixel glyph in its left
+// half).
+constexpr char kUniMagic[8] = {'K', 'U', 'N', 'I', 'G', 'L', 'F', '1'};
+constexpr uint32_t kUniWide = 0x80000000u;
+constexpr size_t kUniRecord = 4 + kGlyphBytes;
+struct UniGlyph {
+    uint32_t cp = 0;
+    int width = 0;  // 8 or 16 pixels
+    Glyph glyph{};
+};
+// The glyph drawn for a character the font lacks: a box with the code
+// point's hex digits inside (four digits in two rows, or six in two rows of
+// three above U+FFFF).
+Glyph code_box_glyph(uint32_t cp);
+// The number the box of an extra character shows: its code point, or for
+// one its file held by bytes alone, those bytes (the last three).
+uint32_t extra_box_code(const ExtraChars::Entry& e);
 
 class GlyphStore {
   public:
@@ -44,6 +67,16 @@ class GlyphStore {
     int ring_next() const { return next_; }
     int ring_filled() const { return filled_; }
 
+    // The Unicode glyph file (the store closes it); it is read whole when
+    // a character is first asked for.  nullptr: none, every character a box.
+    void set_unicode(FILE* f);
+    bool has_unicode() const { return unicode_ != nullptr || !uni_cps_.empty(); }
+    // The Unifont glyph of a code point, nullptr when the font lacks it.
+    const UniGlyph* unicode(uint32_t cp);
+    // Reads the file's records; false with the reason for a file that is
+    // not one (the store then holds no Unicode glyph).
+    bool load_unicode(std::string* reason);
+
     // Frees the glyphs and closes the level-2 file.
     void clear();
 
@@ -53,4 +86,7 @@ class GlyphStore {
     std::vector<Glyph> ring_;
     int ring_glyph_[kGlyphRing] = {};
     int next_ = 0, filled_ = 0;
+    FILE* unicode_ = nullptr;        // the Unicode glyph file, until it is read
+    std::vector<uint32_t> uni_cps_;  // the records' code points, rising
+    std::vector<UniGlyph> uni_glyphs_;
 };

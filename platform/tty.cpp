@@ -354,7 +354,35 @@ wchar_t wide_of(unsigned char a, unsigned char b) {
 
 }  // namespace
 
-int tty_draw_euc(int line, int col, std::string_view euc, TextLook look) {
+// The two cells of an extra character of the text: its code point over
+// the cells its width in the terminal's font takes, a character of no width
+// (a combining mark, a joiner, a variation selector) on a blank; false for a
+// pair extras does not map to a code point.
+namespace {
+bool put_extra(int line, int col, const ExtraChars* extras, unsigned char hi, unsigned char lo,
+               attr_t attrs, short pair) {
+    const ExtraChars::Entry* e = extras != nullptr ? extras->entry(hi, lo) : nullptr;
+    if (e == nullptr || e->cp == 0) return false;
+    const wchar_t wc = wchar_t(e->cp);
+    const int w = wcwidth(wc);
+    if (w == 2) {
+        put_cell(line, col, wc, attrs, pair);
+        return true;
+    }
+    if (w == 1) {
+        put_cell(line, col, wc, attrs, pair);
+    } else {
+        wchar_t s[3] = {L' ', w == 0 ? wc : L'\0', L'\0'};
+        cchar_t cc;
+        setcchar(&cc, s, attrs, pair, nullptr);
+        mvadd_wch(line, col, &cc);
+    }
+    put_cell(line, col + 1, L' ', attrs, pair);
+    return true;
+}
+}  // namespace
+
+int tty_draw_euc(int line, int col, std::string_view euc, TextLook look, const ExtraChars* extras) {
     if (!tty.open || line < 0 || line >= LINES || col < 0) return col;
     attr_t attrs = attrs_of(look);
     attr_t odd = attrs ^ A_REVERSE;  // a control character or a byte of no character
@@ -370,6 +398,12 @@ int tty_draw_euc(int line, int col, std::string_view euc, TextLook look) {
             ++i;
         } else if (c >= kFirstEucByte && i + 1 < euc.size()) {
             if (col + 2 > COLS) break;
+            if (extra_row(c) &&
+                put_extra(line, col, extras, c, (unsigned char)euc[i + 1], attrs, wide_pair)) {
+                col += 2;
+                i += 2;
+                continue;
+            }
             wchar_t wc = wide_of(c, (unsigned char)euc[i + 1]);
             int w = wc != 0 ? wcwidth(wc) : -1;
             if (w == 2) {

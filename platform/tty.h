@@ -44,8 +44,12 @@ struct TextLook {
 // Draws EUC-JP text from (line, col): a one-byte character in one column, a
 // two-byte character in two whatever width the terminal's font gives it, a
 // control character as its caret letter in reverse; what passes the last
-// column is not drawn.  Returns the column after the text.
-int tty_draw_euc(int line, int col, std::string_view euc, TextLook look);
+// column is not drawn.  Returns the column after the text.  A pair of the
+// user-defined rows that extras maps to a code point is that character (a
+// combining mark or joiner over a blank), its UTF-8 sent to the terminal.
+class ExtraChars;
+int tty_draw_euc(int line, int col, std::string_view euc, TextLook look,
+                 const ExtraChars* extras = nullptr);
 // Blanks from col to the end of the line, in the look (a reverse bar).
 void tty_fill(int line, int col, TextLook look);
 void tty_clear();

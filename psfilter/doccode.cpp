@@ -105,7 +105,12 @@ long firstpoint(const std::string& s) {
 
 constexpr char geta[] = "\xe3\x80\x93";  // 〓 in UTF-8, for messages
 
+ExtraChars extras_rec;  // written by the conversions alone
+
 }  // namespace
+
+const ExtraChars& doc_extras() { return extras_rec; }
+void doc_extras_reset() { extras_rec.clear(); }
 
 DocCode detectdoc(std::string_view doc) {
     CodeDetector d;
@@ -125,6 +130,7 @@ std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings,
     out.reserve(doc.size() + doc.size() / 8);
     Decoder dec;
     decoder_start(dec, code);
+    dec.extras = &extras_rec;
     // Half-width katakana go to EUC-JP's 0x8E form, which the scanner
     // prints as the full-width kana; everything else through the decoder.
     size_t from = 0;
@@ -164,9 +170,10 @@ std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings,
     if (rep.unholdable.count) {
         const long u = firstpoint(rep.unholdable.what);
         std::snprintf(msg, sizeof msg,
-                      "doraku: line %llu: U+%04lX has no JIS X 0208 form and is printed as %s "
-                      "(and so is any other such character)\n",
-                      static_cast<unsigned long long>(rep.unholdable.line), u < 0 ? 0 : u, geta);
+                      "doraku: line %llu: U+%04lX is printed as %s: the document holds more "
+                      "than %d characters with no JIS X 0208 form\n",
+                      static_cast<unsigned long long>(rep.unholdable.line), u < 0 ? 0 : u, geta,
+                      ExtraChars::kSlots);
         *warnings += msg;
     }
     if (rep.invalid.count && badline) *badline = static_cast<long>(rep.invalid.line);
@@ -185,6 +192,7 @@ std::string texttoeuc(std::string_view text, FileCode code, std::string* warning
     std::string out;
     Decoder dec;
     decoder_start(dec, code);
+    dec.extras = &extras_rec;
     decode_block(dec, text, out);
     decode_finish(dec, out);
     return out;

@@ -37,5 +37,13 @@ DocCode detectdoc(std::string_view doc);
 std::string doctoeuc(std::string_view doc, FileCode code, std::string* warnings,
                      long* badline = nullptr);
 
+// The characters of the document with no JIS X 0208 form, each held by the
+// conversions above as a pair of EUC-JP's user-defined rows (the first 940
+// of them; the rest print as the substitute), so a dot font prints each
+// from its Unifont glyph.
+const ExtraChars& doc_extras();
+// Forgets them (test support).
+void doc_extras_reset();
+
 // The same for a plain text: 7-bit JIS is decoded too.
 std::string texttoeuc(std::string_view text, FileCode code, std::string* warnings);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "atomicfile.h"
+#include "doccode.h"
+#include "glyphstore.h"
 #include "hostpath.h"
 #include "outline.h"
 #include "sub.h"
@@ -23,17 +25,54 @@ bool safename(const char* name) {
 
 int column(int size) { return (size + 7) / 8; }
 
+FILE* openregular(const char* dos);
+
+// The Unifont glyphs of the kanji directory's unifont.fnt, opened when a
+// document's extra character is first printed.
+struct UniFont {
+    bool opened = false;
+    GlyphStore store;
+};
+UniFont unifont;
+
+// The glyph of an extra character of the document (code a pair of the
+// user-defined rows its table holds), scaled from Unifont's 16 pixels to
+// size (an 8-pixel glyph in the middle of the cell), or the box with its
+// code where the font lacks it; false for a code that is none.
+bool extraglyph(unsigned code, int size, unsigned char* raw) {
+    const ExtraChars::Entry* e = doc_extras().entry((code >> 8) & 0xFF, code & 0xFF);
+    if (!extra_row((code >> 8) & 0xFF) || e == nullptr) return false;
+    if (!unifont.opened) {
+        unifont.opened = true;
+        unifont.store.set_unicode(openregular("\\kanji\\unifont.fnt"));
+    }
+    const UniGlyph* u = e->cp != 0 ? unifont.store.unicode(e->cp) : nullptr;
+    const Glyph g = u != nullptr ? u->glyph : code_box_glyph(extra_box_code(*e));
+    const int dx = u != nullptr && u->width < kGlyphSize ? (kGlyphSize - u->width) / 2 : 0;
+    const int cols = column(size);
+    std::memset(raw, 0, size_t(size) * size_t(cols));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int gx = x * kGlyphSize / size - dx, gy = y * kGlyphSize / size;
+            if (gx >= 0 && gx < kGlyphSize && glyph_ink(g, gx, gy))
+                raw[y * cols + x / 8] |= uint8_t(0x80u >> (x % 8));
+        }
+    return true;
+}
+
 // Opens a drive path for reading if it names a regular file; a FIFO or a
 // device is refused without waiting on it.
 FILE* openregular(const char* dos) { return open_regular(host_path(dos), "rb", nullptr); }
 
 // Fills text with the hexadecimal digits of one glyph record; bytes past the
 // end of the file, and every byte of a cell outside the table, are zero.
-void glyphhex(Font* font, int r, int c, char* text) {
+void glyphhex(Font* font, unsigned code, int r, int c, char* text) {
     const size_t bytes = static_cast<size_t>(font->size) * column(font->size);
     unsigned char raw[maxdotsize * (maxdotsize / 8)];
     size_t got = 0;
-    if (r >= 0x21 && r <= 0x7E && c >= 0x21 && c <= 0x7E) {
+    if (extraglyph(code, font->size, raw))
+        got = bytes;
+    else if (r >= 0x21 && r <= 0x7E && c >= 0x21 && c <= 0x7E) {
         long cell = static_cast<long>(r - 0x21) * jiscells + (c - 0x21);
         if (std::fseek(font->fp, cell * static_cast<long>(bytes), SEEK_SET) == 0)
             got = std::fread(raw, 1, bytes, font->fp);
@@ -106,7 +145,9 @@ FILE* openfontfile(const char* pathlist, const char* name, const char* ext) {
 
 int definedotfont(Font* font, unsigned code) {
     if (!font->fp) return 0;
-    if (fonts_cached() && outline_active()) {
+    // An extra character prints from its bitmap, outlines or not: the
+    // outline fonts hold no such character.
+    if (fonts_cached() && outline_active() && !extra_row((code >> 8) & 0xFF)) {
         // /name code {path} $kG: the outline in place of the bitmap.
         char head[maxfontname + 16];
         int n = std::snprintf(head, sizeof head, "/%s %u ", font->name, code);
@@ -123,7 +164,7 @@ int definedotfont(Font* font, unsigned code) {
         c = 0x44;
     }
     char text[2 * maxdotsize * (maxdotsize / 8)];
-    glyphhex(font, r, c, text);
+    glyphhex(font, code, r, c, text);
     if (fonts_cached()) {
         // /name code <bitmap> $kG: the glyph of the code in the font's dictionary.
         char head[maxfontname + 16];

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "glyphstore.h"
 #include "kanjicode.h"
 #include "testfiles.h"
 
@@ -337,3 +339,118 @@ TEST(DefaultDrive, FontGlyphsMatchTheSourceFont) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
+constexpr const char* kUnifontOtf = "/usr/share/fonts/opentype/unifont/unifont.otf";
+
+// The records of a Unicode glyph file by code point, with their width.
+std::map<uint32_t, std::pair<int, Glyph>> uni_records(const std::string& path) {
+    std::vector<unsigned char> f = read_bytes(path);
+    std::map<uint32_t, std::pair<int, Glyph>> m;
+    if (f.size() < sizeof kUniMagic || std::memcmp(f.data(), kUniMagic, sizeof kUniMagic) != 0)
+        return m;
+    for (size_t at = sizeof kUniMagic; at + kUniRecord <= f.size(); at += kUniRecord) {
+        uint32_t w = f[at] | (uint32_t(f[at + 1]) << 8) | (uint32_t(f[at + 2]) << 16) |
+                     (uint32_t(f[at + 3]) << 24);
+        Glyph g;
+        std::memcpy(g.row, &f[at + 4], kGlyphBytes);
+        m[w & ~kUniWide] = {(w & kUniWide) != 0 ? 16 : 8, g};
+    }
+    return m;
+}
+
+}  // namespace
+
+// The glyph file of Unifont: the .hex file's glyphs as they stand, and a
+// character the .hex file lacks rendered from the OpenType font to the very
+// pixels the .hex file has for it (Unifont's own BMP font is the oracle of
+// the rendering the upper planes go through); a file that is no .hex file
+// refused.
+TEST(Kfontbuild, UnifontGlyphsFromTheHexFileAndTheOpenTypeFont) {
+    if (access(kUnifontHex, R_OK) != 0 || access(kUnifontOtf, R_OK) != 0)
+        GTEST_SKIP() << "unifont and fonts-unifont are not installed";
+    TempDir dir("kanji-unifont");
+    std::ifstream in(kUnifontHex);
+    std::string line, small;
+    // A .hex file of one glyph (A) and the lines of ① あ 漢 é, kept aside.
+    std::map<uint32_t, std::string> wanted = {
+        {0x41, ""}, {0x2460, ""}, {0x3042, ""}, {0x6F22, ""}, {0xE9, ""}};
+    while (std::getline(in, line)) {
+        uint32_t cp = uint32_t(std::stoul(line.substr(0, line.find(':')), nullptr, 16));
+        if (wanted.count(cp) != 0) wanted[cp] = line;
+    }
+    write_file(dir.file("one.hex"), wanted[0x41] + "\n");
+    std::string out;
+    ASSERT_EQ(
+        run_tool("--unifont " + dir.file("one.hex") + " " + kUnifontOtf + " " + dir.file("u.fnt"),
+                 &out),
+        0)
+        << out;
+    auto from_otf = uni_records(dir.file("u.fnt"));
+    write_file(dir.file("some.hex"), wanted[0x2460] + "\n" + wanted[0x3042] + "\n" +
+                                         wanted[0x6F22] + "\n" + wanted[0xE9] + "\n");
+    ASSERT_EQ(run_tool("--unifont " + dir.file("some.hex") + " " + dir.file("h.fnt"), &out), 0)
+        << out;
+    auto from_hex = uni_records(dir.file("h.fnt"));
+    ASSERT_EQ(from_hex.size(), 4u);
+    for (auto& [cp, line] : wanted) {
+        if (cp == 0x41) continue;
+        SCOPED_TRACE(line);
+        // The .hex file's pixels, read here: the leftmost pixel the top bit.
+        const std::string hex = line.substr(line.find(':') + 1);
+        const int width = int(hex.size()) / 16 * 4;
+        ASSERT_EQ(from_hex.at(cp).first, width);
+        ASSERT_EQ(from_otf.count(cp), 1u);
+        EXPECT_EQ(from_otf.at(cp).first, width);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                bool want = false;
+                if (x < width) {
+                    unsigned v = unsigned(
+                        std::stoul(hex.substr(size_t(y * width / 4 + x / 4), 1), nullptr, 16));
+                    want = ((v >> (3 - x % 4)) & 1u) != 0;
+                }
+                EXPECT_EQ(glyph_ink(from_hex.at(cp).second, x, y), want) << "hex " << x << "," << y;
+                EXPECT_EQ(glyph_ink(from_otf.at(cp).second, x, y), want) << "otf " << x << "," << y;
+            }
+    }
+    write_file(dir.file("bad.hex"), "this is no hex file\n");
+    EXPECT_EQ(run_tool("--unifont " + dir.file("bad.hex") + " " + dir.file("bad.fnt"), &out), 1);
+    EXPECT_NE(out.find("holds no Unifont glyph"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.fnt")));
+}
+
+// make drive's and kanji-setup's script of the Unifont glyphs: without the
+// packages it names them and goes on (the characters are drawn as boxes);
+// with the BMP's file alone it builds the glyphs and names the package of
+// the upper planes.
+TEST(DriveScripts, UnifontMissingNamesThePackages) {
+    if (access(kUnifontHex, R_OK) != 0) GTEST_SKIP() << "unifont is not installed";
+    TempDir dir("kanji-unifont-drive");
+    const std::string tool = KFONTBUILD;
+    const std::string build = tool.substr(0, tool.rfind("/bin/"));
+    const struct {
+        const char* what;
+        std::string places;
+        bool built;
+        const char* names;  // a package the message names
+    } cases[] = {
+        {"no font", "", false, "install the package kanjisuite-no-hex"},
+        {"the BMP alone", kUnifontHex, true, "install the package kanjisuite-no-upper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string drive = dir.file(c.built ? "built" : "none");
+        RunResult r = run_shell(
+            dir.path,
+            "KANJI_UNIFONT_PACKAGES='kanjisuite-no-hex kanjisuite-no-upper' KANJI_UNIFONT_PATHS='" +
+                c.places + "' sh " SOURCE_DIR "/data/drive.d/15-unifont.sh " SOURCE_DIR " '" +
+                build + "' '" + drive + "'",
+            true);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.names), std::string::npos) << r.out;
+        EXPECT_EQ(std::filesystem::exists(drive + "/kanji/unifont.fnt"), c.built) << r.out;
+    }
+}

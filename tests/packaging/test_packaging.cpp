@@ -473,7 +473,7 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
     EXPECT_EQ(run("dpkg-deb -f " + quote(deb) + " Recommends").out,
               "xfonts-intl-japanese, skkdic, edict, xfonts-shinonome, fonts-ipafont-gothic, "
-              "kanjidic\n");
+              "kanjidic, unifont, fonts-unifont\n");
     EXPECT_EQ(depends.find("awk"), std::string::npos) << depends;
     std::string files = run("dpkg-deb -c " + quote(deb)).out;
     for (const char* f :

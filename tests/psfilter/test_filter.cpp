@@ -245,25 +245,44 @@ TEST_F(DorakuScanner, Utf8StringsBecomeTheirEucCodes) {
     }
 }
 
-// Characters outside the JIS X 0208 table, and bytes that are not UTF-8,
+// Characters outside the JIS X 0208 table are held as pairs of the
+// user-defined rows, printed from their Unifont glyphs without a warning,
+// up to the 940th distinct one; the 941st, and bytes that are not UTF-8,
 // print as the geta mark with one warning that names the first of them.
 TEST_F(DorakuScanner, Utf8CharactersWithoutAJisFormPrintAsGeta) {
     fonts_setcached(true);
+    std::string many = "(";
+    for (uint32_t cp = 0xAC00; cp < 0xAC00 + 941; ++cp) {
+        many += char(0xE0 | (cp >> 12));
+        many += char(0x80 | ((cp >> 6) & 0x3F));
+        many += char(0x80 | (cp & 0x3F));
+    }
+    many += ")\n";
     const Case cases[] = {
-        {"a character of JIS X 0212", "(a\xe4\xb8\x82z)\n", "U+4E02"},
-        {"an emoji and a second one", "(\xf0\x9f\x98\x80\xc2\xa9)\n", "U+1F600"},
+        {"a character of JIS X 0212", "(a\xe4\xb8\x82z)\n", ""},
+        {"an emoji and a second one", "(\xf0\x9f\x98\x80\xc2\xa9)\n", ""},
+        {"the 941st distinct one", many, "U+AFAC is printed as"},
         {"a cut sequence", "(\xe6\xbc)\n", "bytes that are not UTF-8"},
         {"an overlong form", "(\xc0\xaf)\n", "bytes that are not UTF-8"},
     };
     for (const Case& c : cases) {
+        doc_extras_reset();
         std::string warnings;
-        psfix::Result r = run(doctoeuc(head + "x\n" + c.in, FileCode::Utf8, &warnings));
+        const std::string euc = doctoeuc(head + "x\n" + c.in, FileCode::Utf8, &warnings);
+        psfix::Result r = run(euc);
         EXPECT_EQ(r.status, 0) << c.what;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out.find("\xa2\xae"), std::string::npos) << c.what;
+            EXPECT_EQ(warnings, "") << c.what;
+            EXPECT_NE(euc.find("\xf5\xa1"), std::string::npos) << c.what;
+            continue;
+        }
         EXPECT_NE(r.out.find("\xa2\xae"), std::string::npos) << c.what;
         EXPECT_EQ(count(warnings, "\n"), 1u) << c.what << ": " << warnings;
         EXPECT_NE(warnings.find("line 3: " + c.out), std::string::npos)
             << c.what << ": " << warnings;
     }
+    doc_extras_reset();
     std::string warnings;
     psfix::Result kana =
         run(doctoeuc(head + "x\n(\xef\xbd\xb1\xef\xbe\x9f)\n", FileCode::Utf8, &warnings));  // ｱﾟ

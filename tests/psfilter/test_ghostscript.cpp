@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -440,3 +441,115 @@ TEST_F(DorakuGhostscript, DriveFontsPrint) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
+constexpr const char* kUnifontUpper = "/usr/share/fonts/opentype/unifont/unifont_upper.otf";
+
+// The pixels of a glyph of Unifont's .hex file, read here on their own:
+// rows from the top, each the pixels from the left.
+std::vector<std::vector<bool>> hexglyph(uint32_t cp) {
+    std::ifstream in(kUnifontHex);
+    char key[16];
+    std::snprintf(key, sizeof key, "%04X:", cp);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        const std::string hex = line.substr(std::strlen(key));
+        const size_t width = hex.size() / 16 * 4;
+        std::vector<std::vector<bool>> rows(16, std::vector<bool>(width));
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < width; ++x)
+                rows[y][x] = ((std::stoul(hex.substr(y * width / 4 + x / 4, 1), nullptr, 16) >>
+                               (3 - x % 4)) &
+                              1u) != 0;
+        return rows;
+    }
+    return {};
+}
+
+}  // namespace
+
+// A UTF-8 document's characters with no JIS X 0208 form print from
+// Unifont's bitmaps in a dot font: every dot of ① as the package's .hex file
+// has it, in both forms and with outlines; 🍣 from the upper planes inked;
+// a box for each without the glyph file; the text form (-t) prints them
+// too, and no substitute is defined for any of them.
+TEST_F(DorakuGhostscript, ExtraCharactersPrintFromUnifont) {
+    if (access(kUnifontHex, R_OK) != 0 || access(kUnifontUpper, R_OK) != 0)
+        GTEST_SKIP() << "unifont and fonts-unifont are not installed";
+    font("dot16", 16);
+    font("dot24", 24);
+    ASSERT_EQ(sh(std::string(BIN_DIR) + "/kfontbuild --unifont " + kUnifontHex + " " +
+                 kUnifontUpper + " " + (kanji / "unifont.fnt").string() + " >/dev/null"),
+              0);
+    const auto circled = hexglyph(0x2460);
+    ASSERT_EQ(circled.size(), 16u);
+    // 16 dots at 32 points: two pixels a dot.
+    const std::string doc =
+        "%!PS-Adobe-2.0\n%%DocumentFonts: dot16\n%%EndComments\n%%Page: 1 1\n"
+        "/dot16 findfont 32 scalefont setfont\n"
+        "20 100 moveto (\xE2\x91\xA0\xF0\x9F\x8D\xA3) show\nshowpage\n%%EOF\n";
+    for (const char* form : {"-u", "-u -c", "-u -o"}) {
+        SCOPED_TRACE(form);
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, form));
+        const std::string out = slurp(root / "out.ps");
+        EXPECT_EQ(out.find(" 41646 <"), std::string::npos) << "the substitute is not defined";
+        EXPECT_EQ(out.find("/kA2AE"), std::string::npos) << "the substitute is not defined";
+        int w = 0, h = 0;
+        std::vector<unsigned char> px = png(1, &w, &h);
+        ASSERT_FALSE(px.empty());
+        int bad = 0, inked = 0;
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int dx = static_cast<int>(std::floor(20 + (i + 0.5) * 2));
+                const int dy = static_cast<int>(std::floor(h - (100 + (16 - j + 0.5) * 2)));
+                const bool dark = px[static_cast<size_t>(dy) * w + dx] < 128;
+                bad += dark != circled[size_t(j)][size_t(i)];
+                inked += dark;
+            }
+        EXPECT_EQ(bad, 0);
+        EXPECT_GT(inked, 20);
+        EXPECT_GT(inkin(1, 52, 100, 84, 132), 40) << "the sushi is printed";
+    }
+    // Without the glyph file each prints as a box: its border whole, its
+    // inside not the glyph of the font.
+    std::filesystem::remove(kanji / "unifont.fnt");
+    {
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(print(doc, 200, 200, &log, "-u"));
+        int w = 0, h = 0;
+        std::vector<unsigned char> px = png(1, &w, &h);
+        ASSERT_FALSE(px.empty());
+        auto dark = [&](int i, int j) {
+            const int dx = static_cast<int>(std::floor(20 + (i + 0.5) * 2));
+            const int dy = static_cast<int>(std::floor(h - (100 + (16 - j + 0.5) * 2)));
+            return px[static_cast<size_t>(dy) * w + dx] < 128;
+        };
+        int border = 0, same = 0;
+        for (int k = 0; k < 16; ++k) border += dark(k, 0) + dark(k, 15) + dark(0, k) + dark(15, k);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) same += dark(i, j) == circled[size_t(j)][size_t(i)];
+        EXPECT_EQ(border, 64);
+        EXPECT_LT(same, 256);
+    }
+    ASSERT_EQ(sh(std::string(BIN_DIR) + "/kfontbuild --unifont " + kUnifontHex + " " +
+                 kUnifontUpper + " " + (kanji / "unifont.fnt").string() + " >/dev/null"),
+              0);
+    // The text form: a page of the text, the two characters defined from
+    // their bitmaps and printed.
+    std::ofstream(root / "text.txt", std::ios::binary)
+        << "\xE2\x91\xA0\xF0\x9F\x8D\xA3 and ASCII\n";
+    ASSERT_EQ(sh(std::string(BIN_DIR) + "/doraku -t -u " + (root / "text.txt").string() + " >" +
+                 (root / "text.ps").string() + " 2>" + (root / "err").string()),
+              0)
+        << slurp(root / "err");
+    EXPECT_EQ(slurp(root / "err").find("\xe3\x80\x93"), std::string::npos) << slurp(root / "err");
+    const std::string ps = slurp(root / "text.ps");
+    EXPECT_EQ(ps.find(" 41646 <"), std::string::npos) << "the substitute is not defined";
+    EXPECT_EQ(psfix::count(ps, "> $kG\n") >= 2, true);
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(render(root / "text.ps", 612, 792, &log));
+}
