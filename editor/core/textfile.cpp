@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -395,6 +397,18 @@ int LineReader::euc_fast(LineBatch& batch) {
 }
 
 bool LineReader::read_all(FileCode code, LineBatch& batch) {
+    // The file's size bounds the room made ready for its lines (a code
+    // that converts may come out larger; its blocks past that are made as
+    // they are needed).
+    uint64_t expected = UINT64_MAX;  // not known
+    struct stat st;
+    if (fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        const long at = std::ftell(fp_);
+        expected =
+            at > 0 && static_cast<uint64_t>(at) < size ? size - static_cast<uint64_t>(at) : size;
+    }
+    batch.expect(expected);
     // Every other code becomes EUC-JP as it is read, and is then cut into
     // lines as EUC-JP is; so does EUC-JP when asked, where the text holds
     // extra characters whose pairs its own codes must not take.

@@ -521,15 +521,17 @@ void* map_fill_block(bool populate) {
 // ahead of the lines that fill them, so the system's handing out of pages
 // (on small pages most of a large load's time) goes on while the file is
 // read and cut into lines.  They run ahead by as many blocks as were
-// taken, up to kFillAhead, so a small file has few blocks faulted in for
-// nothing.
+// taken, up to kFillAhead, and make no more than the blocks the bytes
+// still to come fill, where those are known: the blocks made for nothing
+// would count in the load's memory.
 constexpr size_t kFillAhead = 8;  // 16 MB: a few blocks' faulting time ahead of the reader
 constexpr int kFillThreads =
     2;  // one thread on small pages fills blocks slower than lines fill them
 
 class FillAhead {
   public:
-    FillAhead() = default;
+    // limit: the most blocks to make.
+    explicit FillAhead(size_t limit) : limit_(limit) {}
     FillAhead(const FillAhead&) = delete;
     FillAhead& operator=(const FillAhead&) = delete;
     ~FillAhead() {
@@ -551,6 +553,11 @@ class FillAhead {
         {
             std::unique_lock<std::mutex> lock(m_);
             ++taken_;
+            if (ready_.empty() && making_ == 0 && produced_ >= limit_) {
+                // More blocks than were foreseen (the file grew): made here.
+                lock.unlock();
+                return map_fill_block(true);
+            }
             wanted_.notify_one();
             made_.wait(lock, [this] { return !ready_.empty() || failed_; });
             if (ready_.empty()) return nullptr;
@@ -576,10 +583,13 @@ class FillAhead {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             wanted_.wait(lock, [this] {
-                return stop_ || failed_ || ready_.size() + making_ < std::min(kFillAhead, taken_);
+                return stop_ || failed_ ||
+                       (ready_.size() + making_ < std::min(kFillAhead, taken_) &&
+                        produced_ < limit_);
             });
             if (stop_ || failed_) return;
             ++making_;
+            ++produced_;
             lock.unlock();
             void* p = map_fill_block(true);
             lock.lock();
@@ -600,8 +610,10 @@ class FillAhead {
     std::condition_variable wanted_, made_;
     std::deque<void*> ready_;  // blocks faulted in, not yet taken
     size_t taken_ = 0;         // blocks asked for so far
-    size_t making_ = 0;        // blocks being faulted in
-    bool failed_ = false;      // a mapping failed: no more blocks
+    size_t produced_ = 0;      // blocks made or being made so far
+    const size_t limit_;
+    size_t making_ = 0;    // blocks being faulted in
+    bool failed_ = false;  // a mapping failed: no more blocks
     bool stop_ = false;
 };
 
@@ -615,6 +627,7 @@ struct LineBatch::Impl {
     int32_t lines = 0;
     uint32_t open = 0;                 // bytes of the open line so far
     std::unique_ptr<FillAhead> ahead;  // from the batch's second block on
+    uint64_t expected = UINT64_MAX;    // bytes still to come when the batch began
 };
 
 LineBatch::LineBatch() : impl_(new Impl) {}
@@ -623,6 +636,7 @@ LineBatch::~LineBatch() {
     delete impl_;
 }
 int32_t LineBatch::lines() const { return impl_->lines; }
+void LineBatch::expect(uint64_t bytes) { impl_->expected = bytes; }
 void LineBatch::clear() {
     impl_->ahead.reset();
     for (Block& b : impl_->blocks) free_block(b);
@@ -655,8 +669,8 @@ void close_block(Block& b) {
 // open line's bytes (the last open of them) kept at the end.  A block full
 // of other lines is closed and the open line moves to a new block; a line
 // larger than a fill block grows on the heap, doubling.
-bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint32_t open,
-                uint64_t need) {
+bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint64_t expected,
+                uint32_t open, uint64_t need) {
     if (!bl.empty() && bl.back().used + need <= bl.back().cap) return true;
     const uint64_t line = open + need;
     if (line > static_cast<uint64_t>(kLineBytesMax) + 1) return false;
@@ -687,7 +701,12 @@ bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint3
         } else {
             if (!ahead) {
                 try {
-                    ahead = std::make_unique<FillAhead>();
+                    // The first block was made here; a line cut at a
+                    // block's end leaves a little room, one block more.
+                    const size_t limit = expected == UINT64_MAX
+                                             ? SIZE_MAX
+                                             : static_cast<size_t>(expected / kBlockFill + 1);
+                    ahead = std::make_unique<FillAhead>(limit);
                 } catch (const std::bad_alloc&) {
                     return false;
                 }
@@ -719,7 +738,7 @@ bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint3
 bool LineBatch::append(const char* bytes, size_t len) {
     std::vector<Block>& bl = impl_->blocks;
     if (len == 0) return true;
-    if (!batch_room(bl, impl_->ahead, impl_->open, len)) return false;
+    if (!batch_room(bl, impl_->ahead, impl_->expected, impl_->open, len)) return false;
     Block& b = bl.back();
     std::memcpy(b.bytes + b.used, bytes, len);
     b.used += static_cast<uint32_t>(len);
@@ -729,7 +748,7 @@ bool LineBatch::append(const char* bytes, size_t len) {
 
 bool LineBatch::end_line() {
     std::vector<Block>& bl = impl_->blocks;
-    if (!batch_room(bl, impl_->ahead, impl_->open, 1)) return false;
+    if (!batch_room(bl, impl_->ahead, impl_->expected, impl_->open, 1)) return false;
     Block& b = bl.back();
     if (b.nlines == b.ends_cap) {
         int32_t cap = b.ends_cap == 0 ? (b.mapped ? kFillEnds : 16) : b.ends_cap * 2;
@@ -750,7 +769,8 @@ bool LineBatch::add(const char* bytes, size_t len) {
     // The bytes and the NUL must fit together, so the line is not moved
     // between blocks after its bytes were copied.
     if (len + 1 > static_cast<size_t>(kLineBytesMax) + 1) return false;
-    if (impl_->open == 0 && !batch_room(impl_->blocks, impl_->ahead, 0, len + 1)) return false;
+    if (impl_->open == 0 && !batch_room(impl_->blocks, impl_->ahead, impl_->expected, 0, len + 1))
+        return false;
     return append(bytes, len) && end_line();
 }
 

@@ -100,6 +100,9 @@ class LineBatch {
     // after line i's end.  False as for add.  No line may be open.
     bool add_run(const char* bytes, const uint32_t* ends, int32_t count);
     int32_t lines() const;
+    // The bytes still to be added, where they are known (a file's size):
+    // no more room is made ready ahead than they fill.
+    void expect(uint64_t bytes);
     // Drops every line.
     void clear();
 
