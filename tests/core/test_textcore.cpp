@@ -358,6 +358,19 @@ TEST_F(TextCore, ReadersTakeEachLineWhole) {
         big += want.back() + "\n";
     }
     EXPECT_EQ(read_as(big, EUC), want);
+
+    // One-byte katakana in JIS become pairs: a text of twice the file's
+    // size, more store blocks than the file's size foresees.
+    big.clear();
+    want.clear();
+    for (int i = 0; big.size() < (8u << 20); ++i) {
+        const std::string kana(40 + i % 23, static_cast<char>(0x21 + i % 60));
+        big += "\x1b(I" + kana + "\x1b(Jn\n";
+        std::string w;
+        for (char c : kana) w += std::string("\x8E") + static_cast<char>(c | 0x80);
+        want.push_back(w + "n");
+    }
+    EXPECT_EQ(read_as(big, JIS), want);
 }
 
 // The text written in code with line_end (and a byte-order mark), as the
