@@ -603,6 +603,23 @@ void decode_x0213(Decoder& d, const uchar* p, size_t i, char* o, size_t& on) {
         d.report.unholdable, d.lines, p, i, [&] { return cp_utf8(x.cp); }, o, on);
 }
 
+// A JIS X 0208 code at p[i] of the user-defined rows, where the text
+// holds extra characters: it takes a pair of the table too, with its
+// escape and cell, so no character read before or after takes its pair.
+void decode_own_row(Decoder& d, const uchar* p, size_t i, char* o, size_t& on) {
+    const uchar bytes[3] = {'B', p[i], p[i + 1]};
+    const uchar euc[2] = {uchar(p[i] | 0x80), uchar(p[i + 1] | 0x80)};
+    uchar pair[2];
+    if (d.extras->pair_of_bytes(FileCode::Jis, bytes, 3, tables().euc_ms_cp[pair_key(euc)], pair)) {
+        o[on++] = char(pair[0]);
+        o[on++] = char(pair[1]);
+        return;
+    }
+    substitute(
+        d.report.unholdable, d.lines, p, i,
+        [&] { return byte_text(p[i]) + " " + byte_text(p[i + 1]).substr(5); }, o, on);
+}
+
 // 7-bit JIS (see filecode.h): JIS X 0208 and the one-byte katakana become
 // EUC-JP; the escape and run of any other set, and bytes that would not
 // come back, stay as they stand and are reported as foreign.
@@ -664,8 +681,12 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         if (d.jis_set == kJisKanji && c >= 0x21 && c <= 0x7E) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-                o[on++] = char(c | 0x80);
-                o[on++] = char(p[i + 1] | 0x80);
+                if (d.extras != nullptr && extra_row(c | 0x80)) {
+                    decode_own_row(d, p, i, o, on);
+                } else {
+                    o[on++] = char(c | 0x80);
+                    o[on++] = char(p[i + 1] | 0x80);
+                }
                 i += 2;
                 continue;
             }
@@ -932,7 +953,7 @@ constexpr size_t kJisEscLen = 3;             // but ESC $ ( F of the planes of J
 // either edition's.  False when JIS has no form for it.
 bool jis_form(const Encoder& e, const ExtraChars::Entry& x, uint8_t* set, uchar* cell) {
     if (x.from == FileCode::Jis && x.len == 3) {
-        *set = x0213_set_of(x.bytes[0]);
+        *set = x.bytes[0] == 'B' ? kJisKanji : x0213_set_of(x.bytes[0]);
         cell[0] = x.bytes[1];
         cell[1] = x.bytes[2];
         return true;

@@ -542,6 +542,21 @@ TEST(FileCode, JisX0213OfIso2022Jp2004ComesBack) {
             EXPECT_EQ(code_point_name(er.unencodable.what), "U+FA11");
         }
     }
+    // A code of the user-defined rows of JIS X 0208 (u!, the text's pair
+    // 0xF5A1) beside them keeps a pair of its own, and its bytes.
+    {
+        const std::string own = "\x1B$(Q~~\x1B$Bu!4A\x1B(B\n";  // 繫, u!, 漢
+        ExtraChars x;
+        DecodeReport rep;
+        const std::string euc = decode_extras(FileCode::Jis, own, 1, x, &rep);
+        EXPECT_FALSE(rep.substituted());
+        ASSERT_EQ(euc.size(), 7u);
+        EXPECT_NE(euc.substr(0, 2), euc.substr(2, 2));
+        EXPECT_EQ(euc.substr(4, 2), "\xB4\xC1");
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Jis, euc, 1, x, &er) == own);
+        EXPECT_EQ(er.unencodable.count, 0u);
+    }
     // Without a table of extra characters the planes are sets the text
     // does not hold, kept and reported.
     DecodeReport dr;
