@@ -1259,7 +1259,7 @@ constexpr Code kCodes[] = {
      {decode_euc, 1},
      {encode_euc, 2}},  // an extra character of three bytes from its pair
     {{FileCode::Jis, "jis", "JIS", true, false, FileCode::Utf8,
-      "ASCII, JIS X 0208 and one-byte katakana"},
+      "ASCII, JIS X 0208, one-byte katakana and, in a text read with its planes, JIS X 0213"},
      {decode_jis, 2},
      {encode_jis, 5}},
     {{FileCode::Utf8, "utf8", "UTF8", true, true, FileCode::Sjis,
@@ -1655,6 +1655,7 @@ void ExtraChars::clear() {
 }
 
 void ExtraChars::truncate(size_t n) {
+    if (n == 0) x0213_ = false;  // read from the start: as the file has it
     while (order_.size() > n) {
         Entry& e = entries_[order_.back()];
         index_.erase(key_of(e));

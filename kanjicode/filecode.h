@@ -32,7 +32,10 @@
 // remembers it was read so, and a character typed or pasted that JIS X
 // 0213 holds is written in its plane too (after ESC $ ( O, or ESC $ ( Q for
 // those the 2004 edition added, as iconv's ISO-2022-JP-3 writes them); a
-// JIS X 0208 character goes on in a run of plane 1.  Any other designation
+// JIS X 0208 character goes on in a run of plane 1, and one-byte runs
+// begin with ESC ( B.  A code of JIS X 0208's user-defined rows 0x75..0x7E
+// read so takes a pair of the table too, with its bytes, as the pairs of
+// extra characters lie in those rows.  Any other designation
 // (JIS X 0212, JIS X 0213 where no extra characters are held, another
 // country's set) is a set the text does not hold: its escape
 // and its run stay in the text byte for byte and are reported as foreign,
