@@ -674,6 +674,8 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
             } else if (set < 0) {
                 put(o, on, reinterpret_cast<const char*>(p + i), l);  // the announcer stays
             }
+            if (set == kJisAscii && d.extras != nullptr && (p[i + 2] == 'B' || p[i + 2] == 'J'))
+                d.extras->note_jis_ascii(p[i + 2]);
             if (set >= 0) d.jis_set = uint8_t(set);
             i += l;
             continue;
@@ -946,6 +948,13 @@ constexpr char kJisClose[] = "\x1b(J";
 constexpr char kJisCloseAscii[] = "\x1b(B";  // ISO-2022-JP-2004's, in a text read so
 constexpr size_t kJisEscLen = 3;             // but ESC $ ( F of the planes of JIS X 0213
 
+// The escape that ends a run: ESC ( J, but in a text read with the planes
+// of JIS X 0213 the one-byte escape its file had first, ESC ( B if none.
+const char* jis_close(const Encoder& e) {
+    if (e.extras == nullptr || !e.extras->read_x0213()) return kJisClose;
+    return e.extras->jis_ascii() == 'J' ? kJisClose : kJisCloseAscii;
+}
+
 // The set and cell an extra character is written in as 7-bit JIS: a JIS X
 // 0213 character of the file after its own escape; the text's own code of
 // the user-defined rows as JIS X 0208; in a text read with planes of JIS X
@@ -1064,9 +1073,7 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
 #endif
     auto enter = [&](uint8_t set) {
         if (e.jis_set == set) return;
-        const char* esc = set != kJisAscii                                ? kJisOpen[set]
-                          : e.extras != nullptr && e.extras->read_x0213() ? kJisCloseAscii
-                                                                          : kJisClose;
+        const char* esc = set != kJisAscii ? kJisOpen[set] : jis_close(e);
         put(o, on, esc, std::strlen(esc));
         e.jis_set = set;
     };
@@ -1652,10 +1659,14 @@ void ExtraChars::clear() {
     index_.clear();
     for (uint32_t& n : from_) n = 0;
     x0213_ = false;
+    jis_ascii_ = 0;
 }
 
 void ExtraChars::truncate(size_t n) {
-    if (n == 0) x0213_ = false;  // read from the start: as the file has it
+    if (n == 0) {  // read from the start: as the file has it
+        x0213_ = false;
+        jis_ascii_ = 0;
+    }
     while (order_.size() > n) {
         Entry& e = entries_[order_.back()];
         index_.erase(key_of(e));

@@ -33,7 +33,8 @@
 // 0213 holds is written in its plane too (after ESC $ ( O, or ESC $ ( Q for
 // those the 2004 edition added, as iconv's ISO-2022-JP-3 writes them); a
 // JIS X 0208 character goes on in a run of plane 1, and one-byte runs
-// begin with ESC ( B.  A code of JIS X 0208's user-defined rows 0x75..0x7E
+// begin with the file's first one-byte escape, ESC ( B or ESC ( J (ESC ( B
+// when it had none).  A code of JIS X 0208's user-defined rows 0x75..0x7E
 // read so takes a pair of the table too, with its bytes, as the pairs of
 // extra characters lie in those rows.  Any other designation
 // (JIS X 0212, JIS X 0213 where no extra characters are held, another
@@ -179,6 +180,13 @@ class ExtraChars {
     // (ISO-2022-JP-2004 or -3): a save as JIS writes any character they hold.
     void note_x0213() { x0213_ = true; }
     bool read_x0213() const { return x0213_; }
+    // The final byte of the first one-byte escape of a 7-bit JIS file read
+    // ('B' or 'J'), 0 for none: a text read with the planes of JIS X 0213
+    // ends its runs so.
+    void note_jis_ascii(unsigned char final) {
+        if (jis_ascii_ == 0) jis_ascii_ = final;
+    }
+    unsigned char jis_ascii() const { return jis_ascii_; }
     // Keeps the pair of the user-defined rows that a text read as it stands
     // holds already as that text's own character (an EUC-JP file's), so no
     // other character takes it.
@@ -201,6 +209,7 @@ class ExtraChars {
     std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
     uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
     bool x0213_ = false;                            // see note_x0213
+    unsigned char jis_ascii_ = 0;                   // see note_jis_ascii
 };
 
 // The status line's name of a code for a text whose extra characters are

@@ -557,6 +557,17 @@ TEST(FileCode, JisX0213OfIso2022Jp2004ComesBack) {
         EXPECT_TRUE(encode_extras(FileCode::Jis, euc, 1, x, &er) == own);
         EXPECT_EQ(er.unencodable.count, 0u);
     }
+    // A file whose one-byte runs begin with ESC ( J keeps them, and a JIS
+    // X 0208 character in a run of plane 1 stays there (繫 橋, ESC ( J).
+    for (const std::string& file :
+         {std::string("a\x1B$(Q~~66\x1B(Jb\n"), std::string("x\x1B$(O-!\x1B(J\n")}) {
+        ExtraChars x;
+        DecodeReport rep;
+        const std::string euc = decode_extras(FileCode::Jis, file, 2, x, &rep);
+        EXPECT_FALSE(rep.substituted());
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Jis, euc, 3, x, &er) == file);
+    }
     // Without a table of extra characters the planes are sets the text
     // does not hold, kept and reported.
     DecodeReport dr;
