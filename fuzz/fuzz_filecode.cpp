@@ -172,6 +172,19 @@ void check_extras(std::string_view bytes, Split& split) {
             FUZZ_CHECK(e.report.unencodable.count == 0);
             FUZZ_CHECK(back == bytes);
         }
+        if (code == FileCode::Jis && !r.substituted()) {
+            // With the planes of JIS X 0213 too: the bytes written read back,
+            // into a fresh table, as the same text.
+            FUZZ_CHECK(e.report.unencodable.count == 0);
+            ExtraChars again_x;
+            Decoder d;
+            decoder_start(d, code);
+            d.extras = &again_x;
+            std::string again;
+            decode_block(d, back, again);
+            decode_finish(d, again);
+            FUZZ_CHECK(again == whole.euc);
+        }
     }
 }
 

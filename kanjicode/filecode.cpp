@@ -90,6 +90,10 @@ struct EucMsExtra {
     uint32_t euc;  // the bytes, the first highest: 0xADA1, 0x8FF3F3
     uint32_t cp;
 };
+struct X0213Extra {
+    uint32_t jis;  // the final byte of the plane's escape ('O', 'P', 'Q') << 16 | the cell
+    uint32_t cp, cp2;
+};
 #include "filecode_tables.inc"
 
 // The tables of look-up, spread from the build's tables.
@@ -168,6 +172,35 @@ const VariantForms& variant_forms() {
     }();
     return v;
 }
+
+// JIS X 0213 by cell and by code points: for each plane (0 for plane 1)
+// and cell the entry of kX0213Extra plus 1 (0 for none: in plane 1 then
+// JIS X 0208's own, if any); and the escape's final byte and cell of a
+// code point or two (the second << 32).
+struct X0213Forms {
+    uint16_t cell[2][kJisCodes] = {};
+    std::unordered_map<uint64_t, uint32_t> of_cp;
+};
+
+const X0213Forms& x0213_forms() {
+    static const std::unique_ptr<X0213Forms> v = [] {
+        auto f = std::make_unique<X0213Forms>();
+        for (size_t i = 0; i < std::size(kX0213Extra); ++i) {
+            const X0213Extra& x = kX0213Extra[i];
+            const int plane = (x.jis >> 16) == 'P' ? 1 : 0;
+            const int cell = int((x.jis >> 8 & 0x7F) - 0x21) * kCells + int((x.jis & 0x7F) - 0x21);
+            f->cell[plane][cell] = uint16_t(i + 1);
+            f->of_cp.emplace(uint64_t(x.cp2) << 32 | x.cp, x.jis);
+        }
+        return f;
+    }();
+    return *v;
+}
+
+constexpr bool x0213_set(uint8_t set) { return set >= kJisPlane1Old && set <= kJisPlane1; }
+constexpr bool plane1_set(uint8_t set) { return set == kJisPlane1Old || set == kJisPlane1; }
+constexpr uint8_t x0213_set_of(uchar final) { return uint8_t(kJisPlane1Old + (final - 'O')); }
+constexpr uchar x0213_final(uint8_t set) { return uchar('O' + (set - kJisPlane1Old)); }
 
 std::string byte_text(uchar c) {
     char b[16];
@@ -539,6 +572,54 @@ int jis_designation(const uchar* p, size_t len) {
     return kJisForeign;
 }
 
+// The cell at p[i], p[i + 1] of a run of a plane of JIS X 0213: JIS X
+// 0208's own character as its EUC-JP pair, any other as an extra character
+// with its escape and cell; a cell with no character stays as its bytes,
+// reported as foreign.
+void decode_x0213(Decoder& d, const uchar* p, size_t i, char* o, size_t& on) {
+    const int plane = d.jis_set == kJisPlane2 ? 1 : 0;
+    const int cell = (p[i] - 0x21) * kCells + (p[i + 1] - 0x21);
+    const uint16_t k = x0213_forms().cell[plane][cell];
+    if (k == 0 && plane == 0 && tables().euc_ucs[cell] != 0) {
+        o[on++] = char(p[i] | 0x80);
+        o[on++] = char(p[i + 1] | 0x80);
+        return;
+    }
+    if (k == 0) {
+        note(d.report.foreign, d.lines, p, i,
+             [&] { return byte_text(p[i]) + " " + byte_text(p[i + 1]).substr(5); });
+        put(o, on, reinterpret_cast<const char*>(p + i), 2);
+        return;
+    }
+    const X0213Extra& x = kX0213Extra[k - 1];
+    const uchar bytes[3] = {x0213_final(d.jis_set), p[i], p[i + 1]};
+    uchar pair[2];
+    if (d.extras->pair_of_bytes(FileCode::Jis, bytes, 3, x.cp, pair, x.cp2)) {
+        o[on++] = char(pair[0]);
+        o[on++] = char(pair[1]);
+        return;
+    }
+    substitute(
+        d.report.unholdable, d.lines, p, i, [&] { return cp_utf8(x.cp); }, o, on);
+}
+
+// A JIS X 0208 code at p[i] of the user-defined rows, where the text
+// holds extra characters: it takes a pair of the table too, with its
+// escape and cell, so no character read before or after takes its pair.
+void decode_own_row(Decoder& d, const uchar* p, size_t i, char* o, size_t& on) {
+    const uchar bytes[3] = {'B', p[i], p[i + 1]};
+    const uchar euc[2] = {uchar(p[i] | 0x80), uchar(p[i + 1] | 0x80)};
+    uchar pair[2];
+    if (d.extras->pair_of_bytes(FileCode::Jis, bytes, 3, tables().euc_ms_cp[pair_key(euc)], pair)) {
+        o[on++] = char(pair[0]);
+        o[on++] = char(pair[1]);
+        return;
+    }
+    substitute(
+        d.report.unholdable, d.lines, p, i,
+        [&] { return byte_text(p[i]) + " " + byte_text(p[i + 1]).substr(5); }, o, on);
+}
+
 // 7-bit JIS (see filecode.h): JIS X 0208 and the one-byte katakana become
 // EUC-JP; the escape and run of any other set, and bytes that would not
 // come back, stay as they stand and are reported as foreign.
@@ -553,7 +634,8 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
             // An ESC of the text meets the byte that p[i] becomes, the
             // escapes between them read: as an intermediate byte it would
             // make an escape sequence of them, which no save could give back.
-            const bool converted = (d.jis_set == kJisKanji && p[i] >= 0x21 && p[i] <= 0x7E) ||
+            const bool converted = ((d.jis_set == kJisKanji || x0213_set(d.jis_set)) &&
+                                    p[i] >= 0x21 && p[i] <= 0x7E) ||
                                    (d.jis_set == kJisKana && p[i] >= 0x21 && p[i] <= 0x5F);
             if (!converted && p[i] >= 0x20 && p[i] <= 0x2F)
                 note(d.report.foreign, d.lines, p, i, [] { return std::string("ESC"); });
@@ -578,7 +660,12 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
                 continue;
             }
             const size_t l = size_t(len);
-            const int set = jis_designation(p + i, l);
+            int set = jis_designation(p + i, l);
+            if (set == kJisForeign && d.extras != nullptr && l == 4 && p[i + 1] == '$' &&
+                p[i + 2] == '(' && p[i + 3] >= 'O' && p[i + 3] <= 'Q') {
+                set = x0213_set_of(p[i + 3]);
+                d.extras->note_x0213();
+            }
             if (set == kJisForeign || set < 0) d.esc_pending = false;
             if (set == kJisForeign) {
                 // A set the text does not hold: its escape stays, and its run.
@@ -587,6 +674,8 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
             } else if (set < 0) {
                 put(o, on, reinterpret_cast<const char*>(p + i), l);  // the announcer stays
             }
+            if (set == kJisAscii && d.extras != nullptr && (p[i + 2] == 'B' || p[i + 2] == 'J'))
+                d.extras->note_jis_ascii(p[i + 2]);
             if (set >= 0) d.jis_set = uint8_t(set);
             i += l;
             continue;
@@ -594,8 +683,20 @@ size_t decode_jis(Decoder& d, const uchar* p, size_t n, bool final, char* o, siz
         if (d.jis_set == kJisKanji && c >= 0x21 && c <= 0x7E) {
             if (i + 1 == n && !final) return i;
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-                o[on++] = char(c | 0x80);
-                o[on++] = char(p[i + 1] | 0x80);
+                if (d.extras != nullptr && extra_row(c | 0x80)) {
+                    decode_own_row(d, p, i, o, on);
+                } else {
+                    o[on++] = char(c | 0x80);
+                    o[on++] = char(p[i + 1] | 0x80);
+                }
+                i += 2;
+                continue;
+            }
+            foreign_byte(i);
+        } else if (x0213_set(d.jis_set) && c >= 0x21 && c <= 0x7E) {
+            if (i + 1 == n && !final) return i;
+            if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
+                decode_x0213(d, p, i, o, on);
                 i += 2;
                 continue;
             }
@@ -808,6 +909,7 @@ size_t encode_utf8(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
     auto extra = [](char* o, size_t& on, const ExtraChars::Entry& x) {
         if (x.cp == 0) return false;
         put_utf8(x.cp, o, on);
+        if (x.cp2 != 0) put_utf8(x.cp2, o, on);
         return true;
     };
     return encode_pairs(e, p, n, final, o, on, lookup, extra, kGetaUtf8, 3);
@@ -840,9 +942,47 @@ size_t encode_sjis(Encoder& e, const uchar* p, size_t n, bool final, char* o, si
 
 // The escape that begins a run of a set in the JIS writer, and the one
 // that ends it.
-constexpr const char* kJisOpen[] = {"\x1b(J", "\x1b$B", "\x1b(I"};
+constexpr const char* kJisOpen[] = {"\x1b(J",  "\x1b$B",  "\x1b(I", "",
+                                    "\x1b$(O", "\x1b$(P", "\x1b$(Q"};
 constexpr char kJisClose[] = "\x1b(J";
-constexpr size_t kJisEscLen = 3;
+constexpr char kJisCloseAscii[] = "\x1b(B";  // ISO-2022-JP-2004's, in a text read so
+constexpr size_t kJisEscLen = 3;             // but ESC $ ( F of the planes of JIS X 0213
+
+// The escape that ends a run: ESC ( J, but in a text read with the planes
+// of JIS X 0213 the one-byte escape its file had first, ESC ( B if none.
+const char* jis_close(const Encoder& e) {
+    if (e.extras == nullptr || !e.extras->read_x0213()) return kJisClose;
+    return e.extras->jis_ascii() == 'J' ? kJisClose : kJisCloseAscii;
+}
+
+// The set and cell an extra character is written in as 7-bit JIS: a JIS X
+// 0213 character of the file after its own escape; the text's own code of
+// the user-defined rows as JIS X 0208; in a text read with planes of JIS X
+// 0213, a character they hold in its plane, plane 1 going on in a run of
+// either edition's.  False when JIS has no form for it.
+bool jis_form(const Encoder& e, const ExtraChars::Entry& x, uint8_t* set, uchar* cell) {
+    if (x.from == FileCode::Jis && x.len == 3) {
+        *set = x.bytes[0] == 'B' ? kJisKanji : x0213_set_of(x.bytes[0]);
+        cell[0] = x.bytes[1];
+        cell[1] = x.bytes[2];
+        return true;
+    }
+    if (x.from == FileCode::Euc && x.len == 2 && extra_row(x.bytes[0])) {
+        *set = kJisKanji;
+        cell[0] = x.bytes[0] & 0x7F;
+        cell[1] = x.bytes[1] & 0x7F;
+        return true;
+    }
+    if (!e.extras->read_x0213() || x.cp == 0) return false;
+    const auto& of_cp = x0213_forms().of_cp;
+    const auto it = of_cp.find(uint64_t(x.cp2) << 32 | x.cp);
+    if (it == of_cp.end()) return false;
+    *set = x0213_set_of(uchar(it->second >> 16));
+    if (*set == kJisPlane1Old && e.jis_set == kJisPlane1) *set = kJisPlane1;
+    cell[0] = uchar(it->second >> 8);
+    cell[1] = uchar(it->second);
+    return true;
+}
 
 #ifdef __SSE2__
 // The common stretch of a block written as 7-bit JIS sixteen bytes at a
@@ -854,7 +994,7 @@ constexpr size_t kJisEscLen = 3;
 // byte is then p[i]; *bad when a run of two-byte bytes had an odd length
 // (nothing is then written).
 size_t jis_fast(Encoder& e, const uchar* p, size_t n, char* o, size_t& on, bool* mid, bool* bad) {
-    if (e.jis_set == kJisKana) return 0;
+    if (e.jis_set != kJisAscii && e.jis_set != kJisKanji) return 0;
     bool kanji = e.jis_set == kJisKanji;
     size_t run_start = 0;  // where the run of pairs being written began
     char* out = o + on;
@@ -915,7 +1055,7 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
     size_t i = 0;
 #ifdef __SSE2__
     // The fast stretch takes every pair for JIS X 0208: not with extra characters.
-    if (e.extras == nullptr || e.extras->empty()) {
+    if (e.extras == nullptr || (e.extras->empty() && !e.extras->read_x0213())) {
         const size_t on0 = on;
         const uint8_t set0 = e.jis_set;
         bool mid = false, bad = false;
@@ -933,7 +1073,8 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
 #endif
     auto enter = [&](uint8_t set) {
         if (e.jis_set == set) return;
-        put(o, on, set == kJisAscii ? kJisClose : kJisOpen[set], kJisEscLen);
+        const char* esc = set != kJisAscii ? kJisOpen[set] : jis_close(e);
+        put(o, on, esc, std::strlen(esc));
         e.jis_set = set;
     };
     while (i < n) {
@@ -962,14 +1103,26 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
         }
         if (!final && unfinished_euc(p, i, n)) return i;
         if (const ExtraChars::Entry* x = extra_at(e, p, i, n)) {
-            note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
-            enter(kJisKanji);
-            put(o, on, kGetaJis, 2);
+            uint8_t set = kJisKanji;
+            uchar cell[2];
+            if (jis_form(e, *x, &set, cell)) {
+                enter(set);
+                o[on++] = char(cell[0]);
+                o[on++] = char(cell[1]);
+            } else {
+                note(e.report.unencodable, e.lines, p, i, [&] { return extra_text(*x, c); });
+                enter(kJisKanji);
+                put(o, on, kGetaJis, 2);
+            }
             i += 2;
             continue;
         }
         if (i + 1 < n && euc_byte(c) && euc_byte(p[i + 1])) {
-            enter(kJisKanji);
+            // A run of plane 1 of JIS X 0213 goes on where the character
+            // is the same there, as iconv writes it.
+            const int cell = (c - 0xA1) * kCells + (p[i + 1] - 0xA1);
+            enter(plane1_set(e.jis_set) && x0213_forms().cell[0][cell] == 0 ? e.jis_set
+                                                                            : kJisKanji);
             o[on++] = char(c & 0x7F);
             o[on++] = char(p[i + 1] & 0x7F);
             i += 2;
@@ -1113,7 +1266,7 @@ constexpr Code kCodes[] = {
      {decode_euc, 1},
      {encode_euc, 2}},  // an extra character of three bytes from its pair
     {{FileCode::Jis, "jis", "JIS", true, false, FileCode::Utf8,
-      "ASCII, JIS X 0208 and one-byte katakana"},
+      "ASCII, JIS X 0208, one-byte katakana and, in a text read with its planes, JIS X 0213"},
      {decode_jis, 2},
      {encode_jis, 5}},
     {{FileCode::Utf8, "utf8", "UTF8", true, true, FileCode::Sjis,
@@ -1483,10 +1636,11 @@ bool ExtraChars::pair_of_cp(uint32_t cp, unsigned char* pair) {
 }
 
 bool ExtraChars::pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
-                               unsigned char* pair) {
+                               unsigned char* pair, uint32_t cp2) {
     assert(n > 0 && n <= sizeof(Entry::bytes));
     Entry e;
     e.cp = cp;
+    e.cp2 = cp2;
     e.from = code;
     e.len = uint8_t(n);
     std::memcpy(e.bytes, bytes, n);
@@ -1504,9 +1658,15 @@ void ExtraChars::clear() {
     order_.clear();
     index_.clear();
     for (uint32_t& n : from_) n = 0;
+    x0213_ = false;
+    jis_ascii_ = 0;
 }
 
 void ExtraChars::truncate(size_t n) {
+    if (n == 0) {  // read from the start: as the file has it
+        x0213_ = false;
+        jis_ascii_ = 0;
+    }
     while (order_.size() > n) {
         Entry& e = entries_[order_.back()];
         index_.erase(key_of(e));

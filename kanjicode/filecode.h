@@ -24,8 +24,21 @@
 // EUC-JP's 0x8E pairs; ESC ( B, ESC ( J and ESC ( H go back to one-byte
 // characters.  The writer puts ESC $ B before a run of JIS X 0208, ESC ( I
 // before a run of katakana, and ESC ( J after either, so no line ends
-// inside a run.  Any other designation (JIS X 0212, the planes of JIS X
-// 0213, another country's set) is a set the text does not hold: its escape
+// inside a run.  Where the text holds extra characters (a decoder with
+// extras), the planes of JIS X 0213 of ISO-2022-JP-2004 and -3 (ESC $ ( Q,
+// ESC $ ( O, ESC $ ( P) are read too: a JIS X 0208 character of their runs
+// as the text's own, any other as an extra character that keeps its escape
+// and cell, and the writer puts each back after that escape; the text then
+// remembers it was read so, and a character typed or pasted that JIS X
+// 0213 holds is written in its plane too (after ESC $ ( O, or ESC $ ( Q for
+// those the 2004 edition added, as iconv's ISO-2022-JP-3 writes them); a
+// JIS X 0208 character goes on in a run of plane 1, and one-byte runs
+// begin with the file's first one-byte escape, ESC ( B or ESC ( J (ESC ( B
+// when it had none).  A code of JIS X 0208's user-defined rows 0x75..0x7E
+// read so takes a pair of the table too, with its bytes, as the pairs of
+// extra characters lie in those rows.  Any other designation
+// (JIS X 0212, JIS X 0213 where no extra characters are held, another
+// country's set) is a set the text does not hold: its escape
 // and its run stay in the text byte for byte and are reported as foreign,
 // as is a byte the writer would not give back (0x7F or a lone byte in a
 // run, a byte over 0x7F), so the caller can keep such a text from being
@@ -50,6 +63,12 @@ constexpr uint8_t kJisAscii = 0;    // one-byte characters
 constexpr uint8_t kJisKanji = 1;    // JIS X 0208
 constexpr uint8_t kJisKana = 2;     // JIS X 0201 katakana
 constexpr uint8_t kJisForeign = 3;  // a set the text does not hold (decoders only)
+// The planes of JIS X 0213, by the final byte of their escape ESC $ ( F:
+// plane 1 of ISO-2022-JP-3 (O), plane 2 (P), plane 1 of ISO-2022-JP-2004
+// (Q).  Read and written only where the text holds extra characters.
+constexpr uint8_t kJisPlane1Old = 4;  // ESC $ ( O
+constexpr uint8_t kJisPlane2 = 5;     // ESC $ ( P
+constexpr uint8_t kJisPlane1 = 6;     // ESC $ ( Q
 
 // What a file code is.  Every property of a code lives here (and its
 // reading and writing beside it in filecode.cpp), so callers ask the
@@ -143,6 +162,7 @@ class ExtraChars {
     static constexpr unsigned char kFirstRow = 0xF5;
     struct Entry {
         uint32_t cp = 0;                 // its code point, 0 when it has none
+        uint32_t cp2 = 0;                // a second one that the character is (JIS X 0213), or 0
         FileCode from = FileCode::Utf8;  // the code whose bytes these are
         uint8_t len = 0;                 // bytes of the file, 0 for a code point alone
         unsigned char bytes[4] = {};
@@ -152,8 +172,21 @@ class ExtraChars {
     // new; false when all the pairs are taken.
     bool pair_of_cp(uint32_t cp, unsigned char* pair);
     // The same for a character of code's own that the file held as bytes.
+    // A JIS X 0213 character of a 7-bit JIS file has the bytes of its
+    // escape's final byte and its cell, and may be two code points.
     bool pair_of_bytes(FileCode code, const unsigned char* bytes, size_t n, uint32_t cp,
-                       unsigned char* pair);
+                       unsigned char* pair, uint32_t cp2 = 0);
+    // The text was read from 7-bit JIS with planes of JIS X 0213
+    // (ISO-2022-JP-2004 or -3): a save as JIS writes any character they hold.
+    void note_x0213() { x0213_ = true; }
+    bool read_x0213() const { return x0213_; }
+    // The final byte of the first one-byte escape of a 7-bit JIS file read
+    // ('B' or 'J'), 0 for none: a text read with the planes of JIS X 0213
+    // ends its runs so.
+    void note_jis_ascii(unsigned char final) {
+        if (jis_ascii_ == 0) jis_ascii_ = final;
+    }
+    unsigned char jis_ascii() const { return jis_ascii_; }
     // Keeps the pair of the user-defined rows that a text read as it stands
     // holds already as that text's own character (an EUC-JP file's), so no
     // other character takes it.
@@ -175,6 +208,8 @@ class ExtraChars {
     std::vector<uint16_t> order_;                   // the pairs taken, in the order they were
     std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
     uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
+    bool x0213_ = false;                            // see note_x0213
+    unsigned char jis_ascii_ = 0;                   // see note_jis_ascii
 };
 
 // The status line's name of a code for a text whose extra characters are

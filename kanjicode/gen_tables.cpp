@@ -4,7 +4,9 @@
 // iconv takes it there and back to the very same bytes, so every character
 // of these tables round trips); and the code points of the Windows form's
 // (CP932) other pairs and of eucJP-ms's other codes, whose bytes a text
-// keeps.
+// keeps; and the JIS X 0213 cells with no JIS X 0208 form, as 7-bit
+// ISO-2022-JP-3 writes them (the escape's final byte and the cell), with
+// their code point or two.
 #include <iconv.h>
 
 #include <cerrno>
@@ -57,6 +59,64 @@ uint32_t cp932_extra[kSjisPairs][2];  // Shift_JIS pair and code point
 int cp932_count = 0;
 uint32_t euc_ms_extra[2 * kJisCodes][2];  // EUC-JP bytes (two or three) and code point
 int euc_ms_count = 0;
+constexpr int kX0213Max = 2 * kJisCodes;  // both planes
+uint32_t x0213_extra[kX0213Max][3];       // final << 16 | cell, code point, second code point
+int x0213_count = 0;
+
+// The code points of a UTF-32LE string of one or two.
+bool utf32_points(const uchar* u, size_t un, uint32_t* cp, uint32_t* cp2) {
+    if (un != 4 && un != 8) return false;
+    *cp = u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24;
+    *cp2 = un == 8 ? u[4] | u[5] << 8 | u[6] << 16 | uint32_t(u[7]) << 24 : 0;
+    return *cp != 0;
+}
+
+// The JIS X 0213 cells: each read off EUC-JISX0213 (plane 2 after 0x8F),
+// and kept when ISO-2022-JP-3 writes its code points back as that very
+// cell after an escape of its plane rather than as JIS X 0208.
+void read_x0213() {
+    iconv_t to_ucs = open_or_die("UTF-32LE", "EUC-JISX0213"),
+            to_jis = open_or_die("ISO-2022-JP-3", "UTF-32LE");
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int hi = 0xA1; hi <= 0xFE; ++hi)
+            for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+                const uchar e[3] = {0x8F, uchar(hi), uchar(lo)};
+                const uchar* in = plane == 1 ? e + 1 : e;
+                uchar u[16], j[32];
+                char* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
+                char* op = reinterpret_cast<char*>(u);
+                size_t il = plane == 1 ? 2 : 3, ol = sizeof u;
+                iconv(to_ucs, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(to_ucs, &ip, &il, &op, &ol) == size_t(-1) || il != 0 ||
+                    iconv(to_ucs, nullptr, nullptr, &op, &ol) == size_t(-1))
+                    continue;
+                uint32_t cp = 0, cp2 = 0;
+                const size_t un = sizeof u - ol;
+                if (!utf32_points(u, un, &cp, &cp2)) continue;
+                if (plane == 1 && cp2 == 0 && ucs[jis_index(uchar(hi), uchar(lo))] == cp)
+                    continue;  // JIS X 0208's own
+                ip = reinterpret_cast<char*>(u);
+                il = un;
+                op = reinterpret_cast<char*>(j);
+                ol = sizeof j;
+                iconv(to_jis, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(to_jis, &ip, &il, &op, &ol) == size_t(-1) || il != 0 ||
+                    iconv(to_jis, nullptr, nullptr, &op, &ol) == size_t(-1))
+                    continue;
+                // ESC $ ( F, the cell, and ESC ( B.
+                const size_t jn = sizeof j - ol;
+                if (jn != 9 || j[0] != 0x1B || j[1] != '$' || j[2] != '(' || j[4] != (hi & 0x7F) ||
+                    j[5] != (lo & 0x7F))
+                    continue;
+                if ((plane == 2) != (j[3] == 'P')) continue;
+                x0213_extra[x0213_count][0] = uint32_t(j[3]) << 16 | uint32_t(j[4]) << 8 | j[5];
+                x0213_extra[x0213_count][1] = cp;
+                x0213_extra[x0213_count][2] = cp2;
+                ++x0213_count;
+            }
+    iconv_close(to_ucs);
+    iconv_close(to_jis);
+}
 
 void print(std::FILE* out, const char* name, const char* what, const uint16_t* v) {
     std::fprintf(out, "// %s\nconstexpr uint16_t %s[%d] = {", what, name, kJisCodes);
@@ -147,6 +207,7 @@ int main(int argc, char** argv) {
             ms_code(e, 3);
         }
     for (iconv_t cd : {to_ucs, from_ucs, to_euc, to_sjis, cp932, ms}) iconv_close(cd);
+    read_x0213();
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));
@@ -170,6 +231,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < euc_ms_count; ++i)
         std::fprintf(out, "%s{0x%06X, 0x%04X},", i % 5 == 0 ? "\n    " : " ", euc_ms_extra[i][0],
                      euc_ms_extra[i][1]);
+    std::fprintf(out, "\n};\n");
+    std::fprintf(out,
+                 "// The JIS X 0213 cells with no JIS X 0208 form, as ISO-2022-JP-3 writes\n"
+                 "// them (the final byte of its escape, the cell's two bytes), and their\n"
+                 "// code points (the second 0 for one).\nconstexpr X0213Extra kX0213Extra[%d] = {",
+                 x0213_count);
+    for (int i = 0; i < x0213_count; ++i)
+        std::fprintf(out, "%s{0x%06X, 0x%05X, 0x%04X},", i % 4 == 0 ? "\n    " : " ",
+                     x0213_extra[i][0], x0213_extra[i][1], x0213_extra[i][2]);
     std::fprintf(out, "\n};\n");
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "gen_tables: can't write %s: %s\n", argv[1], std::strerror(errno));

@@ -42,7 +42,7 @@ TEST_F(ExtraChars, HeldEditedAndWrittenBackExactly) {
         const char* what;
         std::string utf8;
     } texts[] = {
-        {"JIS X 0213 kanji", "\xF0\xA0\xAE\xB7\xE9\xAB\x99"},  // 𠮷髙
+        {"kanji outside JIS X 0213", "\xF0\xA0\xAE\xB7\xE9\xAB\x99"},  // 𠮷髙
         {"circled numbers",
          "\xE2\x91\xA0\xE2\x91\xA1\xE2\x91\xA2\xE2\x91\xA3\xE2\x91\xA4\xE2\x91\xA5\xE2\x91\xA6"
          "\xE2\x91\xA7\xE2\x91\xA8\xE2\x91\xA9\xE2\x91\xAA\xE2\x91\xAB\xE2\x91\xAC\xE2\x91\xAD"
@@ -235,6 +235,82 @@ TEST_F(ExtraChars, ASaveInACodeWithoutTheirFormIsRefused) {
     press("<Alt-c><Alt-c><Alt-c>#");  // SJIS, EUC, JIS, UTF8
     EXPECT_EQ(::settings.file_code, UTF8);
     EXPECT_TRUE(saved() == file);
+}
+
+// A 7-bit JIS file with the planes of JIS X 0213 (as iconv's ISO-2022-JP-3
+// writes them: ESC $ ( O, ESC $ ( Q for the 2004 edition's, ESC $ ( P) is
+// read, edited and written back byte for byte; a character pasted that JIS
+// X 0213 holds is written in its plane too, and in UTF-8 the text is what
+// iconv reads.
+TEST_F(ExtraChars, Iso2022Jp2004ComesBack) {
+    const struct {
+        const char* what;
+        std::string first, rest;  // the text's first character, deleted, and the rest
+    } texts[] = {
+        {"plane 1 kanji", "\xEF\xA8\x91", "\xE6\xA9\x8B"},                 // 﨑 橋
+        {"plane 1 symbols", "\xE2\x91\xA0", "\xE3\x88\xB1\xE2\x85\xB0x"},  // ① ㈱ ⅰ
+        {"2004 edition", "\xE7\xB9\xAB", "\xF0\xA0\xAE\x9F\xE6\xA9\x8B"},  // 繫 𠮟 橋
+        {"two code points", "\xE3\x81\x8B\xE3\x82\x9A", "\xE3\x81\x82"},   // か゚ あ
+        {"plane 2", "\xF0\xA0\x82\x89", "\xE4\xB8\x82\xF0\xA0\x82\x89"},   // 𠂉 丂 𠂉
+    };
+    const std::string pasted = "\xE2\x91\xA1\xEF\xA8\x91";  // ② 﨑
+    auto jis_of = [&](const std::string& utf8) {
+        write_file(dir.file("conv.in"), utf8);
+        return run_shell(dir.path, "iconv -f UTF-8 -t ISO-2022-JP-3 conv.in").out;
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        const std::string text = t.first + t.rest;
+        const std::string utf8 = "A" + text + "B\n\xE6\xA9\x8B" + text + "\n";
+        const std::string jis = jis_of(utf8);
+        ASSERT_NE(jis.find("\x1B$("), std::string::npos);
+        open(jis);
+        ASSERT_EQ(::settings.file_code, JIS);
+        ASSERT_EQ(lines().size(), 2u);
+        for (const std::string& l : lines()) EXPECT_EQ(l.find(kGetaEuc), std::string::npos);
+        EXPECT_TRUE(saved() == jis);
+        set_file_code(UTF8);
+        EXPECT_TRUE(saved() == utf8);
+        set_file_code(JIS);
+        // Delete the first character of the first line's, paste at the
+        // second's end: the file is what iconv writes of the text so edited.
+        set_cur_and_top(first_line());
+        press("b<Right>x#");
+        write_file(clip, pasted);
+        press("<Down>e<Alt-p>#");
+        const std::string edited = "A" + t.rest + "B\n\xE6\xA9\x8B" + text + pasted + "\n";
+        EXPECT_TRUE(saved() == jis_of(edited));
+        // Undone, the file's bytes again.
+        press("uu#");
+        EXPECT_TRUE(saved() == jis);
+        closegraph();
+    }
+}
+
+// A text read from plain ISO-2022-JP, or from UTF-8, is not written with
+// the planes of JIS X 0213: a character only they hold is refused as JIS;
+// without "extrachars on" a file with them is view-only.
+TEST_F(ExtraChars, Jis2004FormsOnlyWhereTheFileHadThem) {
+    const std::string plain = "\x1B$B66\x1B(B\n";  // 橋
+    const std::string sushi = "\xEF\xA8\x91";      // 﨑
+    for (const std::string& file : {plain, std::string("\xE6\xA9\x8B\n")}) {
+        open(file);
+        write_file(clip, sushi);
+        press("e<Alt-p>#");
+        set_file_code(JIS);
+        EXPECT_EQ(write_text(0), 0);
+        EXPECT_TRUE(read_file(dir.file("doc.txt")) == file);
+        closegraph();
+    }
+    const std::string jis2004 = "\x1B$(Q~~\x1B(B\n";  // 繫
+    reset_all();
+    set_exit_hook(throw_on_exit);
+    write_file(kanji + "/kobri.rc", "");
+    write_file(dir.file("doc.txt"), jis2004);
+    start({"doc.txt"});
+    EXPECT_TRUE(text_at(0, layout.prompt_y, "Line 1 holds ESC $ ( Q"));
+    EXPECT_EQ(write_text(0), 0);
+    EXPECT_TRUE(read_file(dir.file("doc.txt")) == jis2004);
 }
 
 // ALT-u types a character by its code point, one undo step; without

@@ -461,6 +461,121 @@ TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
     EXPECT_EQ(code_point_name(er.unencodable.what), "U+1F363");
 }
 
+// Every JIS X 0213 character with no JIS X 0208 form (both planes, those
+// of two code points too), in texts of at most 900, as iconv's
+// ISO-2022-JP-3 writes them: held as extra characters in blocks of every
+// size, written back byte for byte, and in UTF-8 as iconv reads them; a
+// character read from UTF-8 is written so only in a text read with them.
+TEST(FileCode, JisX0213OfIso2022Jp2004ComesBack) {
+    iconv_t x_cd = iconv_open("UTF-8", "EUC-JISX0213"), euc_cd = iconv_open("UTF-8", "EUC-JP");
+    ASSERT_NE(x_cd, iconv_t(-1));
+    ASSERT_NE(euc_cd, iconv_t(-1));
+    auto to_utf8 = [](iconv_t cd, const std::string& in) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* ip = const_cast<char*>(in.data());
+        char* op = out;
+        size_t il = in.size(), ol = sizeof out;
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 ||
+            iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1))
+            return std::string();
+        return std::string(out, sizeof out - ol);
+    };
+    std::vector<std::string> texts(1);
+    int in_text = 0;
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int hi = 0xA1; hi <= 0xFE; ++hi)
+            for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+                const std::string pair = {char(hi), char(lo)};
+                const std::string u = to_utf8(x_cd, plane == 1 ? pair : "\x8F" + pair);
+                if (u.empty() || (plane == 1 && to_utf8(euc_cd, pair) == u)) continue;
+                if (in_text == 900) {
+                    texts.emplace_back();
+                    in_text = 0;
+                }
+                texts.back() += u + (++in_text % 40 == 0 ? "\n" : "");
+            }
+    iconv_close(x_cd);
+    iconv_close(euc_cd);
+    ASSERT_GT(texts.size(), 4u);
+    for (std::string& utf8 : texts) {
+        utf8 += "\xE6\xBC\xA2 ok\n";  // 漢
+        const RunResult jis = iconv_cmd("UTF-8", "ISO-2022-JP-3", utf8);
+        ASSERT_EQ(jis.status, 0);
+        const RunResult back = iconv_cmd("ISO-2022-JP-3", "UTF-8", jis.out);
+        ASSERT_EQ(back.status, 0);
+        for (size_t block : {size_t(1), size_t(3), size_t(4096)}) {
+            ExtraChars x;
+            DecodeReport dr;
+            const std::string euc = decode_extras(FileCode::Jis, jis.out, block, x, &dr);
+            EXPECT_FALSE(dr.substituted());
+            EXPECT_TRUE(x.read_x0213());
+            EncodeReport er;
+            EXPECT_TRUE(encode_extras(FileCode::Jis, euc, block, x, &er) == jis.out);
+            EXPECT_EQ(er.unencodable.count, 0u);
+            EXPECT_TRUE(encode_extras(FileCode::Utf8, euc, block, x, &er) == back.out);
+            EXPECT_EQ(er.unencodable.count, 0u);
+        }
+    }
+    // Read from UTF-8 the same characters are written as iconv writes them
+    // where the text was read with the planes, and refused otherwise.
+    const std::string utf8 =
+        "\xEF\xA8\x91\xE6\xA9\x8B\xE7\xB9\xAB\xF0\xA0\x82\x89"
+        "a\n";  // 﨑橋繫𠂉
+    const RunResult jis = iconv_cmd("UTF-8", "ISO-2022-JP-3", utf8);
+    ASSERT_EQ(jis.status, 0);
+    for (bool read_so : {false, true}) {
+        ExtraChars x;
+        if (read_so) {
+            DecodeReport dr;
+            decode_extras(FileCode::Jis, "\x1B$(Q\x1B(Bx", 1, x, &dr);
+            EXPECT_FALSE(dr.substituted());
+        }
+        std::string euc;
+        ASSERT_TRUE(utf8_to_euc(utf8, &euc, nullptr, &x));
+        EncodeReport er;
+        const std::string out = encode_extras(FileCode::Jis, euc, 2, x, &er);
+        if (read_so) {
+            EXPECT_TRUE(out == jis.out);
+            EXPECT_EQ(er.unencodable.count, 0u);
+        } else {
+            EXPECT_EQ(code_point_name(er.unencodable.what), "U+FA11");
+        }
+    }
+    // A code of the user-defined rows of JIS X 0208 (u!, the text's pair
+    // 0xF5A1) beside them keeps a pair of its own, and its bytes.
+    {
+        const std::string own = "\x1B$(Q~~\x1B$Bu!4A\x1B(B\n";  // 繫, u!, 漢
+        ExtraChars x;
+        DecodeReport rep;
+        const std::string euc = decode_extras(FileCode::Jis, own, 1, x, &rep);
+        EXPECT_FALSE(rep.substituted());
+        ASSERT_EQ(euc.size(), 7u);
+        EXPECT_NE(euc.substr(0, 2), euc.substr(2, 2));
+        EXPECT_EQ(euc.substr(4, 2), "\xB4\xC1");
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Jis, euc, 1, x, &er) == own);
+        EXPECT_EQ(er.unencodable.count, 0u);
+    }
+    // A file whose one-byte runs begin with ESC ( J keeps them, and a JIS
+    // X 0208 character in a run of plane 1 stays there (繫 橋, ESC ( J).
+    for (const std::string& file :
+         {std::string("a\x1B$(Q~~66\x1B(Jb\n"), std::string("x\x1B$(O-!\x1B(J\n")}) {
+        ExtraChars x;
+        DecodeReport rep;
+        const std::string euc = decode_extras(FileCode::Jis, file, 2, x, &rep);
+        EXPECT_FALSE(rep.substituted());
+        EncodeReport er;
+        EXPECT_TRUE(encode_extras(FileCode::Jis, euc, 3, x, &er) == file);
+    }
+    // Without a table of extra characters the planes are sets the text
+    // does not hold, kept and reported.
+    DecodeReport dr;
+    decode(FileCode::Jis, jis.out, 1, &dr);
+    EXPECT_TRUE(dr.substituted());
+    EXPECT_EQ(dr.foreign.what, "ESC $ ( O");
+}
+
 TEST(FileCode, ByteOrderMarkIsReadAndWrittenBack) {
     const std::string file = "\xEF\xBB\xBF\xE6\xBC\xA2\n";
     for (size_t block : kBlocks) {

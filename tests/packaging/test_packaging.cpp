@@ -486,9 +486,38 @@ TEST_F(Installed, DebianPackagePassesLintianAndDeclaresItsLibraries) {
     const std::string postinst = run("dpkg-deb -I " + quote(deb) + " postinst").out;
     EXPECT_NE(postinst.find("kanji-setup --system"), std::string::npos) << postinst;
     const std::string postrm = run("dpkg-deb -I " + quote(deb) + " postrm").out;
-    EXPECT_NE(postrm.find("if [ \"$1\" = purge ]; then\n    rm -rf /var/lib/kanjisuite\n"),
-              std::string::npos)
+    EXPECT_NE(postrm.find("rm -rf \"${DPKG_ROOT:-}/var/lib/kanjisuite\""), std::string::npos)
         << postrm;
+
+    // Installed by dpkg into a scratch root (its scripts run without a
+    // chroot, DPKG_ROOT naming the root): the root's own database holds no
+    // data package, so the shared data is not prepared and the install
+    // says how to finish, but succeeds.  Removing the package keeps the
+    // shared data prepared since; purging it removes that data.
+    const std::string root = tmp + "/dpkg-root";
+    const std::string admin = root + "/var/lib/dpkg";
+    ASSERT_EQ(run("mkdir -p " + quote(admin + "/info") + " " + quote(admin + "/updates") + " " +
+                  quote(admin + "/triggers") + " && touch " + quote(admin + "/status") + " " +
+                  quote(admin + "/available"))
+                  .status,
+              0);
+    const std::string dpkg = "dpkg --root=" + quote(root) +
+                             " --force-script-chrootless --force-depends --log=/dev/null ";
+    r = run(dpkg + "-i " + quote(deb));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("then run: sudo kanji-setup --system"), std::string::npos) << r.out;
+    const std::string shared = root + "/var/lib/kanjisuite";
+    r = run("KANJI_SETUP_PACKAGES=dpkg " + quote(root + "/usr/bin/kanji-setup") +
+            " --system --root " + quote(shared));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(file_exists(shared + "/kanji/.shared"));
+    r = run(dpkg + "-r kanjisuite");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(file_exists(shared + "/kanji/.shared"));
+    EXPECT_FALSE(file_exists(root + "/usr/bin/kobri"));
+    r = run(dpkg + "-P kanjisuite");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(file_exists(shared));
 
     // Debian's own checker: copyright, changelog, maintainer, permissions,
     // manual pages, dependencies, desktop entries and icons.
