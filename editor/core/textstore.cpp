@@ -701,11 +701,13 @@ bool batch_room(std::vector<Block>& bl, std::unique_ptr<FillAhead>& ahead, uint6
         } else {
             if (!ahead) {
                 try {
-                    // The first block was made here; a line cut at a
-                    // block's end leaves a little room, one block more.
+                    // The first block was made here: with the blocks the
+                    // rest of the bytes fill, the room a line cut at a
+                    // block's end leaves is made up for (or the last block
+                    // is made when it is needed).
                     const size_t limit = expected == UINT64_MAX
                                              ? SIZE_MAX
-                                             : static_cast<size_t>(expected / kBlockFill + 1);
+                                             : static_cast<size_t>(expected / kBlockFill);
                     ahead = std::make_unique<FillAhead>(limit);
                 } catch (const std::bad_alloc&) {
                     return false;
