@@ -524,32 +524,47 @@ void measure_one_line(const std::string& dir) {
           "target at most 2");
 
     // Typing: each character (~ makes it a letter as typed) ended by Enter
-    // goes into the line near its start.
+    // goes into the line near its start.  The keys are those of prompt-line
+    // input, so the drive is used with a kobri.rc of its own without
+    // "input inline" (where Enter with nothing pending would open a line),
+    // once with wrap as the drive has it and once with wrap off.
     std::string line(kTypedLine, 'x');
     std::string typed = "a";
     for (int i = 0; i < kTypedKeys; ++i) typed += "~q<Enter>";
     typed += "<Esc><F9>y";
     const std::string typing = put_keys(dir, "typing", typed);
     const std::string none = put_keys(dir, "no-typing", "a<Esc><F9>");
-    std::vector<Timed> t;
-    for (const std::string& text : {line, std::string(80, 'x')}) {
-        std::string path = dir + "/typed-" + std::to_string(text.size()) + ".txt";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return;
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fputc('\n', f);
-        std::fclose(f);
-        t.emplace_back(kobri_cmd(dir, typing, path));
-        t.emplace_back(kobri_cmd(dir, none, path));
+    for (const char* wrap : {"", "off"}) {
+        const std::string root = dir + "/prompt-input";
+        run("rm -rf '" + root + "' && mkdir -p '" + root +
+            "/kanji' && for f in '" DRIVE_DIR "'/kanji/*; do ln -sf \"$f\" '" + root +
+            "/kanji/'; done && rm -f '" + root + "/kanji/kobri.rc' && grep -v -e '^input' " +
+            (*wrap ? "-e '^wrap' " : "") + "'" DRIVE_DIR "/kanji/kobri.rc' > '" + root +
+            "/kanji/kobri.rc'" +
+            (*wrap ? " && echo 'wrap off' >> '" + root + "/kanji/kobri.rc'" : std::string()));
+        std::vector<Timed> t;
+        for (const std::string& text : {line, std::string(80, 'x')}) {
+            std::string path = dir + "/typed-" + std::to_string(text.size()) + ".txt";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (f == nullptr) return;
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fputc('\n', f);
+            std::fclose(f);
+            t.emplace_back(kobri_cmd(dir, typing, path, "", root));
+            t.emplace_back(kobri_cmd(dir, none, path, "", root));
+        }
+        median_in_turn(t);
+        const double per_long = (t[0].wall - t[1].wall) / kTypedKeys;
+        const double per_short = (t[2].wall - t[3].wall) / kTypedKeys;
+        std::printf("typing %d characters, each ended by Enter (wrap %s):\n", kTypedKeys,
+                    *wrap ? wrap : "as the drive's kobri.rc");
+        std::printf(
+            "  per key into a %zu-byte line %8.1f us   into an 80-byte line %8.1f us   ratio "
+            "%6.2f (target at most 2)\n",
+            kTypedLine, per_long * 1e6, per_short * 1e6,
+            per_short > 0 ? per_long / per_short : 0.0);
+        run("rm -rf '" + root + "'");
     }
-    median_in_turn(t);
-    const double per_long = (t[0].wall - t[1].wall) / kTypedKeys;
-    const double per_short = (t[2].wall - t[3].wall) / kTypedKeys;
-    std::printf("typing %d characters, each ended by Enter:\n", kTypedKeys);
-    std::printf(
-        "  per key into a %zu-byte line %8.1f us   into an 80-byte line %8.1f us   ratio "
-        "%6.2f (target at most 2)\n",
-        kTypedLine, per_long * 1e6, per_short * 1e6, per_short > 0 ? per_long / per_short : 0.0);
     run("rm -f '" + dir + "'/one-* '" + dir + "'/lines80* '" + dir + "'/typed-*");
 }
 
