@@ -618,6 +618,26 @@ long misplaced_pixels(const RgbImage& window, const RgbImage& screen) {
     return bad;
 }
 
+// An X server of the test's own, with one screen of size (e.g. "1280x1024")
+// on the first free display number, which it writes to fd_file: its process
+// id and its display number, the latter "" (and the server ended) when it
+// did not start.
+struct TestX {
+    std::string pid, display;
+};
+TestX start_xvfb(const std::string& size, const std::string& fd_file) {
+    RunResult r = run("Xvfb -displayfd 1 -screen 0 " + size + "x24 -nolisten tcp > " +
+                      quote(fd_file) + " 2>/dev/null & echo $!");
+    TestX x{r.out.substr(0, r.out.find('\n')), ""};
+    for (int i = 0; i < 100 && x.display.empty() && !x.pid.empty(); ++i) {
+        x.display = read_file(fd_file);
+        x.display = x.display.substr(0, x.display.find('\n'));
+        if (x.display.empty()) usleep(100 * 1000);
+    }
+    if (x.display.empty() && !x.pid.empty()) run("kill " + x.pid);
+    return x;
+}
+
 // The first window's scale on desktops of three sizes: the largest whole
 // number at which the picture fits the desktop, less the room of a title bar.
 TEST_F(Installed, FirstWindowTakesTheLargestWholeScaleThatFits) {
@@ -639,20 +659,10 @@ TEST_F(Installed, FirstWindowTakesTheLargestWholeScaleThatFits) {
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.screen);
-        const std::string fd = home + "/display-" + c.screen;
-        r = run("Xvfb -displayfd 1 -screen 0 " + std::string(c.screen) + "x24 -nolisten tcp > " +
-                quote(fd) + " 2>/dev/null & echo $!");
-        const std::string xvfb = r.out.substr(0, r.out.find('\n'));
-        ASSERT_FALSE(xvfb.empty());
-        std::string display;
-        for (int i = 0; i < 100 && display.empty(); ++i) {
-            display = read_file(fd);
-            display = display.substr(0, display.find('\n'));
-            if (display.empty()) usleep(100 * 1000);
-        }
-        if (display.empty()) run("kill " + xvfb);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        const std::string x = "DISPLAY=:" + display + " ";
+        const TestX server = start_xvfb(c.screen, home + "/display-" + c.screen);
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+        const std::string& xvfb = server.pid;
+        const std::string x = "DISPLAY=:" + server.display + " ";
         r = run("cd " + quote(home) + " && env -u BGI_DISPLAY " + x + "HOME=" + quote(home) +
                 " setsid " + quote(bin + "/kobri") +
                 " letter.txt </dev/null >/dev/null 2>&1 & echo $!");
@@ -686,19 +696,10 @@ TEST_F(Installed, WindowScalesByWholeNumbersAndCentresThePicture) {
     ASSERT_TRUE(write_file(home + "/letter.txt", "kobri in a window\n"));
 
     // A desktop of 2200 x 1200 pixels on the first free display number.
-    r = run("Xvfb -displayfd 1 -screen 0 2200x1200x24 -nolisten tcp > " + quote(home + "/display") +
-            " 2>/dev/null & echo $!");
-    const std::string xvfb = r.out.substr(0, r.out.find('\n'));
-    ASSERT_FALSE(xvfb.empty());
-    std::string display;
-    for (int i = 0; i < 100 && display.empty(); ++i) {
-        display = read_file(home + "/display");
-        display = display.substr(0, display.find('\n'));
-        if (display.empty()) usleep(100 * 1000);
-    }
-    if (display.empty()) run("kill " + xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    const std::string x = "DISPLAY=:" + display + " ";
+    const TestX server = start_xvfb("2200x1200", home + "/display");
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    const std::string& xvfb = server.pid;
+    const std::string x = "DISPLAY=:" + server.display + " ";
     // The tests run with the headless display; this one wants the window.
     r = run("cd " + quote(home) + " && env -u BGI_DISPLAY " + x + "HOME=" + quote(home) +
             " BGI_SHOT=" + quote(home + "/screen.png") + " setsid " + quote(bin + "/kobri") +
