@@ -96,44 +96,26 @@ void rc_filetype(const char* v) {
     settings_rec.line_end_given = 1;
 }
 
-// "wrap" on (in any case) wraps the lines wider than the screen; anything
-// else keeps one row a line, scrolled sideways.
-void rc_wrap(const char* v) {
-    settings_rec.wrap = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
-                                std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
-                                v[2] == '\0'
-                            ? 1
-                            : 0;
+// True for the value "on" in any case.
+bool is_on(const char* v) {
+    return std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
+           std::tolower(static_cast<unsigned char>(v[1])) == 'n' && v[2] == '\0';
 }
 
+// "wrap" on (in any case) wraps the lines wider than the screen; anything
+// else keeps one row a line, scrolled sideways.
+void rc_wrap(const char* v) { settings_rec.wrap = is_on(v) ? 1 : 0; }
+
 // "learn" on (in any case) learns the chosen candidates; anything else is off.
-void rc_learn(const char* v) {
-    settings_rec.learn = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
-                                 std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
-                                 v[2] == '\0'
-                             ? 1
-                             : 0;
-}
+void rc_learn(const char* v) { settings_rec.learn = is_on(v) ? 1 : 0; }
 
 // "extrachars" on (in any case) holds the characters with no JIS X 0208
 // form in the text; anything else shows each as the substitute, view-only.
-void rc_extrachars(const char* v) {
-    settings_rec.extra_chars = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
-                                       std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
-                                       v[2] == '\0'
-                                   ? 1
-                                   : 0;
-}
+void rc_extrachars(const char* v) { settings_rec.extra_chars = is_on(v) ? 1 : 0; }
 
 // "learner" on: the English look-up lists whole words and common entries
 // first (the viewer reads the same setting for its own order and pages).
-void rc_learner(const char* v) {
-    settings_rec.learner = std::tolower(static_cast<unsigned char>(v[0])) == 'o' &&
-                                   std::tolower(static_cast<unsigned char>(v[1])) == 'n' &&
-                                   v[2] == '\0'
-                               ? 1
-                               : 0;
-}
+void rc_learner(const char* v) { settings_rec.learner = is_on(v) ? 1 : 0; }
 
 // "input inline" types kana in the text and converts phrases with Space;
 // anything else keeps the prompt line's input.

@@ -103,10 +103,11 @@ constexpr std::array<int8_t, 256> make_weights() {
 }
 constexpr std::array<int8_t, 256> kWeight = make_weights();
 
+// Key order from byte `from` of two strings on (the bytes before are equal).
 // Equal bytes are equal after folding too, so only differing bytes are
 // weighed.
-inline int16_t compare_keys(const unsigned char* a, const unsigned char* b) {
-    for (int i = 0; i < kKeyBytes; ++i) {
+inline int16_t compare_keys_from(const unsigned char* a, const unsigned char* b, int from) {
+    for (int i = from; i < kKeyBytes; ++i) {
         unsigned char x = a[i], y = b[i];
         if (x == 0 || y == 0) return 0;
         if (x != y) {
@@ -119,7 +120,9 @@ inline int16_t compare_keys(const unsigned char* a, const unsigned char* b) {
 
 }  // namespace
 
-int16_t key_compare(const unsigned char* a, const unsigned char* b) { return compare_keys(a, b); }
+int16_t key_compare(const unsigned char* a, const unsigned char* b) {
+    return compare_keys_from(a, b, 0);
+}
 
 int16_t compare_at(uint32_t p1, uint32_t p2) {
     assert(p1 + kKeyBytes <= dict.text.size() && p2 + kKeyBytes <= dict.text.size());
@@ -152,19 +155,6 @@ void for_each_index_word(F take) {
         if (len <= uint32_t(stops.longest) && is_stop_word(&text[start], int(len))) continue;
         take(start);
     }
-}
-
-// Key order from byte `from` of two strings on (the bytes before are equal).
-inline int16_t compare_keys_from(const unsigned char* a, const unsigned char* b, int from) {
-    for (int i = from; i < kKeyBytes; ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x == 0 || y == 0) return 0;
-        if (x != y) {
-            int d = int(kWeight[x]) - int(kWeight[y]);
-            if (d != 0) return int16_t(d);
-        }
-    }
-    return 0;
 }
 
 // The first two bytes of a word as one number in key order: a word has at
