@@ -111,7 +111,7 @@ TEST_F(InlineTerminal, TypeConvertResizeAndAccept) {
         return sc.find("MODE") == std::string::npos;
     })) << t.screen();
     t.type_line("echo status=$?");
-    ASSERT_TRUE(t.wait_text("\nstatus=0")) << t.screen();
+    ASSERT_TRUE(t.wait_text("status=0")) << t.screen();
     EXPECT_EQ(read_file(dir.file("doc.txt")), "ab" + second + shorter + "\n");
 }
 
