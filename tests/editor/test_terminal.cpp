@@ -341,6 +341,11 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     // Nothing changed since ALT-w (the reading typed in insert mode was taken
     // back): F9 leaves at once, with status 0, and the terminal is given back.
     t.keys("F9");
+    // Typed only once the editor has given the terminal back, so that no
+    // key of it reaches the editor.
+    ASSERT_TRUE(t.wait_for([](const std::string& sc) {
+        return sc.find("MODE") == std::string::npos;
+    })) << t.screen();
     t.type_line("echo status=$?");
     EXPECT_TRUE(t.wait_text("status=0")) << t.screen();
 }
@@ -362,6 +367,9 @@ TEST_F(KobriTerminalTest, TheTerminalIsChosenWithoutADisplay) {
         t.type_line("clear; " + start);
         ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
         t.keys("F9");
+        ASSERT_TRUE(t.wait_for([](const std::string& sc) {
+            return sc.find("MODE") == std::string::npos;
+        })) << t.screen();
         t.type_line("echo status=$?");
         ASSERT_TRUE(t.wait_text("status=0")) << t.screen();
     }
