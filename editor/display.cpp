@@ -4,6 +4,7 @@
 #include "bounded.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -115,114 +116,145 @@ void convert_titles() {
 
 void request_redraw(unsigned what) { view.pending |= what; }
 
+// The row starts of a line found so far: starts[0] is 0 and each later one
+// was found from the one before it; done once a scan reached the line's end.
+// A long line is read only as far as the view asks (an edit near its start
+// forgets the starts after the edit, and the screen needs the next few).
+struct KnownRows {
+    std::vector<int32_t> starts{0};
+    bool done = false;
+};
+
 namespace {
 
-// The row starts of line from offset from on (a row start), for cols
-// columns; stops early when a start falls on one of old (old row starts
-// moved by delta, as they were before an edit), whose rest then holds.
-void scan_rows(int32_t line, int32_t from, int cols, std::vector<int32_t>& rows,
-               const std::vector<int32_t>* old = nullptr, int32_t old_after = 0,
-               int32_t delta = 0) {
-    const char* t = line_text(line);
-    const int32_t len = line_len(line);
-    int col = 0;
-    size_t o = 0;  // the first old start that may still meet a new one
-    for (int32_t i = from; i < len;) {
-        int w = forward_width(t, i);
-        // A two-byte character that would pass the last column starts the next row.
-        if (col > 0 && col + w > cols) {
-            if (old != nullptr && i > old_after) {
-                while (o < old->size() && (*old)[o] + delta < i) ++o;
-                if (o < old->size() && (*old)[o] + delta == i) {
-                    for (; o < old->size(); ++o) rows.push_back((*old)[o] + delta);
-                    return;
-                }
-            }
-            rows.push_back(i);
-            col = 0;
-        }
-        col += w;
-        i += w;
-    }
-}
-
-// The row starts of the lines drawn lately, kept through the edits of their
-// bytes (a long wrapped line is not scanned again from its start at every key).
+// The lines drawn lately, kept through the edits of their bytes.
 struct RowCache {
-    std::unordered_map<int32_t, std::vector<int32_t>> rows;
+    std::unordered_map<int32_t, KnownRows> lines;
     int cols = 0;
 };
 RowCache row_cache;
 
-const std::vector<int32_t>& cached_rows(int32_t line) {
+KnownRows& known_rows(int32_t line) {
     const int cols = text_cols();
     if (cols != row_cache.cols) {
-        row_cache.rows.clear();
+        row_cache.lines.clear();
         row_cache.cols = cols;
     }
-    auto it = row_cache.rows.find(line);
-    if (it != row_cache.rows.end()) return it->second;
-    std::vector<int32_t> rows{0};
-    scan_rows(line, 0, cols, rows);
-    return row_cache.rows.emplace(line, std::move(rows)).first->second;
+    return row_cache.lines[line];
 }
 
-// An edit of the bytes of one line keeps the rows before it and, after it,
-// every row from the first start the edit left where it was.
-void follow_bytes(int32_t line, int32_t at, int32_t delta, int32_t changed_end) {
-    auto it = row_cache.rows.find(line);
-    if (it == row_cache.rows.end()) return;
-    std::vector<int32_t> old = std::move(it->second);
-    // The row holding the edit can change from its start on; so can the
-    // one before when the edit is at that start (its last character may fit).
-    size_t k = static_cast<size_t>(row_of(old, at));
-    if (k > 0 && old[k] == at) --k;
-    std::vector<int32_t> rows(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-    std::vector<int32_t> rest;
-    for (size_t j = k + 1; j < old.size(); ++j)
-        if (old[j] > at) rest.push_back(old[j]);
-    scan_rows(line, rows.back(), row_cache.cols, rows, &rest, changed_end, delta);
-    it->second = std::move(rows);
+// Finds the next row start of line after the last one known (or the end).
+void scan_next(int32_t line, KnownRows& k) {
+    const char* t = line_text(line);
+    const int32_t len = line_len(line);
+    const int cols = row_cache.cols;
+    int col = 0;
+    for (int32_t i = k.starts.back(); i < len;) {
+        int w = forward_width(t, i);
+        // A two-byte character that would pass the last column starts the next row.
+        if (col > 0 && col + w > cols) {
+            k.starts.push_back(i);
+            return;
+        }
+        col += w;
+        i += w;
+    }
+    k.done = true;
+}
+
+// An edit of the bytes of one line keeps the rows before it: the row holding
+// the edit can change from its start on, and so can the one before when the
+// edit is at that start (its last character may fit now).
+void follow_bytes(int32_t line, int32_t at) {
+    auto it = row_cache.lines.find(line);
+    if (it == row_cache.lines.end()) return;
+    KnownRows& k = it->second;
+    auto past = std::upper_bound(k.starts.begin(), k.starts.end(), at);
+    size_t keep = static_cast<size_t>(past - k.starts.begin());  // starts <= at
+    if (keep > 1 && k.starts[keep - 1] == at) --keep;
+    k.starts.resize(keep);
+    k.done = false;
 }
 
 void view_note_change(const Change& c, int32_t, int32_t count) {
     if (count != 0) {
-        row_cache.rows.clear();
+        row_cache.lines.clear();
         return;
     }
     switch (c.kind) {
         case ChangeKind::InsertBytes:
-            follow_bytes(c.line, c.pos, static_cast<int32_t>(c.inserted.size()),
-                         c.pos + static_cast<int32_t>(c.inserted.size()));
-            break;
         case ChangeKind::DeleteBytes:
-            follow_bytes(c.line, c.pos, -static_cast<int32_t>(c.removed.size()), c.pos);
+            follow_bytes(c.line, c.pos);
             break;
         default:
-            row_cache.rows.erase(c.line);
+            row_cache.lines.erase(c.line);
             break;
     }
 }
 
 }  // namespace
 
-std::vector<int32_t> line_rows(int32_t line, bool end_row) {
-    if (!view.wrap || !is_text_line(line)) return {0};
-    std::vector<int32_t> rows = cached_rows(line);
-    if (end_row) {
-        // A last row that is full leaves the caret after it a row of its own.
-        const char* t = line_text(line);
-        const int32_t len = line_len(line);
-        int col = 0;
-        for (int32_t i = rows.back(); i < len; i += forward_width(t, i)) col += forward_width(t, i);
-        if (col >= text_cols()) rows.push_back(len);
-    }
-    return rows;
+LineRows::LineRows(int32_t line, bool end_row) : line_(line) {
+    len_ = is_text_line(line) ? line_len(line) : 0;
+    if (!view.wrap || !is_text_line(line)) return;
+    known_ = &known_rows(line);
+    end_row_ = end_row;
 }
 
-int row_of(const std::vector<int32_t>& rows, int32_t col) {
-    auto it = std::upper_bound(rows.begin(), rows.end(), col);
-    return it == rows.begin() ? 0 : static_cast<int>(it - rows.begin()) - 1;
+bool LineRows::has(int r) {
+    if (r < 0) return false;
+    if (known_ == nullptr) return r == 0;
+    const size_t want = static_cast<size_t>(r);
+    while (known_->starts.size() <= want && !known_->done) scan_next(line_, *known_);
+    if (want < known_->starts.size()) return true;
+    return want == known_->starts.size() && extra_row();
+}
+
+int32_t LineRows::start(int r) {
+    [[maybe_unused]] const bool there = has(r);
+    assert(there);
+    if (known_ == nullptr) return 0;
+    const size_t i = static_cast<size_t>(r);
+    return i < known_->starts.size() ? known_->starts[i] : len_;
+}
+
+int32_t LineRows::end(int r) { return has(r + 1) ? start(r + 1) : len_; }
+
+int LineRows::of(int32_t off) {
+    if (known_ == nullptr) return 0;
+    // The first row starting after off, or the end.
+    while (!known_->done && known_->starts.back() <= off) scan_next(line_, *known_);
+    auto past = std::upper_bound(known_->starts.begin(), known_->starts.end(), off);
+    int r = static_cast<int>(past - known_->starts.begin()) - 1;
+    if (off >= len_ && extra_row()) ++r;
+    return r;
+}
+
+int LineRows::count() {
+    if (known_ == nullptr) return 1;
+    while (!known_->done) scan_next(line_, *known_);
+    return static_cast<int>(known_->starts.size()) + (extra_row() ? 1 : 0);
+}
+
+// With end_row a last row that is full leaves the caret after it a row of
+// its own; known only once the scan reached the end.
+bool LineRows::extra_row() {
+    if (!end_row_ || !known_->done) return false;
+    if (extra_ < 0) {
+        const char* t = line_text(line_);
+        int col = 0;
+        for (int32_t i = known_->starts.back(); i < len_; i += forward_width(t, i))
+            col += forward_width(t, i);
+        extra_ = col >= row_cache.cols ? 1 : 0;
+    }
+    return extra_ == 1;
+}
+
+std::vector<int32_t> line_rows(int32_t line, bool end_row) {
+    LineRows lr(line, end_row);
+    std::vector<int32_t> rows;
+    for (int r = 0; lr.has(r); ++r) rows.push_back(lr.start(r));
+    return rows;
 }
 
 void view_draw(int caret_width, bool keep) {
@@ -243,17 +275,19 @@ void view_draw(int caret_width, bool keep) {
     if (pos.top_line != view.top_seen) view.top_row = 0;
 
     // The rows of the lines near the caret, each found once a draw.
-    std::map<int32_t, std::vector<int32_t>> found;
+    std::map<int32_t, LineRows> found;
     const int32_t cur = pos.cur_line;
     const bool at_end = pos.cursor_col >= line_len(cur);
-    auto rows_of = [&](int32_t line) -> const std::vector<int32_t>& {
+    auto rows_of = [&](int32_t line) -> LineRows& {
         auto it = found.find(line);
         if (it == found.end())
-            it = found.emplace(line, line_rows(line, line == cur && at_end)).first;
+            it = found.emplace(line, LineRows(line, line == cur && at_end)).first;
         return it->second;
     };
-    auto count_of = [&](int32_t line) {
-        return is_text_line(line) ? static_cast<int>(rows_of(line).size()) : 1;
+    auto count_of = [&](int32_t line) { return is_text_line(line) ? rows_of(line).count() : 1; };
+    // Whether line has a row after row r (a line past the text has one row).
+    auto more_rows = [&](int32_t line, int r) {
+        return is_text_line(line) && rows_of(line).has(r + 1);
     };
 
     int32_t top = pos.top_line;
@@ -261,8 +295,7 @@ void view_draw(int caret_width, bool keep) {
     const bool head = top == kHeadLine && !text_empty();
     int caret_row = 0, caret_col = 0;
     if (is_text_line(cur)) {
-        const std::vector<int32_t>& cr = rows_of(cur);
-        const int cs = row_of(cr, pos.cursor_col);
+        const int cs = rows_of(cur).of(pos.cursor_col);
         if (head || !is_text_line(top) || cur < top || (cur == top && cs < top_row)) {
             top = cur;
             top_row = cs;
@@ -287,7 +320,7 @@ void view_draw(int caret_width, bool keep) {
             for (int32_t l = top; l < cur; ++l) before += count_of(l);
             before += cs;
             for (int over = before - (nrows - 1); over > 0; --over) {
-                if (top_row + 1 < count_of(top)) {
+                if (more_rows(top, top_row)) {
                     ++top_row;
                 } else {
                     ++top;
@@ -340,16 +373,13 @@ void view_draw(int caret_width, bool keep) {
             want[r] = row_key('~', "", false);
             continue;
         }
-        if (line == cur) {
-            const std::vector<int32_t>& cr = rows_of(cur);
-            if (sub == row_of(cr, pos.cursor_col)) caret_row = r;
-        }
+        const bool caret_here = line == cur && sub == rows_of(cur).of(pos.cursor_col);
+        if (caret_here) caret_row = r;
         Cut c;
         if (view.wrap) {
-            const std::vector<int32_t>& lr = rows_of(line);
-            c.start = lr[static_cast<size_t>(sub)];
-            c.end = static_cast<size_t>(sub) + 1 < lr.size() ? lr[static_cast<size_t>(sub) + 1]
-                                                             : line_len(line);
+            LineRows& lr = rows_of(line);
+            c.start = lr.start(sub);
+            c.end = lr.end(sub);
             if (c.end < c.start) c.end = c.start;
         } else {
             c = cut_row(line, view.left, cols);
@@ -359,9 +389,8 @@ void view_draw(int caret_width, bool keep) {
         text += line_view(line).substr(static_cast<size_t>(c.start),
                                        static_cast<size_t>(c.end - c.start));
         want[r] = row_key('T', text, c.more);
-        if (line == cur && sub == row_of(rows_of(cur), pos.cursor_col))
-            caret_col = static_cast<int>(pos.cursor_col - c.start) + c.lead;
-        if (sub + 1 < count_of(line)) {
+        if (caret_here) caret_col = static_cast<int>(pos.cursor_col - c.start) + c.lead;
+        if (more_rows(line, sub)) {
             ++sub;
         } else {
             ++line;

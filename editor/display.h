@@ -55,12 +55,35 @@ void draw_requests();
 void redrawscreen();
 void statusline();
 
-// The rows of a line: the offset each row starts at (one row with wrap off).
-// With end_row a line whose last row is full gets one more, empty row for a
-// caret after its last character.
+// The rows of a line as the view wraps it (one row with wrap off): where
+// each row starts, found only as far as they are asked for, so a long line
+// is not read to its end to show its first rows.  With end_row a line whose
+// last row is full gets one more, empty row for a caret after its last
+// character.  Valid until the text or the screen's size changes.
+struct KnownRows;
+class LineRows {
+  public:
+    explicit LineRows(int32_t line, bool end_row = false);
+    // Whether the line has a row r.
+    bool has(int r);
+    // The offset row r starts at, and the one after its last character.
+    int32_t start(int r);
+    int32_t end(int r);
+    // The row holding offset off (the last row for off at or after the end).
+    int of(int32_t off);
+    // The number of rows (reads the line to its end).
+    int count();
+
+  private:
+    bool extra_row();
+    int32_t line_;
+    int32_t len_ = 0;
+    KnownRows* known_ = nullptr;
+    bool end_row_ = false;
+    int extra_ = -1;
+};
+// Every row start of a line (test support).
 std::vector<int32_t> line_rows(int32_t line, bool end_row = false);
-// The row of line rows holding offset col.
-int row_of(const std::vector<int32_t>& rows, int32_t col);
 
 // The program's name in katakana and the help banner, as EUC (written only
 // by convert_titles).

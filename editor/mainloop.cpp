@@ -79,9 +79,9 @@ void line_end_key() {
 void vertical(int dir) {
     set_mark_col(0);
     if (!is_text_line(pos.cur_line)) return;
-    std::vector<int32_t> rows = line_rows(pos.cur_line);
-    int r = row_of(rows, pos.cursor_col);
-    if (want_col < 0) want_col = pos.cursor_col - rows[static_cast<size_t>(r)];
+    LineRows here(pos.cur_line);
+    int r = here.of(pos.cursor_col);
+    if (want_col < 0) want_col = pos.cursor_col - here.start(r);
     int32_t line = pos.cur_line;
     if (dir < 0) {
         if (r > 0) {
@@ -89,23 +89,21 @@ void vertical(int dir) {
         } else {
             if (line == first_line()) return;
             --line;
-            rows = line_rows(line);
-            r = static_cast<int>(rows.size()) - 1;
         }
     } else {
-        if (static_cast<size_t>(r) + 1 < rows.size()) {
+        if (here.has(r + 1)) {
             ++r;
         } else {
             if (line == last_line()) return;
             ++line;
-            rows = line_rows(line);
             r = 0;
         }
     }
+    LineRows rows(line);
+    if (line != pos.cur_line && dir < 0) r = rows.count() - 1;
     const char* t = line_text(line);
-    const int32_t start = rows[static_cast<size_t>(r)];
-    const int32_t end = static_cast<size_t>(r) + 1 < rows.size() ? rows[static_cast<size_t>(r) + 1]
-                                                                 : line_len(line);
+    const int32_t start = rows.start(r);
+    const int32_t end = rows.end(r);
     const int32_t target = start + want_col;
     int32_t off = start;
     while (off < target && off + forward_width(t, off) < end) off += forward_width(t, off);

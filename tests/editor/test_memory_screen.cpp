@@ -108,8 +108,9 @@ TEST_F(MemoryScreenTest, WrappedAndSidewaysRows) {
     EXPECT_EQ(mem.rows()[1], "");  // "x" is off to the left
 }
 
-// The rows of a wrapped line, kept through edits of its bytes, are the rows
-// found by reading the line again from its start, after every edit.
+// The rows of a wrapped line, kept through edits of its bytes and found
+// further only when asked for, are the rows found by reading the line again
+// from its start.
 TEST_F(MemoryScreenTest, RowsFollowTheEditsOfALine) {
     set_wrap(true);
     std::string line;
@@ -125,6 +126,10 @@ TEST_F(MemoryScreenTest, RowsFollowTheEditsOfALine) {
             delete_range(0, at, 1 + static_cast<int32_t>((r >> 20) % 5));
         else
             insert_bytes(0, at, pieces[(r >> 16) % 5]);
+        // Mostly the view asks only for the rows up to the edit, as it
+        // does while typing; now and then for all of them.
+        LineRows(0).of(at);
+        if (step % 7 != 6) continue;
         std::vector<int32_t> kept = line_rows(0);
         display_reset();
         set_wrap(true);
