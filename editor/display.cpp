@@ -69,11 +69,25 @@ struct Cut {
     int lead = 0;
     bool more = false;
 };
+// The width of the character at offset i of part, the bytes of a line from
+// offset from on, of length len in all.
+int width_in(std::string_view part, int32_t from, int32_t i, int32_t len) {
+    return (static_cast<unsigned char>(part[static_cast<size_t>(i - from)]) & 0x80) != 0 &&
+                   i + 1 < len
+               ? 2
+               : 1;
+}
+
 Cut cut_row(int32_t line, int32_t left, int cols) {
-    const char* t = line_text(line);
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = left < len ? char_start_from(t, left) : len;
+    int32_t i = len;
+    if (left < len) {
+        // Only the part up to the row's end is read (and the character
+        // start before left, found from the bytes before it).
+        const std::string_view head = line_part(line, 0, left + 1);
+        i = char_start_from(head.data(), left);
+    }
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;
@@ -81,9 +95,13 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
         c.more = true;
         room = cols - 1 - c.lead;
     }
+    // A row of cols columns holds at most cols bytes; one more tells the
+    // width of the last character.
+    const std::string_view part = line_part(line, i, i + cols + 2);
+    const int32_t end = i + static_cast<int32_t>(part.size());
     int used = 0;
-    while (i < len) {
-        int w = forward_width(t, i);
+    while (i < end) {
+        int w = width_in(part, c.start, i, len);
         if (used + w > room) break;
         used += w;
         i += w;
@@ -145,12 +163,16 @@ KnownRows& known_rows(int32_t line) {
 
 // Finds the next row start of line after the last one known (or the end).
 void scan_next(int32_t line, KnownRows& k) {
-    const char* t = line_text(line);
     const int32_t len = line_len(line);
     const int cols = row_cache.cols;
+    const int32_t from = k.starts.back();
+    // A row of cols columns holds at most cols bytes; one more tells the
+    // width of the last character.
+    const std::string_view part = line_part(line, from, from + cols + 2);
+    const int32_t end = from + static_cast<int32_t>(part.size());
     int col = 0;
-    for (int32_t i = k.starts.back(); i < len;) {
-        int w = forward_width(t, i);
+    for (int32_t i = from; i < end;) {
+        int w = width_in(part, from, i, len);
         // A two-byte character that would pass the last column starts the next row.
         if (col > 0 && col + w > cols) {
             k.starts.push_back(i);
@@ -159,6 +181,7 @@ void scan_next(int32_t line, KnownRows& k) {
         col += w;
         i += w;
     }
+    assert(end == len);
     k.done = true;
 }
 
@@ -241,10 +264,11 @@ int LineRows::count() {
 bool LineRows::extra_row() {
     if (!end_row_ || !known_->done) return false;
     if (extra_ < 0) {
-        const char* t = line_text(line_);
+        const int32_t from = known_->starts.back();
+        const std::string_view part = line_part(line_, from, len_);
         int col = 0;
-        for (int32_t i = known_->starts.back(); i < len_; i += forward_width(t, i))
-            col += forward_width(t, i);
+        for (int32_t i = from; i < len_; i += width_in(part, from, i, len_))
+            col += width_in(part, from, i, len_);
         extra_ = col >= row_cache.cols ? 1 : 0;
     }
     return extra_ == 1;
@@ -386,8 +410,7 @@ void view_draw(int caret_width, bool keep) {
         }
         cuts[r] = c;
         std::string text(c.lead, ' ');
-        text += line_view(line).substr(static_cast<size_t>(c.start),
-                                       static_cast<size_t>(c.end - c.start));
+        text += line_part(line, c.start, c.end);
         want[r] = row_key('T', text, c.more);
         if (caret_here) caret_col = static_cast<int>(pos.cursor_col - c.start) + c.lead;
         if (more_rows(line, sub)) {

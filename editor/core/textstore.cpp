@@ -34,6 +34,12 @@ constexpr uint32_t kBlockFill = 2u * 1024 * 1024;
 constexpr int32_t kFillEnds = kBlockFill / 32;
 // Room added when an edit grows a block, so typing does not copy each key.
 constexpr uint32_t kGrowSlack = 1024;
+// A line at least this long is edited through a room kept open in it (a
+// shorter one moves fewer bytes per key than drawing its row costs).
+constexpr int32_t kGapLine = 16 * 1024;
+// The room opened in such a line: typing this many bytes moves the line's
+// tail once.
+constexpr uint32_t kGapRoom = 16u * 1024;
 
 struct Block {
     char* bytes = nullptr;
@@ -50,9 +56,21 @@ struct Block {
 
 // The text state: the blocks, the line count and the last block found (lines are mostly visited in
 // order).
+// Room left open inside one long line where it was last edited: typing
+// into the line then moves only the bytes between one edit and the next,
+// where closing the room each time would move the rest of the line.  The
+// block's line ends count the room's bytes; everything but the edits of
+// that line and line_part closes it first.
+struct Gap {
+    int32_t line = -1;  // -1: no room open
+    uint32_t at = 0;    // the block offset where the room begins
+    uint32_t size = 0;
+};
+
 struct Store {
     std::vector<Block> blocks;
     int32_t lines = 0;
+    Gap gap;
     size_t cache_block = 0;
     int32_t cache_first = 0;
     long alloc_budget = -1;
@@ -154,6 +172,73 @@ void forget_cache() {
     st.cache_first = 0;
 }
 
+// Closes the open room, if any: the bytes after it move down over it.
+void close_gap() {
+    Gap& g = st.gap;
+    if (g.line < 0) return;
+    size_t bi;
+    int32_t first;
+    const int32_t n = g.line;
+    g.line = -1;
+    locate(n, &bi, &first);
+    Block& b = st.blocks[bi];
+    std::memmove(b.bytes + g.at, b.bytes + g.at + g.size, b.used - (g.at + g.size));
+    b.used -= g.size;
+    for (int32_t k = n - first; k < b.nlines; ++k) b.ends[k] -= g.size;
+    g = Gap{};
+}
+
+// The block of line n with its room (open or not) at logical offset pos of
+// the line, at least need bytes large; false when memory ran out (the room
+// is then closed and the text as it was).
+bool gap_at(int32_t n, int32_t pos, uint32_t need, Block** out) {
+    Gap& g = st.gap;
+    if (g.line != n) close_gap();
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    Block& b = st.blocks[bi];
+    const int32_t i = n - first;
+    const uint32_t at = b.start(i) + static_cast<uint32_t>(pos);
+    if (g.line == n) {
+        // Move the room to pos: the bytes between go to its other side.
+        // What the room held is cleared, so that a read that wrongly took
+        // it for text would see NULs, not a stale copy of the bytes moved.
+        if (at < g.at) {
+            const uint32_t d = g.at - at;
+            std::memmove(b.bytes + at + g.size, b.bytes + at, d);
+            std::memset(b.bytes + at, 0, std::min(d, g.size));
+            g.at = at;
+        } else if (at > g.at) {
+            const uint32_t d = at - g.at;
+            std::memmove(b.bytes + g.at, b.bytes + g.at + g.size, d);
+            std::memset(b.bytes + at + g.size - std::min(d, g.size), 0, std::min(d, g.size));
+            g.at = at;
+        }
+        if (g.size >= need) {
+            *out = &b;
+            return true;
+        }
+    }
+    // Open a room (or make the open one larger) at pos.
+    const uint32_t have = g.line == n ? g.size : 0;
+    const uint32_t want = std::max(need, kGapRoom);
+    const uint32_t more = want - have;
+    if (!reserve_bytes(b, uint64_t{b.used} + more)) {
+        close_gap();
+        return false;
+    }
+    std::memmove(b.bytes + at + want, b.bytes + at + have, b.used - (at + have));
+    std::memset(b.bytes + at + have, 0, more);
+    b.used += more;
+    for (int32_t k = i; k < b.nlines; ++k) b.ends[k] += more;
+    g.line = n;
+    g.at = at;
+    g.size = want;
+    *out = &b;
+    return true;
+}
+
 // Resizes line i of block b by delta bytes at byte offset at (inside the
 // line), moving what follows; the caller fills the new room.
 bool resize_in_block(Block& b, int32_t i, uint32_t at, int64_t delta) {
@@ -166,6 +251,7 @@ bool resize_in_block(Block& b, int32_t i, uint32_t at, int64_t delta) {
 
 // Splits block bi after its line keep (0 < keep < nlines) into two blocks.
 bool split_block(size_t bi, int32_t keep) {
+    close_gap();
     Block& b = st.blocks[bi];
     assert(keep > 0 && keep < b.nlines);
     Block nb;
@@ -201,6 +287,7 @@ void notify(ChangeKind kind, int32_t line, int32_t pos, int32_t count, std::stri
 // Replaces len bytes at pos of line n by bytes; the building block of the
 // one-line operations.
 bool change_bytes(int32_t n, int32_t pos, int32_t len, std::string_view bytes) {
+    close_gap();
     size_t bi;
     int32_t first;
     locate(n, &bi, &first);
@@ -281,6 +368,7 @@ int32_t clamp_pos(int32_t n, int32_t pos) {
 // Inserts a line before line n (n == lines: at the end).
 bool insert_raw(int32_t n, std::string_view text) {
     if (text.size() > static_cast<size_t>(kLineBytesMax)) return false;
+    close_gap();
     if (st.blocks.empty()) st.blocks.emplace_back();
     size_t bi;
     int32_t i;
@@ -310,6 +398,7 @@ bool insert_raw(int32_t n, std::string_view text) {
 }
 
 void delete_raw(int32_t n) {
+    close_gap();
     size_t bi;
     int32_t first;
     locate(n, &bi, &first);
@@ -336,6 +425,7 @@ void delete_raw(int32_t n) {
 void set_change_observer(ChangeObserver observer) { st.observer = observer; }
 
 void store_reset() {
+    st.gap = Gap{};
     for (Block& b : st.blocks) free_block(b);
     st.blocks.clear();
     st.lines = 0;
@@ -349,6 +439,7 @@ void store_fail_after(long n) { st.alloc_budget = n; }
 
 const char* line_text(int32_t n) {
     if (!valid_line(n)) return "";
+    if (n == st.gap.line) close_gap();
     size_t bi;
     int32_t first;
     locate(n, &bi, &first);
@@ -361,11 +452,13 @@ int32_t line_len(int32_t n) {
     int32_t first;
     locate(n, &bi, &first);
     const Block& b = st.blocks[bi];
-    return static_cast<int32_t>(b.end(n - first) - b.start(n - first) - 1);
+    const uint32_t room = n == st.gap.line ? st.gap.size : 0;
+    return static_cast<int32_t>(b.end(n - first) - b.start(n - first) - 1 - room);
 }
 
 std::string_view line_view(int32_t n) {
     if (!valid_line(n)) return {};
+    if (n == st.gap.line) close_gap();
     size_t bi;
     int32_t first;
     locate(n, &bi, &first);
@@ -374,7 +467,31 @@ std::string_view line_view(int32_t n) {
     return {b.bytes + s, static_cast<size_t>(b.end(n - first) - s - 1)};
 }
 
+std::string_view line_part(int32_t n, int32_t from, int32_t to) {
+    if (!valid_line(n)) return {};
+    const int32_t len = line_len(n);
+    if (to > len) to = len;
+    if (from < 0) from = 0;
+    if (from >= to) return {};
+    size_t bi;
+    int32_t first;
+    locate(n, &bi, &first);
+    Block* b = &st.blocks[bi];
+    uint32_t s = b->start(n - first);
+    if (n == st.gap.line) {
+        const int32_t g = static_cast<int32_t>(st.gap.at - s);  // the room's offset in the line
+        if (g > from && g < to) {
+            // Move the room out of the part, to its nearer end.
+            gap_at(n, to - g <= g - from ? to : from, 0, &b);
+            s = b->start(n - first);
+        }
+        if (from >= static_cast<int32_t>(st.gap.at - s)) s += st.gap.size;
+    }
+    return {b->bytes + s + from, static_cast<size_t>(to - from)};
+}
+
 void each_line(const std::function<bool(std::string_view)>& fn) {
+    close_gap();
     for (const Block& b : st.blocks)
         for (int32_t i = 0; i < b.nlines; ++i) {
             uint32_t s = b.start(i);
@@ -385,9 +502,18 @@ void each_line(const std::function<bool(std::string_view)>& fn) {
 EditStatus insert_bytes(int32_t line, int32_t pos, std::string_view bytes) {
     if (!valid_line(line)) return EditStatus::BadPosition;
     pos = clamp_pos(line, pos);
-    if (line_len(line) + static_cast<int64_t>(bytes.size()) > kLineBytesMax)
+    const int32_t len = line_len(line);
+    if (len + static_cast<int64_t>(bytes.size()) > kLineBytesMax) return EditStatus::NoMemory;
+    if (len >= kGapLine) {
+        Block* b = nullptr;
+        if (!gap_at(line, pos, static_cast<uint32_t>(bytes.size()), &b))
+            return EditStatus::NoMemory;
+        std::memcpy(b->bytes + st.gap.at, bytes.data(), bytes.size());
+        st.gap.at += static_cast<uint32_t>(bytes.size());
+        st.gap.size -= static_cast<uint32_t>(bytes.size());
+    } else if (!change_bytes(line, pos, 0, bytes)) {
         return EditStatus::NoMemory;
-    if (!change_bytes(line, pos, 0, bytes)) return EditStatus::NoMemory;
+    }
     notify(ChangeKind::InsertBytes, line, pos, 0, {}, bytes);
     return EditStatus::Done;
 }
@@ -399,9 +525,21 @@ EditStatus delete_range(int32_t line, int32_t pos, int32_t count) {
     if (count > len - pos) count = len - pos;
     if (count <= 0) return EditStatus::Done;
     std::string removed;
-    if (!copy_of(std::string_view(line_text(line) + pos, static_cast<size_t>(count)), &removed))
-        return EditStatus::NoMemory;
-    change_bytes(line, pos, count, {});  // shrinking needs no memory
+    if (len >= kGapLine) {
+        Block* b = nullptr;
+        if (!gap_at(line, pos, 0, &b)) return EditStatus::NoMemory;
+        // The removed bytes follow the room, which takes them in.
+        if (!copy_of(std::string_view(b->bytes + st.gap.at + st.gap.size,
+                                      static_cast<size_t>(count)),
+                     &removed))
+            return EditStatus::NoMemory;
+        st.gap.size += static_cast<uint32_t>(count);
+    } else {
+        if (!copy_of(std::string_view(line_text(line) + pos, static_cast<size_t>(count)),
+                     &removed))
+            return EditStatus::NoMemory;
+        change_bytes(line, pos, count, {});  // shrinking needs no memory
+    }
     notify(ChangeKind::DeleteBytes, line, pos, 0, removed, {});
     return EditStatus::Done;
 }
@@ -821,6 +959,7 @@ bool LineBatch::add_run(const char* bytes, const uint32_t* ends, int32_t count) 
 
 EditStatus insert_batch(int32_t line, LineBatch& batch) {
     if (line < 0 || line > st.lines) return EditStatus::BadPosition;
+    close_gap();
     LineBatch::Impl& in = *batch.impl_;
     assert(in.open == 0);
     if (in.lines == 0) return EditStatus::Done;
@@ -862,6 +1001,7 @@ bool find_text(std::string_view needle, int32_t line, int32_t pos, bool backward
         *found_pos = pos < 0 ? 0 : pos;
         return true;
     }
+    close_gap();
     size_t bi;
     int32_t first;
     locate(line, &bi, &first);

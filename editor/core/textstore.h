@@ -66,6 +66,10 @@ int32_t store_lines();
 const char* line_text(int32_t n);
 int32_t line_len(int32_t n);
 std::string_view line_view(int32_t n);
+// Bytes from to to (clamped to the line) of line n, without making the whole
+// line one run of bytes again: the screen's reads of a long line being typed
+// into cost as much as the part they read.  Valid as line_text is.
+std::string_view line_part(int32_t n, int32_t from, int32_t to);
 // Calls fn with every line in order, first to last, while it returns true.
 void each_line(const std::function<bool(std::string_view)>& fn);
 

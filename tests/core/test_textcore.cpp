@@ -2,6 +2,7 @@
 // the readers and the writer, the search and the dictionary parsers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -209,6 +210,97 @@ TEST_F(TextCore, ManyLinesAcrossBlocksStayInOrder) {
     EXPECT_EQ(all_lines(), want);
     for (int32_t n = 0; n < store_lines(); ++n)
         ASSERT_EQ(std::strlen(line_text(n)), static_cast<size_t>(line_len(n)));
+}
+
+// A long line is edited through a room kept open where it was last edited;
+// every reader, every other edit and a refused growth see the bytes a plain
+// list of lines holds after the same operations.
+TEST_F(TextCore, ALongLineEditedInPlaceReadsAsAListOfLines) {
+    std::vector<std::string> want = {"before", std::string(40000, 'a'), "after", "end"};
+    for (size_t i = 0; i < want[1].size(); i += 7) want[1][i] = static_cast<char>('b' + i % 20);
+    set_text(want);
+    std::mt19937 rng(7);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    int32_t caret = 100;
+    const std::string pieces[] = {"x", "\xA4\xA2", "yz", std::string(20000, 'W'), "needle"};
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const int32_t len = static_cast<int32_t>(want[1].size());
+        // Mostly typing near the caret, now and then elsewhere.
+        if (pick(10) == 0) caret = pick(len + 1);
+        caret = std::min(std::max(caret + pick(5) - 2, 0), len);
+        switch (pick(12)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
+                const std::string& b = pieces[pick(100) == 0 ? 3 : pick(3)];
+                ASSERT_EQ(insert_bytes(1, caret, b), EditStatus::Done);
+                want[1].insert(static_cast<size_t>(caret), b);
+                caret += static_cast<int32_t>(b.size());
+                break;
+            }
+            case 4:
+            case 5: {
+                const int32_t n = 1 + pick(3);
+                const int32_t at = caret > 0 && pick(2) == 0 ? caret - 1 : caret;
+                ASSERT_EQ(delete_range(1, at, n), EditStatus::Done);
+                want[1].erase(static_cast<size_t>(at), static_cast<size_t>(n));
+                caret = at;
+                break;
+            }
+            case 6: {
+                // Mostly the screen's reads about the caret, where the room is.
+                const bool near = pick(4) != 0;
+                const int32_t from = near ? std::max(caret - pick(100), 0) : pick(len + 1);
+                const int32_t to = near ? caret + pick(100) : from + pick(200);
+                const std::string_view part = line_part(1, from, to);
+                ASSERT_EQ(part, std::string_view(want[1]).substr(static_cast<size_t>(from),
+                                                                 static_cast<size_t>(to - from)));
+                break;
+            }
+            case 7: {
+                // The lines beside it, in the same block.
+                const int32_t other = pick(2) == 0 ? 0 : 2;
+                ASSERT_EQ(insert_bytes(other, 1, "q"), EditStatus::Done);
+                want[static_cast<size_t>(other)].insert(1, "q");
+                break;
+            }
+            case 8:
+                if (pick(4) == 0) {
+                    ASSERT_EQ(std::string(line_text(1)), want[1]);
+                } else {
+                    int32_t fl = -1, fp = -1;
+                    const bool found = find_text("needle", 1, 0, false, &fl, &fp);
+                    const size_t k = want[1].find("needle");
+                    ASSERT_EQ(found && fl == 1, k != std::string::npos);
+                    if (found && fl == 1) {
+                        ASSERT_EQ(fp, static_cast<int32_t>(k));
+                    }
+                }
+                break;
+            case 9:
+                // A growth of the room refused for memory leaves the line as it was.
+                store_fail_after(0);
+                if (insert_bytes(1, caret, pieces[3]) == EditStatus::Done)
+                    want[1].insert(static_cast<size_t>(caret), pieces[3]);
+                store_fail_after(-1);
+                ASSERT_EQ(all_lines(), want);
+                break;
+            case 10:
+                if (len > 30000) {
+                    ASSERT_EQ(split_line(1, caret), EditStatus::Done);
+                    ASSERT_EQ(join_line(1), EditStatus::Done);
+                }
+                break;
+            default:
+                ASSERT_EQ(line_len(1), static_cast<int32_t>(want[1].size()));
+                ASSERT_EQ(std::string(line_text(0)), want[0]);
+                ASSERT_EQ(std::string(line_text(2)), want[2]);
+                break;
+        }
+    }
+    EXPECT_EQ(all_lines(), want);
 }
 
 TEST_F(TextCore, FindTextForwardAndBackward) {
