@@ -393,8 +393,7 @@ void draw_inline_line(Screen& screen) {
     view_draw();
     if (st.stage == InlineStage::Empty) return;
     const int row = pos.cursor_row, at_col = view_caret_col();
-    const char* t = line_text(pos.cur_line);
-    size_t len = std::strlen(t), at = std::min<size_t>(static_cast<size_t>(pos.cursor_col), len);
+    const int32_t len = line_len(pos.cur_line), at = std::min(pos.cursor_col, len);
     screen.put_text(row, at_col, std::string(static_cast<size_t>(screen.size().cols), ' '));
     int col = at_col, caret = col;
     if (st.stage == InlineStage::Converting) {
@@ -410,7 +409,20 @@ void draw_inline_line(Screen& screen) {
         col += static_cast<int>(p.size());
         caret = col;
     }
-    screen.put_text(row, col, std::string_view(t + at, len - at), Face::Text);
+    // Of the rest of the line, the whole characters that fit the row.
+    const int room = std::max(screen.size().cols - col, 0);
+    const std::string_view rest = line_part(pos.cur_line, at, at + room + 2);
+    size_t take = 0;
+    for (int used = 0; take < rest.size();) {
+        const int w = (static_cast<unsigned char>(rest[take]) & 0x80) != 0 &&
+                              at + static_cast<int32_t>(take) + 1 < len
+                          ? 2
+                          : 1;
+        if (used + w > room) break;
+        used += w;
+        take += static_cast<size_t>(w);
+    }
+    screen.put_text(row, col, rest.substr(0, take), Face::Text);
     screen.set_caret(row, std::min(caret, screen.size().cols - 1));
     view_row_drawn_over(row);
 }
