@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,13 +118,13 @@ void rc_extrachars(const char* v) { settings_rec.extra_chars = is_on(v) ? 1 : 0;
 // first (the viewer reads the same setting for its own order and pages).
 void rc_learner(const char* v) { settings_rec.learner = is_on(v) ? 1 : 0; }
 
-// "input inline" types kana in the text and converts phrases with Space;
-// anything else keeps the prompt line's input.
-void rc_input(const char* v) { settings_rec.input_inline = std::strcmp(v, "inline") == 0 ? 1 : 0; }
+// "input inline" (in any case) types kana in the text and converts phrases
+// with Space; anything else keeps the prompt line's input.
+void rc_input(const char* v) { settings_rec.input_inline = strcasecmp(v, "inline") == 0 ? 1 : 0; }
 
-// "announce" on: the prompt line says at the start that the file is new
-// or read-only.
-void rc_announce(const char* v) { settings_rec.announce = std::strcmp(v, "on") == 0 ? 1 : 0; }
+// "announce" on (in any case): the prompt line says at the start that the
+// file is new or read-only.
+void rc_announce(const char* v) { settings_rec.announce = is_on(v) ? 1 : 0; }
 
 // "asciifont 16" draws one-byte characters from the 8 x 16 font beside the
 // kanji font; anything else keeps the 8 x 8 font.
