@@ -271,6 +271,20 @@ bool fail_temp_dir(AtomicFile& f, std::string* reason, int err) {
     return false;
 }
 
+// The stream the contents are written through, on the new file fd; on
+// failure the new file is gone and the target released.
+bool open_stream(AtomicFile& f, int fd, std::string* reason) {
+    f.fp = fdopen(fd, "w+b");
+    if (f.fp == nullptr) {
+        int e = errno;
+        close(fd);
+        unlink_temp(f);
+        release(f);
+        return fail(f, reason, e);
+    }
+    return true;
+}
+
 // atomic_open of a name under which there is no file.
 bool open_new(AtomicFile& f, const std::string& path, std::string* reason) {
     f.dir_path = dir_of(path);
@@ -290,15 +304,7 @@ bool open_new(AtomicFile& f, const std::string& path, std::string* reason) {
     }
     f.temp = f.dir_path + "/" + f.temp_name;
     f.mode = st.st_mode & kModeBits;
-    f.fp = fdopen(fd, "w+b");
-    if (f.fp == nullptr) {
-        int e = errno;
-        close(fd);
-        unlink_temp(f);
-        release(f);
-        return fail(f, reason, e);
-    }
-    return true;
+    return open_stream(f, fd, reason);
 }
 
 }  // namespace
@@ -397,15 +403,7 @@ bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
             return fail_temp_dir(f, reason, e);
         }
     }
-    f.fp = fdopen(fd, "w+b");
-    if (f.fp == nullptr) {
-        int e = errno;
-        close(fd);
-        unlink_temp(f);
-        release(f);
-        return fail(f, reason, e);
-    }
-    return true;
+    return open_stream(f, fd, reason);
 }
 
 bool atomic_changed_since(const AtomicFile& f, const FileStamp& was) {
