@@ -214,6 +214,7 @@ void release(AtomicFile& f) {
     // The choices made for this write end with it.
     f.must_be_new = false;
     f.want_stamp = false;
+    f.over_link = false;
 }
 
 void drop_temp(AtomicFile& f) {
@@ -310,12 +311,17 @@ bool open_new(AtomicFile& f, const std::string& path, std::string* reason) {
 }  // namespace
 
 bool atomic_open(AtomicFile& f, const std::string& path, std::string* reason) {
-    const bool must_be_new = f.must_be_new, want_stamp = f.want_stamp;
+    const bool must_be_new = f.must_be_new, want_stamp = f.want_stamp, over_link = f.over_link;
     f = AtomicFile{};
     f.must_be_new = must_be_new;
     f.want_stamp = want_stamp;
     if (path.empty()) return fail(f, reason, ENOENT);
     f.target = path;
+    struct stat lst;
+    if (over_link && lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        f.over_link = true;
+        return open_new(f, path, reason);
+    }
     // The name is opened as given: the kernel follows its links and applies
     // its rules to them.
     int wfd = -1;
@@ -448,6 +454,7 @@ int put_under_name(AtomicFile& f, std::string* reason) {
         }
         return renameat(f.dir_fd, from, f.dir_fd, to) == 0 ? 0 : errno;
     }
+    if (f.over_link) return renameat(f.dir_fd, from, f.dir_fd, to) == 0 ? 0 : errno;
     int r = renameat2(f.dir_fd, from, f.dir_fd, to, RENAME_NOREPLACE);
     if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without the no-replace rename: a new link fails
@@ -678,44 +685,13 @@ bool atomic_update_own(const std::string& path,
         return false;
     }
     if (!change(bytes)) return true;
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        set_reason(reason, errno);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(out, 0666 & ~mask) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t w = write(out, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(w);
-    }
-    ok = ok && fsync(out) == 0;
-    e = ok ? 0 : errno;
-    close(out);
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        set_reason(reason, e != 0 ? e : EIO);
-        return false;
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
+    // The copy is a new file of this process's in the link's directory,
+    // which takes the link's place.
+    AtomicFile f;
+    f.over_link = true;
+    if (!atomic_open(f, path, reason)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f.fp) != bytes.size()) f.err = errno;
+    return atomic_commit(f, reason);
 }
 
 namespace {

@@ -73,6 +73,8 @@ struct AtomicFile {
     FileStamp stamp;               // after a commit with want_stamp: the new file's
     bool must_be_new = false;      // set before atomic_open: an existing file is refused
                                    // ("File exists"), also one made meanwhile
+    bool over_link = false;        // set before atomic_open: a symbolic link under the
+                                   // name is not followed but replaced by the new file
     // Private to the writer: the open old file (-1 for a new one), the
     // directory that receives the new name and that name in it, the
     // temporary file's name in that directory, whether the old file was made

@@ -553,6 +553,12 @@ TEST(AtomicFile, UpdateOwnCopiesASharedFileAtTheFirstChange) {
         struct stat st;
         ASSERT_EQ(lstat(name.c_str(), &st), 0);
         EXPECT_EQ(S_ISLNK(st.st_mode), c.link && !c.own_copy);
+        if (c.own_copy) {
+            // The copy is made as any new file of the caller's: the umask applies.
+            const mode_t mask = umask(0);
+            umask(mask);
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        }
         EXPECT_EQ(read_file(target), c.own_copy || !c.link ? "shared\n" : "shared\nadded\n");
         // A second change goes to the copy.
         ASSERT_TRUE(atomic_update_own(name, add, &reason)) << reason;
