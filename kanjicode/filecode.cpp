@@ -1119,10 +1119,13 @@ size_t encode_jis(Encoder& e, const uchar* p, size_t n, bool final, char* o, siz
         }
         if (i + 1 < n && euc_byte(c) && euc_byte(p[i + 1])) {
             // A run of plane 1 of JIS X 0213 goes on where the character
-            // is the same there, as iconv writes it.
+            // is the same there, as iconv writes it: a character of JIS X
+            // 0208 that plane 1 holds unchanged.  A cell JIS X 0208 leaves
+            // empty goes after ESC $ B, where it reads back as the same bytes.
             const int cell = (c - 0xA1) * kCells + (p[i + 1] - 0xA1);
-            enter(plane1_set(e.jis_set) && x0213_forms().cell[0][cell] == 0 ? e.jis_set
-                                                                            : kJisKanji);
+            const bool same_in_plane1 =
+                x0213_forms().cell[0][cell] == 0 && tables().euc_ucs[cell] != 0;
+            enter(plane1_set(e.jis_set) && same_in_plane1 ? e.jis_set : kJisKanji);
             o[on++] = char(c & 0x7F);
             o[on++] = char(p[i + 1] & 0x7F);
             i += 2;

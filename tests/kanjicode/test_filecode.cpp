@@ -558,9 +558,12 @@ TEST(FileCode, JisX0213OfIso2022Jp2004ComesBack) {
         EXPECT_EQ(er.unencodable.count, 0u);
     }
     // A file whose one-byte runs begin with ESC ( J keeps them, and a JIS
-    // X 0208 character in a run of plane 1 stays there (繫 橋, ESC ( J).
+    // X 0208 character in a run of plane 1 stays there (繫 橋, ESC ( J).  A
+    // cell JIS X 0208 leaves empty (row 12) is read after ESC $ B as its
+    // bytes, and written there again, not in the run of plane 1 before it.
     for (const std::string& file :
-         {std::string("a\x1B$(Q~~66\x1B(Jb\n"), std::string("x\x1B$(O-!\x1B(J\n")}) {
+         {std::string("a\x1B$(Q~~66\x1B(Jb\n"), std::string("x\x1B$(O-!\x1B(J\n"),
+          std::string("\x1B$(Q~~\x1B$B,u!~,~\x1B(B\n")}) {
         ExtraChars x;
         DecodeReport rep;
         const std::string euc = decode_extras(FileCode::Jis, file, 2, x, &rep);
