@@ -523,25 +523,43 @@ void measure_one_line(const std::string& dir) {
     ratio("load, e, a character, save", runs[0].wall, "the same on 80-byte lines", runs[1].wall,
           "target at most 2");
 
-    // Typing: each character (~ makes it a letter as typed) ended by Enter
-    // goes into the line near its start.  The keys are those of prompt-line
-    // input, so the drive is used with a kobri.rc of its own without
-    // "input inline" (where Enter with nothing pending would open a line),
-    // once with wrap as the drive has it and once with wrap off.
+    // Typing into the line near its start, in three set-ups.  With the
+    // prompt line's input each character (~ makes it a letter as typed) is
+    // ended by Enter; the drive is then used with a kobri.rc of its own
+    // without "input inline" (where Enter with nothing pending would open a
+    // line), once with wrap as the drive has it and once with wrap off.
+    // With the drive's kobri.rc as it is (inline input), "ka" and Enter put
+    // one kana at the caret.
     std::string line(kTypedLine, 'x');
-    std::string typed = "a";
-    for (int i = 0; i < kTypedKeys; ++i) typed += "~q<Enter>";
-    typed += "<Esc><F9>y";
-    const std::string typing = put_keys(dir, "typing", typed);
-    const std::string none = put_keys(dir, "no-typing", "a<Esc><F9>");
-    for (const char* wrap : {"", "off"}) {
-        const std::string root = dir + "/prompt-input";
+    struct Setup {
+        const char* what;
+        const char* keys;  // one character typed
+        bool prompt_line;  // the drive's kobri.rc without "input"
+        bool wrap_off;
+    };
+    const Setup setups[] = {
+        {"prompt-line input, wrap as the drive's kobri.rc", "~q<Enter>", true, false},
+        {"prompt-line input, wrap off", "~q<Enter>", true, true},
+        {"the drive's kobri.rc: inline input, wrap on", "ka<Enter>", false, false},
+    };
+    for (const Setup& u : setups) {
+        std::string typed = "a";
+        for (int i = 0; i < kTypedKeys; ++i) typed += u.keys;
+        typed += "<Esc><F9>y";
+        const std::string typing = put_keys(dir, "typing", typed);
+        const std::string none = put_keys(dir, "no-typing", "a<Esc><F9>");
+        // A drive of its own whose kanji files are links to the prepared
+        // drive's, so what inline input learns stays out of that drive.
+        const std::string root = dir + "/typing-drive";
+        std::string filter = "cat";
+        if (u.prompt_line)
+            filter = u.wrap_off ? "grep -v -e '^input' -e '^wrap'" : "grep -v '^input'";
         run("rm -rf '" + root + "' && mkdir -p '" + root +
             "/kanji' && for f in '" DRIVE_DIR "'/kanji/*; do ln -sf \"$f\" '" + root +
-            "/kanji/'; done && rm -f '" + root + "/kanji/kobri.rc' && grep -v -e '^input' " +
-            (*wrap ? "-e '^wrap' " : "") + "'" DRIVE_DIR "/kanji/kobri.rc' > '" + root +
+            "/kanji/'; done && rm -f '" + root + "/kanji/kobri.rc' '" + root +
+            "/kanji/phrases' && " + filter + " < '" DRIVE_DIR "/kanji/kobri.rc' > '" + root +
             "/kanji/kobri.rc'" +
-            (*wrap ? " && echo 'wrap off' >> '" + root + "/kanji/kobri.rc'" : std::string()));
+            (u.wrap_off ? " && echo 'wrap off' >> '" + root + "/kanji/kobri.rc'" : std::string()));
         std::vector<Timed> t;
         for (const std::string& text : {line, std::string(80, 'x')}) {
             std::string path = dir + "/typed-" + std::to_string(text.size()) + ".txt";
@@ -556,11 +574,10 @@ void measure_one_line(const std::string& dir) {
         median_in_turn(t);
         const double per_long = (t[0].wall - t[1].wall) / kTypedKeys;
         const double per_short = (t[2].wall - t[3].wall) / kTypedKeys;
-        std::printf("typing %d characters, each ended by Enter (wrap %s):\n", kTypedKeys,
-                    *wrap ? wrap : "as the drive's kobri.rc");
+        std::printf("typing %d characters (%s):\n", kTypedKeys, u.what);
         std::printf(
-            "  per key into a %zu-byte line %8.1f us   into an 80-byte line %8.1f us   ratio "
-            "%6.2f (target at most 2)\n",
+            "  per character into a %zu-byte line %8.1f us   into an 80-byte line %8.1f us   "
+            "ratio %6.2f (target at most 2)\n",
             kTypedLine, per_long * 1e6, per_short * 1e6,
             per_short > 0 ? per_long / per_short : 0.0);
         run("rm -rf '" + root + "'");

@@ -1,7 +1,8 @@
 // The text as blocks of packed lines.  A block holds the bytes of a run of
 // consecutive lines, each followed by its NUL, and the end offset of every
 // line (the offset after its NUL).  Per line this costs its bytes, the NUL
-// and 4 bytes.
+// and 4 bytes.  One long line at a time may hold an open room where it is
+// being typed into (Gap below).
 #include "textstore.h"
 
 #include <algorithm>
