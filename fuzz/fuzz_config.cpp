@@ -109,7 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                layout.full_width == 2 * layout.half_width);
     FUZZ_CHECK(layout.last_row >= 0 && layout.status_y > layout.last_row &&
                layout.prompt_y > layout.status_y && layout.result_y == layout.prompt_y);
-    if (status == -1 && args.size() > 1) {
+    // The word after -c is its code, not a file name.
+    size_t code_word = 0;
+    for (size_t i = 1; i < args.size(); ++i)
+        if (i != code_word && args[i].size() > 1 && args[i][0] == '-' && args[i][1] == 'c')
+            code_word = i + 1;
+    if (status == -1 && args.size() > 1 && code_word != args.size() - 1) {
         // The last argument is the file name.
         FUZZ_CHECK(!long_name && args.back() == settings.file_name);
     }
