@@ -161,14 +161,20 @@ KnownRows& known_rows(int32_t line) {
     return row_cache.lines[line];
 }
 
-// Finds the next row start of line after the last one known (or the end).
-void scan_next(int32_t line, KnownRows& k) {
+// Finds row starts of line after the last one known, in one pass, until
+// more than rows are known and one lies after offset off, or the end.
+void scan_rows(int32_t line, KnownRows& k, size_t rows, int32_t off) {
     const int32_t len = line_len(line);
     const int cols = row_cache.cols;
     const int32_t from = k.starts.back();
-    // A row of cols columns holds at most cols bytes; one more tells the
-    // width of the last character.
-    const std::string_view part = line_part(line, from, from + cols + 2);
+    // A row of cols columns holds at most cols bytes, and one byte more
+    // tells the width of a row's last character: the bytes read are those
+    // the rows asked for can reach.
+    // (No line has more rows than bytes.)
+    const size_t wanted = rows >= k.starts.size() ? rows - k.starts.size() + 1 : 0;
+    const int64_t more = int64_t(std::min<size_t>(wanted, size_t(len) + 1));
+    const int64_t reach = std::max<int64_t>(from + more * cols, int64_t{off} + cols) + 2;
+    const std::string_view part = line_part(line, from, int32_t(std::min<int64_t>(reach, len)));
     const int32_t end = from + static_cast<int32_t>(part.size());
     int col = 0;
     for (int32_t i = from; i < end;) {
@@ -176,13 +182,13 @@ void scan_next(int32_t line, KnownRows& k) {
         // A two-byte character that would pass the last column starts the next row.
         if (col > 0 && col + w > cols) {
             k.starts.push_back(i);
-            return;
+            if (k.starts.size() > rows && i > off) return;
+            col = 0;
         }
         col += w;
         i += w;
     }
-    assert(end == len);
-    k.done = true;
+    k.done = end == len;
 }
 
 // An edit of the bytes of one line keeps the rows before it: the row holding
@@ -228,7 +234,7 @@ bool LineRows::has(int r) {
     if (r < 0) return false;
     if (known_ == nullptr) return r == 0;
     const size_t want = static_cast<size_t>(r);
-    while (known_->starts.size() <= want && !known_->done) scan_next(line_, *known_);
+    while (known_->starts.size() <= want && !known_->done) scan_rows(line_, *known_, want, -1);
     if (want < known_->starts.size()) return true;
     return want == known_->starts.size() && extra_row();
 }
@@ -246,7 +252,7 @@ int32_t LineRows::end(int r) { return has(r + 1) ? start(r + 1) : len_; }
 int LineRows::of(int32_t off) {
     if (known_ == nullptr) return 0;
     // The first row starting after off, or the end.
-    while (!known_->done && known_->starts.back() <= off) scan_next(line_, *known_);
+    while (!known_->done && known_->starts.back() <= off) scan_rows(line_, *known_, 0, off);
     auto past = std::upper_bound(known_->starts.begin(), known_->starts.end(), off);
     int r = static_cast<int>(past - known_->starts.begin()) - 1;
     if (off >= len_ && extra_row()) ++r;
@@ -255,7 +261,7 @@ int LineRows::of(int32_t off) {
 
 int LineRows::count() {
     if (known_ == nullptr) return 1;
-    while (!known_->done) scan_next(line_, *known_);
+    while (!known_->done) scan_rows(line_, *known_, SIZE_MAX, INT32_MAX);
     return static_cast<int>(known_->starts.size()) + (extra_row() ? 1 : 0);
 }
 
