@@ -124,12 +124,15 @@ void clear_to_eol() {
 
 void delete_char() {
     int32_t len = line_len(pos.cur_line);
-    if (pos.cursor_col < len)
-        delete_range(pos.cur_line, pos.cursor_col,
-                     forward_width(line_text(pos.cur_line), pos.cursor_col));
-    const char* t = line_text(pos.cur_line);
+    if (pos.cursor_col < len) {
+        // The character under the caret, read alone: x after x in a long
+        // line moves only what the deletes take.
+        const std::string_view c = line_part(pos.cur_line, pos.cursor_col, pos.cursor_col + 2);
+        const int width = (static_cast<unsigned char>(c[0]) & 0x80) != 0 && c.size() == 2 ? 2 : 1;
+        delete_range(pos.cur_line, pos.cursor_col, width);
+    }
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)
-        set_cursor_col(pos.cursor_col - backward_width(t, pos.cursor_col));
+        set_cursor_col(pos.cursor_col - backward_width(line_text(pos.cur_line), pos.cursor_col));
 }
 
 void add_space() {

@@ -47,7 +47,7 @@ constexpr int kKeyLeft = kExt + kScanLeft, kKeyRight = kExt + kScanRight;
 constexpr int kKeyCtrlR = 18;
 
 const char* cur_text() { return line_text(pos.cur_line); }
-int cur_last() { return last_char_index(cur_text()); }
+int cur_last() { return last_char_index(line_view(pos.cur_line)); }
 
 // The column Up and Down keep: the caret's column on its row when the first
 // of a run of vertical moves began (-1: none yet).
@@ -168,11 +168,10 @@ void search_prev() { search_key('N'); }
 // Draws the screen after a cursor-mode command, with the carets of cursor
 // mode: two under a two-byte character, a trail while a word is marked.
 void draw_cursor_screen() {
-    const char* t = cur_text();
-    int width = 1;
-    if (pos.cursor_col >= 0 && static_cast<size_t>(pos.cursor_col) < std::strlen(t) &&
-        (static_cast<unsigned char>(t[pos.cursor_col]) & 0x80) != 0)
-        width = 2;
+    // Only the byte under the caret is read: a long line stays as the
+    // last edit left it.
+    const std::string_view under = line_part(pos.cur_line, pos.cursor_col, pos.cursor_col + 1);
+    const int width = !under.empty() && (static_cast<unsigned char>(under[0]) & 0x80) != 0 ? 2 : 1;
     set_caret_x(pos.cursor_col);
     view_draw(width, modes.mark_col != 0);
     set_cmd_row(pos.cursor_row);
