@@ -78,16 +78,51 @@ int width_in(std::string_view part, int32_t from, int32_t i, int32_t len) {
                : 1;
 }
 
+// Wrap off: for the lines cut lately, the column asked and the first
+// character start at or after it.  Where a character starts follows from
+// the bytes before it back to the last one-byte character, in a long line of
+// kanji the whole line; the next cut of the line starts from this one.
+struct CutStart {
+    int32_t left;
+    int32_t start;
+};
+std::unordered_map<int32_t, CutStart> cut_starts;
+
+// The first character start at or after left (< len) in line.
+int32_t first_start_at(int32_t line, int32_t left, int32_t len) {
+    int32_t s = -1;
+    auto it = cut_starts.find(line);
+    if (it != cut_starts.end()) {
+        const CutStart k = it->second;
+        if (k.left == left) {
+            s = k.start;
+        } else if (k.start <= left) {
+            // Forward from the start found before, a character at a time.
+            const std::string_view part = line_part(line, k.start, left + 2);
+            s = k.start;
+            while (s < left) s += width_in(part, k.start, s, len);
+        } else if (k.start < len) {
+            // Back from it: over two-byte bytes alone the characters are
+            // whole pairs, the start found before being one of them.
+            const std::string_view part = line_part(line, left, k.start);
+            if (std::all_of(part.begin(), part.end(),
+                            [](char b) { return (static_cast<unsigned char>(b) & 0x80) != 0; }))
+                s = (k.start - left) % 2 == 0 ? left : left + 1;
+        }
+    }
+    if (s < 0) {
+        const std::string_view head = line_part(line, 0, left + 1);
+        s = char_start_from(head.data(), left);
+    }
+    cut_starts[line] = CutStart{left, s};
+    return s;
+}
+
 Cut cut_row(int32_t line, int32_t left, int cols) {
     const int32_t len = line_len(line);
     Cut c;
-    int32_t i = len;
-    if (left < len) {
-        // Only the part up to the row's end is read (and the character
-        // start before left, found from the bytes before it).
-        const std::string_view head = line_part(line, 0, left + 1);
-        i = char_start_from(head.data(), left);
-    }
+    // Only the part up to the row's end is read.
+    int32_t i = left <= 0 ? 0 : left < len ? first_start_at(line, left, len) : len;
     c.start = i;
     c.lead = i > left ? static_cast<int>(i - left) : 0;
     int room = cols - c.lead;
@@ -208,8 +243,16 @@ void follow_bytes(int32_t line, int32_t at) {
 void view_note_change(const Change& c, int32_t, int32_t count) {
     if (count != 0) {
         row_cache.lines.clear();
+        cut_starts.clear();
         return;
     }
+    // A character start stays one while the bytes before it do (and the
+    // one just before it keeps the byte it pairs with).
+    auto cut = cut_starts.find(c.line);
+    if (cut != cut_starts.end() &&
+        (c.pos <= cut->second.start ||
+         (c.kind != ChangeKind::InsertBytes && c.kind != ChangeKind::DeleteBytes)))
+        cut_starts.erase(cut);
     switch (c.kind) {
         case ChangeKind::InsertBytes:
         case ChangeKind::DeleteBytes:
@@ -501,5 +544,6 @@ void statusline() {
 void display_reset() {
     view = View{};
     row_cache = RowCache{};
+    cut_starts.clear();
     add_line_follower(view_note_change);
 }

@@ -137,4 +137,85 @@ TEST_F(MemoryScreenTest, RowsFollowTheEditsOfALine) {
     }
 }
 
+// With wrap off each row shows its line from the first character that
+// starts at or after the columns scrolled off (the view keeps where the last
+// cut of each line started), as a walk over the line from its start finds
+// it: after edits before, at and after that start, on the caret's line and
+// the one below, in lines of kanji with one-byte characters and broken
+// bytes among them.
+TEST_F(MemoryScreenTest, SidewaysRowsStartWhereTheirCharactersStart) {
+    set_wrap(false);
+    auto starts_of = [](const std::string& t) {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; i < static_cast<int32_t>(t.size());) {
+            v.push_back(i);
+            i += (static_cast<unsigned char>(t[static_cast<size_t>(i)]) & 0x80) != 0 &&
+                         static_cast<size_t>(i) + 1 < t.size()
+                     ? 2
+                     : 1;
+        }
+        return v;
+    };
+    // The row a line shows from column left, as the view should draw it.
+    auto row_of_line = [&](const std::string& t, int32_t left, int cols) {
+        const std::vector<int32_t> st = starts_of(t);
+        const int32_t len = static_cast<int32_t>(t.size());
+        int32_t s = len;
+        for (int32_t k : st)
+            if (k >= left) {
+                s = k;
+                break;
+            }
+        if (left >= len) return std::string();
+        const int lead = static_cast<int>(s - left);
+        int room = cols - lead;
+        const bool more = len - s > room;
+        if (more) room = cols - 1 - lead;
+        int32_t e = s;
+        for (int used = 0; e < len;) {
+            const int w =
+                (static_cast<unsigned char>(t[static_cast<size_t>(e)]) & 0x80) != 0 && e + 1 < len
+                    ? 2
+                    : 1;
+            if (used + w > room) break;
+            used += w;
+            e += w;
+        }
+        std::string row = std::string(static_cast<size_t>(lead), ' ') +
+                          t.substr(static_cast<size_t>(s), static_cast<size_t>(e - s));
+        if (more) row = row + std::string(static_cast<size_t>(cols - 1) - row.size(), ' ') + "$";
+        return row;
+    };
+    std::string kanji;
+    for (int i = 0; i < 300; ++i) kanji += "\xB4\xC1";
+    lines({kanji, kanji.substr(1)});
+    const std::string pieces[] = {"\xA4\xA2", "\xA4\xA2\xA4\xA4", "a", "\xB4", " q"};
+    uint32_t r = 777;
+    for (int step = 0; step < 400; ++step) {
+        r = r * 1103515245u + 12345u;
+        const int32_t line = (r >> 24) % 5 == 0 ? 1 : 0;
+        const std::vector<int32_t> st = starts_of(std::string(line_view(line)));
+        const int32_t at = st.empty() ? 0 : st[(r >> 8) % st.size()];
+        switch ((r >> 4) % 4) {
+            case 0:
+                insert_bytes(line, at, pieces[(r >> 16) % 5]);
+                break;
+            case 1:
+                delete_range(line, at, 1 + static_cast<int32_t>((r >> 20) % 3));
+                break;
+            default:
+                break;  // the caret moves
+        }
+        const std::vector<int32_t> now = starts_of(std::string(line_view(0)));
+        set_cur_line(0);
+        set_cursor_col(now.empty() ? 0 : now[(r >> 12) % now.size()]);
+        view_draw();
+        const int32_t left = pos.cursor_col - mem.caret_col;
+        for (int32_t l = 0; l < 2; ++l)
+            ASSERT_EQ(mem.rows()[static_cast<size_t>(l)],
+                      row_of_line(std::string(line_view(l)), left, 20))
+                << "step " << step << ", line " << l << ", left " << left;
+    }
+}
+
 }  // namespace
