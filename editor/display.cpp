@@ -323,6 +323,29 @@ bool LineRows::extra_row() {
     return extra_ == 1;
 }
 
+int32_t char_before(int32_t line, int32_t col) {
+    const int32_t len = line_len(line);
+    if (col > len) col = len;
+    if (col <= 0) return 0;
+    // A character start at or before col - 1 that the view knows.
+    int32_t from = -1;
+    if (view.wrap) {
+        LineRows rows(line);
+        from = rows.start(rows.of(col - 1));
+    } else {
+        auto it = cut_starts.find(line);
+        if (it != cut_starts.end() && it->second.start < col) from = it->second.start;
+    }
+    if (from < 0) return col - backward_width(line_text(line), col);
+    const std::string_view part = line_part(line, from, col);
+    int32_t i = from;
+    for (;;) {
+        const int w = width_in(part, from, i, len);
+        if (i + w >= col) return i;
+        i += w;
+    }
+}
+
 std::vector<int32_t> line_rows(int32_t line, bool end_row) {
     LineRows lr(line, end_row);
     std::vector<int32_t> rows;

@@ -82,6 +82,11 @@ class LineRows {
     bool end_row_ = false;
     int extra_ = -1;
 };
+// The start of the character before offset col of line, found from the
+// start of its row where the view knows it (a walk of one row, not back
+// over the line's run of two-byte bytes, which in a line of kanji alone is
+// the whole line).
+int32_t char_before(int32_t line, int32_t col);
 // Every row start of a line (test support).
 std::vector<int32_t> line_rows(int32_t line, bool end_row = false);
 

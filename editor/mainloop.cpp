@@ -63,7 +63,7 @@ void move_left() {
     if (pos.cursor_col < 1)
         set_cursor_col(0);
     else
-        set_cursor_col(pos.cursor_col - backward_width(cur_text(), pos.cursor_col));
+        set_cursor_col(char_before(pos.cur_line, pos.cursor_col));
 }
 
 void line_begin() { set_cursor_col(0); }

@@ -2,6 +2,7 @@
 // graphics is ever opened, and what the rows show is read back as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,17 @@ TEST_F(MemoryScreenTest, SidewaysRowsStartWhereTheirCharactersStart) {
             ASSERT_EQ(mem.rows()[static_cast<size_t>(l)],
                       row_of_line(std::string(line_view(l)), left, 20))
                 << "step " << step << ", line " << l << ", left " << left;
+        // Left goes to the character before, found from the row's start.
+        const auto k = std::find(now.begin(), now.end(), pos.cursor_col);
+        if (k != now.begin() && k != now.end()) {
+            ASSERT_EQ(char_before(0, pos.cursor_col), *(k - 1)) << "step " << step;
+        }
     }
+    // The same from the rows of the wrapped line.
+    set_wrap(true);
+    redrawscreen();
+    const std::vector<int32_t> now = starts_of(std::string(line_view(0)));
+    for (size_t k = 1; k < now.size(); k += 7) ASSERT_EQ(char_before(0, now[k]), now[k - 1]);
 }
 
 }  // namespace
