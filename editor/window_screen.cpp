@@ -312,9 +312,9 @@ void drawglyph(int x, int y, unsigned code) {
 namespace {
 
 // An extra character of the text (a pair of the user-defined rows the
-// text's table maps to a code point): its Unifont glyph, an 8-pixel one in
-// the middle of the cell, or a box with its code when the font lacks it.
-// False for a pair the table does not hold.
+// text's table maps to a code point): its Unifont glyph (with its second
+// code point's, for a JIS X 0213 character of two), or a box with its code
+// when the font lacks it.  False for a pair the table does not hold.
 bool draw_extra(int x, int y, unsigned char hi, unsigned char lo) {
     const ExtraChars* extras = text_extras();
     const ExtraChars::Entry* e = extras != nullptr ? extras->entry(hi, lo) : nullptr;
@@ -324,7 +324,8 @@ bool draw_extra(int x, int y, unsigned char hi, unsigned char lo) {
         draw_glyph_bits(x, y, code_box_glyph(extra_box_code(*e)));
         return true;
     }
-    draw_glyph_bits(g->width < kGlyphSize ? x + (kGlyphSize - g->width) / 2 : x, y, g->glyph);
+    const UniGlyph* second = e->cp2 != 0 ? fetch_unicode_glyph(e->cp2) : nullptr;
+    draw_glyph_bits(x, y, unicode_cell(*g, second));
     return true;
 }
 }  // namespace

@@ -1511,6 +1511,18 @@ size_t decode_finish_to(Decoder& d, char* out) {
     return drive_to(d, {}, true, out, code_of(d.code).decoder);
 }
 
+bool combining_mark(uint32_t cp) {
+    // The combining blocks: diacritical marks, their extended and supplement
+    // blocks, those for symbols, the kana voicing marks, the half marks.
+    constexpr struct {
+        uint32_t first, last;
+    } kMarks[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+                  {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE20, 0xFE2F}};
+    for (const auto& m : kMarks)
+        if (cp >= m.first && cp <= m.last) return true;
+    return false;
+}
+
 void encoder_start(Encoder& e, FileCode code, bool bom) {
     e = Encoder{};
     e.code = code;

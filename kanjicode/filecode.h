@@ -156,6 +156,11 @@ struct DecodeReport {
 // file combines (a base and a combining mark, an emoji sequence with ZWJ or
 // a variation selector) takes one pair for each code point, in the file's
 // order.  Entries are never taken back, so an undo or a yank finds them.
+// True for a code point drawn over the character before it (a combining
+// mark of the blocks the text's characters use): the second code point of a
+// JIS X 0213 character that is two is such a mark or a second letter.
+bool combining_mark(uint32_t cp);
+
 class ExtraChars {
   public:
     static constexpr int kSlots = 940;  // rows 0xF5..0xFE of 94 cells

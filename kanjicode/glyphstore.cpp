@@ -116,6 +116,34 @@ constexpr uint8_t kHexDigits[16][5] = {
 void set_ink(Glyph& g, int x, int y) { g.row[2 * y + x / 8] |= uint8_t(1u << (x % 8)); }
 }  // namespace
 
+namespace {
+// The glyph moved right by dx pixels in its cell.
+Glyph shifted(const Glyph& g, int dx) {
+    Glyph out{};
+    for (int i = 0; i < kGlyphSize; ++i) {
+        const unsigned word = (g.row[2 * i] | (unsigned(g.row[2 * i + 1]) << 8)) << dx;
+        out.row[2 * i] = uint8_t(word);
+        out.row[2 * i + 1] = uint8_t(word >> 8);
+    }
+    return out;
+}
+// An 8-pixel glyph in the middle of the cell, a 16-pixel one as it is.
+Glyph centred(const UniGlyph& g) {
+    return g.width < kGlyphSize ? shifted(g.glyph, (kGlyphSize - g.width) / 2) : g.glyph;
+}
+}  // namespace
+
+Glyph unicode_cell(const UniGlyph& first, const UniGlyph* second) {
+    if (second == nullptr) return centred(first);
+    const bool beside = !combining_mark(second->cp) && first.width < kGlyphSize &&
+                        second->width < kGlyphSize;
+    const Glyph a = beside ? first.glyph : centred(first);
+    const Glyph b = beside ? shifted(second->glyph, kGlyphSize / 2) : centred(*second);
+    Glyph out{};
+    for (int i = 0; i < kGlyphBytes; ++i) out.row[i] = a.row[i] | b.row[i];
+    return out;
+}
+
 uint32_t extra_box_code(const ExtraChars::Entry& e) {
     if (e.cp != 0) return e.cp;
     uint32_t v = 0;

@@ -34,6 +34,11 @@ struct UniGlyph {
 // point's hex digits inside (four digits in two rows, or six in two rows of
 // three above U+FFFF).
 Glyph code_box_glyph(uint32_t cp);
+// The 16 x 16 cell of a character from its Unifont glyph (an 8-pixel one in
+// the middle) and, for a JIS X 0213 character of two code points, the
+// second one's: a combining mark drawn over the first, a second letter of
+// 8 pixels beside it, each in a half of the cell.
+Glyph unicode_cell(const UniGlyph& first, const UniGlyph* second = nullptr);
 // The number the box of an extra character shows: its code point, or for
 // one its file held by bytes alone, those bytes (the last three).
 uint32_t extra_box_code(const ExtraChars::Entry& e);

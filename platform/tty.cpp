@@ -334,8 +334,8 @@ short pair_of(int colour) {
 }
 short pair_of(const TextLook& look) { return pair_of(look.colour); }
 
-void put_cell(int line, int col, wchar_t wc, attr_t attrs, short pair) {
-    wchar_t s[2] = {wc, L'\0'};
+void put_cell(int line, int col, wchar_t wc, attr_t attrs, short pair, wchar_t mark = L'\0') {
+    wchar_t s[3] = {wc, mark, L'\0'};
     cchar_t cc;
     setcchar(&cc, s, attrs, pair, nullptr);
     mvadd_wch(line, col, &cc);
@@ -357,7 +357,9 @@ wchar_t wide_of(unsigned char a, unsigned char b) {
 // The two cells of an extra character of the text: its code point over
 // the cells its width in the terminal's font takes, a character of no width
 // (a combining mark, a joiner, a variation selector) on a blank; false for a
-// pair extras does not map to a code point.
+// pair extras does not map to a code point.  The second code point of a JIS
+// X 0213 character of two goes with the first as its combining mark, or in
+// the second cell.
 namespace {
 bool put_extra(int line, int col, const ExtraChars* extras, unsigned char hi, unsigned char lo,
                attr_t attrs, short pair) {
@@ -365,12 +367,17 @@ bool put_extra(int line, int col, const ExtraChars* extras, unsigned char hi, un
     if (e == nullptr || e->cp == 0) return false;
     const wchar_t wc = wchar_t(e->cp);
     const int w = wcwidth(wc);
+    const wchar_t mark = e->cp2 != 0 && combining_mark(e->cp2) ? wchar_t(e->cp2) : L'\0';
     if (w == 2) {
-        put_cell(line, col, wc, attrs, pair);
+        put_cell(line, col, wc, attrs, pair, mark);
         return true;
     }
     if (w == 1) {
-        put_cell(line, col, wc, attrs, pair);
+        put_cell(line, col, wc, attrs, pair, mark);
+        if (e->cp2 != 0 && mark == L'\0' && wcwidth(wchar_t(e->cp2)) == 1) {
+            put_cell(line, col + 1, wchar_t(e->cp2), attrs, pair);
+            return true;
+        }
     } else {
         wchar_t s[3] = {L' ', w == 0 ? wc : L'\0', L'\0'};
         cchar_t cc;

@@ -154,6 +154,35 @@ TEST_F(ExtraGlyphs, ADamagedGlyphFileDrawsBoxes) {
     EXPECT_TRUE(cell_holds(0, rows_of(code_box_glyph(0x2460))));
 }
 
+// The three kinds of JIS X 0213 character of two code points, as iconv
+// writes them in ISO-2022-JP-3: か゚ (a kana and the combining semi-voiced
+// mark), æ̀ (a letter and a combining grave) and ˩˥ (two tone letters).
+const std::string kTwoPointsJis = "\x1B$(O\x24\x77\x2B\x44\x2B\x65\x1B(B\n";
+
+// Each shares its cell: a mark drawn over its letter, the second tone
+// letter beside the first, as the glyphs of the .hex file placed so.
+TEST_F(ExtraGlyphs, TwoCodePointsShareTheirCell) {
+    open(kTwoPointsJis);
+    ASSERT_EQ(lines().size(), 1u);
+    ASSERT_EQ(lines()[0].size(), 6u);
+    // The rows of glyph a at dx and glyph b at dy, in one 16-pixel cell.
+    auto both = [](uint32_t a, int dx, uint32_t b, int dy) {
+        const auto ga = hex_glyph(a), gb = hex_glyph(b);
+        std::vector<std::vector<bool>> rows(16, std::vector<bool>(16));
+        for (size_t y = 0; y < 16 && !ga.empty() && !gb.empty(); ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int i = x - dx, j = x - dy;
+                rows[y][size_t(x)] = (i >= 0 && i < int(ga[y].size()) && ga[y][size_t(i)]) ||
+                                     (j >= 0 && j < int(gb[y].size()) && gb[y][size_t(j)]);
+            }
+        return rows;
+    };
+    EXPECT_TRUE(cell_holds(0, both(0x304B, 0, 0x309A, 0)));
+    EXPECT_FALSE(cell_holds(0, both(0x304B, 0, 0x304B, 0)));  // the mark is there
+    EXPECT_TRUE(cell_holds(16, both(0xE6, 4, 0x300, 4)));
+    EXPECT_TRUE(cell_holds(32, both(0x2E9, 0, 0x2E5, 8)));
+}
+
 // In a real terminal the characters are sent as their UTF-8: ① and 🍣 as
 // the file has them, and a character typed with ALT-u at the cursor.
 TEST_F(ExtraGlyphs, TheTerminalShowsThem) {
@@ -185,6 +214,20 @@ TEST_F(ExtraGlyphs, TheTerminalShowsThem) {
                "A" +
                    kCircled1 + kSushi + "B\n";
     })) << read_file(dir.file("doc.txt"));
+    // A JIS X 0213 character of two code points: the mark goes with its
+    // letter, a second letter into the second cell.
+    t.keys("F9");
+    write_file(dir.file("two.txt"), kTwoPointsJis);
+    ASSERT_TRUE(t.wait_for([&](const std::string& sc) {
+        return sc.find("CURSOR") == std::string::npos;
+    })) << t.screen();
+    t.type_line(BIN_DIR "/kobri -t two.txt");
+    ASSERT_TRUE(t.wait_text("CURSOR MODE")) << t.screen();
+    EXPECT_EQ(first_line(t.screen()),
+              "\xE3\x81\x8B\xE3\x82\x9A"  // か゚
+              "\xC3\xA6\xCC\x80 "         // æ̀ and the blank of its second cell
+              "\xCB\xA9\xCB\xA5")         // ˩˥
+        << t.screen();
 }
 
 }  // namespace
