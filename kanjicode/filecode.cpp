@@ -1610,6 +1610,7 @@ bool ExtraChars::add(uint64_t key, const Entry& e, unsigned char* pair) {
         index_.emplace(key, uint16_t(slot));
         order_.push_back(uint16_t(slot));
         if (e.len != 0) ++from_[size_t(e.from)];
+        note_cp(slot);
     }
     pair[0] = uchar(kFirstRow + slot / kCells);
     pair[1] = uchar(0xA1 + slot % kCells);
@@ -1634,6 +1635,12 @@ void ExtraChars::keep_own(unsigned char hi, unsigned char lo) {
     index_.emplace(key, uint16_t(slot));
     order_.push_back(uint16_t(slot));
     ++from_[size_t(FileCode::Euc)];
+    note_cp(slot);
+}
+
+void ExtraChars::note_cp(size_t slot) {
+    const Entry& e = entries_[slot];
+    if (e.len != 0 && e.cp != 0 && e.cp2 == 0) by_cp_.emplace(e.cp, uint16_t(slot));
 }
 
 uint64_t ExtraChars::key_of(const Entry& e) {
@@ -1647,6 +1654,12 @@ uint64_t ExtraChars::key_of(const Entry& e) {
 bool ExtraChars::pair_of_cp(uint32_t cp, unsigned char* pair) {
     Entry e;
     e.cp = cp;
+    auto file_own = by_cp_.find(cp);
+    if (file_own != by_cp_.end() && index_.count(key_of(e)) == 0) {
+        pair[0] = uchar(kFirstRow + file_own->second / kCells);
+        pair[1] = uchar(0xA1 + file_own->second % kCells);
+        return true;
+    }
     return add(key_of(e), e, pair);
 }
 
@@ -1672,6 +1685,7 @@ void ExtraChars::clear() {
     entries_.clear();
     order_.clear();
     index_.clear();
+    by_cp_.clear();
     for (uint32_t& n : from_) n = 0;
     x0213_ = false;
     jis_ascii_ = 0;
@@ -1682,11 +1696,17 @@ void ExtraChars::truncate(size_t n) {
         x0213_ = false;
         jis_ascii_ = 0;
     }
+    const bool dropping = order_.size() > n;
     while (order_.size() > n) {
         Entry& e = entries_[order_.back()];
         index_.erase(key_of(e));
         if (e.len != 0) --from_[size_t(e.from)];
+        auto file_own = by_cp_.find(e.cp);
+        if (file_own != by_cp_.end() && file_own->second == order_.back()) by_cp_.erase(file_own);
         e = Entry{};
         order_.pop_back();
     }
+    // Another entry of the same code point may be left to stand for it.
+    if (dropping)
+        for (uint16_t slot : order_) note_cp(slot);
 }

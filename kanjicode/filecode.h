@@ -174,7 +174,8 @@ class ExtraChars {
         bool used = false;  // the pair holds this entry
     };
     // The pair (two bytes at pair) of a code point, given one when it is
-    // new; false when all the pairs are taken.
+    // new (the pair of a file's character that is this code point, where the
+    // text holds one); false when all the pairs are taken.
     bool pair_of_cp(uint32_t cp, unsigned char* pair);
     // The same for a character of code's own that the file held as bytes.
     // A JIS X 0213 character of a 7-bit JIS file has the bytes of its
@@ -209,9 +210,14 @@ class ExtraChars {
   private:
     static uint64_t key_of(const Entry& e);
     bool add(uint64_t key, const Entry& e, unsigned char* pair);
+    void note_cp(size_t slot);
     std::vector<Entry> entries_;                    // by pair, from 0xF5A1
     std::vector<uint16_t> order_;                   // the pairs taken, in the order they were
     std::unordered_map<uint64_t, uint16_t> index_;  // key to entry
+    // A code point to the first entry of a file's bytes that is that
+    // character alone: the same character typed or pasted by its code
+    // point takes that entry's pair, not one of its own.
+    std::unordered_map<uint32_t, uint16_t> by_cp_;
     uint32_t from_[kFileCodes] = {};                // entries of file bytes, by FileCode
     bool x0213_ = false;                            // see note_x0213
     unsigned char jis_ascii_ = 0;                   // see note_jis_ascii

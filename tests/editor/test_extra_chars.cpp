@@ -117,6 +117,13 @@ TEST_F(ExtraChars, WindowsShiftJisComesBack) {
     set_file_code(UTF8);
     write_file(dir.file("conv.in"), sjis);
     EXPECT_TRUE(saved() == run_shell(dir.path, "iconv -f CP932 -t UTF-8 conv.in").out);
+    // ① typed by its code is the file's ①: the same pair (a search finds
+    // both), written as the file has it.
+    set_file_code(SJIS);
+    press("<Alt-u>2460<Enter>#");
+    ASSERT_GE(lines()[0].size(), 4u);
+    EXPECT_EQ(lines()[0].substr(0, 2), lines()[0].substr(2, 2));
+    EXPECT_TRUE(saved() == "\x87\x40" + sjis);
 }
 
 // An EUC-JP file with eucJP-ms's characters (① of row 13, 丂 of JIS X 0212,
