@@ -186,7 +186,7 @@ TEST_F(ExtraGlyphs, TwoCodePointsShareTheirCell) {
 // In a real terminal the characters are sent as their UTF-8: ① and 🍣 as
 // the file has them, and a character typed with ALT-u at the cursor.
 TEST_F(ExtraGlyphs, TheTerminalShowsThem) {
-    if (run_shell("/", "command -v tmux").status != 0) GTEST_SKIP() << "no tmux";
+    if (!has_tmux()) GTEST_SKIP() << "no tmux";
     write_fixture_dictionaries(kanji);
     write_file(kanji + "/kobri.rc", "extrachars on\n");
     write_file(dir.file("doc.txt"), "A" + kCircled1 + kSushi + "B\n");

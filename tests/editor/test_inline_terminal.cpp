@@ -15,8 +15,6 @@
 
 namespace {
 
-bool has_tmux() { return run_shell("/", "command -v tmux").status == 0; }
-
 std::string utf8(const std::string& euc_text) {
     iconv_t cd = iconv_open("UTF-8", "EUC-JP");
     std::string out(euc_text.size() * 2 + 4, '\0');
@@ -27,40 +25,6 @@ std::string utf8(const std::string& euc_text) {
     iconv_close(cd);
     out.resize(out.size() - ol);
     return out;
-}
-
-// Line n of a captured pane.
-std::string pane_line(const std::string& screen, int n) {
-    size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = screen.find('\n', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return "";
-    size_t end = screen.find('\n', at);
-    std::string l = screen.substr(at, end == std::string::npos ? end : end - at);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    return l;
-}
-
-// Whether the last occurrence of word in a capture with escapes is drawn
-// with the SGR attribute code (4 underline) set since the last reset.
-bool attribute_before(const std::string& esc, const std::string& word, const std::string& code) {
-    size_t at = esc.rfind(word);
-    if (at == std::string::npos) return false;
-    bool on = false;
-    for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
-         p = esc.find("\x1b[", p + 1)) {
-        size_t end = esc.find('m', p);
-        if (end == std::string::npos || end > at) break;
-        std::string params = esc.substr(p + 2, end - p - 2) + ";";
-        for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
-            std::string v = params.substr(q, n - q);
-            if (v == "" || v == "0" || v == "2" + code) on = false;
-            if (v == code) on = true;
-        }
-    }
-    return on;
 }
 
 class InlineTerminal : public EditorTest {};

@@ -17,8 +17,6 @@ namespace {
 
 const std::string kProbe = BIN_DIR "/termscreen_probe";
 
-bool has_tmux() { return run_shell("/", "command -v tmux").status == 0; }
-
 // The line of the pane that starts with prefix, or "".
 std::string line_of(const std::string& screen, const std::string& prefix) {
     size_t at = screen.rfind("\n" + prefix);
@@ -186,17 +184,6 @@ TEST_F(KobriTerminalTest, SignalsWriteTheModifiedTextAside) {
     EXPECT_EQ(rescue_notice("other.txt"), "");
 }
 
-// The line of the pane at index n (0 the first).
-std::string pane_line(const std::string& screen, int n) {
-    size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = screen.find('\n', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return "";
-    return screen.substr(at, screen.find('\n', at) - at);
-}
-
 // The whole editor in a 100x30 pane: the text drawn and wrapped, the status
 // line, romaji typed and converted with F2 through the chooser, undo, a
 // search that moves the terminal's cursor, a save and its bytes, resizes,
@@ -234,30 +221,10 @@ TEST_F(KobriTerminalTest, EditInTheTerminal) {
     t.keys("F2");
     ASSERT_TRUE(t.wait_text("漢字  感じ  幹事")) << t.screen();
     t.keys("Right Right");
-    // Whether the last occurrence of word is drawn in reverse: an SGR 7
-    // since the last reset before it.
-    auto reverse_before = [](const std::string& esc, const std::string& word) {
-        size_t at = esc.rfind(word);
-        if (at == std::string::npos) return false;
-        bool reverse = false;
-        for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
-             p = esc.find("\x1b[", p + 1)) {
-            size_t end = esc.find('m', p);
-            if (end == std::string::npos || end > at) break;
-            std::string params = esc.substr(p + 2, end - p - 2) + ";";
-            for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
-                std::string v = params.substr(q, n - q);
-                if (v == "" || v == "0") reverse = false;
-                if (v == "7") reverse = true;
-                if (v == "27") reverse = false;
-            }
-        }
-        return reverse;
-    };
     EXPECT_TRUE(t.wait_for([&](const std::string&) {
-        return reverse_before(t.run("capture-pane -e -p -t 0"), "感じ");
+        return attribute_before(t.run("capture-pane -e -p -t 0"), "感じ", "7");
     })) << t.run("capture-pane -e -p -t 0");
-    EXPECT_FALSE(reverse_before(t.run("capture-pane -e -p -t 0"), "幹事"));  // not current
+    EXPECT_FALSE(attribute_before(t.run("capture-pane -e -p -t 0"), "幹事", "7"));  // not current
     t.keys("Enter");
     EXPECT_TRUE(line_is(0, "A感じSCII 漢字 かな one")) << t.screen();
     t.keys("Escape");

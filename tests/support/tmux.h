@@ -72,3 +72,42 @@ class Tmux {
     std::string socket_;
     bool started_ = false;
 };
+
+// Whether tmux can be run here.
+inline bool has_tmux() { return run_shell("/", "command -v tmux").status == 0; }
+
+// Line n (0 the first) of a captured pane, without its trailing blanks.
+inline std::string pane_line(const std::string& screen, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) {
+        at = screen.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return "";
+    size_t end = screen.find('\n', at);
+    std::string l = screen.substr(at, end == std::string::npos ? end : end - at);
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    return l;
+}
+
+// Whether the last occurrence of word in a capture with escapes
+// (capture-pane -e) is drawn with the SGR attribute code ("7" reverse, "4"
+// underline) set since the last reset before it.
+inline bool attribute_before(const std::string& esc, const std::string& word,
+                             const std::string& code) {
+    size_t at = esc.rfind(word);
+    if (at == std::string::npos) return false;
+    bool on = false;
+    for (size_t p = esc.find("\x1b[", 0); p != std::string::npos && p < at;
+         p = esc.find("\x1b[", p + 1)) {
+        size_t end = esc.find('m', p);
+        if (end == std::string::npos || end > at) break;
+        std::string params = esc.substr(p + 2, end - p - 2) + ";";
+        for (size_t q = 0, n; (n = params.find(';', q)) != std::string::npos; q = n + 1) {
+            std::string v = params.substr(q, n - q);
+            if (v == "" || v == "0" || v == "2" + code) on = false;
+            if (v == code) on = true;
+        }
+    }
+    return on;
+}

@@ -14,7 +14,7 @@ class ViewerTerminal : public vt::ViewerTest {
   protected:
     void SetUp() override {
         vt::ViewerTest::SetUp();
-        if (run_shell("/", "command -v tmux").status != 0) GTEST_SKIP() << "no tmux";
+        if (!has_tmux()) GTEST_SKIP() << "no tmux";
         vt::write_file("glosa", euc("猫 [ねこ] /(n) cat/Felis catus/\n"
                                     "子猫 [こねこ] /(n) kitten/\n"
                                     "キャット /(n) cat (as in a pet)/CAT scan/\n"
