@@ -257,3 +257,19 @@ class EditorTest : public ::testing::Test {
         return true;
     }
 };
+
+// An EditorTest whose clipboard (BGI_CLIPBOARD) is the file clip of the
+// test's directory.
+class ClipboardEditorTest : public EditorTest {
+  protected:
+    std::string clip;
+    void SetUp() override {
+        EditorTest::SetUp();
+        clip = dir.file("clipboard.txt");
+        setenv("BGI_CLIPBOARD", clip.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("BGI_CLIPBOARD");
+        EditorTest::TearDown();
+    }
+};

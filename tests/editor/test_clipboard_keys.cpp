@@ -7,18 +7,8 @@
 
 namespace {
 
-class ClipboardKeys : public EditorTest {
+class ClipboardKeys : public ClipboardEditorTest {
   protected:
-    std::string clip;
-    void SetUp() override {
-        EditorTest::SetUp();
-        clip = dir.file("clipboard.txt");
-        setenv("BGI_CLIPBOARD", clip.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("BGI_CLIPBOARD");
-        EditorTest::TearDown();
-    }
     void start_on(const std::string& utf8) {
         write_file(dir.file("doc.txt"), euc(utf8));
         start({"doc.txt"});

@@ -10,18 +10,8 @@
 
 namespace {
 
-class ExtraChars : public EditorTest {
+class ExtraChars : public ClipboardEditorTest {
   protected:
-    std::string clip;
-    void SetUp() override {
-        EditorTest::SetUp();
-        clip = dir.file("clipboard.txt");
-        setenv("BGI_CLIPBOARD", clip.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("BGI_CLIPBOARD");
-        EditorTest::TearDown();
-    }
     // The editor started on doc.txt holding bytes, extra characters held.
     void open(const std::string& bytes) {
         reset_all();
