@@ -69,14 +69,6 @@ struct Cut {
     int lead = 0;
     bool more = false;
 };
-// The width of the character at offset i of part, the bytes of a line from
-// offset from on, of length len in all.
-int width_in(std::string_view part, int32_t from, int32_t i, int32_t len) {
-    return (static_cast<unsigned char>(part[static_cast<size_t>(i - from)]) & 0x80) != 0 &&
-                   i + 1 < len
-               ? 2
-               : 1;
-}
 
 // Wrap off: for the lines cut lately, the column asked and the first
 // character start at or after it.  Where a character starts follows from
@@ -100,7 +92,7 @@ int32_t first_start_at(int32_t line, int32_t left, int32_t len) {
             // Forward from the start found before, a character at a time.
             const std::string_view part = line_part(line, k.start, left + 2);
             s = k.start;
-            while (s < left) s += width_in(part, k.start, s, len);
+            while (s < left) s += part_width(part, k.start, s, len);
         } else if (k.start < len) {
             // Back from it: over two-byte bytes alone the characters are
             // whole pairs, the start found before being one of them.
@@ -136,7 +128,7 @@ Cut cut_row(int32_t line, int32_t left, int cols) {
     const int32_t end = i + static_cast<int32_t>(part.size());
     int used = 0;
     while (i < end) {
-        int w = width_in(part, c.start, i, len);
+        int w = part_width(part, c.start, i, len);
         if (used + w > room) break;
         used += w;
         i += w;
@@ -213,7 +205,7 @@ void scan_rows(int32_t line, KnownRows& k, size_t rows, int32_t off) {
     const int32_t end = from + static_cast<int32_t>(part.size());
     int col = 0;
     for (int32_t i = from; i < end;) {
-        int w = width_in(part, from, i, len);
+        int w = part_width(part, from, i, len);
         // A two-byte character that would pass the last column starts the next row.
         if (col > 0 && col + w > cols) {
             k.starts.push_back(i);
@@ -316,8 +308,8 @@ bool LineRows::extra_row() {
         const int32_t from = known_->starts.back();
         const std::string_view part = line_part(line_, from, len_);
         int col = 0;
-        for (int32_t i = from; i < len_; i += width_in(part, from, i, len_))
-            col += width_in(part, from, i, len_);
+        for (int32_t i = from; i < len_; i += part_width(part, from, i, len_))
+            col += part_width(part, from, i, len_);
         extra_ = col >= row_cache.cols ? 1 : 0;
     }
     return extra_ == 1;
@@ -340,7 +332,7 @@ int32_t char_before(int32_t line, int32_t col) {
     const std::string_view part = line_part(line, from, col);
     int32_t i = from;
     for (;;) {
-        const int w = width_in(part, from, i, len);
+        const int w = part_width(part, from, i, len);
         if (i + w >= col) return i;
         i += w;
     }

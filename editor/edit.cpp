@@ -128,7 +128,7 @@ void delete_char() {
         // The character under the caret, read alone: x after x in a long
         // line moves only what the deletes take.
         const std::string_view c = line_part(pos.cur_line, pos.cursor_col, pos.cursor_col + 2);
-        const int width = (static_cast<unsigned char>(c[0]) & 0x80) != 0 && c.size() == 2 ? 2 : 1;
+        const int width = part_width(c, pos.cursor_col, pos.cursor_col, len);
         delete_range(pos.cur_line, pos.cursor_col, width);
     }
     if (pos.cursor_col >= line_len(pos.cur_line) && pos.cursor_col > 0)

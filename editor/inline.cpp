@@ -414,10 +414,7 @@ void draw_inline_line(Screen& screen) {
     const std::string_view rest = line_part(pos.cur_line, at, at + room + 2);
     size_t take = 0;
     for (int used = 0; take < rest.size();) {
-        const int w = (static_cast<unsigned char>(rest[take]) & 0x80) != 0 &&
-                              at + static_cast<int32_t>(take) + 1 < len
-                          ? 2
-                          : 1;
+        const int w = part_width(rest, at, at + static_cast<int32_t>(take), len);
         if (used + w > room) break;
         used += w;
         take += static_cast<size_t>(w);

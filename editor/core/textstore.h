@@ -137,6 +137,14 @@ void store_fail_after(long n);
 inline int forward_width(const char* text, int32_t i) {
     return (static_cast<unsigned char>(text[i]) & 0x80) != 0 && text[i + 1] != '\0' ? 2 : 1;
 }
+// The same for offset i of a line of len bytes, read through part, its
+// bytes from offset from on (line_part): the screen's reads of a line.
+inline int part_width(std::string_view part, int32_t from, int32_t i, int32_t len) {
+    return (static_cast<unsigned char>(part[static_cast<size_t>(i - from)]) & 0x80) != 0 &&
+                   i + 1 < len
+               ? 2
+               : 1;
+}
 // The cost is that of the run of two-byte bytes before i, not of the line.
 int backward_width(const char* text, int32_t i);
 // The first character start at or after at (0 <= at <= the text's length),
