@@ -374,15 +374,8 @@ std::string inline_start() {
     if (!settings.learn) return {};
     std::string path = host_path(kPhrasesPath), reason, bytes;
     errno = 0;
-    FILE* fp = open_regular(path, "rb", &reason);
-    if (fp == nullptr && errno != ENOENT)
+    if (!read_regular(path, &bytes, &reason) && errno != ENOENT)
         return "Can't read " + path + ": " + reason + "; phrases are not learned this time";
-    if (fp != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        std::fclose(fp);
-    }
     converter.start_learning(path, bytes, learn_files(), &message);
     return message;
 }

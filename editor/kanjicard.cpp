@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files.h"
+#include "atomicfile.h"
 #include "hostpath.h"
 #include "kanjidic.h"
 #include "linestore.h"
@@ -16,12 +16,7 @@ constexpr const char* kKanjidicPath = "\\kanji\\kanjidic";
 // The file's bytes; empty when it cannot be read.
 std::string read_kanjidic() {
     std::string text;
-    FILE* fp = open_start_file(kKanjidicPath, nullptr);
-    if (fp == nullptr) return text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
-    std::fclose(fp);
+    if (!read_regular(host_path(kKanjidicPath), &text, nullptr)) text.clear();
     return text;
 }
 

@@ -60,23 +60,10 @@ std::string clipboard_get_utf8(std::string* reason) {
     }
     const char* path = clipboard_file();
     if (path == nullptr) return {};
-    std::string why;
-    errno = 0;
-    FILE* fp = open_regular(path, "rb", &why);
-    if (fp == nullptr) {
+    std::string why, text;
+    if (!read_regular(path, &text, &why)) {
         if (why != std::strerror(ENOENT))
             set_reason(reason, std::string("Can't read ") + path + ": " + why);
-        return {};
-    }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
-    bool failed = std::ferror(fp) != 0;
-    int err = errno;
-    std::fclose(fp);
-    if (failed) {
-        set_reason(reason, std::string("Can't read ") + path + ": " + std::strerror(err));
         return {};
     }
     return text;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atomicfile.h"
 #include "dictionary.h"
 #include "search.h"
 #include "wordindex.h"
@@ -22,13 +23,10 @@ constexpr std::string_view kCommonMark = "/(P)/";
 
 void read_kanjidic() {
     dic.read = true;
-    std::string reason;
-    FILE* f = open_data_file(kKanjidicName, &reason);
-    if (f == nullptr) return;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) dic.text.append(buf, n);
-    std::fclose(f);
+    if (!read_regular(kKanjidicName, &dic.text, nullptr)) {
+        dic.text.clear();
+        return;
+    }
     for (size_t p = 0; p < dic.text.size();) {
         dic.lines.push_back(uint32_t(p));
         size_t e = dic.text.find('\n', p);
