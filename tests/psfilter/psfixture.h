@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "doraku.h"
 #include "fonts.h"
@@ -88,6 +92,19 @@ class Drive : public ::testing::Test {
 
     void font(const std::string& name, int size, long limit = -1) {
         writefont(kanji / name, size, limit);
+    }
+
+    // Runs a shell command; its exit status (-1 when it did not exit).
+    static int sh(const std::string& cmd) {
+        int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    // The bytes of a file ("" when it cannot be read).
+    static std::string slurp(const std::filesystem::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
 
     // Runs the filter over text and returns its status, output and messages.

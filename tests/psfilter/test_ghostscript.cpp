@@ -33,18 +33,6 @@ constexpr int res = 72;  // one point is one pixel
 
 class DorakuGhostscript : public psfix::Drive {
   protected:
-    std::string slurp(const std::filesystem::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    int sh(const std::string& cmd) {
-        int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-
     std::string document(const std::vector<Page>& pages, const std::string& fonts,
                          const std::string& extra) {
         std::string doc =

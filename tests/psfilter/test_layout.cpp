@@ -66,16 +66,6 @@ TEST(DorakuLayout, PaperNames) {
 class DorakuText : public psfix::Drive {
   protected:
     static constexpr double res = 288;  // four pixels a point
-    int sh(const std::string& cmd) {
-        int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    std::string slurp(const std::filesystem::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     // Lays out the text with doraku -t (options in args) and renders its pages.
     void print(const std::string& utf8, const std::string& args) {
         std::ofstream(root / "letter.txt", std::ios::binary) << utf8;

@@ -18,16 +18,6 @@ namespace {
 
 class DorakuOutline : public psfix::Drive {
   protected:
-    int sh(const std::string& cmd) {
-        int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    std::string slurp(const std::filesystem::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     bool png(const std::filesystem::path& path, std::vector<unsigned char>* px, int* w, int* h) {
         png_image img{};
         img.version = PNG_IMAGE_VERSION;
