@@ -15,11 +15,9 @@
 #include "glyphstore.h"
 #include "testfiles.h"
 #include "tmux.h"
+#include "unifont.h"
 
 namespace {
-
-constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
-constexpr const char* kUnifontUpper = "/usr/share/fonts/opentype/unifont/unifont_upper.otf";
 
 // ①, 🍣, ö (a half-width glyph) and U+10FFFD, which Unifont has no glyph for.
 const std::string kCircled1 = "\xE2\x91\xA0";
@@ -39,29 +37,6 @@ const std::string& unifont_file() {
         return r.status == 0 ? out : std::string();
     }();
     return path;
-}
-
-// Rows of a glyph of Unifont's .hex file, read here on their own: each row
-// the pixels from the left, true for ink.
-std::vector<std::vector<bool>> hex_glyph(uint32_t cp) {
-    std::ifstream in(kUnifontHex);
-    char key[16];
-    std::snprintf(key, sizeof key, "%04X:", cp);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string hex = line.substr(std::strlen(key));
-        const size_t width = hex.size() / 16 * 4;  // 32 digits: 8 pixels, 64: 16
-        std::vector<std::vector<bool>> rows(16, std::vector<bool>(width));
-        for (size_t y = 0; y < 16; ++y)
-            for (size_t x = 0; x < width; ++x) {
-                const size_t digit = y * width / 4 + x / 4;
-                unsigned v = unsigned(std::stoul(hex.substr(digit, 1), nullptr, 16));
-                rows[y][x] = ((v >> (3 - x % 4)) & 1u) != 0;
-            }
-        return rows;
-    }
-    return {};
 }
 
 class ExtraGlyphs : public EditorTest {
@@ -106,7 +81,7 @@ TEST_F(ExtraGlyphs, DrawnFromUnifontAndABoxForWhatItLacks) {
     ASSERT_EQ(lines().size(), 1u);
     ASSERT_EQ(lines()[0].size(), 8u);  // four pairs, none the substitute
     // ① as the package's bitmap, a full-width glyph in its cell.
-    const auto circled = hex_glyph(0x2460);
+    const auto circled = unifont_hex_glyph(0x2460);
     ASSERT_EQ(circled.size(), 16u);
     ASSERT_EQ(circled[0].size(), 16u);
     EXPECT_TRUE(cell_holds(0, circled));
@@ -123,7 +98,7 @@ TEST_F(ExtraGlyphs, DrawnFromUnifontAndABoxForWhatItLacks) {
     EXPECT_EQ(sushi->width, 16);
     EXPECT_TRUE(cell_holds(16, rows_of(sushi->glyph)));
     // ö: the 8-pixel glyph of the .hex file in the middle of its cell.
-    const auto o = hex_glyph(0xF6);
+    const auto o = unifont_hex_glyph(0xF6);
     ASSERT_EQ(o.size(), 16u);
     ASSERT_EQ(o[0].size(), 8u);
     EXPECT_TRUE(cell_holds(32, o, 4));
@@ -167,7 +142,7 @@ TEST_F(ExtraGlyphs, TwoCodePointsShareTheirCell) {
     ASSERT_EQ(lines()[0].size(), 6u);
     // The rows of glyph a at dx and glyph b at dy, in one 16-pixel cell.
     auto both = [](uint32_t a, int dx, uint32_t b, int dy) {
-        const auto ga = hex_glyph(a), gb = hex_glyph(b);
+        const auto ga = unifont_hex_glyph(a), gb = unifont_hex_glyph(b);
         std::vector<std::vector<bool>> rows(16, std::vector<bool>(16));
         for (size_t y = 0; y < 16 && !ga.empty() && !gb.empty(); ++y)
             for (int x = 0; x < 16; ++x) {

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "fonts.h"
 #include "header.h"
 #include "sub.h"
+#include "testfiles.h"
 
 namespace psfix {
 
@@ -100,12 +99,7 @@ class Drive : public ::testing::Test {
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
     // The bytes of a file ("" when it cannot be read).
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static std::string slurp(const std::filesystem::path& p) { return read_file(p.string()); }
 
     // Runs the filter over text and returns its status, output and messages.
     static Result run(const std::string& text) {

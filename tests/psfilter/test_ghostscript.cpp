@@ -12,6 +12,7 @@
 
 #include "dotfont.h"
 #include "psfixture.h"
+#include "unifont.h"
 
 namespace {
 
@@ -430,35 +431,6 @@ TEST_F(DorakuGhostscript, DriveFontsPrint) {
 
 }  // namespace
 
-namespace {
-
-constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
-constexpr const char* kUnifontUpper = "/usr/share/fonts/opentype/unifont/unifont_upper.otf";
-
-// The pixels of a glyph of Unifont's .hex file, read here on their own:
-// rows from the top, each the pixels from the left.
-std::vector<std::vector<bool>> hexglyph(uint32_t cp) {
-    std::ifstream in(kUnifontHex);
-    char key[16];
-    std::snprintf(key, sizeof key, "%04X:", cp);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        const std::string hex = line.substr(std::strlen(key));
-        const size_t width = hex.size() / 16 * 4;
-        std::vector<std::vector<bool>> rows(16, std::vector<bool>(width));
-        for (size_t y = 0; y < 16; ++y)
-            for (size_t x = 0; x < width; ++x)
-                rows[y][x] = ((std::stoul(hex.substr(y * width / 4 + x / 4, 1), nullptr, 16) >>
-                               (3 - x % 4)) &
-                              1u) != 0;
-        return rows;
-    }
-    return {};
-}
-
-}  // namespace
-
 // A UTF-8 document's characters with no JIS X 0208 form print from
 // Unifont's bitmaps in a dot font: every dot of ① as the package's .hex file
 // has it, in both forms and with outlines; 🍣 from the upper planes inked;
@@ -472,7 +444,7 @@ TEST_F(DorakuGhostscript, ExtraCharactersPrintFromUnifont) {
     ASSERT_EQ(sh(std::string(BIN_DIR) + "/kfontbuild --unifont " + kUnifontHex + " " +
                  kUnifontUpper + " " + (kanji / "unifont.fnt").string() + " >/dev/null"),
               0);
-    const auto circled = hexglyph(0x2460);
+    const auto circled = unifont_hex_glyph(0x2460);
     ASSERT_EQ(circled.size(), 16u);
     // 16 dots at 32 points: two pixels a dot.
     const std::string doc =
