@@ -361,6 +361,34 @@ std::string encode_extras(FileCode code, const std::string& euc, size_t block, c
     return out;
 }
 
+// What iconv's cd makes of one character in (its state reset first), or ""
+// when it cannot convert it whole.
+std::string iconv_char(iconv_t cd, const std::string& in) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[16];
+    char* ip = const_cast<char*>(in.data());
+    char* op = out;
+    size_t il = in.size(), ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 ||
+        iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1))
+        return std::string();
+    return std::string(out, sizeof out - ol);
+}
+
+// Characters gathered into texts of at most 900, 40 a line: as many extra
+// characters as a text holds, with room to spare.
+struct CharTexts {
+    std::vector<std::string> texts{std::string()};
+    int in_text = 0;
+    void add(const std::string& c) {
+        if (in_text == 900) {
+            texts.emplace_back();
+            in_text = 0;
+        }
+        texts.back() += c + (++in_text % 40 == 0 ? "\n" : "");
+    }
+};
+
 // Every character of the Windows form of Shift_JIS (CP932) without a JIS X
 // 0208 form, in texts of at most 940 of them: held, written back byte for
 // byte, and in UTF-8 as iconv's CP932 reads them; the same for eucJP-ms's
@@ -371,31 +399,19 @@ TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
     iconv_t jis_cd = iconv_open("EUC-JP", "SHIFT_JIS"), win_cd = iconv_open("UTF-8", "CP932");
     ASSERT_NE(jis_cd, iconv_t(-1));
     ASSERT_NE(win_cd, iconv_t(-1));
-    auto converts = [](iconv_t cd, const std::string& in) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char out[16];
-        char* ip = const_cast<char*>(in.data());
-        char* op = out;
-        size_t il = in.size(), ol = sizeof out;
-        return iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
-    };
-    std::vector<std::string> texts(1);
-    int in_text = 0;
+    auto converts = [](iconv_t cd, const std::string& in) { return !iconv_char(cd, in).empty(); };
+    CharTexts sjis_texts;
     for (int lead = 0x81; lead <= 0xFC; ++lead)
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if ((lead > 0x9F && lead < 0xE0) || trail == 0x7F) continue;
             const std::string pair = {char(lead), char(trail)};
             if (!converts(win_cd, pair) || (converts(jis_cd, pair) && lead < 0xF0)) continue;
-            if (in_text == 900) {
-                texts.emplace_back();
-                in_text = 0;
-            }
-            texts.back() += pair + (++in_text % 40 == 0 ? "\n" : "");
+            sjis_texts.add(pair);
         }
     iconv_close(jis_cd);
     iconv_close(win_cd);
-    ASSERT_GT(texts.size(), 2u);
-    for (const std::string& sjis : texts) {
+    ASSERT_GT(sjis_texts.texts.size(), 2u);
+    for (const std::string& sjis : sjis_texts.texts) {
         RunResult utf8 = iconv_cmd("CP932", "UTF-8", sjis);
         ASSERT_EQ(utf8.status, 0);
         for (size_t block : {size_t(1), size_t(3), size_t(4096)}) {
@@ -416,24 +432,19 @@ TEST(FileCode, ExtraCharactersOfEachCodeComeBack) {
     // texts of at most 900: back in EUC-JP byte for byte, and in UTF-8 as
     // iconv's EUC-JP-MS reads them.
     iconv_t ms_cd = iconv_open("UTF-8", "EUC-JP-MS"), euc_cd = iconv_open("UTF-8", "EUC-JP");
-    std::vector<std::string> ms_texts(1);
-    in_text = 0;
+    CharTexts ms_texts;
     for (int hi = 0xA1; hi <= 0xFE; ++hi)
         for (int lo = 0xA1; lo <= 0xFE; ++lo)
             for (const std::string& code :
                  {std::string{char(hi), char(lo)}, std::string{'\x8F', char(hi), char(lo)}}) {
                 if (!converts(ms_cd, code) || (code.size() == 2 && converts(euc_cd, code)))
                     continue;
-                if (in_text == 900) {
-                    ms_texts.emplace_back();
-                    in_text = 0;
-                }
-                ms_texts.back() += code + (++in_text % 40 == 0 ? "\n" : "");
+                ms_texts.add(code);
             }
     iconv_close(ms_cd);
     iconv_close(euc_cd);
-    ASSERT_GT(ms_texts.size(), 8u);
-    for (const std::string& euc : ms_texts) {
+    ASSERT_GT(ms_texts.texts.size(), 8u);
+    for (const std::string& euc : ms_texts.texts) {
         RunResult utf8 = iconv_cmd("EUC-JP-MS", "UTF-8", euc);
         ASSERT_EQ(utf8.status, 0);
         ExtraChars x;
@@ -470,35 +481,19 @@ TEST(FileCode, JisX0213OfIso2022Jp2004ComesBack) {
     iconv_t x_cd = iconv_open("UTF-8", "EUC-JISX0213"), euc_cd = iconv_open("UTF-8", "EUC-JP");
     ASSERT_NE(x_cd, iconv_t(-1));
     ASSERT_NE(euc_cd, iconv_t(-1));
-    auto to_utf8 = [](iconv_t cd, const std::string& in) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char out[16];
-        char* ip = const_cast<char*>(in.data());
-        char* op = out;
-        size_t il = in.size(), ol = sizeof out;
-        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 ||
-            iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1))
-            return std::string();
-        return std::string(out, sizeof out - ol);
-    };
-    std::vector<std::string> texts(1);
-    int in_text = 0;
+    CharTexts texts;
     for (int plane = 1; plane <= 2; ++plane)
         for (int hi = 0xA1; hi <= 0xFE; ++hi)
             for (int lo = 0xA1; lo <= 0xFE; ++lo) {
                 const std::string pair = {char(hi), char(lo)};
-                const std::string u = to_utf8(x_cd, plane == 1 ? pair : "\x8F" + pair);
-                if (u.empty() || (plane == 1 && to_utf8(euc_cd, pair) == u)) continue;
-                if (in_text == 900) {
-                    texts.emplace_back();
-                    in_text = 0;
-                }
-                texts.back() += u + (++in_text % 40 == 0 ? "\n" : "");
+                const std::string u = iconv_char(x_cd, plane == 1 ? pair : "\x8F" + pair);
+                if (u.empty() || (plane == 1 && iconv_char(euc_cd, pair) == u)) continue;
+                texts.add(u);
             }
     iconv_close(x_cd);
     iconv_close(euc_cd);
-    ASSERT_GT(texts.size(), 4u);
-    for (std::string& utf8 : texts) {
+    ASSERT_GT(texts.texts.size(), 4u);
+    for (std::string& utf8 : texts.texts) {
         utf8 += "\xE6\xBC\xA2 ok\n";  // 漢
         const RunResult jis = iconv_cmd("UTF-8", "ISO-2022-JP-3", utf8);
         ASSERT_EQ(jis.status, 0);
