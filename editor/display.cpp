@@ -238,20 +238,19 @@ void view_note_change(const Change& c, int32_t, int32_t count) {
         cut_starts.clear();
         return;
     }
-    // A character start stays one while the bytes before it do (and the
-    // one just before it keeps the byte it pairs with).
-    auto cut = cut_starts.find(c.line);
-    if (cut != cut_starts.end() &&
-        (c.pos <= cut->second.start ||
-         (c.kind != ChangeKind::InsertBytes && c.kind != ChangeKind::DeleteBytes)))
-        cut_starts.erase(cut);
     switch (c.kind) {
         case ChangeKind::InsertBytes:
-        case ChangeKind::DeleteBytes:
+        case ChangeKind::DeleteBytes: {
             follow_bytes(c.line, c.pos);
+            // A character start stays one while the bytes before it do (and
+            // the one just before it keeps the byte it pairs with).
+            auto cut = cut_starts.find(c.line);
+            if (cut != cut_starts.end() && c.pos <= cut->second.start) cut_starts.erase(cut);
             break;
+        }
         default:
             row_cache.lines.erase(c.line);
+            cut_starts.erase(c.line);
             break;
     }
 }
