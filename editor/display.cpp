@@ -381,8 +381,9 @@ void view_draw(int caret_width, bool keep) {
     int top_row = view.top_row;
     const bool head = top == kHeadLine && !text_empty();
     int caret_row = 0, caret_col = 0;
+    // The caret's row within its line.
+    const int cs = is_text_line(cur) ? rows_of(cur).of(pos.cursor_col) : -1;
     if (is_text_line(cur)) {
-        const int cs = rows_of(cur).of(pos.cursor_col);
         if (head || !is_text_line(top) || cur < top || (cur == top && cs < top_row)) {
             top = cur;
             top_row = cs;
@@ -460,7 +461,7 @@ void view_draw(int caret_width, bool keep) {
             want[r] = row_key('~', "", false);
             continue;
         }
-        const bool caret_here = line == cur && sub == rows_of(cur).of(pos.cursor_col);
+        const bool caret_here = line == cur && sub == cs;
         if (caret_here) caret_row = r;
         Cut c;
         if (view.wrap) {
