@@ -29,6 +29,13 @@ std::string env_dir(const char* name) {
     return v != nullptr && *v != 0 ? std::string(v) : std::string();
 }
 
+// The viewer directory of the machine's shared data: the installed one, or
+// below KANJI_SHARED_ROOT when that is set, as kanji-setup takes it.
+std::string shared_dir() {
+    const std::string root = env_dir("KANJI_SHARED_ROOT");
+    return root.empty() ? std::string(KANJI_VIEWER_DEFAULT) : root + "/kanji/viewer";
+}
+
 std::string current_dir() {
     char buf[4096];
     return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
@@ -75,7 +82,7 @@ std::vector<std::string> data_dirs() {
     if (!root.empty()) dirs.push_back(root + "/kanji/viewer");
     std::string home = env_dir("HOME");
     if (!home.empty()) dirs.push_back(home + "/kanji/viewer");
-    dirs.push_back(KANJI_VIEWER_DEFAULT);
+    dirs.push_back(shared_dir());
     return dirs;
 }
 
@@ -106,7 +113,8 @@ void read_settings() {
     // The kanji directory the data lies in, when it is the user's own; the
     // shared default's settings come after the user's.
     const std::string& d = the_settings.data_dir;
-    const bool shared = d == KANJI_VIEWER_DEFAULT;
+    const std::string shared_data = shared_dir();
+    const bool shared = d == shared_data;
     auto kanji_of = [](const std::string& dir) {
         size_t slash = dir.find_last_of('/');
         if (slash == std::string::npos || slash == 0) return std::string();
@@ -120,7 +128,7 @@ void read_settings() {
     if (!root.empty()) files.push_back(root + "/kanji/kobri.rc");
     std::string home = env_dir("HOME");
     if (!home.empty()) files.push_back(home + "/kanji/kobri.rc");
-    if (!kanji_of(KANJI_VIEWER_DEFAULT).empty()) files.push_back(kanji_of(KANJI_VIEWER_DEFAULT));
+    if (!kanji_of(shared_data).empty()) files.push_back(kanji_of(shared_data));
     for (const std::string& f : files) {
         std::string reason;
         FILE* fp = open_data_file(f.c_str(), &reason);

@@ -81,11 +81,13 @@ class Installed : public ::testing::Test {
         return tmp + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
-    // Runs the installed kanji-setup on a drive root, without the machine's
-    // shared data unless env names some (KANJI_SHARED_ROOT).
-    static RunResult setup(const std::string& root, const std::string& env = "") {
+    // Runs the installed kanji-setup on a drive root (with more arguments
+    // args), without the machine's shared data unless env names some
+    // (KANJI_SHARED_ROOT).
+    static RunResult setup(const std::string& root, const std::string& env = "",
+                           const std::string& args = "") {
         return run("KANJI_SHARED_ROOT=" + quote(tmp + "/no-shared-data") + " " + env + " " +
-                   quote(bin + "/kanji-setup") + " --root " + quote(root));
+                   quote(bin + "/kanji-setup") + " --root " + quote(root) + " " + args);
     }
 };
 std::string Installed::tmp;
@@ -323,8 +325,7 @@ TEST_F(Installed, SetupChangesNothingWhenADataScriptFails) {
     ASSERT_TRUE(write_file(data + "/data/drive.d/20-fail.sh", "echo broken >&2; exit 3\n"));
     ASSERT_TRUE(write_file(root + "/kanji/glosa", "old /glosa/\n"));
 
-    RunResult r =
-        run(quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data));
+    RunResult r = setup(root, "", "--data " + quote(data));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("20-fail.sh failed"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(root + "/kanji/glosa"), "old /glosa/\n");
@@ -339,16 +340,14 @@ TEST_F(Installed, SetupKeepsAdditionsOnLinesOfTheirOwn) {
     const std::string data = root + "/data";
     ASSERT_EQ(run("mkdir -p " + quote(data + "/data/drive.d")).status, 0);
     const std::string script = data + "/data/drive.d/10-make.sh";
-    const std::string setup_cmd =
-        quote(bin + "/kanji-setup") + " --root " + quote(root) + " --data " + quote(data);
     ASSERT_TRUE(write_file(script, "printf 'one /1/' > \"$3/kanji/glosa\"\n"));
-    RunResult r = run(setup_cmd);
+    RunResult r = setup(root, "", "--data " + quote(data));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(read_file(root + "/kanji/glosa"), "one /1/");
     // The editor ends the unfinished line before its addition.
     ASSERT_TRUE(write_file(root + "/kanji/glosa", "one /1/\nmine /m/\n"));
     ASSERT_TRUE(write_file(script, "printf 'two /2/' > \"$3/kanji/glosa\"\n"));
-    r = run(setup_cmd);
+    r = setup(root, "", "--data " + quote(data));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(root + "/kanji/glosa"), "two /2/\nmine /m/\n");
 }

@@ -35,8 +35,10 @@ class Program : public vt::ViewerTest {
     // Runs peldo here with the key script; env is put in front of the command.
     Outcome run(const std::string& keys, const std::string& env = "") {
         vt::write_file(dir + "/keys", keys);
-        // The user's own data and settings are not looked at.
-        std::string cmd = "cd '" + dir + "' && HOME='" + dir + "/home' DOSROOT= " + env +
+        // The user's own data and settings are not looked at, nor the
+        // machine's shared data.
+        std::string cmd = "cd '" + dir + "' && HOME='" + dir +
+                          "/home' DOSROOT= KANJI_SHARED_ROOT='" + dir + "/no-shared-data' " + env +
                           " BGI_DISPLAY=headless BGI_KEYS='" + dir + "/keys' '" + PELDO_BIN +
                           "' >out 2>err </dev/null";
         int w = std::system(cmd.c_str());
@@ -316,7 +318,7 @@ TEST_F(Program, NoDisplayIsAFailure) {
 
 TEST_F(Program, StartsAnywhere) {
     // The data in a drive's viewer directory, peldo started elsewhere.
-    const std::string drive = dir + "/drive", home = dir + "/home";
+    const std::string drive = dir + "/drive", home = dir + "/home", shared = dir + "/shared";
     struct Row {
         const char* what;
         std::string data;  // where the data lies, "" for nowhere
@@ -324,12 +326,14 @@ TEST_F(Program, StartsAnywhere) {
     } rows[] = {
         {"DOSROOT's drive", drive + "/kanji/viewer", "DOSROOT='" + drive + "'"},
         {"the home directory's", home + "/kanji/viewer", ""},
+        {"the shared data's", shared + "/kanji/viewer", "KANJI_SHARED_ROOT='" + shared + "'"},
         {"none", "", "DOSROOT='" + drive + "'"},
     };
     std::remove("glosa");
     for (const Row& r : rows) {
         std::filesystem::remove_all(drive);
         std::filesystem::remove_all(home);
+        std::filesystem::remove_all(shared);
         if (!r.data.empty()) {
             std::filesystem::create_directories(r.data);
             vt::write_file(r.data + "/glosa", kGlosa);
